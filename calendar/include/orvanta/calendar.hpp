@@ -1,0 +1,40 @@
+// Calendar rules: proleptic Gregorian dates from 1-1-1 to 9999-12-31, ISO 8601 weeks,
+// and the locale's long month names. Day numbers count from day 0 = Saturday 1899-12-30.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace orvanta {
+
+// Month lengths, indexed [leap][month 1..12]; entry 0 is unused.
+using TDayTable = std::array<std::uint16_t, 13>;
+extern const std::array<TDayTable, 2> MonthDays;
+
+// Raise "Range check error" when Jahr is outside 0..65535.
+bool LeapYearFlag(std::int32_t Jahr);
+// Raise "Range check error" when Jahr is outside 0..65535 or Monat outside 1..12.
+std::int32_t MonthLength(std::int32_t Jahr, std::int32_t Monat);
+// Raise "Range check error" for an argument outside 0..65535, else the invalid-date error.
+std::int32_t DayNumber(std::int32_t Jahr, std::int32_t Monat, std::int32_t Tag);
+// 1 = Sunday ... 7 = Saturday.
+std::int32_t WeekdayOf(std::int32_t N) noexcept;
+// Column of the 1st: 1 = Monday ... 7 = Sunday. Fails as DayNumber(Jahr, Monat, 1).
+std::int32_t FirstWeekdayColumn(std::int32_t Jahr, std::int32_t Monat);
+// ISO 8601 week number, 1..53. Fails as DayNumber(Jahr, Monat, Tag).
+std::uint16_t CalendarWeek(std::int32_t Jahr, std::int32_t Monat, std::int32_t Tag);
+
+// The long name of a month (1..12) as UTF-8, from the table LoadMonthNames fills.
+// Raises "Range check error" for any other month.
+const std::string& LongMonthName(std::int32_t Monat);
+
+// Refills the month names from the locale the environment names (LC_ALL, LC_TIME, LANG);
+// a month the locale gives no name for keeps the one it had, initially English.
+void LoadMonthNames();
+// The same from a named locale; used by LoadMonthNames and by tests.
+void LoadMonthNamesFrom(const std::string& localeName);
+// Back to the built-in English names.
+void ResetMonthNames();
+
+} // namespace orvanta

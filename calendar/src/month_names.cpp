@@ -1,0 +1,86 @@
+#include "orvanta/calendar.hpp"
+
+#include "orvanta/errors.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <optional>
+
+namespace orvanta {
+namespace {
+
+constexpr std::array<const char*, 12> kEnglishNames = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December",
+};
+
+std::array<std::string, 13> MakeEnglish() {
+    std::array<std::string, 13> names;
+    for (std::size_t i = 0; i < kEnglishNames.size(); ++i) names[i + 1] = kEnglishNames[i];
+    return names;
+}
+
+std::array<std::string, 13> g_monthNames = MakeEnglish();
+
+// The locale's bytes in its own codeset, as UTF-8. An 8-bit codeset maps each byte to one
+// precomposed character, so the result is already in NFC.
+std::optional<std::string> ToUtf8(const char* text, const char* codeset) {
+    if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
+        return std::string(text);
+    iconv_t cd = iconv_open("UTF-8", codeset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string in(text);
+    std::string out(in.size() * 4 + 4, '\0');
+    char* inp = in.data();
+    char* outp = out.data();
+    std::size_t inLeft = in.size();
+    std::size_t outLeft = out.size();
+    const std::size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1)) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+} // namespace
+
+const std::string& LongMonthName(std::int32_t Monat) {
+    if (Monat < 1 || Monat > 12) throw Error::RangeCheck();
+    return g_monthNames[static_cast<std::size_t>(Monat)];
+}
+
+void ResetMonthNames() { g_monthNames = MakeEnglish(); }
+
+void LoadMonthNamesFrom(const std::string& localeName) {
+    // Only the time category (and its codeset) is resolved, so a missing category
+    // elsewhere does not throw the lookup back to English.
+    locale_t loc = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, localeName.c_str(), static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr)) return;
+    const char* codeset = nl_langinfo_l(CODESET, loc);
+    for (int m = 0; m < 12; ++m) {
+        // The standalone form: a heading says "Март", not the genitive "марта".
+        const char* name = nl_langinfo_l(static_cast<nl_item>(ALTMON_1 + m), loc);
+        if (name == nullptr || *name == '\0') name = nl_langinfo_l(static_cast<nl_item>(MON_1 + m), loc);
+        if (name == nullptr) continue;
+        if (auto utf8 = ToUtf8(name, codeset)) g_monthNames[static_cast<std::size_t>(m + 1)] = std::move(*utf8);
+    }
+    freelocale(loc);
+}
+
+void LoadMonthNames() {
+    // POSIX precedence for the time category.
+    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value != nullptr && *value != '\0') {
+            LoadMonthNamesFrom(value);
+            return;
+        }
+    }
+    LoadMonthNamesFrom("C");
+}
+
+} // namespace orvanta

@@ -1,0 +1,46 @@
+// The errors every layer raises. what() is the text the user sees, exactly;
+// the front ends report them in one place each.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace orvanta {
+
+enum class ErrorKind {
+    RangeCheck,
+    ArithmeticOverflow,
+    InvalidDate,
+    CreateFile,
+    StreamWrite,
+    OutOfMemory,
+    FileTooLarge,
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(ErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+    ErrorKind kind() const noexcept { return kind_; }
+
+    static Error RangeCheck() { return {ErrorKind::RangeCheck, "Range check error"}; }
+    static Error ArithmeticOverflow() { return {ErrorKind::ArithmeticOverflow, "Arithmetic overflow"}; }
+    static Error InvalidDate(std::int32_t year, std::int32_t month, std::int32_t day) {
+        return {ErrorKind::InvalidDate, std::to_string(year) + "-" + std::to_string(month) + "-" +
+                                            std::to_string(day) + " is not a valid date specification"};
+    }
+    static Error CreateFile(const std::string& name) {
+        return {ErrorKind::CreateFile, "Unable to create file \"" + name + "\""};
+    }
+    static Error StreamWrite() { return {ErrorKind::StreamWrite, "Stream write error"}; }
+    static Error OutOfMemory() { return {ErrorKind::OutOfMemory, "Out of memory"}; }
+    static Error FileTooLarge(std::uint64_t bytes) {
+        return {ErrorKind::FileTooLarge, "Die Seite ist zu groß für eine BMP-Datei: " + std::to_string(bytes) +
+                                             " Bytes, höchstens 4294967295 sind möglich"};
+    }
+
+private:
+    ErrorKind kind_;
+};
+
+} // namespace orvanta
