@@ -16,6 +16,7 @@ enum class ErrorKind {
     StreamWrite,
     OutOfMemory,
     FileTooLarge,
+    BadInput, // the program's own German messages about what the user gave it
 };
 
 class Error : public std::runtime_error {
@@ -38,6 +39,8 @@ public:
         return {ErrorKind::FileTooLarge, "Die Seite ist zu groß für eine BMP-Datei: " + std::to_string(bytes) +
                                              " Bytes, höchstens 4294967295 sind möglich"};
     }
+
+    static Error BadInput(const std::string& text) { return {ErrorKind::BadInput, text}; }
 
 private:
     ErrorKind kind_;

@@ -1,0 +1,153 @@
+#include "options.hpp"
+
+#include "orvanta/errors.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace orvanta::cli {
+
+const char* const kHelpText =
+    "Aufruf: orvanta-cli [OPTIONEN]\n"
+    "Zeichnet ein Monatsblatt (8 × 8 Felder: Monatsname, Wochentage, sechs Wochenzeilen,\n"
+    "Kalenderwochen nach ISO 8601) und speichert es als 24-Bit-BMP \"monat_<Monatsname>.bmp\".\n"
+    "\n"
+    "Seite:\n"
+    "  --height=N              Höhe in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
+    "  --width=N               Breite in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
+    "  --year=N                Jahr, 1 bis 999999 (Vorgabe 2017)\n"
+    "  --month=N               Monat, 1 bis 12 (Vorgabe 1)\n"
+    "  --whole-year            alle zwölf Monate des Jahres, Januar bis Dezember;\n"
+    "                          bricht beim ersten Fehler ab, frühere Monate bleiben gespeichert\n"
+    "\n"
+    "Schriften (SCHRIFT = NAME[:GRÖSSE[:STIL[:FARBE]]], leere Teile behalten die Vorgabe;\n"
+    "STIL = regular oder eine Liste aus bold,italic,underline,strikeout):\n"
+    "  --day-font=SCHRIFT      Tageszahlen (Vorgabe Arial:10)\n"
+    "  --weekday-font=SCHRIFT  Wochentage (Vorgabe Arial:14:bold)\n"
+    "  --month-font=SCHRIFT    Monatsname (Vorgabe Arial:16:bold)\n"
+    "  --week-font=SCHRIFT     Kalenderwochen (Vorgabe Arial:10)\n"
+    "\n"
+    "Farben (FARBE = #RRGGBB oder ein Name wie clGray, clWhite, clSkyBlue, clBtnFace):\n"
+    "  --band-color=FARBE      Band mit dem Monatsnamen (Vorgabe clGray)\n"
+    "  --background-color=FARBE  Hintergrund (Vorgabe clWhite)\n"
+    "\n"
+    "Ausgabe:\n"
+    "  -o, --output-dir=ORDNER Zielordner (Vorgabe: aktueller Ordner)\n"
+    "  -h, --help              diese Hilfe\n"
+    "      --version           Versionsnummer\n"
+    "\n"
+    "Jede geschriebene Datei wird auf der Standardausgabe genannt. Rückgabewert: 0 bei Erfolg,\n"
+    "1 wenn ein Blatt nicht gezeichnet oder gespeichert werden konnte, 2 bei falschen Optionen.\n";
+
+namespace {
+
+[[noreturn]] void Bad(const std::string& option, const std::string& text, const std::string& allowed) {
+    throw Error::BadInput("ungültiger Wert für " + option + ": \"" + text + "\" (" + allowed + ")");
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(sep, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+std::int32_t ParseInteger(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max) {
+    const std::string allowed = "erlaubt: ganze Zahl von " + std::to_string(min) + " bis " + std::to_string(max);
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+') ++first; // from_chars takes no plus sign
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc{} || end != last || value < min || value > max) Bad(option, text, allowed);
+    return static_cast<std::int32_t>(value);
+}
+
+TColor ParseColor(const std::string& option, const std::string& text) {
+    if (const auto named = ColorByName(text)) return *named;
+    if (text.size() == 7 && text[0] == '#') {
+        std::uint32_t rgb = 0;
+        const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + 7, rgb, 16);
+        if (ec == std::errc{} && end == text.data() + 7)
+            return RgbToColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                              static_cast<std::uint8_t>(rgb));
+    }
+    Bad(option, text, "erlaubt: #RRGGBB oder ein Farbname wie clGray");
+}
+
+TFontSpec ParseFont(const std::string& option, const std::string& text, const TFontSpec& base) {
+    TFontSpec spec = base;
+    const std::vector<std::string> parts = Split(text, ':');
+    if (parts.size() > 4) Bad(option, text, "erlaubt: NAME[:GRÖSSE[:STIL[:FARBE]]]");
+    if (!parts[0].empty()) spec.Name = parts[0];
+    if (parts.size() > 1 && !parts[1].empty()) spec.Size = ParseInteger(option + " (Größe)", parts[1], 1, 1000);
+    if (parts.size() > 2 && !parts[2].empty()) {
+        spec.Style = 0;
+        if (parts[2] != "regular") {
+            for (const std::string& word : Split(parts[2], ',')) {
+                if (word == "bold") spec.Style |= fsBold;
+                else if (word == "italic") spec.Style |= fsItalic;
+                else if (word == "underline") spec.Style |= fsUnderline;
+                else if (word == "strikeout") spec.Style |= fsStrikeOut;
+                else Bad(option + " (Stil)", parts[2], "erlaubt: regular oder bold,italic,underline,strikeout");
+            }
+        }
+    }
+    if (parts.size() > 3 && !parts[3].empty()) spec.Color = ParseColor(option + " (Farbe)", parts[3]);
+    return spec;
+}
+
+TOptions ParseCommandLine(const std::vector<std::string>& args) {
+    TOptions o;
+    TPageRequest& r = o.request;
+    using Setter = std::function<void(const std::string& option, const std::string& value)>;
+    const std::map<std::string, Setter> valued = {
+        {"--height", [&](auto& n, auto& v) { r.Hoehe = ParseInteger(n, v, 1, 99999); }},
+        {"--width", [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, 1, 99999); }},
+        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, 1, 999999); }},
+        {"--month", [&](auto& n, auto& v) { r.Monat = ParseInteger(n, v, 1, 12); }},
+        {"--day-font", [&](auto& n, auto& v) { r.ZahlenFont = ParseFont(n, v, r.ZahlenFont); }},
+        {"--weekday-font", [&](auto& n, auto& v) { r.WochentageFont = ParseFont(n, v, r.WochentageFont); }},
+        {"--month-font", [&](auto& n, auto& v) { r.MonatFont = ParseFont(n, v, r.MonatFont); }},
+        {"--week-font", [&](auto& n, auto& v) { r.KWFont = ParseFont(n, v, r.KWFont); }},
+        {"--band-color", [&](auto& n, auto& v) { r.MonatFarbe = ParseColor(n, v); }},
+        {"--background-color", [&](auto& n, auto& v) { r.HintergrundFarbe = ParseColor(n, v); }},
+        {"--output-dir", [&](auto&, auto& v) {
+             if (v.empty()) throw Error::BadInput("--output-dir braucht einen Ordner");
+             o.outputDir = v;
+         }},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg == "-h" || arg == "--help") { o.help = true; continue; }
+        if (arg == "--version") { o.version = true; continue; }
+        if (arg == "--whole-year") { o.wholeYear = true; continue; }
+        if (arg == "-o") arg = "--output-dir";
+        std::string name = arg;
+        std::string value;
+        bool hasValue = false;
+        if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        const auto it = valued.find(name);
+        if (it == valued.end()) throw Error::BadInput("unbekannte Option: \"" + args[i] + "\"");
+        if (!hasValue) {
+            if (i + 1 >= args.size()) throw Error::BadInput(name + " braucht einen Wert");
+            value = args[++i];
+        }
+        it->second(name, value);
+    }
+    return o;
+}
+
+} // namespace orvanta::cli

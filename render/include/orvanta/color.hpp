@@ -1,0 +1,41 @@
+// TColor: $00BBGGRR, or $80000000 + index for a colour of the desktop's palette,
+// resolved whenever it is drawn.
+#pragma once
+
+#include "orvanta/surface.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace orvanta {
+
+using TColor = std::uint32_t;
+
+constexpr TColor kSystemColorFlag = 0x80000000u;
+constexpr TColor SystemColor(std::uint8_t index) { return kSystemColorFlag | index; }
+constexpr TColor RgbToColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return static_cast<TColor>(r) | static_cast<TColor>(g) << 8 | static_cast<TColor>(b) << 16;
+}
+
+// The desktop's system colours by index, as plain TColor values. The window fills it
+// from the desktop; without one it holds the fixed table of DefaultSystemPalette().
+using TSystemPalette = std::array<TColor, 32>;
+// Windows 10's default values, so a page made without a desktop is still defined.
+const TSystemPalette& DefaultSystemPalette();
+void SetSystemPalette(const TSystemPalette& palette);
+const TSystemPalette& CurrentSystemPalette();
+
+// The colour a TColor stands for now. An index beyond the palette is black.
+TRgb ResolveColor(TColor c);
+
+struct TNamedColor {
+    std::string_view Name;
+    TColor Value;
+};
+// The 51 colours the colour boxes offer, in their order.
+extern const std::array<TNamedColor, 51> NamedColors;
+std::optional<TColor> ColorByName(std::string_view name);
+
+} // namespace orvanta

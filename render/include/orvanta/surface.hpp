@@ -1,0 +1,62 @@
+// The drawing surface: Breite x Hoehe pixels of 8-bit RGB, kept exactly as a 24-bit BMP
+// stores its pixel data (rows bottom-up, blue-green-red, rows padded with zeros to a
+// multiple of 4 bytes), so that saving is a header plus one pass over this memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace orvanta {
+
+struct TRgb {
+    std::uint8_t R = 0, G = 0, B = 0;
+    friend bool operator==(const TRgb&, const TRgb&) = default;
+};
+
+class TSurface {
+public:
+    TSurface() = default;
+
+    // Makes the surface exactly width x height (each >= 1). The pixels are left
+    // unspecified (black when newly allocated); the pad bytes are zero.
+    // Raises "Out of memory" up front when the pixels cannot be had, without touching them.
+    void Resize(std::int32_t width, std::int32_t height);
+
+    std::int32_t Width() const noexcept { return width_; }
+    std::int32_t Height() const noexcept { return height_; }
+    std::size_t Stride() const noexcept { return stride_; }
+    static std::size_t StrideFor(std::int32_t width) noexcept { return (3 * static_cast<std::size_t>(width) + 3) & ~std::size_t{3}; }
+
+    // The pixel data in file order.
+    std::span<const std::uint8_t> Bytes() const noexcept { return {data_.get(), stride_ * static_cast<std::size_t>(height_)}; }
+
+    // Row y counted from the top of the page; 3 bytes per pixel, B G R.
+    std::uint8_t* Row(std::int32_t y) noexcept { return data_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_; }
+    const std::uint8_t* Row(std::int32_t y) const noexcept { return const_cast<TSurface*>(this)->Row(y); }
+
+    TRgb Pixel(std::int32_t x, std::int32_t y) const noexcept {
+        const std::uint8_t* p = Row(y) + 3 * static_cast<std::size_t>(x);
+        return {p[2], p[1], p[0]};
+    }
+    // Fills x0 <= x < x1 of row y; the caller clips.
+    void FillSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, TRgb c) noexcept;
+    // Fills the rectangle x0 <= x < x1, y0 <= y < y1; the caller clips.
+    void FillRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, TRgb c) noexcept;
+
+private:
+    struct FreeDeleter { void operator()(std::uint8_t* p) const noexcept; };
+    std::unique_ptr<std::uint8_t, FreeDeleter> data_;
+    std::size_t capacity_ = 0;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::size_t stride_ = 0;
+};
+
+// Bytes of memory this process can still take without being refused or killed:
+// the least of the system's available memory, the cgroup's remaining allowance and
+// the address-space limit's headroom. Used to refuse a page up front.
+std::uint64_t AvailableMemoryBytes();
+
+} // namespace orvanta

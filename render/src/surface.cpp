@@ -1,0 +1,118 @@
+#include "orvanta/surface.hpp"
+
+#include "orvanta/errors.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <sys/resource.h>
+
+namespace orvanta {
+
+namespace {
+
+std::uint64_t ReadNumber(const char* path) {
+    std::ifstream in(path);
+    std::string word;
+    if (!(in >> word) || word == "max") return std::numeric_limits<std::uint64_t>::max();
+    return std::strtoull(word.c_str(), nullptr, 10);
+}
+
+std::uint64_t MemAvailable() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (in >> key >> kib >> unit)
+        if (key == "MemAvailable:") return kib * 1024;
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
+std::uint64_t VirtualSize() {
+    std::ifstream in("/proc/self/statm");
+    std::uint64_t pages = 0;
+    in >> pages;
+    return pages * 4096;
+}
+
+} // namespace
+
+std::uint64_t AvailableMemoryBytes() {
+    std::uint64_t avail = MemAvailable();
+    const std::uint64_t cgMax = ReadNumber("/sys/fs/cgroup/memory.max");
+    if (cgMax != std::numeric_limits<std::uint64_t>::max()) {
+        const std::uint64_t used = ReadNumber("/sys/fs/cgroup/memory.current");
+        avail = std::min(avail, cgMax > used ? cgMax - used : 0);
+    }
+    rlimit lim{};
+    if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t vsz = VirtualSize();
+        avail = std::min<std::uint64_t>(avail, lim.rlim_cur > vsz ? lim.rlim_cur - vsz : 0);
+    }
+    return avail;
+}
+
+void TSurface::FreeDeleter::operator()(std::uint8_t* p) const noexcept { std::free(p); }
+
+void TSurface::Resize(std::int32_t width, std::int32_t height) {
+    if (width < 1 || height < 1) throw Error::RangeCheck();
+    const std::size_t stride = StrideFor(width);
+    const std::size_t bytes = stride * static_cast<std::size_t>(height); // <= 300000 * 99999, fits 64 bits
+    if (bytes > capacity_) {
+        // The old page is not needed any more: give it back before asking for the new one.
+        data_.reset();
+        capacity_ = 0;
+        width_ = height_ = 0;
+        stride_ = 0;
+        // Refuse what the machine cannot hold before touching a page of it: an
+        // overcommitted allocation would otherwise be killed while it is filled.
+        constexpr std::uint64_t reserve = 64ull << 20;
+        if (bytes + reserve > AvailableMemoryBytes()) throw Error::OutOfMemory();
+        // calloc of a large block maps zero pages lazily: a new surface is black for free.
+        auto* p = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+        if (p == nullptr) throw Error::OutOfMemory();
+        data_.reset(p);
+        capacity_ = bytes;
+    }
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+    // A reused buffer has old bytes where this width puts its pad.
+    const std::size_t pixelBytes = 3 * static_cast<std::size_t>(width);
+    if (stride != pixelBytes)
+        for (std::int32_t y = 0; y < height; ++y) std::memset(Row(y) + pixelBytes, 0, stride - pixelBytes);
+}
+
+void TSurface::FillSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, TRgb c) noexcept {
+    if (x0 >= x1) return;
+    std::uint8_t* p = Row(y) + 3 * static_cast<std::size_t>(x0);
+    const std::size_t n = static_cast<std::size_t>(x1 - x0);
+    if (c.R == c.G && c.G == c.B) {
+        std::memset(p, c.R, 3 * n);
+        return;
+    }
+    p[0] = c.B;
+    p[1] = c.G;
+    p[2] = c.R;
+    // Double the filled run until the span is covered.
+    std::size_t done = 3;
+    const std::size_t total = 3 * n;
+    while (done < total) {
+        const std::size_t chunk = std::min(done, total - done);
+        std::memcpy(p + done, p, chunk);
+        done += chunk;
+    }
+}
+
+void TSurface::FillRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, TRgb c) noexcept {
+    if (x0 >= x1 || y0 >= y1) return;
+    FillSpan(y0, x0, x1, c);
+    const std::uint8_t* first = Row(y0) + 3 * static_cast<std::size_t>(x0);
+    const std::size_t n = 3 * static_cast<std::size_t>(x1 - x0);
+    for (std::int32_t y = y0 + 1; y < y1; ++y) std::memcpy(Row(y) + 3 * static_cast<std::size_t>(x0), first, n);
+}
+
+} // namespace orvanta

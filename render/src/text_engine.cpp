@@ -1,0 +1,115 @@
+#include "text_engine.hpp"
+
+#include <QByteArray>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvanta {
+
+QFont TTextEngine::MakeFont(const TFontSpec& spec, int ppi) {
+    QFont f(QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size())));
+    // Below one pixel a font has no meaning, and far above a page's size it only costs.
+    f.setPixelSize(std::clamp(FontPixelHeight(spec.Size, ppi), 1, 16384));
+    f.setWeight((spec.Style & fsBold) ? QFont::Bold : QFont::Normal);
+    f.setItalic((spec.Style & fsItalic) != 0);
+    f.setUnderline((spec.Style & fsUnderline) != 0);
+    f.setStrikeOut((spec.Style & fsStrikeOut) != 0);
+    // Pinned so that a page does not change with one user's fontconfig settings: vertical
+    // hinting keeps stems crisp for print but leaves advance widths as designed, so text
+    // widths do not depend on a hinting style; grey anti-aliasing rather than sub-pixel
+    // colour fringes, which belong to one screen, not to a file.
+    f.setHintingPreference(QFont::PreferVerticalHinting);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    return f;
+}
+
+const TTextEngine::Entry& TTextEngine::Lookup(const TFontSpec& spec, int ppi) {
+    for (const Entry& e : cache_)
+        if (e.ppi == ppi && e.spec == spec) return e;
+    if (cache_.size() >= 16) cache_.erase(cache_.begin());
+    QFont font = MakeFont(spec, ppi);
+    cache_.push_back(Entry{spec, ppi, font, QFontMetrics(font)});
+    return cache_.back();
+}
+
+TSize TTextEngine::Extent(std::string_view utf8, const TFontSpec& spec, int ppi) {
+    const Entry& e = Lookup(spec, ppi);
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return {e.metrics.horizontalAdvance(text), e.metrics.ascent() + e.metrics.descent()};
+}
+
+TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8,
+                        const TFontSpec& spec, TRgb bg, int ppi) {
+    const Entry& e = Lookup(spec, ppi);
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const TSize box{e.metrics.horizontalAdvance(text), e.metrics.ascent() + e.metrics.descent()};
+
+    // Only the part of the box that lies on the surface is rendered.
+    const std::int64_t x0 = std::max<std::int64_t>(X, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(Y, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{X} + box.Width, surface.Width());
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{Y} + box.Height, surface.Height());
+    if (x0 >= x1 || y0 >= y1) return box;
+    const int w = static_cast<int>(x1 - x0);
+    const int h = static_cast<int>(y1 - y0);
+
+    if (scratch_.width() < w || scratch_.height() < h)
+        scratch_ = QImage(std::max(w, scratch_.width()), std::max(h, scratch_.height()), QImage::Format_RGB32);
+    const TRgb fg = ResolveColor(spec.Color);
+    {
+        QPainter p(&scratch_);
+        p.setClipRect(0, 0, w, h);
+        p.fillRect(0, 0, w, h, QColor(bg.R, bg.G, bg.B));
+        p.setFont(e.font);
+        p.setPen(QColor(fg.R, fg.G, fg.B));
+        p.drawText(QPointF(static_cast<double>(X - x0), static_cast<double>(Y - y0 + e.metrics.ascent())), text);
+    }
+    for (int row = 0; row < h; ++row) {
+        const auto* src = reinterpret_cast<const QRgb*>(scratch_.constScanLine(row));
+        std::uint8_t* dst = surface.Row(static_cast<std::int32_t>(y0) + row) + 3 * x0;
+        for (int col = 0; col < w; ++col, dst += 3) {
+            dst[0] = static_cast<std::uint8_t>(qBlue(src[col]));
+            dst[1] = static_cast<std::uint8_t>(qGreen(src[col]));
+            dst[2] = static_cast<std::uint8_t>(qRed(src[col]));
+        }
+    }
+    return box;
+}
+
+std::string ResolvedFontFamily(const TFontSpec& spec) {
+    return QFontInfo(TTextEngine::MakeFont(spec, 96)).family().toStdString();
+}
+
+// ---- session ----
+
+namespace {
+void QuietMessageHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
+} // namespace
+
+struct TFontEngineSession::Impl {
+    std::unique_ptr<QGuiApplication> app;
+    QtMessageHandler previous = nullptr;
+    int argc = 3;
+    char arg0[16] = "orvanta";
+    char arg1[16] = "-platform";
+    char arg2[16] = "offscreen";
+    char* argv[4] = {arg0, arg1, arg2, nullptr};
+};
+
+TFontEngineSession::TFontEngineSession() : impl_(std::make_unique<Impl>()) {
+    if (QCoreApplication::instance() != nullptr) return;
+    impl_->previous = qInstallMessageHandler(QuietMessageHandler);
+    impl_->app = std::make_unique<QGuiApplication>(impl_->argc, impl_->argv);
+}
+
+TFontEngineSession::~TFontEngineSession() {
+    impl_->app.reset();
+    if (impl_->previous != nullptr) qInstallMessageHandler(impl_->previous);
+}
+
+} // namespace orvanta

@@ -1,0 +1,37 @@
+// The text step: the only part of the render layer that uses Qt's font engine.
+#pragma once
+
+#include "orvanta/canvas.hpp"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+
+#include <vector>
+
+namespace orvanta {
+
+class TTextEngine {
+public:
+    // Fills the text's box with bg, then draws the glyphs in the font's colour,
+    // clipped to the box and to the surface. Returns the box size.
+    TSize Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8, const TFontSpec& spec,
+               TRgb bg, int ppi);
+    TSize Extent(std::string_view utf8, const TFontSpec& spec, int ppi);
+
+    static QFont MakeFont(const TFontSpec& spec, int ppi);
+
+private:
+    struct Entry {
+        TFontSpec spec;
+        int ppi;
+        QFont font;
+        QFontMetrics metrics;
+    };
+    const Entry& Lookup(const TFontSpec& spec, int ppi);
+
+    std::vector<Entry> cache_; // a page uses four fonts; resolved once each
+    QImage scratch_;
+};
+
+} // namespace orvanta
