@@ -1,0 +1,202 @@
+#include "options.hpp"
+#include "orvanta/errors.hpp"
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+using namespace orvanta;
+namespace fs = std::filesystem;
+using orvanta::testing::RunProcess;
+
+namespace {
+
+cli::TOptions Parse(std::vector<std::string> args) { return cli::ParseCommandLine(args); }
+
+std::string ParseError(std::vector<std::string> args) {
+    try {
+        Parse(args);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(Options, DefaultsAreThoseOfTheWindow) {
+    const cli::TOptions o = Parse({});
+    EXPECT_EQ(o.request.Hoehe, 500);
+    EXPECT_EQ(o.request.Breite, 500);
+    EXPECT_EQ(o.request.Jahr, 2017);
+    EXPECT_EQ(o.request.Monat, 1);
+    EXPECT_EQ(o.request.ZahlenFont, (TFontSpec{"Arial", 10, 0, 0}));
+    EXPECT_EQ(o.request.WochentageFont, (TFontSpec{"Arial", 14, fsBold, 0}));
+    EXPECT_EQ(o.request.MonatFont, (TFontSpec{"Arial", 16, fsBold, 0}));
+    EXPECT_EQ(o.request.KWFont, (TFontSpec{"Arial", 10, 0, 0}));
+    EXPECT_EQ(o.request.MonatFarbe, 0x808080u);
+    EXPECT_EQ(o.request.HintergrundFarbe, 0xFFFFFFu);
+    EXPECT_FALSE(o.wholeYear);
+}
+
+TEST(Options, ValuesAreRead) {
+    const cli::TOptions o = Parse({"--height=604", "--width", "1001", "--year=+2016", "--month", "2", "--whole-year",
+                                   "--day-font=DejaVu Serif:12:bold,italic:#FF0000", "--month-font=:20",
+                                   "--week-font=::underline,strikeout:clBlue", "--weekday-font=Arial::regular",
+                                   "--band-color=clSkyBlue", "--background-color=#102030", "-o", "out"});
+    EXPECT_EQ(o.request.Hoehe, 604);
+    EXPECT_EQ(o.request.Breite, 1001);
+    EXPECT_EQ(o.request.Jahr, 2016);
+    EXPECT_EQ(o.request.Monat, 2);
+    EXPECT_TRUE(o.wholeYear);
+    EXPECT_EQ(o.request.ZahlenFont, (TFontSpec{"DejaVu Serif", 12, fsBold | fsItalic, 0x0000FF}));
+    EXPECT_EQ(o.request.MonatFont, (TFontSpec{"Arial", 20, fsBold, 0}));
+    EXPECT_EQ(o.request.KWFont, (TFontSpec{"Arial", 10, fsUnderline | fsStrikeOut, 0xFF0000}));
+    EXPECT_EQ(o.request.WochentageFont, (TFontSpec{"Arial", 14, 0, 0}));
+    EXPECT_EQ(o.request.MonatFarbe, 0xF0CAA6u);
+    EXPECT_EQ(o.request.HintergrundFarbe, 0x302010u);
+    EXPECT_EQ(o.outputDir, "out");
+}
+
+TEST(Options, SystemColourNamesGiveSystemColours) {
+    EXPECT_EQ(Parse({"--background-color=clBtnFace"}).request.HintergrundFarbe, 0x8000000Fu);
+    EXPECT_EQ(Parse({"--band-color=clForm"}).request.MonatFarbe, 0x8000001Fu);
+}
+
+TEST(Options, BadValuesAreRefusedWithTheirName) {
+    struct Row { std::vector<std::string> args; const char* mentions; };
+    const Row rows[] = {
+        {{"--height=0"}, "--height: \"0\""},           {{"--width=100000"}, "--width: \"100000\""},
+        {{"--year=1000000"}, "--year"},                {{"--year=0"}, "--year"},
+        {{"--month=13"}, "--month: \"13\""},           {{"--month=-3"}, "--month"},
+        {{"--height=12px"}, "12px"},                   {{"--height="}, "--height"},
+        {{"--height=99999999999999999999"}, "--height"}, {{"--height= 5"}, "--height"},
+        {{"--band-color=grey"}, "grey"},               {{"--band-color=#12345"}, "#12345"},
+        {{"--band-color=#GG0000"}, "#GG0000"},         {{"--band-color=clNone"}, "clNone"},
+        {{"--day-font=Arial:0"}, "Größe"},             {{"--day-font=Arial:10:heavy"}, "Stil"},
+        {{"--day-font=Arial:10:bold:nocolor"}, "Farbe"}, {{"--day-font=a:1:bold:#000000:x"}, "--day-font"},
+        {{"--frobnicate"}, "unbekannte Option"},       {{"--month"}, "braucht einen Wert"},
+        {{"--output-dir="}, "--output-dir"},
+    };
+    for (const Row& r : rows) {
+        const std::string text = ParseError(r.args);
+        EXPECT_NE(text.find(r.mentions), std::string::npos) << r.args[0] << " gave: " << text;
+    }
+}
+
+// ---- the program itself ----
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("orvanta-cli-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    orvanta::testing::TRun Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {"LANG=C.UTF-8"}) {
+        return RunProcess(ORVANTA_CLI, args, dir_.string(), env);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(dir_)) n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    fs::path dir_;
+};
+
+TEST_F(Cli, DefaultPage) {
+    const auto run = Run({});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "monat_January.bmp\n");
+    EXPECT_EQ(run.err, ""); // no toolkit chatter
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_January.bmp"});
+    EXPECT_EQ(fs::file_size(dir_ / "monat_January.bmp"), 750054u);
+}
+
+TEST_F(Cli, WholeYearUnderAGermanLocale) {
+    const auto run = Run({"--whole-year", "--year=2016", "--width=120", "--height=100"}, {"LANG=de_DE.UTF-8"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const char* months[] = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August",
+                            "September", "Oktober", "November", "Dezember"};
+    std::string expected;
+    for (const char* m : months) expected += std::string("monat_") + m + ".bmp\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(Names().size(), 12u);
+
+    // A single month from the same inputs gives the same bytes as its pass in the year.
+    const std::string february = Read("monat_Februar.bmp");
+    fs::remove(dir_ / "monat_Februar.bmp");
+    ASSERT_EQ(Run({"--month=2", "--year=2016", "--width=120", "--height=100"}, {"LANG=de_DE.UTF-8"}).status, 0);
+    EXPECT_EQ(Read("monat_Februar.bmp"), february);
+}
+
+TEST_F(Cli, YearsTheCalendarRefuses) {
+    struct Row { const char* year; const char* err; };
+    for (const Row r : {Row{"10000", "orvanta-cli: 10000-1-1 is not a valid date specification\n"},
+                        Row{"70000", "orvanta-cli: Range check error\n"}}) {
+        for (const char* whole : {"--month=1", "--whole-year"}) {
+            const auto run = Run({std::string("--year=") + r.year, whole});
+            EXPECT_EQ(run.status, 1) << r.year;
+            EXPECT_EQ(run.err, r.err);
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(Names().empty()) << r.year;
+        }
+    }
+}
+
+TEST_F(Cli, BadOptionIsRefusedBeforeAnythingIsDrawn) {
+    const auto run = Run({"--width=0", "--whole-year"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--width"), std::string::npos);
+    EXPECT_NE(run.err.find("--help"), std::string::npos);
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(Cli, HelpIsGerman) {
+    const auto run = Run({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Aufruf: orvanta-cli"), std::string::npos);
+    EXPECT_NE(run.out.find("--whole-year"), std::string::npos);
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(Cli, OutputFolder) {
+    fs::create_directory(dir_ / "out");
+    const auto run = Run({"-o", "out", "--width=16", "--height=16"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "out/monat_January.bmp\n");
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "monat_January.bmp"));
+
+    const auto missing = Run({"--output-dir=nowhere"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("\"nowhere\""), std::string::npos);
+}
+
+TEST_F(Cli, ReadOnlyMonthStopsTheYearThere) {
+    const auto first = Run({"--whole-year", "--width=40", "--height=40"});
+    ASSERT_EQ(first.status, 0);
+    std::map<std::string, std::string> before;
+    for (const auto& n : Names()) before[n] = Read(n);
+    fs::permissions(dir_ / "monat_March.bmp", fs::perms::owner_read);
+
+    const auto run = Run({"--whole-year", "--width=41", "--height=40"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "monat_January.bmp\nmonat_February.bmp\n");
+    EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_March.bmp\"\n");
+    for (const auto& [name, bytes] : before) {
+        const bool rewritten = name == "monat_January.bmp" || name == "monat_February.bmp";
+        EXPECT_EQ(Read(name) == bytes, !rewritten) << name;
+    }
+    EXPECT_EQ(Names().size(), 12u); // and no temporary file
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "orvanta/bmp.hpp"
+#include "orvanta/errors.hpp"
+#include "orvanta/save.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+TSurface Filled(std::int32_t w, std::int32_t h, TRgb c) {
+    TSurface s;
+    s.Resize(w, h);
+    s.FillRect(0, 0, w, h, c);
+    return s;
+}
+
+TEST(EncodeBitmapFile, HeaderStrideAndPadding) {
+    struct Row { std::int32_t w, h; std::size_t stride; std::uint32_t fileSize; };
+    for (const Row r : {Row{1, 1, 4, 58}, {2, 1, 8, 62}, {3, 2, 12, 78}, {4, 3, 12, 90}, {500, 500, 1500, 750054}}) {
+        const auto file = EncodeBitmapFile(Filled(r.w, r.h, {0xFF, 0xFF, 0xFF}));
+        ASSERT_EQ(file.size(), r.fileSize) << r.w;
+        EXPECT_EQ(file[0], 'B');
+        EXPECT_EQ(file[1], 'M');
+        EXPECT_EQ(U32(file, 2), r.fileSize);
+        EXPECT_EQ(U32(file, 6), 0u); // both reserved fields
+        EXPECT_EQ(U32(file, 10), 54u);
+        EXPECT_EQ(U32(file, 14), 40u);
+        EXPECT_EQ(U32(file, 18), static_cast<std::uint32_t>(r.w));
+        EXPECT_EQ(U32(file, 22), static_cast<std::uint32_t>(r.h));
+        EXPECT_EQ(U16(file, 26), 1);
+        EXPECT_EQ(U16(file, 28), 24);
+        EXPECT_EQ(U32(file, 30), 0u);
+        EXPECT_EQ(U32(file, 34), r.fileSize - 54);
+        EXPECT_EQ(U32(file, 38), 100u);
+        EXPECT_EQ(U32(file, 42), 100u);
+        EXPECT_EQ(U32(file, 46), 0u);
+        EXPECT_EQ(U32(file, 50), 0u);
+        for (std::int32_t y = 0; y < r.h; ++y) {
+            const std::size_t row = 54 + static_cast<std::size_t>(y) * r.stride;
+            for (std::size_t i = 0; i < r.stride; ++i)
+                EXPECT_EQ(file[row + i], i < 3u * r.w ? 0xFF : 0x00) << r.w << " row " << y << " byte " << i;
+        }
+    }
+}
+
+// An asymmetric "F" at an awkward width: row flips, red/blue swaps and padding all show.
+TEST(EncodeBitmapFile, RowsBottomUpInBlueGreenRed) {
+    const TRgb red{255, 0, 0}, blue{0, 0, 255};
+    TSurface s = Filled(5, 5, blue);
+    const char* f[5] = {"####.", "#....", "###..", "#....", "#...."};
+    for (std::int32_t y = 0; y < 5; ++y)
+        for (std::int32_t x = 0; x < 5; ++x)
+            if (f[y][x] == '#') s.FillSpan(y, x, x + 1, red);
+    s.FillSpan(0, 4, 5, {1, 2, 3}); // top-right pixel
+
+    const auto file = EncodeBitmapFile(s);
+    const std::size_t stride = 16;
+    ASSERT_EQ(file.size(), 54 + 5 * stride);
+    for (std::int32_t fileRow = 0; fileRow < 5; ++fileRow) {
+        const std::int32_t y = 4 - fileRow;
+        for (std::int32_t x = 0; x < 5; ++x) {
+            const std::uint8_t* p = &file[54 + static_cast<std::size_t>(fileRow) * stride + 3 * x];
+            const TRgb expect = (y == 0 && x == 4) ? TRgb{1, 2, 3} : f[y][x] == '#' ? red : blue;
+            EXPECT_EQ((TRgb{p[2], p[1], p[0]}), expect) << x << "," << y;
+        }
+        EXPECT_EQ(file[54 + fileRow * stride + 15], 0);
+    }
+    // The first pixel is the bottom-left one; a pure red pixel is stored as 00 00 FF.
+    EXPECT_EQ(file[54], 0x00);
+    EXPECT_EQ(file[55], 0x00);
+    EXPECT_EQ(file[56], 0xFF);
+    // The last pixel bytes are the top-right pixel, then only the pad byte.
+    EXPECT_EQ(file[file.size() - 4], 3);
+    EXPECT_EQ(file[file.size() - 3], 2);
+    EXPECT_EQ(file[file.size() - 2], 1);
+    EXPECT_EQ(file[file.size() - 1], 0);
+}
+
+TEST(BitmapHeader, RefusesFilesBeyondThirtyTwoBits) {
+    // 54 + 3 * 37837 * 37837 = 4294913961 is the largest square that fits; one more is 4295140998.
+    EXPECT_NO_THROW(BitmapHeader(37837, 37837));
+    try {
+        BitmapHeader(37838, 37838);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::FileTooLarge);
+    }
+    EXPECT_THROW(BitmapHeader(99999, 99999), Error);
+}
+
+TEST(MonthImageFileName, PrefixNameExtension) {
+    EXPECT_EQ(MonthImageFileName("Januar"), "monat_Januar.bmp");
+    const std::string maerz = MonthImageFileName("M\xC3\xA4rz");
+    const std::string bytes = "\x6D\x6F\x6E\x61\x74\x5F\x4D\xC3\xA4\x72\x7A\x2E\x62\x6D\x70";
+    EXPECT_EQ(maerz, bytes);
+}
+
+// Each test works in a fresh folder of its own.
+class Save : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("orvanta-save-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        out_ = std::make_unique<TOutputDirectory>(dir_.string());
+    }
+    void TearDown() override {
+        out_.reset();
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, ec);
+        fs::remove_all(dir_, ec);
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(dir_)) n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+    std::string ErrorOf(const TSurface& s, std::string_view month, TFileSystem& fsys = TFileSystem::Posix()) {
+        try {
+            SaveMonthImage(s, month, *out_, fsys);
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+    fs::path dir_;
+    std::unique_ptr<TOutputDirectory> out_;
+};
+
+std::string AsString(const std::vector<std::uint8_t>& v) { return {v.begin(), v.end()}; }
+
+TEST_F(Save, ReplacesALongerFileExactly) {
+    Write("monat_Januar.bmp", std::string(2'000'000, 'x'));
+    const TSurface s = Filled(3, 2, {9, 8, 7});
+    EXPECT_EQ(SaveMonthImage(s, "Januar", *out_), "monat_Januar.bmp");
+    EXPECT_EQ(Read("monat_Januar.bmp"), AsString(EncodeBitmapFile(s)));
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_Januar.bmp"});
+    SaveMonthImage(s, "Januar", *out_);
+    EXPECT_EQ(Read("monat_Januar.bmp"), AsString(EncodeBitmapFile(s))); // the same page twice, the same bytes
+}
+
+TEST_F(Save, KeepsThePermissionsOfTheFileItReplaces) {
+    Write("monat_Mai.bmp", "old");
+    fs::permissions(dir_ / "monat_Mai.bmp", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    SaveMonthImage(Filled(1, 1, {}), "Mai", *out_);
+    EXPECT_EQ(fs::status(dir_ / "monat_Mai.bmp").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(Save, ReadOnlyFileIsLeftAsItWas) {
+    Write("monat_M\xC3\xA4rz.bmp", "keep me");
+    fs::permissions(dir_ / "monat_M\xC3\xA4rz.bmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "M\xC3\xA4rz"), "Unable to create file \"monat_M\xC3\xA4rz.bmp\"");
+    EXPECT_EQ(Read("monat_M\xC3\xA4rz.bmp"), "keep me");
+    EXPECT_EQ(Names().size(), 1u);
+}
+
+TEST_F(Save, DirectoryInTheWay) {
+    fs::create_directory(dir_ / "monat_Juni.bmp");
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "Juni"), "Unable to create file \"monat_Juni.bmp\"");
+    EXPECT_TRUE(fs::is_directory(dir_ / "monat_Juni.bmp"));
+    EXPECT_EQ(Names().size(), 1u);
+}
+
+TEST_F(Save, PathSeparatorInAMonthNameIsNeverFollowed) {
+    fs::create_directory(dir_ / "monat_a");
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "a/b"), "Unable to create file \"monat_a/b.bmp\"");
+    EXPECT_TRUE(fs::is_empty(dir_ / "monat_a"));
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "../x"), "Unable to create file \"monat_../x.bmp\"");
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_a"});
+}
+
+TEST_F(Save, NameTheFileSystemRefuses) {
+    const std::string longName(300, 'n');
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), longName), "Unable to create file \"monat_" + longName + ".bmp\"");
+    EXPECT_TRUE(Names().empty());
+}
+
+// Makes one system call fail on demand.
+class FailingFileSystem : public TFileSystem {
+public:
+    std::size_t writeBudget = SIZE_MAX; // bytes that may be written before writes fail
+    bool failOpen = false, failClose = false, failRename = false;
+    int OpenAt(int dirfd, const char* name, int flags, mode_t mode) override {
+        if (failOpen) { errno = EACCES; return -1; }
+        return TFileSystem::OpenAt(dirfd, name, flags, mode);
+    }
+    ssize_t Write(int fd, const void* data, std::size_t n) override {
+        if (writeBudget == 0) { errno = ENOSPC; return -1; }
+        const std::size_t part = std::min(n, writeBudget);
+        const ssize_t done = TFileSystem::Write(fd, data, part);
+        if (done > 0) writeBudget -= static_cast<std::size_t>(done);
+        return done;
+    }
+    int Close(int fd) override {
+        const int rc = TFileSystem::Close(fd);
+        if (failClose) { errno = EIO; return -1; }
+        return rc;
+    }
+    int RenameAt(int dirfd, const char* from, const char* to) override {
+        if (failRename) { errno = EXDEV; return -1; }
+        return TFileSystem::RenameAt(dirfd, from, to);
+    }
+};
+
+TEST_F(Save, FailuresLeaveTheOldFileAndNoTemporary) {
+    struct Row { const char* name; void (*arm)(FailingFileSystem&); const char* error; };
+    const Row rows[] = {
+        {"write fails in the header", [](FailingFileSystem& f) { f.writeBudget = 20; }, "Stream write error"},
+        {"write fails in the pixels", [](FailingFileSystem& f) { f.writeBudget = 5000; }, "Stream write error"},
+        {"disk full at once", [](FailingFileSystem& f) { f.writeBudget = 0; }, "Stream write error"},
+        {"close fails", [](FailingFileSystem& f) { f.failClose = true; }, "Stream write error"},
+        {"folder may not be written", [](FailingFileSystem& f) { f.failOpen = true; },
+         "Unable to create file \"monat_Juli.bmp\""},
+        {"rename fails", [](FailingFileSystem& f) { f.failRename = true; }, "Unable to create file \"monat_Juli.bmp\""},
+    };
+    const TSurface page = Filled(100, 100, {1, 2, 3});
+    for (const Row& r : rows) {
+        Write("monat_Juli.bmp", "previous page");
+        FailingFileSystem f;
+        r.arm(f);
+        EXPECT_EQ(ErrorOf(page, "Juli", f), r.error) << r.name;
+        EXPECT_EQ(Read("monat_Juli.bmp"), "previous page") << r.name;
+        EXPECT_EQ(Names(), std::vector<std::string>{"monat_Juli.bmp"}) << r.name;
+    }
+}
+
+TEST(OutputDirectory, MissingFolderIsNamed) {
+    try {
+        TOutputDirectory d("/nonexistent-orvanta-folder");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::BadInput);
+        EXPECT_NE(std::string(e.what()).find("/nonexistent-orvanta-folder"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+// GoogleTest main for suites that draw text: Qt's font engine needs its GUI layer,
+// here on the offscreen platform, and an environment that does not vary between hosts.
+#include "orvanta/canvas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_TIME");
+    orvanta::TFontEngineSession fonts;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,345 @@
+#include "orvanta/calendar.hpp"
+#include "orvanta/canvas.hpp"
+#include "orvanta/errors.hpp"
+#include "orvanta/page.hpp"
+#include "page_expectation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace orvanta;
+using orvanta::testing::ExpectedNonTextPixel;
+using orvanta::testing::TBox;
+using orvanta::testing::TextBoxes;
+
+namespace {
+
+constexpr TRgb kBlack{0, 0, 0};
+constexpr TRgb kWhite{255, 255, 255};
+constexpr TRgb kRed{255, 0, 0};
+
+// A small surface painted white, to draw single operations on.
+struct Board {
+    TSurface surface;
+    TCanvas canvas{surface};
+    Board(std::int32_t w, std::int32_t h) {
+        surface.Resize(w, h);
+        surface.FillRect(0, 0, w, h, kWhite);
+    }
+    // One character a pixel: '#' black, 'r' red, '.' white, '?' anything else.
+    std::string Picture() const {
+        std::string s;
+        for (std::int32_t y = 0; y < surface.Height(); ++y) {
+            for (std::int32_t x = 0; x < surface.Width(); ++x) {
+                const TRgb p = surface.Pixel(x, y);
+                s += p == kBlack ? '#' : p == kRed ? 'r' : p == kWhite ? '.' : '?';
+            }
+            s += '\n';
+        }
+        return s;
+    }
+};
+
+TEST(Canvas, RectangleHasAPenRingAndExclusiveFarEdges) {
+    Board b(6, 5);
+    b.canvas.BrushColor = 0x0000FF; // red
+    b.canvas.Rectangle(1, 0, 5, 4);
+    EXPECT_EQ(b.Picture(), ".####.\n"
+                           ".#rr#.\n"
+                           ".#rr#.\n"
+                           ".####.\n"
+                           "......\n");
+}
+
+TEST(Canvas, NarrowRectanglesHaveNoInside) {
+    Board b(5, 3);
+    b.canvas.BrushColor = 0x0000FF;
+    b.canvas.Rectangle(0, 0, 2, 3); // two wide
+    b.canvas.Rectangle(3, 1, 4, 2); // one pixel
+    EXPECT_EQ(b.Picture(), "##...\n"
+                           "##.#.\n"
+                           "##...\n");
+}
+
+TEST(Canvas, RectangleIsClippedOnEverySide) {
+    Board b(4, 3);
+    b.canvas.BrushColor = 0x0000FF;
+    b.canvas.Rectangle(-1, -1, 5, 4); // ring wholly outside
+    EXPECT_EQ(b.Picture(), "rrrr\nrrrr\nrrrr\n");
+    b.canvas.Rectangle(-1, -1, 3, 2); // the band's shape: ring on the far column and row
+    EXPECT_EQ(b.Picture(), "rr#r\n###r\nrrrr\n");
+    b.canvas.Rectangle(-10, -10, -2, -2); // wholly outside: nothing
+    EXPECT_EQ(b.Picture(), "rr#r\n###r\nrrrr\n");
+}
+
+TEST(Canvas, LinesLeaveOutTheirEndPoint) {
+    Board b(5, 5);
+    b.canvas.MoveTo(0, 0);
+    b.canvas.LineTo(3, 0); // right
+    b.canvas.MoveTo(4, 4);
+    b.canvas.LineTo(4, 1); // up
+    b.canvas.MoveTo(-3, 2);
+    b.canvas.LineTo(2, 2); // starts off the surface
+    b.canvas.MoveTo(2, 4);
+    b.canvas.LineTo(0, 4); // left
+    EXPECT_EQ(b.Picture(), "###..\n"
+                           ".....\n"
+                           "##..#\n"
+                           "....#\n"
+                           ".##.#\n");
+}
+
+TEST(Canvas, LinesFarOutsideDrawNothing) {
+    Board b(3, 3);
+    b.canvas.MoveTo(0, 5);
+    b.canvas.LineTo(100, 5);
+    b.canvas.MoveTo(-1, 0);
+    b.canvas.LineTo(-1, 3);
+    b.canvas.MoveTo(INT32_MIN, 1);
+    b.canvas.LineTo(INT32_MAX, 1);
+    EXPECT_EQ(b.Picture(), "...\n###\n...\n");
+}
+
+TEST(FontPixelHeight, PointsToPixelsHalvesAwayFromZero) {
+    struct Row { std::int32_t points; int ppi; std::int32_t pixels; };
+    for (const Row r : {Row{10, 96, 13}, {14, 96, 19}, {16, 96, 21}, {10, 120, 17}, {14, 120, 23}, {16, 120, 27},
+                        {3, 96, 4}, {9, 96, 12}, {-9, 96, -12}, {0, 96, 0}})
+        EXPECT_EQ(FontPixelHeight(r.points, r.ppi), r.pixels) << r.points << "pt at " << r.ppi;
+    // 3 pt at 60 ppi is exactly 2.5 pixels.
+    EXPECT_EQ(FontPixelHeight(3, 60), 3);
+    EXPECT_EQ(FontPixelHeight(-3, 60), -3);
+}
+
+TEST(Text, ArialResolvesToAMetricCompatibleFace) {
+    EXPECT_EQ(ResolvedFontFamily({"Arial", 10, 0, 0}), "Liberation Sans");
+    EXPECT_EQ(ResolvedFontFamily({"Arial", 16, fsBold, 0}), "Liberation Sans");
+}
+
+// The box is filled with the brush, the glyphs lie inside it in the font's colour, and
+// nothing outside the box changes.
+TEST(Text, BoxIsFilledAndInkedInsideOnly) {
+    Board b(80, 40);
+    b.canvas.BrushColor = 0x00FF00; // green box
+    b.canvas.ApplyFont({"Arial", 14, fsBold, 0x0000FF}); // red glyphs
+    const TSize box = b.canvas.TextExtent("Mo");
+    ASSERT_GT(box.Width, 10);
+    ASSERT_GT(box.Height, 15);
+    b.canvas.TextOut(7, 5, "Mo");
+    int ink = 0;
+    for (std::int32_t y = 0; y < 40; ++y) {
+        for (std::int32_t x = 0; x < 80; ++x) {
+            const TRgb p = b.surface.Pixel(x, y);
+            const bool inside = TBox{7, 5, box.Width, box.Height}.Contains(x, y);
+            if (!inside) {
+                ASSERT_EQ(p, kWhite) << x << "," << y;
+            } else {
+                ASSERT_EQ(p.B, 0) << "only brush green and glyph red mix inside";
+                if (p.R > 128) ++ink;
+            }
+        }
+    }
+    EXPECT_GT(ink, 20);
+    // The top row of the box is above every glyph of "Mo": pure brush.
+    for (std::int32_t x = 7; x < 7 + box.Width; ++x) EXPECT_EQ(b.surface.Pixel(x, 5), (TRgb{0, 255, 0}));
+}
+
+TEST(Text, ClippedAtNegativeCoordinates) {
+    Board b(20, 20);
+    b.canvas.BrushColor = 0x00FF00;
+    b.canvas.ApplyFont({"Arial", 10, 0, 0});
+    const TSize box = b.canvas.TextExtent("52");
+    b.canvas.TextOut(-5, -10, "52");
+    for (std::int32_t y = 0; y < 20; ++y)
+        for (std::int32_t x = 0; x < 20; ++x)
+            EXPECT_EQ(b.surface.Pixel(x, y) == kWhite, !(x < box.Width - 5 && y < box.Height - 10)) << x << "," << y;
+}
+
+TEST(Text, LettersOutsideAsciiAreDrawn) {
+    // "ä" has ink above the x-height where "a" has none; a lost or replaced letter would not.
+    auto inkRows = [](const char* text) {
+        Board b(40, 40);
+        b.canvas.ApplyFont({"Arial", 20, 0, 0});
+        b.canvas.TextOut(0, 0, text);
+        std::string rows;
+        for (std::int32_t y = 0; y < 40; ++y) {
+            bool any = false;
+            for (std::int32_t x = 0; x < 40; ++x) any |= b.surface.Pixel(x, y) != kWhite;
+            rows += any ? '#' : '.';
+        }
+        return rows;
+    };
+    EXPECT_NE(inkRows("\xC3\xA4"), inkRows("a"));
+    EXPECT_EQ(inkRows("\xC3\xA4").find('#'), inkRows("\xC3\xA4").find('#')); // deterministic
+    EXPECT_LT(inkRows("\xC3\xA4").find('#'), inkRows("a").find('#'));
+}
+
+TEST(Text, StylesChangeTheGlyphs) {
+    auto render = [](TFontStyles style) {
+        Board b(60, 30);
+        b.canvas.ApplyFont({"Arial", 14, style, 0});
+        b.canvas.TextOut(0, 0, "Do");
+        return b.Picture();
+    };
+    const std::string plain = render(0);
+    for (const TFontStyles s : {fsBold, fsItalic, fsUnderline, fsStrikeOut}) EXPECT_NE(render(s), plain) << int(s);
+}
+
+struct PageCase {
+    const char* name;
+    std::int32_t w, h, year, month;
+    friend void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NonTextPixels : public ::testing::TestWithParam<PageCase> {};
+
+// Every pixel away from the text boxes is exactly background, grid line or band; each box
+// is filled with its brush and carries ink.
+TEST_P(NonTextPixels, MatchTheRules) {
+    const PageCase c = GetParam();
+    TPageRequest r;
+    r.Breite = c.w;
+    r.Hoehe = c.h;
+    r.Jahr = c.year;
+    r.Monat = c.month;
+    TSurface surface;
+    TCanvas canvas(surface);
+    DrawMonthPage(r, canvas);
+    ASSERT_EQ(surface.Width(), c.w);
+    ASSERT_EQ(surface.Height(), c.h);
+
+    const std::vector<TBox> boxes = TextBoxes(r, canvas);
+    long wrong = 0;
+    for (std::int32_t y = 0; y < c.h; ++y)
+        for (std::int32_t x = 0; x < c.w; ++x) {
+            bool inText = false;
+            for (const TBox& b : boxes) inText |= b.Contains(x, y);
+            if (!inText && surface.Pixel(x, y) != ExpectedNonTextPixel(r, x, y, true) && ++wrong <= 5)
+                ADD_FAILURE() << c.name << ": pixel " << x << "," << y;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NonTextPixels,
+                         ::testing::Values(PageCase{"default", 500, 500, 2017, 1}, PageCase{"one_pixel", 1, 1, 2017, 1},
+                                           PageCase{"four", 4, 4, 2017, 1}, PageCase{"hundred", 100, 100, 2017, 1},
+                                           PageCase{"odd", 1001, 604, 2016, 2}, PageCase{"wide", 37, 300, 2018, 4}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
+    TPageRequest r;
+    TSurface surface;
+    TCanvas canvas(surface);
+    DrawMonthPage(r, canvas);
+    // A text's box begins at its anchor: the top-left pixel is brush, and the box holds ink.
+    auto hasInk = [&](std::int32_t x, std::int32_t y, const TFontSpec& font, const std::string& text, TRgb brush) {
+        canvas.ApplyFont(font);
+        const TSize s = canvas.TextExtent(text);
+        EXPECT_EQ(surface.Pixel(x, y), brush) << text;
+        int ink = 0;
+        for (std::int32_t yy = y; yy < y + s.Height; ++yy)
+            for (std::int32_t xx = x; xx < x + s.Width; ++xx) ink += surface.Pixel(xx, yy) != brush;
+        return ink > 5;
+    };
+    const TRgb grey{128, 128, 128};
+    EXPECT_TRUE(hasInk(460, 145, r.ZahlenFont, "1", kWhite));
+    EXPECT_TRUE(hasInk(88, 455, r.ZahlenFont, "30", kWhite));
+    EXPECT_TRUE(hasInk(150, 455, r.ZahlenFont, "31", kWhite));
+    EXPECT_TRUE(hasInk(26, 145, r.KWFont, "52", kWhite));
+    EXPECT_TRUE(hasInk(26, 455, r.KWFont, "5", kWhite));
+    EXPECT_TRUE(hasInk(88, 83, r.WochentageFont, "Mo", kWhite));
+    EXPECT_TRUE(hasInk(460, 83, r.WochentageFont, "So", kWhite));
+    EXPECT_TRUE(hasInk(250, 26, r.MonatFont, "January", grey));
+    EXPECT_EQ(surface.Pixel(499, 0), kBlack);  // the band's closing column
+    EXPECT_EQ(surface.Pixel(100, 61), kBlack); // and row
+    EXPECT_EQ(surface.Pixel(498, 60), grey);
+}
+
+TEST(DrawMonthPage, SystemColoursAreDrawnAsTheirCurrentValue) {
+    TPageRequest r;
+    r.Breite = r.Hoehe = 64;
+    r.HintergrundFarbe = *ColorByName("clBtnFace");
+    r.MonatFarbe = *ColorByName("clHighlight");
+    TSurface surface;
+    TCanvas canvas(surface);
+    DrawMonthPage(r, canvas);
+    EXPECT_EQ(surface.Pixel(63, 63), (TRgb{240, 240, 240}));
+    EXPECT_EQ(surface.Pixel(3, 3), (TRgb{0, 120, 215}));
+
+    TSystemPalette palette = DefaultSystemPalette();
+    palette[15] = RgbToColor(1, 2, 3);
+    SetSystemPalette(palette);
+    DrawMonthPage(r, canvas);
+    SetSystemPalette(DefaultSystemPalette());
+    EXPECT_EQ(surface.Pixel(63, 63), (TRgb{1, 2, 3}));
+}
+
+TEST(DrawMonthPage, DateFailureLeavesBackgroundAndGridOnly) {
+    for (const auto& [year, text] : {std::pair{10000, "10000-1-1 is not a valid date specification"},
+                                     std::pair{70000, "Range check error"}}) {
+        TPageRequest r;
+        r.Jahr = year;
+        r.Breite = 120;
+        r.Hoehe = 90;
+        TSurface surface;
+        TCanvas canvas(surface);
+        try {
+            DrawMonthPage(r, canvas);
+            ADD_FAILURE() << year;
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), text);
+        }
+        long wrong = 0;
+        for (std::int32_t y = 0; y < r.Hoehe; ++y)
+            for (std::int32_t x = 0; x < r.Breite; ++x)
+                wrong += surface.Pixel(x, y) != ExpectedNonTextPixel(r, x, y, false);
+        EXPECT_EQ(wrong, 0) << year;
+    }
+}
+
+TEST(DrawMonthPage, NothingOfAnEarlierPageRemains) {
+    TSurface surface;
+    TCanvas canvas(surface);
+    TPageRequest big;
+    big.Breite = 301; // stride with pad bytes
+    big.Hoehe = 200;
+    big.HintergrundFarbe = 0x123456;
+    DrawMonthPage(big, canvas);
+    TPageRequest small;
+    small.Breite = 298;
+    small.Hoehe = 150;
+    canvas.ApplyFont({"Arial", 40, fsItalic, 0x0000FF}); // what a font button may leave behind
+    DrawMonthPage(small, canvas);
+
+    TSurface fresh;
+    TCanvas freshCanvas(fresh);
+    DrawMonthPage(small, freshCanvas);
+    ASSERT_EQ(surface.Width(), 298);
+    ASSERT_EQ(surface.Height(), 150);
+    EXPECT_TRUE(std::equal(surface.Bytes().begin(), surface.Bytes().end(), fresh.Bytes().begin(), fresh.Bytes().end()));
+}
+
+TEST(Surface, TooLargeForThisMachineIsRefusedUpFront) {
+    TSurface s;
+    try {
+        s.Resize(99999, 99999); // about 30 GB
+        if (AvailableMemoryBytes() < 30'000'000'000ull) ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::OutOfMemory);
+        EXPECT_STREQ(e.what(), "Out of memory");
+    }
+}
+
+TEST(Surface, PadBytesAreZero) {
+    for (const std::int32_t w : {1, 2, 3, 5}) {
+        TSurface s;
+        s.Resize(8, 3);
+        s.FillRect(0, 0, 8, 3, kWhite);
+        s.Resize(w, 3);
+        s.FillRect(0, 0, w, 3, kWhite);
+        for (std::int32_t y = 0; y < 3; ++y)
+            for (std::size_t i = 3 * static_cast<std::size_t>(w); i < s.Stride(); ++i) EXPECT_EQ(s.Row(y)[i], 0) << w;
+    }
+}
+
+} // namespace
