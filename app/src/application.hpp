@@ -1,0 +1,6 @@
+#pragma once
+
+namespace orvanta::app {
+// Loads the month names, starts Qt, shows Form1 and runs the event loop.
+int RunApplication(int argc, char** argv);
+} // namespace orvanta::app

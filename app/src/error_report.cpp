@@ -1,0 +1,49 @@
+#include "error_report.hpp"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <array>
+
+namespace orvanta::app {
+
+namespace {
+
+// Windows-1252 at 0x80..0x9F; the rest of the code page is Latin-1.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+QString FromMessageBytes(std::string_view bytes) {
+    QString utf8 = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (utf8.toUtf8() == QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))) return utf8;
+    QString text;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+} // namespace
+
+QString ErrorReportText(std::string_view message) {
+    QString text = FromMessageBytes(message);
+    if (!text.isEmpty() && !text.endsWith(u'.')) text += u'.';
+    return text + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
+}
+
+bool ShowErrorReport(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Orvanta"), text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("ErrorReport"));
+    QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel); // Escape and the close button answer Cancel
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+} // namespace orvanta::app

@@ -1,0 +1,20 @@
+// The report of an error that escaped a handler: its text, and the modal box that
+// offers to go on (OK) or to end the program (Cancel).
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+class QWidget;
+
+namespace orvanta::app {
+
+// The message (UTF-8, or else Windows-1252), a full stop unless it has one, then the
+// two fixed sentences.
+QString ErrorReportText(std::string_view message);
+
+// Shows the box; true for OK, false for Cancel, Escape or the close button.
+bool ShowErrorReport(QWidget* parent, const QString& text);
+
+} // namespace orvanta::app

@@ -1,0 +1,261 @@
+#include "form1.hpp"
+
+#include "error_report.hpp"
+
+#include "orvanta/calendar.hpp"
+#include "orvanta/job.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPalette>
+#include <QShowEvent>
+#include <QPushButton>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace orvanta::app {
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->move(at);
+    l->adjustSize(); // labels size themselves to their text
+    return l;
+}
+
+TSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, int min, int max, int value, QRect geometry) {
+    auto* s = new TSpinEdit(min, max, value, parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setGeometry(geometry);
+    return s;
+}
+
+TColorBox* MakeColorBox(QWidget* parent, const char* name, TColor defaultColor, QRect geometry) {
+    auto* c = new TColorBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->DefaultColorColor = defaultColor;
+    c->setGeometry(geometry);
+    return c;
+}
+
+TFontDialog* MakeFontDialog(QObject* parent, const char* name) {
+    auto* d = new TFontDialog(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    return d;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Orvanta"));
+    move(561, 193);
+    resize(830, 782);
+
+    // In the order of the window's description.
+    Button2 = MakeButton(this, "Button2", QStringLiteral("Anzeigen und Speichern"), {24, 136, 232, 43});
+    Image1 = new TImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(16, 216, 680, 464);
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("Höhe:"), {57, 32});
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("Breite:"), {56, 64});
+    SpinEdit1 = MakeSpinEdit(this, "SpinEdit1", 1, 99999, 500, {101, 24, 114, 23});
+    SpinEdit2 = MakeSpinEdit(this, "SpinEdit2", 1, 99999, 500, {101, 56, 114, 23});
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("Vorschau, Teilausschnitt:"), {32, 192});
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("Jahr, Monat:"), {24, 97});
+    SpinEdit3 = MakeSpinEdit(this, "SpinEdit3", 1, 999999, 2017, {101, 89, 86, 23});
+    SpinEdit4 = MakeSpinEdit(this, "SpinEdit4", 1, 12, 1, {200, 88, 50, 23});
+    Button1 = MakeButton(this, "Button1", QStringLiteral("Zahlen Font"), {312, 89, 104, 32});
+    Button3 = MakeButton(this, "Button3", QStringLiteral("Wochentage Font"), {312, 57, 104, 32});
+    Button4 = MakeButton(this, "Button4", QStringLiteral("Monat Font"), {312, 24, 104, 32});
+    ColorBox1 = MakeColorBox(this, "ColorBox1", 0xC0C0C0, {471, 44, 162, 24});
+    ColorBox2 = MakeColorBox(this, "ColorBox2", 0xFFFFFF, {472, 81, 160, 24});
+    Button5 = MakeButton(this, "Button5", QStringLiteral("Komplettes Jahr speichern"), {448, 128, 208, 74});
+    Button6 = MakeButton(this, "Button6", QStringLiteral("KW Font"), {312, 120, 104, 33});
+    Button7 = MakeButton(this, "Button7", QStringLiteral("Info"), {344, 182, 72, 25});
+    FontDialog1 = MakeFontDialog(this, "FontDialog1");
+    FontDialog2 = MakeFontDialog(this, "FontDialog2");
+    FontDialog3 = MakeFontDialog(this, "FontDialog3");
+    FontDialog4 = MakeFontDialog(this, "FontDialog4");
+
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Image1}) w->setFocusPolicy(Qt::NoFocus);
+    const QWidget* tabOrder[] = {Button2, SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4, Button1, Button3,
+                                 Button4, ColorBox1, ColorBox2, Button5, Button6, Button7};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(tabOrder[i]), const_cast<QWidget*>(tabOrder[i + 1]));
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+
+    ReportError = [this](const QString& text) { return ShowErrorReport(this, text); };
+    Terminate = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) Guard([this] { FormShow(); });
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) LoadMonthNames();
+    if (event->type() == QEvent::PaletteChange) SyncSystemPalette();
+    QWidget::changeEvent(event);
+}
+
+template <class F>
+void TForm1::Guard(F&& handler) {
+    // No exception may leave a slot; this is the one place a window's error is reported.
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        bool goOn = false;
+        try {
+            goOn = ReportError(ErrorReportText(e.what()));
+        } catch (...) {
+            goOn = false; // an error while reporting ends the program, with no box
+        }
+        if (!goOn) Terminate();
+    }
+}
+
+void TForm1::FormShow() {
+    ColorBox1->SetSelected(0x808080);
+    ColorBox2->SetSelected(0xFFFFFF);
+    auto set = [](TFontDialog* d, TFontStyles style, std::int32_t size, bool setStyle) {
+        d->Font.Name = "Arial";
+        d->Font.Color = 0;
+        d->Font.Size = size;
+        if (setStyle) d->Font.Style = style;
+    };
+    set(FontDialog1, 0, 10, false);
+    set(FontDialog2, fsBold, 14, true);
+    set(FontDialog3, fsBold, 16, true);
+    set(FontDialog4, 0, 10, false);
+}
+
+TPageRequest TForm1::ReadRequest() const {
+    TPageRequest r;
+    r.Hoehe = SpinEdit1->Value();
+    r.Breite = SpinEdit2->Value();
+    r.Jahr = SpinEdit3->Value();
+    r.Monat = SpinEdit4->Value();
+    r.ZahlenFont = FontDialog1->Font.Spec();
+    r.WochentageFont = FontDialog2->Font.Spec();
+    r.MonatFont = FontDialog3->Font.Spec();
+    r.KWFont = FontDialog4->Font.Spec();
+    r.MonatFarbe = ColorBox1->Selected();
+    r.HintergrundFarbe = ColorBox2->Selected();
+    return r;
+}
+
+void TForm1::MonthPageJob() {
+    const TPageRequest r = ReadRequest();
+    Image1->SetPageSize(r.Breite, r.Hoehe);
+    RunMonthPageJob(r, Image1->Canvas(), TOutputDirectory());
+    Image1->update();
+}
+
+void TForm1::Button2Click() {
+    Guard([this] { MonthPageJob(); });
+}
+
+void TForm1::Button5Click() {
+    Guard([this] {
+        for (int month = 1; month <= 12; ++month) {
+            SpinEdit4->SetValue(month);
+            MonthPageJob();
+        }
+    });
+}
+
+void TForm1::ChooseFont(TFontDialog* dialog) {
+    Guard([&] {
+        if (!dialog->Execute(this)) return;
+        Image1->Canvas().ApplyFont(dialog->Font.Spec());
+    });
+}
+
+void TForm1::Button1Click() { ChooseFont(FontDialog1); }
+void TForm1::Button3Click() { ChooseFont(FontDialog2); }
+void TForm1::Button4Click() { ChooseFont(FontDialog3); }
+void TForm1::Button6Click() { ChooseFont(FontDialog4); }
+
+void TForm1::Button7Click() {
+    Guard([this] {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvanta"),
+                        QStringLiteral("Orvanta zeichnet ein Monatsblatt mit Kalenderwochen und speichert es als BMP-Datei.\n"
+                                       "„Komplettes Jahr speichern“ schreibt alle zwölf Monate des gewählten Jahres."),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("InfoBox"));
+        QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        box.exec();
+    });
+}
+
+void SyncSystemPalette() {
+    const QPalette p = QApplication::palette();
+    auto c = [&](QPalette::ColorGroup g, QPalette::ColorRole r) {
+        const QColor q = p.color(g, r);
+        return RgbToColor(static_cast<std::uint8_t>(q.red()), static_cast<std::uint8_t>(q.green()),
+                          static_cast<std::uint8_t>(q.blue()));
+    };
+    constexpr auto A = QPalette::Active, I = QPalette::Inactive, D = QPalette::Disabled;
+    TSystemPalette s = DefaultSystemPalette();
+    s[0] = c(A, QPalette::Mid);              // scroll bar
+    s[1] = c(A, QPalette::Dark);             // desktop background
+    s[2] = c(A, QPalette::Highlight);        // active caption
+    s[3] = c(I, QPalette::Window);           // inactive caption
+    s[4] = c(A, QPalette::Window);           // menu
+    s[5] = c(A, QPalette::Base);             // window
+    s[6] = c(A, QPalette::Shadow);           // window frame
+    s[7] = c(A, QPalette::WindowText);       // menu text
+    s[8] = c(A, QPalette::Text);             // window text
+    s[9] = c(A, QPalette::HighlightedText);  // caption text
+    s[10] = c(A, QPalette::Window);          // active border
+    s[11] = c(I, QPalette::Window);          // inactive border
+    s[12] = c(A, QPalette::Mid);             // application workspace
+    s[13] = c(A, QPalette::Highlight);       // highlight
+    s[14] = c(A, QPalette::HighlightedText); // highlight text
+    s[15] = c(A, QPalette::Button);          // button face
+    s[16] = c(A, QPalette::Dark);            // button shadow
+    s[17] = c(D, QPalette::Text);            // grey text
+    s[18] = c(A, QPalette::ButtonText);      // button text
+    s[19] = c(I, QPalette::WindowText);      // inactive caption text
+    s[20] = c(A, QPalette::Light);           // button highlight
+    s[21] = c(A, QPalette::Shadow);          // 3D dark shadow
+    s[22] = c(A, QPalette::Midlight);        // 3D light
+    s[23] = c(A, QPalette::ToolTipText);     // tooltip text
+    s[24] = c(A, QPalette::ToolTipBase);     // tooltip background
+    s[26] = c(A, QPalette::Link);            // hot-tracked item
+    s[27] = c(A, QPalette::Highlight);       // active caption gradient
+    s[28] = c(I, QPalette::Window);          // inactive caption gradient
+    s[29] = c(A, QPalette::Highlight);       // menu highlight
+    s[30] = c(A, QPalette::Window);          // menu bar
+    s[31] = c(A, QPalette::Window);          // form
+    SetSystemPalette(s);
+}
+
+} // namespace orvanta::app

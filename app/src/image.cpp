@@ -1,0 +1,40 @@
+#include "image.hpp"
+
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace orvanta::app {
+
+TImage::TImage(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+
+TCanvas& TImage::Canvas() {
+    if (!hasPicture_) {
+        surface_.Resize(std::max(1, width()), std::max(1, height()));
+        hasPicture_ = true;
+    }
+    return canvas_;
+}
+
+void TImage::SetPageSize(std::int32_t width, std::int32_t height) {
+    resize(width, height);
+    hasPicture_ = true;
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
+    if (!hasPicture_ || surface_.Width() == 0) return;
+    const QRect visible = event->rect() & QRect(0, 0, surface_.Width(), surface_.Height());
+    if (visible.isEmpty()) return;
+    // The surface's rows run bottom-up: wrap the visible rows where they lie, then flip
+    // that small block for the screen.
+    const int top = visible.top(), bottom = visible.bottom(); // inclusive
+    const uchar* lowest = surface_.Row(bottom) + 3 * static_cast<std::size_t>(visible.left());
+    const QImage block(lowest, visible.width(), visible.height(), static_cast<qsizetype>(surface_.Stride()),
+                       QImage::Format_BGR888);
+    QPainter p(this);
+    p.drawImage(QPoint(visible.left(), top), block.mirrored(false, true));
+}
+
+} // namespace orvanta::app

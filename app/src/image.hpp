@@ -1,0 +1,34 @@
+// The preview: holds the page's drawing surface and shows it one page pixel per screen
+// pixel from its top-left corner. Painting copies only the visible part, straight from
+// the surface; the page is never copied whole into an image or a pixmap.
+#pragma once
+
+#include "orvanta/canvas.hpp"
+#include "orvanta/surface.hpp"
+
+#include <QWidget>
+
+namespace orvanta::app {
+
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    bool HasPicture() const noexcept { return hasPicture_; }
+    // The picture's canvas; creates an empty surface of the control's size if it has none.
+    TCanvas& Canvas();
+    const TSurface& Surface() const noexcept { return surface_; }
+    // Sets the control's size to the page's.
+    void SetPageSize(std::int32_t width, std::int32_t height);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TSurface surface_;
+    TCanvas canvas_{surface_};
+    bool hasPicture_ = false;
+};
+
+} // namespace orvanta::app
