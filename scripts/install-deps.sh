@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev fontconfig fonts-liberation
   locales-all
-  xvfb xauth
+  xvfb xauth xdotool x11-utils imagemagick
 )
 
 missing=()

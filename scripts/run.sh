@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and writes the default month page.
+# Installs what is missing, builds, and starts the window; without a display it says so
+# and writes the default month page with the command line instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)"
-./build/cli/orvanta-cli "$@"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec ./build/app/orvanta
+fi
+echo "Kein Bildschirm gefunden (DISPLAY ist nicht gesetzt): das Standardblatt entsteht mit orvanta-cli." >&2
+exec ./build/cli/orvanta-cli "$@"
