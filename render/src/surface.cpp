@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace orvanta {
@@ -55,7 +56,25 @@ std::uint64_t AvailableMemoryBytes() {
     return avail;
 }
 
-void TSurface::FreeDeleter::operator()(std::uint8_t* p) const noexcept { std::free(p); }
+void TSurface::Pages::Release() noexcept {
+    if (data != nullptr) ::munmap(data, bytes);
+    data = nullptr;
+    bytes = 0;
+}
+
+bool TSurface::Pages::Allocate(std::size_t n) noexcept {
+    constexpr std::size_t huge = 2u << 20;
+    const std::size_t rounded = (n + huge - 1) / huge * huge;
+    // Fresh anonymous pages are zero: a new surface is black without a pass over it.
+    void* p = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    // Huge pages spare a page fault per 4 KiB and the TLB misses of the file's one pass
+    // over the page, which dominate a large page's cost on a virtual machine.
+    if (rounded >= huge) ::madvise(p, rounded, MADV_HUGEPAGE);
+    data = static_cast<std::uint8_t*>(p);
+    bytes = rounded;
+    return true;
+}
 
 void TSurface::Resize(std::int32_t width, std::int32_t height) {
     if (width < 1 || height < 1) throw Error::RangeCheck();
@@ -63,7 +82,7 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
     const std::size_t bytes = stride * static_cast<std::size_t>(height); // <= 300000 * 99999, fits 64 bits
     if (bytes > capacity_) {
         // The old page is not needed any more: give it back before asking for the new one.
-        data_.reset();
+        data_.Release();
         capacity_ = 0;
         width_ = height_ = 0;
         stride_ = 0;
@@ -71,10 +90,7 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
         // overcommitted allocation would otherwise be killed while it is filled.
         constexpr std::uint64_t reserve = 64ull << 20;
         if (bytes + reserve > AvailableMemoryBytes()) throw Error::OutOfMemory();
-        // calloc of a large block maps zero pages lazily: a new surface is black for free.
-        auto* p = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
-        if (p == nullptr) throw Error::OutOfMemory();
-        data_.reset(p);
+        if (!data_.Allocate(bytes)) throw Error::OutOfMemory();
         capacity_ = bytes;
     }
     width_ = width;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace orvanta {
 
@@ -89,6 +90,20 @@ std::string ResolvedFontFamily(const TFontSpec& spec) {
 
 namespace {
 void QuietMessageHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// The folder with only the offscreen platform plugin, beside the executable in the
+// build tree or under lib/orvanta when installed; empty when there is none.
+QString PrivatePluginFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (const char* relative : {"../qtplugins", "../lib/orvanta/qtplugins"}) {
+        const std::filesystem::path dir = exe.parent_path() / relative;
+        if (std::filesystem::exists(dir / "platforms" / "libqoffscreen.so", ec))
+            return QString::fromStdString(std::filesystem::weakly_canonical(dir, ec).string());
+    }
+    return {};
+}
 } // namespace
 
 struct TFontEngineSession::Impl {
@@ -104,6 +119,7 @@ struct TFontEngineSession::Impl {
 TFontEngineSession::TFontEngineSession() : impl_(std::make_unique<Impl>()) {
     if (QCoreApplication::instance() != nullptr) return;
     impl_->previous = qInstallMessageHandler(QuietMessageHandler);
+    if (const QString plugins = PrivatePluginFolder(); !plugins.isEmpty()) QCoreApplication::setLibraryPaths({plugins});
     impl_->app = std::make_unique<QGuiApplication>(impl_->argc, impl_->argv);
 }
 

@@ -46,8 +46,21 @@ public:
     void FillRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, TRgb c) noexcept;
 
 private:
-    struct FreeDeleter { void operator()(std::uint8_t* p) const noexcept; };
-    std::unique_ptr<std::uint8_t, FreeDeleter> data_;
+    struct Pages {
+        std::uint8_t* data = nullptr;
+        std::size_t bytes = 0;
+        Pages() = default;
+        Pages(Pages&& o) noexcept : data(o.data), bytes(o.bytes) { o.data = nullptr; o.bytes = 0; }
+        Pages& operator=(Pages&& o) noexcept {
+            if (this != &o) { Release(); data = o.data; bytes = o.bytes; o.data = nullptr; o.bytes = 0; }
+            return *this;
+        }
+        ~Pages() { Release(); }
+        void Release() noexcept;
+        bool Allocate(std::size_t n) noexcept;
+        std::uint8_t* get() const noexcept { return data; }
+    };
+    Pages data_;
     std::size_t capacity_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

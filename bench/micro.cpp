@@ -1,0 +1,115 @@
+// Micro benchmarks of the page job's steps. Built with -DORVANTA_BUILD_BENCH=ON.
+#include "orvanta/bmp.hpp"
+#include "orvanta/calendar.hpp"
+#include "orvanta/canvas.hpp"
+#include "orvanta/geometry.hpp"
+#include "orvanta/page.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace orvanta;
+
+namespace {
+
+void BM_CalendarWeekWholeYear(benchmark::State& state) {
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (std::int32_t m = 1; m <= 12; ++m)
+            for (std::int32_t d = 1, n = MonthLength(2017, m); d <= n; ++d) sum += CalendarWeek(2017, m, d);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 365);
+}
+BENCHMARK(BM_CalendarWeekWholeYear);
+
+void BM_GridAndLayout(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BuildPageGrid(500, 500));
+        benchmark::DoNotOptimize(LayoutMonth(7, 31));
+    }
+}
+BENCHMARK(BM_GridAndLayout);
+
+TPageRequest Request(std::int32_t size) {
+    TPageRequest r;
+    r.Breite = r.Hoehe = size;
+    return r;
+}
+
+void BM_DrawMonthPage(benchmark::State& state) {
+    const TPageRequest r = Request(static_cast<std::int32_t>(state.range(0)));
+    TSurface surface;
+    TCanvas canvas(surface);
+    for (auto _ : state) DrawMonthPage(r, canvas);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(surface.Bytes().size()));
+}
+BENCHMARK(BM_DrawMonthPage)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The page without its texts: background, grid and band, to split fill from text.
+void BM_PageFillOnly(benchmark::State& state) {
+    const auto size = static_cast<std::int32_t>(state.range(0));
+    TSurface surface;
+    TCanvas canvas(surface);
+    for (auto _ : state) {
+        surface.Resize(size, size);
+        const TPageGrid g = BuildPageGrid(size, size);
+        canvas.BrushColor = 0xFFFFFF;
+        canvas.Rectangle(-1, -1, size + 1, size + 1);
+        for (std::size_t i = 0; i <= 9; ++i) {
+            canvas.MoveTo(0, g.ProzenteY[i]);
+            canvas.LineTo(g.ProzenteX[i] + size, g.ProzenteY[i]);
+            canvas.MoveTo(g.ProzenteX[i], 0);
+            canvas.LineTo(g.ProzenteX[i], g.ProzenteY[i] + size);
+        }
+        canvas.BrushColor = 0x808080;
+        canvas.Rectangle(-1, -1, size, g.ProzenteY[1]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PageFillOnly)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+void BM_TextOut(benchmark::State& state) {
+    TSurface surface;
+    surface.Resize(100, 100);
+    TCanvas canvas(surface);
+    canvas.ApplyFont({"Arial", 10, 0, 0});
+    for (auto _ : state) canvas.TextOut(20, 20, "31");
+}
+BENCHMARK(BM_TextOut)->Unit(benchmark::kMicrosecond);
+
+class NullSink final : public TByteSink {
+public:
+    void Write(std::span<const std::uint8_t> bytes) override { benchmark::DoNotOptimize(bytes.data()); }
+};
+
+// Encoding is the header plus a view of the surface's bytes: no copy.
+void BM_EncodeBitmapFile(benchmark::State& state) {
+    TSurface surface;
+    surface.Resize(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(0)));
+    NullSink sink;
+    for (auto _ : state) EncodeBitmapFile(surface, sink);
+}
+BENCHMARK(BM_EncodeBitmapFile)->Arg(500)->Arg(4000);
+
+// For comparison: the same bytes copied into memory, as a writer that builds a file image would.
+void BM_EncodeBitmapFileToMemory(benchmark::State& state) {
+    TSurface surface;
+    surface.Resize(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(EncodeBitmapFile(surface).data());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(surface.Bytes().size()));
+}
+BENCHMARK(BM_EncodeBitmapFileToMemory)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("LANG", "C.UTF-8", 1);
+    LoadMonthNames();
+    TFontEngineSession fonts;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

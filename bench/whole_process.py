@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Whole-process cost of a year's export against the floor of writing its bytes.
+
+For each page size, runs `orvanta-cli --whole-year` and a `dd` that writes the same
+number of bytes into one file, alternating the two, and prints the ratio per pair
+(median, min, max) and the peak resident memory of both. Wall-clock times on a shared
+machine are noisy: the ratios within one run are the figures that count.
+
+    python3 bench/whole_process.py [--cli build/cli/orvanta-cli] [--rounds 15] [--sizes 500,2000,8000]
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+
+def run(cmd, cwd):
+    """Wall seconds and peak RSS (KiB) of one process."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            env={"LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"})
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    err = proc.stderr.read().decode()
+    proc.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{cmd[0]} failed: {err}")
+    return elapsed, usage.ru_maxrss
+
+
+def clear(folder):
+    for name in os.listdir(folder):
+        os.unlink(os.path.join(folder, name))
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", default=os.path.join(here, "..", "build", "cli", "orvanta-cli"))
+    ap.add_argument("--rounds", type=int, default=15)
+    ap.add_argument("--sizes", default="500,2000,8000")
+    args = ap.parse_args()
+    cli = os.path.abspath(args.cli)
+
+    print(f"{'size':>11} {'orvanta ms':>11} {'dd ms':>8} {'ratio med':>9} {'min':>6} {'max':>6}"
+          f" {'RSS MiB':>8} {'dd RSS':>7} {'file MiB':>8}")
+    with tempfile.TemporaryDirectory(dir=os.getcwd()) as work:
+        ours, floor = os.path.join(work, "ours"), os.path.join(work, "floor")
+        os.mkdir(ours)
+        os.mkdir(floor)
+        for size in (int(s) for s in args.sizes.split(",")):
+            stride = (3 * size + 3) & ~3
+            page = 54 + stride * size
+            total = 12 * page
+            cmd = [cli, "--whole-year", f"--width={size}", f"--height={size}"]
+            dd = ["dd", "if=/dev/zero", f"of={floor}/floor.bin", "bs=1M", f"count={total}",
+                  "iflag=count_bytes", "status=none"]
+            rounds = args.rounds if size <= 2000 else max(3, args.rounds // 3)
+            ratios, t_ours, t_dd, rss_ours, rss_dd = [], [], [], [], []
+            run(cmd, ours)  # warm the page cache and the font cache
+            for _ in range(rounds):
+                clear(ours)
+                clear(floor)
+                a, ra = run(cmd, ours)
+                b, rb = run(dd, floor)
+                ratios.append(a / b)
+                t_ours.append(a)
+                t_dd.append(b)
+                rss_ours.append(ra)
+                rss_dd.append(rb)
+            print(f"{size:>5}x{size:<5} {statistics.median(t_ours) * 1e3:>11.1f} {statistics.median(t_dd) * 1e3:>8.1f}"
+                  f" {statistics.median(ratios):>9.2f} {min(ratios):>6.2f} {max(ratios):>6.2f}"
+                  f" {max(rss_ours) / 1024:>8.1f} {max(rss_dd) / 1024:>7.1f} {page / 2**20:>8.1f}")
+            clear(ours)
+            clear(floor)
+
+
+if __name__ == "__main__":
+    main()
