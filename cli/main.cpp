@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     try {
         LoadMonthNames();
         const TOutputDirectory dir = options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+        RemoveStaleTemporaries(dir);
         TFontEngineSession fonts;
         TSurface surface;
         TCanvas canvas(surface);

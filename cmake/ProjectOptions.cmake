@@ -13,3 +13,8 @@ endif()
 function(orvanta_target_defaults target)
   target_link_libraries(${target} PRIVATE orvanta_warnings orvanta_sanitizers)
 endfunction()
+
+# Coverage feedback for libFuzzer in every library the fuzz targets reach.
+if(ORVANTA_BUILD_FUZZ)
+  target_compile_options(orvanta_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -261,3 +261,20 @@ TEST(OutputDirectory, MissingFolderIsNamed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Save, StaleTemporariesOfDeadProcessesAreRemoved) {
+    // A pid that cannot be running: beyond the kernel's limit.
+    Write(".orvanta-99999999-0.tmp", "half a page");
+    Write(".orvanta-" + std::to_string(::getpid()) + "-7.tmp", "our own"); // a save in progress here
+    Write(".orvanta-1-0.tmp", "init is alive");
+    Write("monat_Januar.bmp", "kept");
+    EXPECT_EQ(RemoveStaleTemporaries(*out_), 1);
+    std::vector<std::string> expected = {".orvanta-" + std::to_string(::getpid()) + "-7.tmp", ".orvanta-1-0.tmp",
+                                         "monat_Januar.bmp"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+}
+
+} // namespace

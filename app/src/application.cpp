@@ -3,6 +3,7 @@
 #include "form1.hpp"
 
 #include "orvanta/calendar.hpp"
+#include "orvanta/save.hpp"
 
 #include <QApplication>
 #include <QScreen>
@@ -15,6 +16,7 @@ namespace orvanta::app {
 int RunApplication(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write instead of killing us
     LoadMonthNames();
+    RemoveStaleTemporaries(TOutputDirectory());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace orvanta {
@@ -48,6 +51,9 @@ std::string TOutputDirectory::PathOf(const std::string& name) const {
 
 namespace {
 
+constexpr const char* kTemporaryPrefix = ".orvanta-";
+constexpr const char* kTemporarySuffix = ".tmp";
+
 // Deletes the temporary file unless the save got as far as renaming it.
 class TemporaryFile {
 public:
@@ -62,7 +68,8 @@ public:
     bool Create() {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = ".orvanta-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+            std::string name = kTemporaryPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                               kTemporarySuffix;
             fd_ = fs_.OpenAt(dirfd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0) {
                 name_ = std::move(name);
@@ -110,6 +117,30 @@ private:
 };
 
 } // namespace
+
+int RemoveStaleTemporaries(const TOutputDirectory& dir) {
+    const int fd = ::openat(dir.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    int removed = 0;
+    const std::string prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        // Only a file whose writer is gone: a running save's temporary is its own business.
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (::unlinkat(dir.Fd(), name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
 
 std::string SaveMonthImage(const TSurface& surface, std::string_view monthName, const TOutputDirectory& dir,
                            TFileSystem& fs) {

@@ -64,7 +64,8 @@ void TSurface::Pages::Release() noexcept {
 
 bool TSurface::Pages::Allocate(std::size_t n) noexcept {
     constexpr std::size_t huge = 2u << 20;
-    const std::size_t rounded = (n + huge - 1) / huge * huge;
+    const std::size_t unit = n >= huge ? huge : 4096;
+    const std::size_t rounded = (n + unit - 1) / unit * unit;
     // Fresh anonymous pages are zero: a new surface is black without a pass over it.
     void* p = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return false;
@@ -88,8 +89,9 @@ void TSurface::Resize(std::int32_t width, std::int32_t height) {
         stride_ = 0;
         // Refuse what the machine cannot hold before touching a page of it: an
         // overcommitted allocation would otherwise be killed while it is filled.
+        // Small pages skip the look-up: they cannot be what tips a machine over.
         constexpr std::uint64_t reserve = 64ull << 20;
-        if (bytes + reserve > AvailableMemoryBytes()) throw Error::OutOfMemory();
+        if (bytes >= reserve && bytes + reserve > AvailableMemoryBytes()) throw Error::OutOfMemory();
         if (!data_.Allocate(bytes)) throw Error::OutOfMemory();
         capacity_ = bytes;
     }

@@ -50,6 +50,10 @@ private:
     std::string path_;
 };
 
+// Removes temporary files that a save killed part-way (power cut, SIGKILL) left in dir:
+// those whose process no longer runs. Returns how many it removed.
+int RemoveStaleTemporaries(const TOutputDirectory& dir);
+
 // Saves the surface as monat_<monthName>.bmp in dir and returns the file name.
 // Raises "Unable to create file "<name>"", "Stream write error" or the file-too-large error.
 std::string SaveMonthImage(const TSurface& surface, std::string_view monthName,
