@@ -14,3 +14,6 @@ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_BUILD_TESTS=
 cmake --build build-san -j "$jobs"
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-san --output-on-failure -j "$jobs"
+
+# A short fuzzing run of every target on its kept corpus.
+bash scripts/fuzz.sh "${ORVANTA_FUZZ_SECONDS:-60}"

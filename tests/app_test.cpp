@@ -508,6 +508,28 @@ private slots:
         QVERIFY(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
+    void soakThousandJobs() {
+        auto resident = [] {
+            std::ifstream in("/proc/self/statm");
+            long size = 0, pages = 0;
+            in >> size >> pages;
+            return pages * 4;
+        };
+        long afterWarmUp = 0;
+        for (int job = 0; job < 1000; ++job) {
+            form->SpinEdit1->SetValue(40 + job % 5 * 11);
+            form->SpinEdit2->SetValue(50 + job % 7 * 9);
+            form->SpinEdit4->SetValue(1 + job % 12);
+            form->Button2->click();
+            QApplication::processEvents(); // the preview repaints, as between two clicks
+            if (job == 99) afterWarmUp = resident();
+        }
+        QVERIFY(reported.isEmpty());
+#if !defined(__SANITIZE_ADDRESS__)
+        QVERIFY2(resident() - afterWarmUp < 2048, qPrintable(QString::number(resident() - afterWarmUp)));
+#endif
+    }
+
     void monthNamesFollowTheLocale() {
         LoadMonthNamesFrom("de_DE.UTF-8");
         form->SpinEdit4->SetValue(3);
