@@ -508,6 +508,27 @@ private slots:
         QVERIFY(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
+    void previewOfAHugePageCopiesOnlyWhatShows() {
+        if (AvailableMemoryBytes() < (4ull << 30)) QSKIP("needs 4 GiB of free memory for the untouched page");
+        auto resident = [] {
+            std::ifstream in("/proc/self/statm");
+            long size = 0, pages = 0;
+            in >> size >> pages;
+            return pages * 4;
+        };
+        const long before = resident();
+        form->Image1->SetPageSize(30000, 30000);
+        TSurface& page = form->Image1->Canvas().Surface();
+        page.Resize(30000, 30000); // 2.7 GB of pages nobody has touched yet
+        page.FillRect(0, 0, 30, 20, {255, 0, 0});
+        const QImage shot = form->grab().toImage(); // paints the part inside the window
+        QCOMPARE(shot.pixelColor(16 + 5, 216 + 5), QColor(255, 0, 0));
+        QCOMPARE(shot.pixelColor(16 + 40, 216 + 5), QColor(0, 0, 0));
+#if !defined(__SANITIZE_ADDRESS__)
+        QVERIFY2(resident() - before < 64 * 1024, qPrintable(QString::number(resident() - before)));
+#endif
+    }
+
     void soakThousandJobs() {
         auto resident = [] {
             std::ifstream in("/proc/self/statm");

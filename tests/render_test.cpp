@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <string>
 
 using namespace orvanta;
@@ -340,6 +342,30 @@ TEST(Surface, PadBytesAreZero) {
         for (std::int32_t y = 0; y < 3; ++y)
             for (std::size_t i = 3 * static_cast<std::size_t>(w); i < s.Stride(); ++i) EXPECT_EQ(s.Row(y)[i], 0) << w;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Month names arrive precomposed (NFC) from UTF-8 and 8-bit locales alike; Qt's
+// normaliser is the independent judge. Locales that are not installed are skipped.
+TEST(MonthNames, ArePrecomposed) {
+    int checked = 0;
+    for (const char* locale : {"de_DE.UTF-8", "de_DE", "fr_FR", "cs_CZ", "el_GR", "vi_VN", "vi_VN.UTF-8",
+                               "ru_RU.KOI8-R", "pl_PL.UTF-8", "ja_JP.UTF-8", "tr_TR"}) {
+        ResetMonthNames();
+        LoadMonthNamesFrom(locale);
+        if (LongMonthName(1) == "January") continue;
+        ++checked;
+        for (std::int32_t m = 1; m <= 12; ++m) {
+            const QString name = QString::fromStdString(LongMonthName(m));
+            EXPECT_EQ(name.toUtf8().toStdString(), LongMonthName(m)) << locale << ": not valid UTF-8";
+            EXPECT_EQ(name.normalized(QString::NormalizationForm_C), name) << locale << " month " << m;
+        }
+    }
+    ResetMonthNames();
+    EXPECT_GE(checked, 5);
 }
 
 } // namespace
