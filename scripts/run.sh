@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)"
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ -n "${WAYLAND_DISPLAY:-}" ] || { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }; then
   exec ./build/app/orvanta
 fi
-echo "Kein Bildschirm gefunden (DISPLAY ist nicht gesetzt): das Standardblatt entsteht mit orvanta-cli." >&2
+echo "Kein Bildschirm erreichbar: das Standardblatt entsteht mit orvanta-cli." >&2
 exec ./build/cli/orvanta-cli "$@"
