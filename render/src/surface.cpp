@@ -64,7 +64,9 @@ void TSurface::Pages::Release() noexcept {
 
 bool TSurface::Pages::Allocate(std::size_t n) noexcept {
     constexpr std::size_t huge = 2u << 20;
-    const std::size_t unit = n >= huge ? huge : 4096;
+    // From an eighth of a huge page on (the default page is 750 KB), one huge page costs
+    // less than the faults of its 4 KiB pages.
+    const std::size_t unit = n >= huge / 8 ? huge : 4096;
     const std::size_t rounded = (n + unit - 1) / unit * unit;
     // Fresh anonymous pages are zero: a new surface is black without a pass over it.
     void* p = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
