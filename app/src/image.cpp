@@ -8,7 +8,7 @@
 
 namespace orvanta::app {
 
-TImage::TImage(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+TImage::TImage(QWidget* parent) : QWidget(parent) {}
 
 TCanvas& TImage::Canvas() {
     if (!hasPicture_) {
