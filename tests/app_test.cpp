@@ -75,6 +75,8 @@ class WindowTest : public QObject {
 private slots:
     void initTestCase() {
         qputenv("LANG", "C.UTF-8");
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_TIME");
         ResetMonthNames();
     }
     void init() {
@@ -549,6 +551,31 @@ private slots:
 #if !defined(__SANITIZE_ADDRESS__)
         QVERIFY2(resident() - afterWarmUp < 2048, qPrintable(QString::number(resident() - afterWarmUp)));
 #endif
+    }
+
+    void localeChangeReloadsTheMonthNames() {
+        qputenv("LANG", "de_DE.UTF-8");
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(form.get(), &change);
+        qputenv("LANG", "C.UTF-8");
+        QCOMPARE(LongMonthName(3), std::string("M\xC3\xA4rz"));
+    }
+
+    void systemColoursComeFromTheDesktop() {
+        const QPalette saved = QApplication::palette();
+        QPalette p = saved;
+        p.setColor(QPalette::Button, QColor(12, 34, 56));
+        QApplication::setPalette(p);
+        QApplication::processEvents();
+        form->SpinEdit1->SetValue(40);
+        form->SpinEdit2->SetValue(40);
+        form->ColorBox2->setCurrentIndex(form->ColorBox2->findText(QStringLiteral("clBtnFace")));
+        emit form->ColorBox2->activated(form->ColorBox2->currentIndex());
+        form->Button2->click();
+        QApplication::setPalette(saved);
+        SetSystemPalette(DefaultSystemPalette());
+        QVERIFY(reported.isEmpty());
+        QVERIFY(form->Image1->Surface().Pixel(39, 39) == (TRgb{12, 34, 56}));
     }
 
     void monthNamesFollowTheLocale() {
