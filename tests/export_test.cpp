@@ -187,6 +187,14 @@ TEST_F(Save, DirectoryInTheWay) {
     EXPECT_EQ(Names().size(), 1u);
 }
 
+TEST_F(Save, LinkInTheWayIsNeitherFollowedNorReplaced) {
+    Write("elsewhere.bmp", "target");
+    fs::create_symlink("elsewhere.bmp", dir_ / "monat_Juli.bmp");
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "Juli"), "Unable to create file \"monat_Juli.bmp\"");
+    EXPECT_EQ(Read("elsewhere.bmp"), "target");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "monat_Juli.bmp"));
+}
+
 TEST_F(Save, PathSeparatorInAMonthNameIsNeverFollowed) {
     fs::create_directory(dir_ / "monat_a");
     EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "a/b"), "Unable to create file \"monat_a/b.bmp\"");
