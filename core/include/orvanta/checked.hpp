@@ -23,12 +23,6 @@ inline std::int32_t sub(std::int32_t a, std::int32_t b) {
     return r;
 }
 
-inline std::int32_t mul(std::int32_t a, std::int32_t b) {
-    std::int32_t r;
-    if (__builtin_mul_overflow(a, b, &r)) throw Error::ArithmeticOverflow();
-    return r;
-}
-
 // Converts to a narrower integer type or raises the range-check error.
 template <std::integral To, std::integral From>
 To narrow(From v) {
