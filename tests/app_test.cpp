@@ -3,6 +3,7 @@
 #include "form1.hpp"
 #include "process.hpp"
 #include "spin_value.hpp"
+#include "test_support.hpp"
 
 #include "orvanta/calendar.hpp"
 
@@ -512,13 +513,7 @@ private slots:
 
     void previewOfAHugePageCopiesOnlyWhatShows() {
         if (AvailableMemoryBytes() < (4ull << 30)) QSKIP("needs 4 GiB of free memory for the untouched page");
-        auto resident = [] {
-            std::ifstream in("/proc/self/statm");
-            long size = 0, pages = 0;
-            in >> size >> pages;
-            return pages * 4;
-        };
-        const long before = resident();
+        const long before = orvanta::testing::ResidentKiB();
         form->Image1->SetPageSize(30000, 30000);
         TSurface& page = form->Image1->Canvas().Surface();
         page.Resize(30000, 30000); // 2.7 GB of pages nobody has touched yet
@@ -527,17 +522,11 @@ private slots:
         QCOMPARE(shot.pixelColor(16 + 5, 216 + 5), QColor(255, 0, 0));
         QCOMPARE(shot.pixelColor(16 + 40, 216 + 5), QColor(0, 0, 0));
 #if !defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(resident() - before < 64 * 1024, qPrintable(QString::number(resident() - before)));
+        QVERIFY2(orvanta::testing::ResidentKiB() - before < 64 * 1024, qPrintable(QString::number(orvanta::testing::ResidentKiB() - before)));
 #endif
     }
 
     void soakThousandJobs() {
-        auto resident = [] {
-            std::ifstream in("/proc/self/statm");
-            long size = 0, pages = 0;
-            in >> size >> pages;
-            return pages * 4;
-        };
         long afterWarmUp = 0;
         for (int job = 0; job < 1000; ++job) {
             form->SpinEdit1->SetValue(40 + job % 5 * 11);
@@ -545,11 +534,11 @@ private slots:
             form->SpinEdit4->SetValue(1 + job % 12);
             form->Button2->click();
             QApplication::processEvents(); // the preview repaints, as between two clicks
-            if (job == 99) afterWarmUp = resident();
+            if (job == 99) afterWarmUp = orvanta::testing::ResidentKiB();
         }
         QVERIFY(reported.isEmpty());
 #if !defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(resident() - afterWarmUp < 2048, qPrintable(QString::number(resident() - afterWarmUp)));
+        QVERIFY2(orvanta::testing::ResidentKiB() - afterWarmUp < 2048, qPrintable(QString::number(orvanta::testing::ResidentKiB() - afterWarmUp)));
 #endif
     }
 

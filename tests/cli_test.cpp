@@ -1,6 +1,7 @@
 #include "options.hpp"
 #include "orvanta/errors.hpp"
 #include "process.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,25 +92,17 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("orvanta-cli-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        folder_ = std::make_unique<orvanta::testing::TTestFolder>(
+            "orvanta-cli", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = folder_->Path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { folder_.reset(); }
     orvanta::testing::TRun Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {"LANG=C.UTF-8"}) {
         return RunProcess(ORVANTA_CLI, args, dir_.string(), env);
     }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> n;
-        for (const auto& e : fs::directory_iterator(dir_)) n.push_back(e.path().filename().string());
-        std::sort(n.begin(), n.end());
-        return n;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::vector<std::string> Names() const { return folder_->Names(); }
+    std::string Read(const std::string& name) const { return folder_->Read(name); }
+    std::unique_ptr<orvanta::testing::TTestFolder> folder_;
     fs::path dir_;
 };
 

@@ -1,6 +1,7 @@
 #include "orvanta/bmp.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/save.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,31 +116,18 @@ TEST(MonthImageFileName, PrefixNameExtension) {
 class Save : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("orvanta-save-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        folder_ = std::make_unique<orvanta::testing::TTestFolder>(
+            "orvanta-save", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = folder_->Path();
         out_ = std::make_unique<TOutputDirectory>(dir_.string());
     }
     void TearDown() override {
         out_.reset();
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
+        folder_.reset();
     }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> n;
-        for (const auto& e : fs::directory_iterator(dir_)) n.push_back(e.path().filename().string());
-        std::sort(n.begin(), n.end());
-        return n;
-    }
+    std::string Read(const std::string& name) const { return folder_->Read(name); }
+    void Write(const std::string& name, const std::string& bytes) const { folder_->Write(name, bytes); }
+    std::vector<std::string> Names() const { return folder_->Names(); }
     std::string ErrorOf(const TSurface& s, std::string_view month, TFileSystem& fsys = TFileSystem::Posix()) {
         try {
             SaveMonthImage(s, month, *out_, fsys);
@@ -148,6 +136,7 @@ protected:
         }
         return "";
     }
+    std::unique_ptr<orvanta::testing::TTestFolder> folder_;
     fs::path dir_;
     std::unique_ptr<TOutputDirectory> out_;
 };

@@ -2,14 +2,15 @@
 // sanitizer build checks that nothing leaks.
 #include "orvanta/calendar.hpp"
 #include "orvanta/job.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
 using namespace orvanta;
+using orvanta::testing::ResidentKiB;
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,13 +20,6 @@ constexpr bool kMeasuresMemory = false; // ASan's quarantine grows by design
 #else
 constexpr bool kMeasuresMemory = true;
 #endif
-
-long ResidentKiB() {
-    std::ifstream in("/proc/self/statm");
-    long size = 0, resident = 0;
-    in >> size >> resident;
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
 
 TEST(Soak, ThousandJobsInOneProcess) {
     const fs::path dir = fs::temp_directory_path() / ("orvanta-soak-" + std::to_string(::getpid()));

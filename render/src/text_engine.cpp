@@ -38,17 +38,24 @@ const TTextEngine::Entry& TTextEngine::Lookup(const TFontSpec& spec, int ppi) {
     return cache_.back();
 }
 
+namespace {
+QString FromUtf8(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// The box TextOut fills: advance width x (ascent + descent).
+TSize BoxOf(const QFontMetrics& m, const QString& text) {
+    return {m.horizontalAdvance(text), m.ascent() + m.descent()};
+}
+} // namespace
+
 TSize TTextEngine::Extent(std::string_view utf8, const TFontSpec& spec, int ppi) {
-    const Entry& e = Lookup(spec, ppi);
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    return {e.metrics.horizontalAdvance(text), e.metrics.ascent() + e.metrics.descent()};
+    return BoxOf(Lookup(spec, ppi).metrics, FromUtf8(utf8));
 }
 
 TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8,
                         const TFontSpec& spec, TRgb bg, int ppi) {
     const Entry& e = Lookup(spec, ppi);
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    const TSize box{e.metrics.horizontalAdvance(text), e.metrics.ascent() + e.metrics.descent()};
+    const QString text = FromUtf8(utf8);
+    const TSize box = BoxOf(e.metrics, text);
 
     // Only the part of the box that lies on the surface is rendered.
     const std::int64_t x0 = std::max<std::int64_t>(X, 0);
