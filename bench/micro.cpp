@@ -2,6 +2,7 @@
 #include "orvanta/bmp.hpp"
 #include "orvanta/calendar.hpp"
 #include "orvanta/canvas.hpp"
+#include "orvanta/draw.hpp"
 #include "orvanta/geometry.hpp"
 #include "orvanta/page.hpp"
 
@@ -42,7 +43,7 @@ void BM_DrawMonthPage(benchmark::State& state) {
     const TPageRequest r = Request(static_cast<std::int32_t>(state.range(0)));
     TSurface surface;
     TCanvas canvas(surface);
-    for (auto _ : state) DrawMonthPage(r, canvas);
+    for (auto _ : state) DrawMonthPage(r, EnglishMonthNames(), TRenderContext{}, canvas);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(surface.Bytes().size()));
 }
 BENCHMARK(BM_DrawMonthPage)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
@@ -106,7 +107,6 @@ BENCHMARK(BM_EncodeBitmapFileToMemory)->Arg(500)->Arg(4000)->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
     setenv("LANG", "C.UTF-8", 1);
-    LoadMonthNames();
     TFontEngineSession fonts;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -33,8 +33,8 @@ void BM_CommandLineWholeYear(benchmark::State& state) {
     const TOutputDirectory dir;
     TPageRequest r;
     r.Breite = r.Hoehe = static_cast<std::int32_t>(state.range(0));
-    for (auto _ : state)
-        for (r.Monat = 1; r.Monat <= 12; ++r.Monat) RunMonthPageJob(r, canvas, dir);
+    const TJobContext context = ContextFromEnvironment();
+    for (auto _ : state) RunYearJob(r, context, canvas, dir);
 }
 BENCHMARK(BM_CommandLineWholeYear)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
@@ -42,7 +42,6 @@ BENCHMARK(BM_CommandLineWholeYear)->Arg(2000)->Unit(benchmark::kMillisecond)->Mi
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    LoadMonthNames();
     QApplication app(argc, argv);
     QTemporaryDir work;
     QDir::setCurrent(work.path());

@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/limits.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -88,7 +89,7 @@ TFontSpec ParseFont(const std::string& option, const std::string& text, const TF
     const std::vector<std::string> parts = Split(text, ':');
     if (parts.size() > 4) Bad(option, text, "erlaubt: NAME[:GRÖSSE[:STIL[:FARBE]]]");
     if (!parts[0].empty()) spec.Name = parts[0];
-    if (parts.size() > 1 && !parts[1].empty()) spec.Size = ParseInteger(option + " (Größe)", parts[1], 1, 1000);
+    if (parts.size() > 1 && !parts[1].empty()) spec.Size = ParseInteger(option + " (Größe)", parts[1], limits::kFontSizeMin, limits::kFontSizeMax);
     if (parts.size() > 2 && !parts[2].empty()) {
         spec.Style = 0;
         if (parts[2] != "regular") {
@@ -110,10 +111,10 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
     TPageRequest& r = o.request;
     using Setter = std::function<void(const std::string& option, const std::string& value)>;
     const std::map<std::string, Setter> valued = {
-        {"--height", [&](auto& n, auto& v) { r.Hoehe = ParseInteger(n, v, 1, 99999); }},
-        {"--width", [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, 1, 99999); }},
-        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, 1, 999999); }},
-        {"--month", [&](auto& n, auto& v) { r.Monat = ParseInteger(n, v, 1, 12); }},
+        {"--height", [&](auto& n, auto& v) { r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
+        {"--width", [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
+        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kYearMax); }},
+        {"--month", [&](auto& n, auto& v) { r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
         {"--day-font", [&](auto& n, auto& v) { r.ZahlenFont = ParseFont(n, v, r.ZahlenFont); }},
         {"--weekday-font", [&](auto& n, auto& v) { r.WochentageFont = ParseFont(n, v, r.WochentageFont); }},
         {"--month-font", [&](auto& n, auto& v) { r.MonatFont = ParseFont(n, v, r.MonatFont); }},

@@ -3,6 +3,7 @@
 #include "options.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/limits.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const orvanta::cli::TOptions o = orvanta::cli::ParseCommandLine(args);
         const auto& r = o.request;
-        const bool ok = r.Hoehe >= 1 && r.Hoehe <= 99999 && r.Breite >= 1 && r.Breite <= 99999 && r.Jahr >= 1 &&
-                        r.Jahr <= 999999 && r.Monat >= 1 && r.Monat <= 12;
+        namespace L = orvanta::limits;
+        const bool ok = r.Hoehe >= L::kPageSizeMin && r.Hoehe <= L::kPageSizeMax && r.Breite >= L::kPageSizeMin &&
+                        r.Breite <= L::kPageSizeMax && r.Jahr >= L::kYearMin && r.Jahr <= L::kYearMax &&
+                        r.Monat >= L::kMonthMin && r.Monat <= L::kMonthMax;
         for (const auto* f : {&r.ZahlenFont, &r.WochentageFont, &r.MonatFont, &r.KWFont})
-            if (f->Size < 1 || f->Size > 1000 || f->Style > 15) std::abort();
+            if (f->Size < L::kFontSizeMin || f->Size > L::kFontSizeMax || f->Style > 15) std::abort();
         if (!ok) std::abort();
     } catch (const orvanta::Error& e) {
         if (e.kind() != orvanta::ErrorKind::BadInput) std::abort();

@@ -2,10 +2,10 @@
 #include "error_report.hpp"
 #include "form1.hpp"
 #include "process.hpp"
-#include "spin_value.hpp"
 #include "test_support.hpp"
 
 #include "orvanta/calendar.hpp"
+#include "orvanta/limits.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,7 +78,6 @@ private slots:
         qputenv("LANG", "C.UTF-8");
         qunsetenv("LC_ALL");
         qunsetenv("LC_TIME");
-        ResetMonthNames();
     }
     void init() {
         dir = std::make_unique<QTemporaryDir>();
@@ -92,7 +91,6 @@ private slots:
         form.reset();
         QDir::setCurrent(previousDir);
         dir.reset();
-        ResetMonthNames();
     }
 
     void components_data() {
@@ -146,18 +144,8 @@ private slots:
         for (QObject* child : form->children())
             if (!child->objectName().isEmpty() && child->objectName() != "qt_scrollarea_viewport") ++components;
         QCOMPARE(components, 22);
-        for (const char* name : {"FontDialog1", "FontDialog2", "FontDialog3", "FontDialog4"}) {
-            auto* d = form->findChild<TFontDialog*>(QString::fromLatin1(name));
-            QVERIFY(d != nullptr);
-            QCOMPARE(d->MinFontSize, 0);
-            QCOMPARE(d->MaxFontSize, 0);
-        }
-        QCOMPARE(form->SpinEdit1->MinValue(), 1);
-        QCOMPARE(form->SpinEdit1->MaxValue(), 99999);
-        QCOMPARE(form->SpinEdit3->MaxValue(), 999999);
-        QCOMPARE(form->SpinEdit4->MaxValue(), 12);
-        QCOMPARE(form->ColorBox1->DefaultColorColor, 0xC0C0C0u);
-        QCOMPARE(form->ColorBox2->DefaultColorColor, 0xFFFFFFu);
+        for (const char* name : {"FontDialog1", "FontDialog2", "FontDialog3", "FontDialog4"})
+            QVERIFY(form->findChild<TFontDialog*>(QString::fromLatin1(name)) != nullptr);
         QVERIFY(!form->Image1->HasPicture());
     }
 
@@ -250,19 +238,6 @@ private slots:
         QCOMPARE(s->Text(), QStringLiteral("12"));
         s->SetValue(5);
         QCOMPARE(s->Text(), QStringLiteral("5"));
-    }
-
-    void spinParser() {
-        struct Row { const char* text; const char* sep; std::optional<double> value; };
-        const Row rows[] = {{"12", ".", 12},      {"-3", ".", -3},      {"+4", ".", 4},      {"2,5", ",", 2.5},
-                            {"2.5", ",", {}},     {"1e3", ".", 1000},   {"1E-1", ".", 0.1},  {".5", ".", 0.5},
-                            {"5.", ".", 5},       {"", ".", {}},        {"-", ".", {}},      {"e5", ".", {}},
-                            {"1e", ".", {}},      {"1 ", ".", {}},      {"0x10", ".", {}},   {"1e999", ".", HUGE_VAL},
-                            {"1e-999", ".", 0.0}, {"٣", ".", {}}};
-        for (const Row& r : rows) QCOMPARE(ParseSpinText(r.text, r.sep), r.value);
-        QCOMPARE(SpinValueToInt(0.5), 0);
-        QCOMPARE(SpinValueToInt(1.5), 2);
-        QCOMPARE(SpinValueToInt(-2.5), -2);
     }
 
     // ---- colour boxes ----
@@ -409,6 +384,9 @@ private slots:
             QVERIFY(d);
             QCOMPARE(d->findChild<QComboBox*>("face")->currentText(), QStringLiteral("Arial"));
             QCOMPARE(d->findChild<QSpinBox*>("size")->value(), 16);
+            // Every size the command line accepts, and no other.
+            QCOMPARE(d->findChild<QSpinBox*>("size")->minimum(), limits::kFontSizeMin);
+            QCOMPARE(d->findChild<QSpinBox*>("size")->maximum(), limits::kFontSizeMax);
             auto* weights = d->findChild<QComboBox*>("weight");
             QCOMPARE(weights->currentData().toInt(), 700); // opens with the holder's bold
             weights->setCurrentIndex(weights->findData(weight));
@@ -456,6 +434,30 @@ private slots:
             const TRgb c = s.Pixel(p.x(), p.y());
             QCOMPARE(shot.pixelColor(p), QColor(c.R, c.G, c.B));
         }
+    }
+
+    // Each font holder feeds its own role: with four different fonts the window's page
+    // equals the command line's with the same four fonts in their roles.
+    void distinctFontsPerRole() {
+        form->SpinEdit1->SetValue(300);
+        form->SpinEdit2->SetValue(420);
+        form->SpinEdit4->SetValue(3);
+        form->FontDialog1->Font.Size = 12;                       // day numbers
+        form->FontDialog1->Font.Style = fsItalic;
+        form->FontDialog2->Font.Name = "Liberation Serif";       // weekday names
+        form->FontDialog3->Font.Color = 0x0000FF;                // month name
+        form->FontDialog4->Font.Size = 7;                        // week numbers
+        form->FontDialog4->Font.Style = fsBold;
+        form->Button2->click();
+        QVERIFY(reported.isEmpty());
+        QTemporaryDir cliDir;
+        const auto run = orvanta::testing::RunProcess(
+            ORVANTA_CLI,
+            {"--height=300", "--width=420", "--month=3", "--day-font=Arial:12:italic", "--weekday-font=Liberation Serif:14:bold",
+             "--month-font=Arial:16:bold:#FF0000", "--week-font=Arial:7:bold"},
+            cliDir.path().toStdString());
+        QCOMPARE(run.status, 0);
+        QVERIFY(ReadFile(cliDir.filePath("monat_March.bmp")) == ReadFile(File("monat_March.bmp")));
     }
 
     void wholeYear_data() {
@@ -543,11 +545,13 @@ private slots:
     }
 
     void localeChangeReloadsTheMonthNames() {
+        if (!orvanta::testing::HasLocale("de_DE.UTF-8")) QSKIP("locale de_DE.UTF-8 is not installed");
+        QCOMPARE(LongMonthName(form->Context().MonthNames, 3), std::string("March"));
         qputenv("LANG", "de_DE.UTF-8");
         QEvent change(QEvent::LocaleChange);
         QApplication::sendEvent(form.get(), &change);
         qputenv("LANG", "C.UTF-8");
-        QCOMPARE(LongMonthName(3), std::string("M\xC3\xA4rz"));
+        QCOMPARE(LongMonthName(form->Context().MonthNames, 3), std::string("M\xC3\xA4rz"));
     }
 
     void systemColoursComeFromTheDesktop() {
@@ -562,13 +566,15 @@ private slots:
         emit form->ColorBox2->activated(form->ColorBox2->currentIndex());
         form->Button2->click();
         QApplication::setPalette(saved);
-        SetSystemPalette(DefaultSystemPalette());
         QVERIFY(reported.isEmpty());
         QVERIFY(form->Image1->Surface().Pixel(39, 39) == (TRgb{12, 34, 56}));
     }
 
     void monthNamesFollowTheLocale() {
-        LoadMonthNamesFrom("de_DE.UTF-8");
+        if (!orvanta::testing::HasLocale("de_DE.UTF-8")) QSKIP("locale de_DE.UTF-8 is not installed");
+        TJobContext context = form->Context();
+        context.MonthNames = LoadMonthNamesFrom("de_DE.UTF-8");
+        form->SetContext(context);
         form->SpinEdit4->SetValue(3);
         form->Button2->click();
         QVERIFY(QFile::exists(File(QString::fromUtf8("monat_März.bmp"))));

@@ -1,5 +1,6 @@
 #include "orvanta/calendar.hpp"
 #include "orvanta/errors.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +8,9 @@
 #include <string>
 
 using namespace orvanta;
+using orvanta::testing::ErrorText;
 
 namespace {
-
-// Runs f and returns the text of the orvanta::Error it raised ("" if none).
-template <class F>
-std::string ErrorText(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 constexpr const char* kRange = "Range check error";
 
@@ -149,44 +140,39 @@ TEST(CalendarRules, AgreeWithChronoOnEveryDate) {
     EXPECT_EQ(mismatches, 0);
 }
 
-class MonthNames : public ::testing::Test {
-protected:
-    void TearDown() override { ResetMonthNames(); }
-};
-
-TEST_F(MonthNames, BuiltInNamesAreEnglish) {
-    ResetMonthNames();
-    EXPECT_EQ(LongMonthName(1), "January");
-    EXPECT_EQ(LongMonthName(12), "December");
-    EXPECT_EQ(ErrorText([] { LongMonthName(13); }), kRange);
+TEST(MonthNames, BuiltInNamesAreEnglish) {
+    const TMonthNames& english = EnglishMonthNames();
+    EXPECT_EQ(LongMonthName(english, 1), "January");
+    EXPECT_EQ(LongMonthName(english, 12), "December");
+    EXPECT_EQ(ErrorText([&] { LongMonthName(english, 0); }), kRange);
+    EXPECT_EQ(ErrorText([&] { LongMonthName(english, 13); }), kRange);
 }
 
-TEST_F(MonthNames, LocaleThatIsNotInstalledKeepsEnglish) {
-    LoadMonthNamesFrom("xx_NOWHERE.UTF-8");
-    EXPECT_EQ(LongMonthName(1), "January");
-    EXPECT_EQ(LongMonthName(12), "December");
+TEST(MonthNames, LocaleThatIsNotInstalledKeepsEnglish) {
+    EXPECT_EQ(LoadMonthNamesFrom("xx_NOWHERE.UTF-8"), EnglishMonthNames());
 }
 
-TEST_F(MonthNames, GermanMarchIsFiveBytesOfUtf8) {
+TEST(MonthNames, GermanMarchIsFiveBytesOfUtf8) {
     // de_DE alone is ISO-8859-1: the same name must still come out as UTF-8.
     for (const char* locale : {"de_DE.UTF-8", "de_DE"}) {
-        LoadMonthNamesFrom(locale);
-        EXPECT_EQ(LongMonthName(3), "M\xC3\xA4rz") << locale;
-        EXPECT_EQ(LongMonthName(1), "Januar") << locale;
-        ResetMonthNames();
+        ORVANTA_REQUIRE_LOCALE(locale);
+        const TMonthNames names = LoadMonthNamesFrom(locale);
+        EXPECT_EQ(LongMonthName(names, 3), "M\xC3\xA4rz") << locale;
+        EXPECT_EQ(LongMonthName(names, 1), "Januar") << locale;
     }
 }
 
-TEST_F(MonthNames, StandaloneFormWhereTheLocaleHasOne) {
-    LoadMonthNamesFrom("ru_RU.UTF-8");
-    EXPECT_EQ(LongMonthName(3), "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82"); // Март
-    LoadMonthNamesFrom("ru_RU.KOI8-R");
-    EXPECT_EQ(LongMonthName(3), "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82");
-    LoadMonthNamesFrom("pl_PL.UTF-8");
-    EXPECT_EQ(LongMonthName(3), "marzec");
+TEST(MonthNames, StandaloneFormWhereTheLocaleHasOne) {
+    struct Row { const char* locale; const char* march; };
+    for (const Row r : {Row{"ru_RU.UTF-8", "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82"}, // Март, not марта
+                        Row{"ru_RU.KOI8-R", "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82"}, Row{"pl_PL.UTF-8", "marzec"}}) {
+        ORVANTA_REQUIRE_LOCALE(r.locale);
+        EXPECT_EQ(LongMonthName(LoadMonthNamesFrom(r.locale), 3), r.march) << r.locale;
+    }
 }
 
-TEST_F(MonthNames, EnvironmentPrecedenceIsLcAllThenLcTimeThenLang) {
+TEST(MonthNames, EnvironmentPrecedenceIsLcAllThenLcTimeThenLang) {
+    ORVANTA_REQUIRE_LOCALE("de_DE.UTF-8");
     struct Row { const char* lcAll; const char* lcTime; const char* lang; const char* march; };
     const Row rows[] = {
         {"", "", "de_DE.UTF-8", "M\xC3\xA4rz"},
@@ -198,9 +184,7 @@ TEST_F(MonthNames, EnvironmentPrecedenceIsLcAllThenLcTimeThenLang) {
         setenv("LC_ALL", r.lcAll, 1);
         setenv("LC_TIME", r.lcTime, 1);
         setenv("LANG", r.lang, 1);
-        ResetMonthNames();
-        LoadMonthNames();
-        EXPECT_EQ(LongMonthName(3), r.march) << r.lcAll << "|" << r.lcTime << "|" << r.lang;
+        EXPECT_EQ(LongMonthName(LoadMonthNames(), 3), r.march) << r.lcAll << "|" << r.lcTime << "|" << r.lang;
     }
     unsetenv("LC_ALL");
     unsetenv("LC_TIME");

@@ -19,12 +19,7 @@ namespace {
 cli::TOptions Parse(std::vector<std::string> args) { return cli::ParseCommandLine(args); }
 
 std::string ParseError(std::vector<std::string> args) {
-    try {
-        Parse(args);
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "";
+    return orvanta::testing::ErrorText([&] { Parse(args); });
 }
 
 TEST(Options, DefaultsAreThoseOfTheWindow) {

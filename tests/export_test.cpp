@@ -1,3 +1,4 @@
+#include "orvanta/atomic_file.hpp"
 #include "orvanta/bmp.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/save.hpp"
@@ -105,11 +106,26 @@ TEST(BitmapHeader, RefusesFilesBeyondThirtyTwoBits) {
     EXPECT_THROW(BitmapHeader(99999, 99999), Error);
 }
 
+TEST(BitmapHeader, ResolutionFieldsComeFromTheEncoder) {
+    // 300 dpi is 11811 pixels per metre; without one the fields keep their old 100.
+    struct Row { std::int32_t pelsPerMeter; std::uint32_t field; };
+    for (const Row r : {Row{kBitmapDefaultPelsPerMeter, 100}, Row{11811, 11811}}) {
+        struct Collect final : TByteSink {
+            std::vector<std::uint8_t> bytes;
+            void Write(std::span<const std::uint8_t> b) override { bytes.insert(bytes.end(), b.begin(), b.end()); }
+        } sink;
+        const TSurface s = Filled(3, 2, {1, 2, 3});
+        TBitmapEncoder(r.pelsPerMeter).Encode(TRenderedPage{nullptr, &s}, sink);
+        EXPECT_EQ(U32(sink.bytes, 38), r.field);
+        EXPECT_EQ(U32(sink.bytes, 42), r.field);
+        EXPECT_EQ(sink.bytes, EncodeBitmapFile(s, r.pelsPerMeter));
+    }
+    EXPECT_EQ(TBitmapEncoder().Extension(), ".bmp");
+}
+
 TEST(MonthImageFileName, PrefixNameExtension) {
     EXPECT_EQ(MonthImageFileName("Januar"), "monat_Januar.bmp");
-    const std::string maerz = MonthImageFileName("M\xC3\xA4rz");
-    const std::string bytes = "\x6D\x6F\x6E\x61\x74\x5F\x4D\xC3\xA4\x72\x7A\x2E\x62\x6D\x70";
-    EXPECT_EQ(maerz, bytes);
+    EXPECT_EQ(MonthImageFileName("M\xC3\xA4rz", ".png"), "monat_M\xC3\xA4rz.png");
 }
 
 // Each test works in a fresh folder of its own.
@@ -129,12 +145,7 @@ protected:
     void Write(const std::string& name, const std::string& bytes) const { folder_->Write(name, bytes); }
     std::vector<std::string> Names() const { return folder_->Names(); }
     std::string ErrorOf(const TSurface& s, std::string_view month, TFileSystem& fsys = TFileSystem::Posix()) {
-        try {
-            SaveMonthImage(s, month, *out_, fsys);
-        } catch (const Error& e) {
-            return e.what();
-        }
-        return "";
+        return orvanta::testing::ErrorText([&] { SaveMonthImage(s, month, *out_, fsys); });
     }
     std::unique_ptr<orvanta::testing::TTestFolder> folder_;
     fs::path dir_;
@@ -245,6 +256,30 @@ TEST_F(Save, FailuresLeaveTheOldFileAndNoTemporary) {
         EXPECT_EQ(Read("monat_Juli.bmp"), "previous page") << r.name;
         EXPECT_EQ(Names(), std::vector<std::string>{"monat_Juli.bmp"}) << r.name;
     }
+}
+
+// The atomic file on its own: nothing shows under the name before Commit, an uncommitted
+// file leaves the old one and no temporary, whatever happened to it.
+TEST_F(Save, AtomicFileAppearsOnlyOnCommit) {
+    Write("monat_Mai.png", "old");
+    {
+        TAtomicFile file(*out_, "monat_Mai.png");
+        const std::string text = "new bytes";
+        file.Sink().Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        EXPECT_EQ(Read("monat_Mai.png"), "old");
+        EXPECT_EQ(Names().size(), 2u); // the target and one temporary
+        file.Commit();
+    }
+    EXPECT_EQ(Read("monat_Mai.png"), "new bytes");
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_Mai.png"});
+
+    for (const bool discardFirst : {false, true}) {
+        TAtomicFile file(*out_, "monat_Mai.png");
+        file.Sink().Write(std::vector<std::uint8_t>(100, 7));
+        if (discardFirst) file.Discard();
+    }
+    EXPECT_EQ(Read("monat_Mai.png"), "new bytes");
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_Mai.png"});
 }
 
 TEST(OutputDirectory, MissingFolderIsNamed) {

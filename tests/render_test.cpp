@@ -1,14 +1,18 @@
 #include "orvanta/calendar.hpp"
 #include "orvanta/canvas.hpp"
+#include "orvanta/draw.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/page.hpp"
 #include "page_expectation.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 using namespace orvanta;
 using orvanta::testing::ExpectedNonTextPixel;
@@ -16,6 +20,10 @@ using orvanta::testing::TBox;
 using orvanta::testing::TextBoxes;
 
 namespace {
+
+TPageDescription Draw(const TPageRequest& r, TCanvas& canvas, const TRenderContext& context = {}) {
+    return DrawMonthPage(r, EnglishMonthNames(), context, canvas);
+}
 
 constexpr TRgb kBlack{0, 0, 0};
 constexpr TRgb kWhite{255, 255, 255};
@@ -172,8 +180,9 @@ TEST(Text, LettersOutsideAsciiAreDrawn) {
         return rows;
     };
     EXPECT_NE(inkRows("\xC3\xA4"), inkRows("a"));
-    EXPECT_EQ(inkRows("\xC3\xA4").find('#'), inkRows("\xC3\xA4").find('#')); // deterministic
     EXPECT_LT(inkRows("\xC3\xA4").find('#'), inkRows("a").find('#'));
+    // Below the dots it is the same letter: a replacement glyph would end elsewhere.
+    EXPECT_EQ(inkRows("\xC3\xA4").rfind('#'), inkRows("a").rfind('#'));
 }
 
 TEST(Text, StylesChangeTheGlyphs) {
@@ -206,11 +215,11 @@ TEST_P(NonTextPixels, MatchTheRules) {
     r.Monat = c.month;
     TSurface surface;
     TCanvas canvas(surface);
-    DrawMonthPage(r, canvas);
+    const TPageDescription page = Draw(r, canvas);
     ASSERT_EQ(surface.Width(), c.w);
     ASSERT_EQ(surface.Height(), c.h);
 
-    const std::vector<TBox> boxes = TextBoxes(r, canvas);
+    const std::vector<TBox> boxes = TextBoxes(page, canvas);
     long wrong = 0;
     for (std::int32_t y = 0; y < c.h; ++y)
         for (std::int32_t x = 0; x < c.w; ++x) {
@@ -232,7 +241,7 @@ TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
     TPageRequest r;
     TSurface surface;
     TCanvas canvas(surface);
-    DrawMonthPage(r, canvas);
+    Draw(r, canvas);
     // A text's box begins at its anchor: the top-left pixel is brush, and the box holds ink.
     auto hasInk = [&](std::int32_t x, std::int32_t y, const TFontSpec& font, const std::string& text, TRgb brush) {
         canvas.ApplyFont(font);
@@ -257,23 +266,49 @@ TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
     EXPECT_EQ(surface.Pixel(498, 60), grey);
 }
 
-TEST(DrawMonthPage, SystemColoursAreDrawnAsTheirCurrentValue) {
+TEST(DrawMonthPage, SystemColoursAreDrawnAsTheContextsPaletteHasThem) {
     TPageRequest r;
     r.Breite = r.Hoehe = 64;
     r.HintergrundFarbe = *ColorByName("clBtnFace");
     r.MonatFarbe = *ColorByName("clHighlight");
     TSurface surface;
     TCanvas canvas(surface);
-    DrawMonthPage(r, canvas);
+    Draw(r, canvas);
     EXPECT_EQ(surface.Pixel(63, 63), (TRgb{240, 240, 240}));
     EXPECT_EQ(surface.Pixel(3, 3), (TRgb{0, 120, 215}));
 
-    TSystemPalette palette = DefaultSystemPalette();
-    palette[15] = RgbToColor(1, 2, 3);
-    SetSystemPalette(palette);
-    DrawMonthPage(r, canvas);
-    SetSystemPalette(DefaultSystemPalette());
+    TRenderContext desktop;
+    desktop.Palette[15] = RgbToColor(1, 2, 3);
+    Draw(r, canvas, desktop);
     EXPECT_EQ(surface.Pixel(63, 63), (TRgb{1, 2, 3}));
+    EXPECT_EQ(surface.Pixel(3, 3), (TRgb{0, 120, 215}));
+}
+
+// Points become pixels at the context's resolution: the month name (16 pt) is drawn
+// about 300/96 times as tall and wide at 300 ppi as at 96.
+TEST(DrawMonthPage, FontSizesFollowTheContextsResolution) {
+    TPageRequest r;
+    r.Breite = r.Hoehe = 2000;
+    TSurface surface;
+    TCanvas canvas(surface);
+    auto bandInk = [&](const TRenderContext& context) {
+        Draw(r, canvas, context);
+        const TRgb grey{128, 128, 128};
+        std::int32_t top = INT32_MAX, bottom = -1, left = INT32_MAX, right = -1;
+        for (std::int32_t y = 0; y < 249; ++y)
+            for (std::int32_t x = 0; x < 1999; ++x)
+                if (surface.Pixel(x, y) != grey) {
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        return std::pair{right - left + 1, bottom - top + 1};
+    };
+    const auto [w96, h96] = bandInk({});
+    TRenderContext print;
+    print.PixelsPerInch = 300;
+    const auto [w300, h300] = bandInk(print);
+    EXPECT_NEAR(static_cast<double>(h300) / h96, 300.0 / 96.0, 0.3);
+    EXPECT_NEAR(static_cast<double>(w300) / w96, 300.0 / 96.0, 0.3);
 }
 
 TEST(DrawMonthPage, DateFailureLeavesBackgroundAndGridOnly) {
@@ -285,12 +320,7 @@ TEST(DrawMonthPage, DateFailureLeavesBackgroundAndGridOnly) {
         r.Hoehe = 90;
         TSurface surface;
         TCanvas canvas(surface);
-        try {
-            DrawMonthPage(r, canvas);
-            ADD_FAILURE() << year;
-        } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), text);
-        }
+        EXPECT_EQ(orvanta::testing::ErrorText([&] { Draw(r, canvas); }), text);
         long wrong = 0;
         for (std::int32_t y = 0; y < r.Hoehe; ++y)
             for (std::int32_t x = 0; x < r.Breite; ++x)
@@ -306,16 +336,16 @@ TEST(DrawMonthPage, NothingOfAnEarlierPageRemains) {
     big.Breite = 301; // stride with pad bytes
     big.Hoehe = 200;
     big.HintergrundFarbe = 0x123456;
-    DrawMonthPage(big, canvas);
+    Draw(big, canvas);
     TPageRequest small;
     small.Breite = 298;
     small.Hoehe = 150;
     canvas.ApplyFont({"Arial", 40, fsItalic, 0x0000FF}); // what a font button may leave behind
-    DrawMonthPage(small, canvas);
+    Draw(small, canvas);
 
     TSurface fresh;
     TCanvas freshCanvas(fresh);
-    DrawMonthPage(small, freshCanvas);
+    Draw(small, freshCanvas);
     ASSERT_EQ(surface.Width(), 298);
     ASSERT_EQ(surface.Height(), 150);
     EXPECT_TRUE(std::equal(surface.Bytes().begin(), surface.Bytes().end(), fresh.Bytes().begin(), fresh.Bytes().end()));
@@ -354,18 +384,15 @@ TEST(MonthNames, ArePrecomposed) {
     int checked = 0;
     for (const char* locale : {"de_DE.UTF-8", "de_DE", "fr_FR", "cs_CZ", "el_GR", "vi_VN", "vi_VN.UTF-8",
                                "ru_RU.KOI8-R", "pl_PL.UTF-8", "ja_JP.UTF-8", "tr_TR"}) {
-        ResetMonthNames();
-        LoadMonthNamesFrom(locale);
-        if (LongMonthName(1) == "January") continue;
+        if (!orvanta::testing::HasLocale(locale)) continue;
         ++checked;
-        for (std::int32_t m = 1; m <= 12; ++m) {
-            const QString name = QString::fromStdString(LongMonthName(m));
-            EXPECT_EQ(name.toUtf8().toStdString(), LongMonthName(m)) << locale << ": not valid UTF-8";
-            EXPECT_EQ(name.normalized(QString::NormalizationForm_C), name) << locale << " month " << m;
+        for (const std::string& utf8 : LoadMonthNamesFrom(locale)) {
+            const QString name = QString::fromStdString(utf8);
+            EXPECT_EQ(name.toUtf8().toStdString(), utf8) << locale << ": not valid UTF-8";
+            EXPECT_EQ(name.normalized(QString::NormalizationForm_C), name) << locale << " " << utf8;
         }
     }
-    ResetMonthNames();
-    EXPECT_GE(checked, 5);
+    if (checked == 0) GTEST_SKIP() << "none of the locales is installed";
 }
 
 } // namespace

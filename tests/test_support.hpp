@@ -1,16 +1,41 @@
-// Small helpers the suites share: a scratch folder per test, and the process's
-// resident memory.
+// Small helpers the suites share: a scratch folder per test, the text of the error a
+// call raises, whether a locale is installed, and the process's resident memory.
 #pragma once
+
+#include "orvanta/errors.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace orvanta::testing {
+
+// The text of the orvanta::Error that f raises, or "(no error)".
+template <class F>
+std::string ErrorText(F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// Whether the machine can load this locale's time category; tests that need one skip without it.
+inline bool HasLocale(const char* name) {
+    const locale_t loc = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr)) return false;
+    freelocale(loc);
+    return true;
+}
+
+#define ORVANTA_REQUIRE_LOCALE(name) \
+    if (!::orvanta::testing::HasLocale(name)) GTEST_SKIP() << "locale " << (name) << " is not installed"
 
 // A fresh, empty folder named after the test; removed again, whatever a test made
 // read-only inside it.
@@ -34,9 +59,10 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
     // The names inside, sorted, hidden ones included.
-    std::vector<std::string> Names() const {
+    std::vector<std::string> Names() const { return NamesIn(path_); }
+    static std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
         std::vector<std::string> n;
-        for (const auto& e : std::filesystem::directory_iterator(path_)) n.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(dir)) n.push_back(e.path().filename().string());
         std::sort(n.begin(), n.end());
         return n;
     }

@@ -2,28 +2,28 @@
 
 #include "form1.hpp"
 
-#include "orvanta/calendar.hpp"
-#include "orvanta/save.hpp"
+#include "orvanta/job.hpp"
 
 #include <QApplication>
 #include <QScreen>
 
 #include <cmath>
-#include <csignal>
 
 namespace orvanta::app {
 
 int RunApplication(int argc, char** argv) {
-    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write instead of killing us
-    LoadMonthNames();
-    RemoveStaleTemporaries(TOutputDirectory());
+    TJobContext context = ContextFromEnvironment();
+    PrepareJobProcess(TOutputDirectory());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        SetScreenPixelsPerInch(static_cast<int>(std::lround(screen->logicalDotsPerInchY())));
-    SyncSystemPalette();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int ppi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
+        if (ppi > 0) context.Render.PixelsPerInch = ppi;
+    }
+    context.Render.Palette = DesktopSystemPalette();
     TForm1 Form1;
+    Form1.SetContext(context);
     Form1.show();
     return QApplication::exec();
 }

@@ -13,23 +13,27 @@ constexpr int kValueRole = Qt::UserRole + 1;
 
 class EntryDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit EntryDelegate(TColorBox* box) : QStyledItemDelegate(box), box_(box) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         PaintColorEntry(*painter, option.rect, index.data(Qt::DisplayRole).toString(),
-                        index.data(kValueRole).toUInt(), option.state & QStyle::State_Selected, option.palette);
+                        index.data(kValueRole).toUInt(), option.state & QStyle::State_Selected, option.palette,
+                        box_->SystemPalette);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width() + 18, 16};
     }
+
+private:
+    const TColorBox* box_;
 };
 
 } // namespace
 
 void PaintColorEntry(QPainter& painter, const QRect& rect, const QString& caption, TColor value, bool selected,
-                     const QPalette& palette) {
+                     const QPalette& palette, const TSystemPalette& systemPalette) {
     painter.save();
     painter.fillRect(rect, selected ? palette.highlight() : palette.base());
-    const TRgb c = ResolveColor(value);
+    const TRgb c = ResolveColor(value, systemPalette);
     const QRect swatch(rect.left() + 3, rect.top() + 3, 14, rect.height() - 6);
     painter.fillRect(swatch, QColor(c.R, c.G, c.B));
     painter.setPen(Qt::black);
@@ -70,7 +74,7 @@ void TColorBox::paintEvent(QPaintEvent*) {
     const int i = currentIndex();
     if (i < 0) return;
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    PaintColorEntry(p, field, itemText(i), itemData(i, kValueRole).toUInt(), false, palette());
+    PaintColorEntry(p, field, itemText(i), itemData(i, kValueRole).toUInt(), false, palette(), SystemPalette);
 }
 
 } // namespace orvanta::app

@@ -16,18 +16,20 @@ public:
 
     TColor Selected() const;
     void SetSelected(TColor color);
-    TColor DefaultColorColor = 0x000000; // the swatch of a "clDefault" entry; this list has none
+    TColor DefaultColorColor = clBlack; // the swatch of a "clDefault" entry; this list has none
+    // What the system colours' swatches show; the window keeps it in step with the desktop.
+    TSystemPalette SystemPalette = DefaultSystemPalette();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TColor current_ = 0x000000; // clBlack until set
+    TColor current_ = clBlack; // until set
 };
 
 // Paints one entry: background, a 14-pixel swatch inset by 3 with a black frame, the
 // caption from 18 pixels on. Shared by the list and the closed box.
 void PaintColorEntry(QPainter& painter, const QRect& rect, const QString& caption, TColor value, bool selected,
-                     const QPalette& palette);
+                     const QPalette& palette, const TSystemPalette& systemPalette);
 
 } // namespace orvanta::app

@@ -1,5 +1,7 @@
 #include "font_dialog.hpp"
 
+#include "orvanta/limits.hpp"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -39,7 +41,8 @@ bool TFontDialog::Execute(QWidget* parent) {
 
     auto* size = new QSpinBox(&dialog);
     size->setObjectName(QStringLiteral("size"));
-    size->setRange(MinFontSize > 0 ? MinFontSize : 1, MaxFontSize > 0 ? MaxFontSize : 1638);
+    size->setRange(MinFontSize > 0 ? MinFontSize : limits::kFontSizeMin,
+                   MaxFontSize > 0 ? MaxFontSize : limits::kFontSizeMax);
     size->setValue(Font.Size);
     form->addRow(QStringLiteral("Größe:"), size);
 

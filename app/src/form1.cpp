@@ -3,7 +3,7 @@
 #include "error_report.hpp"
 
 #include "orvanta/calendar.hpp"
-#include "orvanta/job.hpp"
+#include "orvanta/limits.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -65,24 +65,28 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     move(561, 193);
     resize(830, 782);
 
-    // In the order of the window's description.
+    // Creation order is the children's stacking order; the tab order is set below.
     Button2 = MakeButton(this, "Button2", QStringLiteral("Anzeigen und Speichern"), {24, 136, 232, 43});
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(16, 216, 680, 464);
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Höhe:"), {57, 32});
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Breite:"), {56, 64});
-    SpinEdit1 = MakeSpinEdit(this, "SpinEdit1", 1, 99999, 500, {101, 24, 114, 23});
-    SpinEdit2 = MakeSpinEdit(this, "SpinEdit2", 1, 99999, 500, {101, 56, 114, 23});
+    const TPageRequest defaults;
+    SpinEdit1 = MakeSpinEdit(this, "SpinEdit1", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Hoehe,
+                             {101, 24, 114, 23});
+    SpinEdit2 = MakeSpinEdit(this, "SpinEdit2", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Breite,
+                             {101, 56, 114, 23});
     Label3 = MakeLabel(this, "Label3", QStringLiteral("Vorschau, Teilausschnitt:"), {32, 192});
     Label4 = MakeLabel(this, "Label4", QStringLiteral("Jahr, Monat:"), {24, 97});
-    SpinEdit3 = MakeSpinEdit(this, "SpinEdit3", 1, 999999, 2017, {101, 89, 86, 23});
-    SpinEdit4 = MakeSpinEdit(this, "SpinEdit4", 1, 12, 1, {200, 88, 50, 23});
+    SpinEdit3 = MakeSpinEdit(this, "SpinEdit3", limits::kYearMin, limits::kYearMax, defaults.Jahr, {101, 89, 86, 23});
+    SpinEdit4 = MakeSpinEdit(this, "SpinEdit4", limits::kMonthMin, limits::kMonthMax, defaults.Monat,
+                             {200, 88, 50, 23});
     Button1 = MakeButton(this, "Button1", QStringLiteral("Zahlen Font"), {312, 89, 104, 32});
     Button3 = MakeButton(this, "Button3", QStringLiteral("Wochentage Font"), {312, 57, 104, 32});
     Button4 = MakeButton(this, "Button4", QStringLiteral("Monat Font"), {312, 24, 104, 32});
-    ColorBox1 = MakeColorBox(this, "ColorBox1", 0xC0C0C0, {471, 44, 162, 24});
-    ColorBox2 = MakeColorBox(this, "ColorBox2", 0xFFFFFF, {472, 81, 160, 24});
+    ColorBox1 = MakeColorBox(this, "ColorBox1", clSilver, {471, 44, 162, 24});
+    ColorBox2 = MakeColorBox(this, "ColorBox2", clWhite, {472, 81, 160, 24});
     Button5 = MakeButton(this, "Button5", QStringLiteral("Komplettes Jahr speichern"), {448, 128, 208, 74});
     Button6 = MakeButton(this, "Button6", QStringLiteral("KW Font"), {312, 120, 104, 33});
     Button7 = MakeButton(this, "Button7", QStringLiteral("Info"), {344, 182, 72, 25});
@@ -118,9 +122,22 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) LoadMonthNames();
-    if (event->type() == QEvent::PaletteChange) SyncSystemPalette();
+    if (event->type() == QEvent::LocaleChange) context_.MonthNames = LoadMonthNames();
+    if (event->type() == QEvent::PaletteChange) SetSystemPalette(DesktopSystemPalette());
     QWidget::changeEvent(event);
+}
+
+void TForm1::SetContext(const TJobContext& context) {
+    context_ = context;
+    SetSystemPalette(context.Render.Palette);
+}
+
+void TForm1::SetSystemPalette(const TSystemPalette& palette) {
+    context_.Render.Palette = palette;
+    for (TColorBox* box : {ColorBox1, ColorBox2}) {
+        box->SystemPalette = palette;
+        box->update();
+    }
 }
 
 template <class F>
@@ -140,18 +157,20 @@ void TForm1::Guard(F&& handler) {
 }
 
 void TForm1::FormShow() {
-    ColorBox1->SetSelected(0x808080);
-    ColorBox2->SetSelected(0xFFFFFF);
-    auto set = [](TFontDialog* d, TFontStyles style, std::int32_t size, bool setStyle) {
-        d->Font.Name = "Arial";
-        d->Font.Color = 0;
-        d->Font.Size = size;
-        if (setStyle) d->Font.Style = style;
+    const TPageRequest defaults;
+    ColorBox1->SetSelected(defaults.MonatFarbe);
+    ColorBox2->SetSelected(defaults.HintergrundFarbe);
+    // The day and week fonts keep the style their holders have.
+    auto set = [](TFontDialog* d, const TFontSpec& font, bool setStyle) {
+        d->Font.Name = font.Name;
+        d->Font.Color = font.Color;
+        d->Font.Size = font.Size;
+        if (setStyle) d->Font.Style = font.Style;
     };
-    set(FontDialog1, 0, 10, false);
-    set(FontDialog2, fsBold, 14, true);
-    set(FontDialog3, fsBold, 16, true);
-    set(FontDialog4, 0, 10, false);
+    set(FontDialog1, defaults.ZahlenFont, false);
+    set(FontDialog2, defaults.WochentageFont, true);
+    set(FontDialog3, defaults.MonatFont, true);
+    set(FontDialog4, defaults.KWFont, false);
 }
 
 TPageRequest TForm1::ReadRequest() const {
@@ -169,24 +188,24 @@ TPageRequest TForm1::ReadRequest() const {
     return r;
 }
 
-void TForm1::MonthPageJob() {
-    const TPageRequest r = ReadRequest();
-    Image1->SetPageSize(r.Breite, r.Hoehe);
-    RunMonthPageJob(r, Image1->Canvas(), TOutputDirectory());
-    Image1->update();
-}
-
 void TForm1::Button2Click() {
-    Guard([this] { MonthPageJob(); });
+    Guard([this] {
+        const TPageRequest r = ReadRequest();
+        Image1->SetPageSize(r.Breite, r.Hoehe);
+        RunMonthPageJob(r, context_, Image1->Canvas(), TOutputDirectory());
+    });
+    Image1->update(); // also after a failure: a partly drawn page stays in view
 }
 
 void TForm1::Button5Click() {
     Guard([this] {
-        for (int month = 1; month <= 12; ++month) {
-            SpinEdit4->SetValue(month);
-            MonthPageJob();
-        }
+        const TPageRequest r = ReadRequest();
+        Image1->SetPageSize(r.Breite, r.Hoehe);
+        TYearObserver observer;
+        observer.MonthStarting = [this](std::int32_t month) { SpinEdit4->SetValue(month); };
+        RunYearJob(r, context_, Image1->Canvas(), TOutputDirectory(), observer);
     });
+    Image1->update();
 }
 
 void TForm1::ChooseFont(TFontDialog* dialog) {
@@ -215,7 +234,7 @@ void TForm1::Button7Click() {
     });
 }
 
-void SyncSystemPalette() {
+TSystemPalette DesktopSystemPalette() {
     const QPalette p = QApplication::palette();
     auto c = [&](QPalette::ColorGroup g, QPalette::ColorRole r) {
         const QColor q = p.color(g, r);
@@ -255,7 +274,7 @@ void SyncSystemPalette() {
     s[29] = c(A, QPalette::Highlight);       // menu highlight
     s[30] = c(A, QPalette::Window);          // menu bar
     s[31] = c(A, QPalette::Window);          // form
-    SetSystemPalette(s);
+    return s;
 }
 
 } // namespace orvanta::app

@@ -1,9 +1,10 @@
 // The main window. A click takes this path:
-//   Button2 -> Button2Click -> Guard -> MonthPageJob: ReadRequest (spin edits, font
-//   holders, colour boxes) -> RunMonthPageJob (render: DrawMonthPage on Image1's canvas;
-//   export: SaveMonthImage) -> Image1 repaints from its surface when the handler returns.
-// Button5Click runs the same job once per month. An error leaves the job where it arose
-// and reaches the error report through the handler's one Guard.
+//   Button2 -> Button2Click -> Guard -> ReadRequest (spin edits, font holders, colour
+//   boxes) -> RunMonthPageJob with the window's Context (screen resolution, desktop
+//   palette, the locale's month names) on Image1's canvas -> Image1 repaints from its
+//   surface when the handler returns.
+// Button5Click runs the year job, which sets SpinEdit4 before each month. An error leaves
+// the job where it arose and reaches the error report through the handler's one Guard.
 #pragma once
 
 #include "color_box.hpp"
@@ -11,6 +12,7 @@
 #include "image.hpp"
 #include "spin_edit.hpp"
 
+#include "orvanta/job.hpp"
 #include "orvanta/page.hpp"
 
 #include <QWidget>
@@ -61,6 +63,10 @@ public:
 
     // The request of a month-page job, read from the controls.
     TPageRequest ReadRequest() const;
+    // What the window's jobs draw with: the screen's resolution, the desktop's palette
+    // and the locale's month names. Kept in step with the desktop's change notices.
+    const TJobContext& Context() const noexcept { return context_; }
+    void SetContext(const TJobContext& context);
 
     // How an escaped error is reported: true goes on, false ends the program.
     // Tests replace it so that no modal box blocks them.
@@ -73,13 +79,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void MonthPageJob();
+    void SetSystemPalette(const TSystemPalette& palette);
+    TJobContext context_;
     void ChooseFont(TFontDialog* dialog);
     template <class F>
     void Guard(F&& handler);
 };
 
-// Copies the desktop's palette into the render layer's system colours.
-void SyncSystemPalette();
+// The system colours as the desktop's palette gives them.
+TSystemPalette DesktopSystemPalette();
 
 } // namespace orvanta::app

@@ -18,13 +18,6 @@ constexpr std::array<const char*, 12> kEnglishNames = {
     "July",    "August",   "September", "October", "November", "December",
 };
 
-std::array<std::string, 13> MakeEnglish() {
-    std::array<std::string, 13> names;
-    for (std::size_t i = 0; i < kEnglishNames.size(); ++i) names[i + 1] = kEnglishNames[i];
-    return names;
-}
-
-std::array<std::string, 13> g_monthNames = MakeEnglish();
 
 // The locale's bytes in its own codeset, as UTF-8. An 8-bit codeset maps each byte to one
 // precomposed character, so the result is already in NFC.
@@ -48,39 +41,45 @@ std::optional<std::string> ToUtf8(const char* text, const char* codeset) {
 
 } // namespace
 
-const std::string& LongMonthName(std::int32_t Monat) {
-    if (Monat < 1 || Monat > 12) throw Error::RangeCheck();
-    return g_monthNames[static_cast<std::size_t>(Monat)];
+const TMonthNames& EnglishMonthNames() {
+    static const TMonthNames names = [] {
+        TMonthNames n;
+        for (std::size_t i = 0; i < n.size(); ++i) n[i] = kEnglishNames[i];
+        return n;
+    }();
+    return names;
 }
 
-void ResetMonthNames() { g_monthNames = MakeEnglish(); }
+const std::string& LongMonthName(const TMonthNames& names, std::int32_t Monat) {
+    if (Monat < 1 || Monat > 12) throw Error::RangeCheck();
+    return names[static_cast<std::size_t>(Monat - 1)];
+}
 
-void LoadMonthNamesFrom(const std::string& localeName) {
+TMonthNames LoadMonthNamesFrom(const std::string& localeName) {
+    TMonthNames names = EnglishMonthNames();
     // Only the time category (and its codeset) is resolved, so a missing category
     // elsewhere does not throw the lookup back to English.
     locale_t loc = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, localeName.c_str(), static_cast<locale_t>(nullptr));
-    if (loc == static_cast<locale_t>(nullptr)) return;
+    if (loc == static_cast<locale_t>(nullptr)) return names;
     const char* codeset = nl_langinfo_l(CODESET, loc);
     for (int m = 0; m < 12; ++m) {
         // The standalone form: a heading says "Март", not the genitive "марта".
         const char* name = nl_langinfo_l(static_cast<nl_item>(ALTMON_1 + m), loc);
         if (name == nullptr || *name == '\0') name = nl_langinfo_l(static_cast<nl_item>(MON_1 + m), loc);
         if (name == nullptr) continue;
-        if (auto utf8 = ToUtf8(name, codeset)) g_monthNames[static_cast<std::size_t>(m + 1)] = std::move(*utf8);
+        if (auto utf8 = ToUtf8(name, codeset)) names[static_cast<std::size_t>(m)] = std::move(*utf8);
     }
     freelocale(loc);
+    return names;
 }
 
-void LoadMonthNames() {
+TMonthNames LoadMonthNames() {
     // POSIX precedence for the time category.
     for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
         const char* value = std::getenv(var);
-        if (value != nullptr && *value != '\0') {
-            LoadMonthNamesFrom(value);
-            return;
-        }
+        if (value != nullptr && *value != '\0') return LoadMonthNamesFrom(value);
     }
-    LoadMonthNamesFrom("C");
+    return LoadMonthNamesFrom("C");
 }
 
 } // namespace orvanta

@@ -28,7 +28,8 @@ std::uint64_t BitmapFileSize(std::int32_t width, std::int32_t height) noexcept {
     return kBitmapHeaderSize + TSurface::StrideFor(width) * static_cast<std::uint64_t>(height);
 }
 
-std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int32_t width, std::int32_t height) {
+std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int32_t width, std::int32_t height,
+                                                         std::int32_t pelsPerMeter) {
     const std::uint64_t fileSize = BitmapFileSize(width, height);
     if (fileSize > kBitmapMaxFileSize) throw Error::FileTooLarge(fileSize);
     const auto imageSize = static_cast<std::uint32_t>(fileSize - kBitmapHeaderSize);
@@ -50,25 +51,34 @@ std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int32_t width, std
     Put16(p + 28, 24);                                   // biBitCount
     Put32(p + 30, 0);                                    // biCompression = BI_RGB
     Put32(p + 34, imageSize);                            // biSizeImage
-    Put32(p + 38, 100);                                  // biXPelsPerMeter
-    Put32(p + 42, 100);                                  // biYPelsPerMeter
+    Put32(p + 38, static_cast<std::uint32_t>(pelsPerMeter)); // biXPelsPerMeter
+    Put32(p + 42, static_cast<std::uint32_t>(pelsPerMeter)); // biYPelsPerMeter
     Put32(p + 46, 0);                                    // biClrUsed
     Put32(p + 50, 0);                                    // biClrImportant
     return h;
 }
 
-void EncodeBitmapFile(const TSurface& surface, TByteSink& sink) {
-    const auto header = BitmapHeader(surface.Width(), surface.Height());
+void EncodeBitmapFile(const TSurface& surface, TByteSink& sink, std::int32_t pelsPerMeter) {
+    const auto header = BitmapHeader(surface.Width(), surface.Height(), pelsPerMeter);
     sink.Write(header);
     sink.Write(surface.Bytes());
 }
 
-std::vector<std::uint8_t> EncodeBitmapFile(const TSurface& surface) {
+std::vector<std::uint8_t> EncodeBitmapFile(const TSurface& surface, std::int32_t pelsPerMeter) {
     std::vector<std::uint8_t> out;
     out.reserve(BitmapFileSize(surface.Width(), surface.Height()));
     MemorySink sink(out);
-    EncodeBitmapFile(surface, sink);
+    EncodeBitmapFile(surface, sink, pelsPerMeter);
     return out;
+}
+
+void TBitmapEncoder::CheckSize(std::int32_t width, std::int32_t height) const {
+    BitmapHeader(width, height, pelsPerMeter_);
+}
+
+void TBitmapEncoder::Encode(const TRenderedPage& page, TByteSink& sink) const {
+    if (page.Raster == nullptr) throw std::logic_error("the BMP encoder needs a drawn surface");
+    EncodeBitmapFile(*page.Raster, sink, pelsPerMeter_);
 }
 
 } // namespace orvanta

@@ -8,8 +8,6 @@
 namespace orvanta {
 
 namespace {
-int g_ppi = 96;
-
 // Clips a half-open interval [a, b) to [0, n).
 bool Clip(std::int64_t& a, std::int64_t& b, std::int64_t n) {
     a = std::max<std::int64_t>(a, 0);
@@ -17,9 +15,6 @@ bool Clip(std::int64_t& a, std::int64_t& b, std::int64_t n) {
     return a < b;
 }
 } // namespace
-
-void SetScreenPixelsPerInch(int ppi) { g_ppi = ppi > 0 ? ppi : 96; }
-int ScreenPixelsPerInch() { return g_ppi; }
 
 std::int32_t FontPixelHeight(std::int32_t points, int ppi) {
     const std::int64_t n = static_cast<std::int64_t>(points) * ppi; // em = n / 72, halves away from zero
@@ -33,8 +28,8 @@ TCanvas::~TCanvas() = default;
 void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
     if (X1 >= X2 || Y1 >= Y2) return;
     TSurface& s = *surface_;
-    const TRgb pen = ResolveColor(PenColor);
-    const TRgb brush = ResolveColor(BrushColor);
+    const TRgb pen = ResolveColor(PenColor, Context.Palette);
+    const TRgb brush = ResolveColor(BrushColor, Context.Palette);
     const std::int64_t W = s.Width(), H = s.Height();
     const std::int64_t left = X1, top = Y1, right = std::int64_t{X2} - 1, bottom = std::int64_t{Y2} - 1;
 
@@ -62,7 +57,7 @@ void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::
 
 void TCanvas::LineTo(std::int32_t X, std::int32_t Y) {
     TSurface& s = *surface_;
-    const TRgb pen = ResolveColor(PenColor);
+    const TRgb pen = ResolveColor(PenColor, Context.Palette);
     const std::int64_t W = s.Width(), H = s.Height();
     std::int64_t x0 = posX_, y0 = posY_;
     const std::int64_t x1 = X, y1 = Y;
@@ -92,11 +87,12 @@ void TCanvas::LineTo(std::int32_t X, std::int32_t Y) {
 }
 
 void TCanvas::TextOut(std::int32_t X, std::int32_t Y, std::string_view utf8) {
-    const TSize box = text_->Draw(*surface_, X, Y, utf8, font_, ResolveColor(BrushColor), g_ppi);
+    const TSize box = text_->Draw(*surface_, X, Y, utf8, font_, ResolveColor(font_.Color, Context.Palette),
+                                  ResolveColor(BrushColor, Context.Palette), Context.PixelsPerInch);
     posX_ = static_cast<std::int32_t>(std::int64_t{X} + box.Width);
     posY_ = Y;
 }
 
-TSize TCanvas::TextExtent(std::string_view utf8) { return text_->Extent(utf8, font_, g_ppi); }
+TSize TCanvas::TextExtent(std::string_view utf8) { return text_->Extent(utf8, font_, Context.PixelsPerInch); }
 
 } // namespace orvanta

@@ -39,41 +39,37 @@ constexpr TSystemPalette kWindowsDefaults = {
     Rgb(240, 240, 240), // 30 menu bar
     Rgb(240, 240, 240), // 31 form
 };
-
-TSystemPalette g_palette = kWindowsDefaults;
 } // namespace
 
 const TSystemPalette& DefaultSystemPalette() { return kWindowsDefaults; }
-void SetSystemPalette(const TSystemPalette& palette) { g_palette = palette; }
-const TSystemPalette& CurrentSystemPalette() { return g_palette; }
 
-TRgb ResolveColor(TColor c) {
+TRgb ResolveColor(TColor c, const TSystemPalette& palette) {
     if (c & kSystemColorFlag) {
         const std::uint32_t index = c & 0xFF;
-        if (index >= g_palette.size()) return {};
-        c = g_palette[index];
+        if (index >= palette.size()) return {};
+        c = palette[index];
     }
     return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8 & 0xFF),
             static_cast<std::uint8_t>(c >> 16 & 0xFF)};
 }
 
 const std::array<TNamedColor, 51> NamedColors = {{
-    {"clBlack", 0x000000},
+    {"clBlack", clBlack},
     {"clMaroon", 0x000080},
     {"clGreen", 0x008000},
     {"clOlive", 0x008080},
     {"clNavy", 0x800000},
     {"clPurple", 0x800080},
     {"clTeal", 0x808000},
-    {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},
+    {"clGray", clGray},
+    {"clSilver", clSilver},
+    {"clRed", clRed},
     {"clLime", 0x00FF00},
     {"clYellow", 0x00FFFF},
     {"clBlue", 0xFF0000},
     {"clFuchsia", 0xFF00FF},
     {"clAqua", 0xFFFF00},
-    {"clWhite", 0xFFFFFF},
+    {"clWhite", clWhite},
     {"clMoneyGreen", 0xC0DCC0},
     {"clSkyBlue", 0xF0CAA6},
     {"clCream", 0xF0FBFF},

@@ -52,7 +52,7 @@ TSize TTextEngine::Extent(std::string_view utf8, const TFontSpec& spec, int ppi)
 }
 
 TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8,
-                        const TFontSpec& spec, TRgb bg, int ppi) {
+                        const TFontSpec& spec, TRgb fg, TRgb bg, int ppi) {
     const Entry& e = Lookup(spec, ppi);
     const QString text = FromUtf8(utf8);
     const TSize box = BoxOf(e.metrics, text);
@@ -68,7 +68,6 @@ TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::
 
     if (scratch_.width() < w || scratch_.height() < h)
         scratch_ = QImage(std::max(w, scratch_.width()), std::max(h, scratch_.height()), QImage::Format_RGB32);
-    const TRgb fg = ResolveColor(spec.Color);
     {
         QPainter p(&scratch_);
         p.setClipRect(0, 0, w, h);

@@ -25,16 +25,17 @@ std::int32_t FirstWeekdayColumn(std::int32_t Jahr, std::int32_t Monat);
 // ISO 8601 week number, 1..53. Fails as DayNumber(Jahr, Monat, Tag).
 std::uint16_t CalendarWeek(std::int32_t Jahr, std::int32_t Monat, std::int32_t Tag);
 
-// The long name of a month (1..12) as UTF-8, from the table LoadMonthNames fills.
-// Raises "Range check error" for any other month.
-const std::string& LongMonthName(std::int32_t Monat);
+// The twelve long month names as UTF-8, January first. A value: every job carries its own.
+using TMonthNames = std::array<std::string, 12>;
+const TMonthNames& EnglishMonthNames();
 
-// Refills the month names from the locale the environment names (LC_ALL, LC_TIME, LANG);
-// a month the locale gives no name for keeps the one it had, initially English.
-void LoadMonthNames();
-// The same from a named locale; used by LoadMonthNames and by tests.
-void LoadMonthNamesFrom(const std::string& localeName);
-// Back to the built-in English names.
-void ResetMonthNames();
+// The long name of a month (1..12); raises "Range check error" for any other month.
+const std::string& LongMonthName(const TMonthNames& names, std::int32_t Monat);
+
+// The names of the locale the environment names (LC_ALL, LC_TIME, LANG); a month the
+// locale gives no name for, or a locale that cannot be loaded, keeps the English name.
+TMonthNames LoadMonthNames();
+// The same from a named locale.
+TMonthNames LoadMonthNamesFrom(const std::string& localeName);
 
 } // namespace orvanta

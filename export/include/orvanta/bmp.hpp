@@ -2,32 +2,41 @@
 // then the surface's bytes, which are already the file's pixel rows.
 #pragma once
 
+#include "orvanta/encoder.hpp"
 #include "orvanta/surface.hpp"
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace orvanta {
 
 constexpr std::uint64_t kBitmapHeaderSize = 54;
 constexpr std::uint64_t kBitmapMaxFileSize = 0xFFFFFFFFull; // bfSize is 32 bits
+// The resolution fields' value when a request names none, in pixels per metre.
+constexpr std::int32_t kBitmapDefaultPelsPerMeter = 100;
 
 // 54 + height x stride.
 std::uint64_t BitmapFileSize(std::int32_t width, std::int32_t height) noexcept;
 // Raises the file-too-large error when the size fields cannot hold the file.
-std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int32_t width, std::int32_t height);
+std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int32_t width, std::int32_t height,
+                                                         std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
 
-// Where encoded bytes go. The encoder never sees a file.
-class TByteSink {
-public:
-    virtual ~TByteSink() = default;
-    virtual void Write(std::span<const std::uint8_t> bytes) = 0;
-};
-
-void EncodeBitmapFile(const TSurface& surface, TByteSink& sink);
+void EncodeBitmapFile(const TSurface& surface, TByteSink& sink,
+                      std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
 // The complete file image in memory.
-std::vector<std::uint8_t> EncodeBitmapFile(const TSurface& surface);
+std::vector<std::uint8_t> EncodeBitmapFile(const TSurface& surface,
+                                           std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
+
+class TBitmapEncoder final : public TPageEncoder {
+public:
+    explicit TBitmapEncoder(std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter) : pelsPerMeter_(pelsPerMeter) {}
+    std::string_view Extension() const override { return ".bmp"; }
+    void CheckSize(std::int32_t width, std::int32_t height) const override;
+    void Encode(const TRenderedPage& page, TByteSink& sink) const override;
+
+private:
+    std::int32_t pelsPerMeter_;
+};
 
 } // namespace orvanta

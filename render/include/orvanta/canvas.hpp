@@ -5,6 +5,7 @@
 #pragma once
 
 #include "orvanta/color.hpp"
+#include "orvanta/font.hpp"
 #include "orvanta/surface.hpp"
 
 #include <cstdint>
@@ -14,26 +15,19 @@
 
 namespace orvanta {
 
-enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = std::uint8_t;
-
-struct TFontSpec {
-    std::string Name;
-    std::int32_t Size = 10; // whole points
-    TFontStyles Style = 0;
-    TColor Color = 0;
-    friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
-};
-
 struct TSize {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     friend bool operator==(const TSize&, const TSize&) = default;
 };
 
-// The vertical pixels per inch that turn points into pixels; 96 until a screen says otherwise.
-void SetScreenPixelsPerInch(int ppi);
-int ScreenPixelsPerInch();
+// What drawing reads besides the page itself. A value: each job brings its own.
+struct TRenderContext {
+    int PixelsPerInch = 96; // turns font points into pixels
+    TSystemPalette Palette = DefaultSystemPalette();
+    friend bool operator==(const TRenderContext&, const TRenderContext&) = default;
+};
+
 // Em height in pixels: Size x ppi / 72, halves away from zero.
 std::int32_t FontPixelHeight(std::int32_t points, int ppi);
 
@@ -49,8 +43,9 @@ public:
     TSurface& Surface() noexcept { return *surface_; }
     const TSurface& Surface() const noexcept { return *surface_; }
 
-    static constexpr TColor PenColor = 0x000000;
-    TColor BrushColor = 0xFFFFFF;
+    static constexpr TColor PenColor = clBlack;
+    TColor BrushColor = clWhite;
+    TRenderContext Context;
 
     // Name, Color, Size, Style; nothing else of a font.
     void ApplyFont(const TFontSpec& spec) { font_ = spec; }

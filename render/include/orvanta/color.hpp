@@ -19,16 +19,21 @@ constexpr TColor RgbToColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return static_cast<TColor>(r) | static_cast<TColor>(g) << 8 | static_cast<TColor>(b) << 16;
 }
 
-// The desktop's system colours by index, as plain TColor values. The window fills it
-// from the desktop; without one it holds the fixed table of DefaultSystemPalette().
+// The colours the defaults and the tests name.
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clWhite = 0xFFFFFF;
+
+// The desktop's system colours by index, as plain TColor values. The window fills one
+// from the desktop; without a desktop a job uses DefaultSystemPalette().
 using TSystemPalette = std::array<TColor, 32>;
 // Windows 10's default values, so a page made without a desktop is still defined.
 const TSystemPalette& DefaultSystemPalette();
-void SetSystemPalette(const TSystemPalette& palette);
-const TSystemPalette& CurrentSystemPalette();
 
-// The colour a TColor stands for now. An index beyond the palette is black.
-TRgb ResolveColor(TColor c);
+// The colour a TColor stands for in a palette. An index beyond the palette is black.
+TRgb ResolveColor(TColor c, const TSystemPalette& palette);
 
 struct TNamedColor {
     std::string_view Name;

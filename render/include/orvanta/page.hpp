@@ -1,11 +1,21 @@
-// One month page: the request a job reads from its front end, and its drawing.
+// One month page as plain data: the request a job reads from its front end, and the
+// page it describes, the ordered list of what is drawn. The raster canvas executes the
+// list; tests and other back ends read the same list.
 #pragma once
 
-#include "orvanta/canvas.hpp"
+#include "orvanta/calendar.hpp"
 #include "orvanta/color.hpp"
+#include "orvanta/errors.hpp"
+#include "orvanta/font.hpp"
+#include "orvanta/geometry.hpp"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 namespace orvanta {
 
@@ -14,19 +24,63 @@ struct TPageRequest {
     std::int32_t Breite = 500;
     std::int32_t Jahr = 2017;
     std::int32_t Monat = 1;
-    TFontSpec ZahlenFont{"Arial", 10, 0, 0};             // day numbers
-    TFontSpec WochentageFont{"Arial", 14, fsBold, 0};    // weekday names
-    TFontSpec MonatFont{"Arial", 16, fsBold, 0};         // month name in the band
-    TFontSpec KWFont{"Arial", 10, 0, 0};                 // calendar-week numbers
-    TColor MonatFarbe = 0x808080;                        // band, clGray
-    TColor HintergrundFarbe = 0xFFFFFF;                  // background, clWhite
+    TFontSpec ZahlenFont{"Arial", 10, 0, clBlack};          // day numbers
+    TFontSpec WochentageFont{"Arial", 14, fsBold, clBlack}; // weekday names
+    TFontSpec MonatFont{"Arial", 16, fsBold, clBlack};      // month name in the band
+    TFontSpec KWFont{"Arial", 10, 0, clBlack};              // calendar-week numbers
+    TColor MonatFarbe = clGray;                             // band
+    TColor HintergrundFarbe = clWhite;                      // background
 };
 
-// Makes the canvas's surface exactly Breite x Hoehe; "Out of memory" when it cannot be had.
-void PreparePageSurface(TCanvas& canvas, std::int32_t Breite, std::int32_t Hoehe);
+// "Mo" ... "So": the weekday names of the second row, Monday first.
+extern const std::array<std::string_view, 7> WeekdayNames;
 
-// Draws the whole page: background, grid, day and week numbers, band with the month's
-// name, weekday names. A date the calendar refuses ends it after the grid is drawn.
-void DrawMonthPage(const TPageRequest& request, TCanvas& canvas);
+enum class TTextRole { DayNumber, WeekNumber, MonthName, WeekdayName };
+
+// A rectangle with a one-pixel black pen ring and the brush inside; the right and
+// bottom bounds are exclusive.
+struct TRectangleOp {
+    std::int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    TColor Brush = clWhite;
+    friend bool operator==(const TRectangleOp&, const TRectangleOp&) = default;
+};
+
+// A one-pixel black line from (X1, Y1) towards (X2, Y2), the end point left out.
+struct TLineOp {
+    std::int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    friend bool operator==(const TLineOp&, const TLineOp&) = default;
+};
+
+// A text whose box (advance width x line height) begins at (X, Y), filled with Brush.
+struct TTextOp {
+    TTextRole Role = TTextRole::DayNumber;
+    std::int32_t X = 0, Y = 0;
+    TFontSpec Font;
+    TColor Brush = clWhite;
+    std::string Text;
+    std::int32_t Row = 0;    // cell row 0..7 of the grid
+    std::int32_t Column = 0; // cell column 0..7
+    std::int32_t Day = 0;    // the day of the month a day or week number belongs to; 0 otherwise
+    friend bool operator==(const TTextOp&, const TTextOp&) = default;
+};
+
+using TPageOp = std::variant<TRectangleOp, TLineOp, TTextOp>;
+
+struct TPageDescription {
+    std::int32_t Breite = 0;
+    std::int32_t Hoehe = 0;
+    std::int32_t Jahr = 0;
+    std::int32_t Monat = 0;
+    std::string MonthName;
+    TPageGrid Grid;
+    std::vector<TPageOp> Ops; // in drawing order
+    // A date the calendar refused: the page is drawn as far as Ops go, then this is raised.
+    std::optional<Error> Failure;
+};
+
+// The whole page: background, grid, day and week numbers row by row, the band with the
+// month's name, the weekday names. Raises what the geometry raises; a date the calendar
+// refuses ends the list after the grid and is kept as the page's Failure.
+TPageDescription DescribeMonthPage(const TPageRequest& request, const TMonthNames& monthNames);
 
 } // namespace orvanta

@@ -1,0 +1,22 @@
+// One text role's font, as a request names it.
+#pragma once
+
+#include "orvanta/color.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace orvanta {
+
+enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = std::uint8_t;
+
+struct TFontSpec {
+    std::string Name;
+    std::int32_t Size = 10; // whole points
+    TFontStyles Style = 0;
+    TColor Color = 0;
+    friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
+};
+
+} // namespace orvanta

@@ -1,0 +1,43 @@
+#include "orvanta/draw.hpp"
+
+namespace orvanta {
+
+void PreparePageSurface(TCanvas& canvas, std::int32_t Breite, std::int32_t Hoehe) {
+    canvas.Surface().Resize(Breite, Hoehe);
+}
+
+namespace {
+struct TRasterStep {
+    TCanvas& canvas;
+    void operator()(const TRectangleOp& r) const {
+        canvas.BrushColor = r.Brush;
+        canvas.Rectangle(r.X1, r.Y1, r.X2, r.Y2);
+    }
+    void operator()(const TLineOp& l) const {
+        canvas.MoveTo(l.X1, l.Y1);
+        canvas.LineTo(l.X2, l.Y2);
+    }
+    void operator()(const TTextOp& t) const {
+        canvas.ApplyFont(t.Font);
+        canvas.BrushColor = t.Brush;
+        canvas.TextOut(t.X, t.Y, t.Text);
+    }
+};
+} // namespace
+
+void DrawPage(const TPageDescription& page, const TRenderContext& context, TCanvas& canvas) {
+    canvas.Context = context;
+    PreparePageSurface(canvas, page.Breite, page.Hoehe);
+    const TRasterStep step{canvas};
+    for (const TPageOp& op : page.Ops) std::visit(step, op);
+    if (page.Failure) throw *page.Failure;
+}
+
+TPageDescription DrawMonthPage(const TPageRequest& request, const TMonthNames& monthNames,
+                               const TRenderContext& context, TCanvas& canvas) {
+    TPageDescription page = DescribeMonthPage(request, monthNames);
+    DrawPage(page, context, canvas);
+    return page;
+}
+
+} // namespace orvanta

@@ -1,0 +1,96 @@
+// The month and year jobs: what reaches the observer, where a year stops, and that a job
+// reads nothing but its arguments, so two jobs on two threads keep their own results.
+#include "orvanta/job.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+using namespace orvanta;
+using orvanta::testing::TTestFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+TEST(YearJob, ReportsEachMonthAndStopsAtTheFirstError) {
+    const TTestFolder folder("orvanta-job", TestName());
+    folder.Write("monat_March.bmp", "old march");
+    fs::permissions(folder / "monat_March.bmp", fs::perms::owner_read);
+    const TOutputDirectory dir(folder.Path().string());
+    TSurface surface;
+    TCanvas canvas(surface);
+    TPageRequest r;
+    r.Breite = r.Hoehe = 40;
+    std::vector<std::string> events;
+    TYearObserver observer;
+    observer.MonthStarting = [&](std::int32_t m) { events.push_back("start " + std::to_string(m)); };
+    observer.MonthSaved = [&](std::int32_t m, const std::string& name) {
+        events.push_back("saved " + std::to_string(m) + " " + name);
+    };
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { RunYearJob(r, TJobContext{}, canvas, dir, observer); }),
+              "Unable to create file \"monat_March.bmp\"");
+    EXPECT_EQ(events, (std::vector<std::string>{"start 1", "saved 1 monat_January.bmp", "start 2",
+                                                "saved 2 monat_February.bmp", "start 3"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"monat_February.bmp", "monat_January.bmp", "monat_March.bmp"}));
+    EXPECT_EQ(folder.Read("monat_March.bmp"), "old march");
+}
+
+TEST(MonthJob, BitmapResolutionComesFromTheContext) {
+    const TTestFolder folder("orvanta-job", TestName());
+    const TOutputDirectory dir(folder.Path().string());
+    TSurface surface;
+    TCanvas canvas(surface);
+    TJobContext context;
+    context.BitmapPelsPerMeter = 11811; // 300 dpi
+    TPageRequest r;
+    r.Breite = r.Hoehe = 30;
+    EXPECT_EQ(RunMonthPageJob(r, context, canvas, dir), "monat_January.bmp");
+    const std::string file = folder.Read("monat_January.bmp");
+    ASSERT_GE(file.size(), 54u);
+    EXPECT_EQ(file.substr(38, 8), std::string("\x23\x2E\x00\x00\x23\x2E\x00\x00", 8));
+}
+
+// Two contexts that differ in everything a context holds: the resolution, the palette
+// (the background is a system colour) and the month names.
+TEST(YearJob, TwoContextsOnTwoThreadsKeepTheirOwnBytes) {
+    TJobContext english;
+    TJobContext other;
+    other.Render.PixelsPerInch = 120;
+    other.Render.Palette[15] = RgbToColor(200, 220, 10);
+    for (std::size_t m = 0; m < 12; ++m) other.MonthNames[m] = "Monat" + std::to_string(m + 1);
+    TPageRequest r;
+    r.Breite = 210;
+    r.Hoehe = 160;
+    r.HintergrundFarbe = SystemColor(15);
+
+    const TTestFolder folder("orvanta-job", TestName());
+    auto year = [&](const TJobContext& context, const std::string& sub) {
+        fs::create_directories(folder / sub);
+        const TOutputDirectory dir((folder / sub).string());
+        TSurface surface;
+        TCanvas canvas(surface);
+        for (int round = 0; round < 3; ++round) RunYearJob(r, context, canvas, dir);
+    };
+    auto files = [&](const std::string& sub) {
+        std::vector<std::string> contents;
+        for (const std::string& name : TTestFolder::NamesIn(folder / sub)) contents.push_back(name + ":" + folder.Read(sub + "/" + name));
+        return contents;
+    };
+    year(english, "alone-a");
+    year(other, "alone-b");
+    {
+        std::jthread a([&] { year(english, "together-a"); });
+        std::jthread b([&] { year(other, "together-b"); });
+    }
+    ASSERT_EQ(files("alone-a").size(), 12u);
+    EXPECT_EQ(files("together-a"), files("alone-a"));
+    EXPECT_EQ(files("together-b"), files("alone-b"));
+    EXPECT_NE(files("alone-a"), files("alone-b"));
+    EXPECT_EQ(TTestFolder::NamesIn(folder / "alone-b").front(), "monat_Monat1.bmp");
+}
+
+} // namespace
