@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
 
     try {
         const TJobContext context = ContextFromEnvironment();
-        const TOutputDirectory dir = options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+        const TOutputDirectory dir =
+            options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
         PrepareJobProcess(dir);
         TFontEngineSession fonts;
         TSurface surface;

@@ -89,7 +89,8 @@ TFontSpec ParseFont(const std::string& option, const std::string& text, const TF
     const std::vector<std::string> parts = Split(text, ':');
     if (parts.size() > 4) Bad(option, text, "erlaubt: NAME[:GRÖSSE[:STIL[:FARBE]]]");
     if (!parts[0].empty()) spec.Name = parts[0];
-    if (parts.size() > 1 && !parts[1].empty()) spec.Size = ParseInteger(option + " (Größe)", parts[1], limits::kFontSizeMin, limits::kFontSizeMax);
+    if (parts.size() > 1 && !parts[1].empty())
+        spec.Size = ParseInteger(option + " (Größe)", parts[1], limits::kFontSizeMin, limits::kFontSizeMax);
     if (parts.size() > 2 && !parts[2].empty()) {
         spec.Style = 0;
         if (parts[2] != "regular") {
@@ -111,8 +112,10 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
     TPageRequest& r = o.request;
     using Setter = std::function<void(const std::string& option, const std::string& value)>;
     const std::map<std::string, Setter> valued = {
-        {"--height", [&](auto& n, auto& v) { r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
-        {"--width", [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
+        {"--height",
+         [&](auto& n, auto& v) { r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
+        {"--width",
+         [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
         {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kYearMax); }},
         {"--month", [&](auto& n, auto& v) { r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
         {"--day-font", [&](auto& n, auto& v) { r.ZahlenFont = ParseFont(n, v, r.ZahlenFont); }},
@@ -121,16 +124,26 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         {"--week-font", [&](auto& n, auto& v) { r.KWFont = ParseFont(n, v, r.KWFont); }},
         {"--band-color", [&](auto& n, auto& v) { r.MonatFarbe = ParseColor(n, v); }},
         {"--background-color", [&](auto& n, auto& v) { r.HintergrundFarbe = ParseColor(n, v); }},
-        {"--output-dir", [&](auto&, auto& v) {
+        {"--output-dir",
+         [&](auto&, auto& v) {
              if (v.empty()) throw Error::BadInput("--output-dir braucht einen Ordner");
              o.outputDir = v;
          }},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
-        if (arg == "-h" || arg == "--help") { o.help = true; continue; }
-        if (arg == "--version") { o.version = true; continue; }
-        if (arg == "--whole-year") { o.wholeYear = true; continue; }
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o.version = true;
+            continue;
+        }
+        if (arg == "--whole-year") {
+            o.wholeYear = true;
+            continue;
+        }
         if (arg == "-o") arg = "--output-dir";
         std::string name = arg;
         std::string value;

@@ -34,9 +34,7 @@ template <class F>
 ErrorKind KindOf(F&& f) {
     try {
         f();
-    } catch (const Error& e) {
-        return e.kind();
-    }
+    } catch (const Error& e) { return e.kind(); }
     return ErrorKind::BadInput; // stands for "no error"
 }
 
@@ -63,7 +61,8 @@ void CheckDate(std::int32_t y, std::int32_t m, std::int32_t d) {
     if (DayNumber(y, m, d) != n) std::abort();
     if (WeekdayOf(n) != static_cast<std::int32_t>(weekday{day}.c_encoding()) + 1) std::abort();
     const sys_days thursday = day + days{3 - static_cast<int>(weekday{day}.iso_encoding() - 1)};
-    const int week = static_cast<int>((thursday - sys_days{year_month_day{thursday}.year() / January / 1}).count() / 7 + 1);
+    const int week =
+        static_cast<int>((thursday - sys_days{year_month_day{thursday}.year() / January / 1}).count() / 7 + 1);
     if (CalendarWeek(y, m, d) != week) std::abort();
 }
 
@@ -83,7 +82,8 @@ void CheckGrid(std::int32_t w, std::int32_t h) {
         return;
     }
     if (!fits || g.AufteilerX != step[0] || g.AufteilerY != step[1] || g.ProzenteX[10] != 10 * step[0] ||
-        g.ProzenteY[7] != 7 * step[1] || g.MitteX != RoundEven(step[0], 2) - 5 || g.MitteY != RoundEven(step[1], 2) - 10)
+        g.ProzenteY[7] != 7 * step[1] || g.MitteX != RoundEven(step[0], 2) - 5 ||
+        g.MitteY != RoundEven(step[1], 2) - 10)
         std::abort();
     const TPoint band = MonthNameAnchor(g, w);
     if (band.X != RoundEven(w, 2) || band.Y != RoundEven(g.ProzenteY[1], 2) - 5) std::abort();

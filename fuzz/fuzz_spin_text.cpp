@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string c = text;
     if (const auto at = c.find(sep); at != std::string::npos) c.replace(at, sep.size(), ".");
     const double expected = std::strtod(c.c_str(), nullptr); // the C locale: '.' separates
-    if (!(*value == expected || (std::isinf(expected) && std::isinf(*value)) ||
-          (expected == 0 && *value == 0)))
+    if (!(*value == expected || (std::isinf(expected) && std::isinf(*value)) || (expected == 0 && *value == 0)))
         std::abort();
     // The value a job reads never leaves int32, whatever the double.
     (void)orvanta::app::SpinValueToInt(*value);

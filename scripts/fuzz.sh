@@ -5,11 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-jobs=$(nproc)
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVANTA_BUILD_FUZZ=ON -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_APP=OFF
 targets=(fuzz_spin_text fuzz_cli_options fuzz_calendar fuzz_bmp)
-cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need. Idempotent;
-# asks apt only when something is missing.
+# Installs the Debian packages of the named sets (default: all three). Idempotent; asks
+# apt only when something is missing. The one place where package names are kept.
+#   install-deps.sh [run] [build] [test]
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev fontconfig fonts-liberation
-  locales-all
-  xvfb xauth xdotool x11-utils imagemagick
-)
+run=(fontconfig fonts-liberation x11-utils)
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
+test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev valgrind
+      locales-all xvfb xauth xdotool imagemagick)
+
+sets=("$@")
+((${#sets[@]})) || sets=(run build test)
+packages=()
+for s in "${sets[@]}"; do
+  case $s in
+    run) packages+=("${run[@]}") ;;
+    build) packages+=("${build[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    *) echo "install-deps.sh: unknown set \"$s\" (run, build, test)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

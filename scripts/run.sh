@@ -3,9 +3,9 @@
 # and writes the default month page with the command line instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)"
+bash scripts/install-deps.sh run build
+cmake --preset app
+cmake --build --preset app -j "$(nproc)"
 if [ -n "${WAYLAND_DISPLAY:-}" ] || { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }; then
   exec ./build/app/orvanta
 fi

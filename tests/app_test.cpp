@@ -98,24 +98,42 @@ private slots:
         QTest::addColumn<QString>("className");
         QTest::addColumn<QRect>("geometry"); // labels: only the position binds
         QTest::addColumn<QString>("text");
-        QTest::addRow("Button2") << "Button2" << "QPushButton" << QRect(24, 136, 232, 43) << "Anzeigen und Speichern";
-        QTest::addRow("Image1") << "Image1" << "orvanta::app::TImage" << QRect(16, 216, 680, 464) << "";
-        QTest::addRow("Label1") << "Label1" << "QLabel" << QRect(57, 32, 0, 0) << "Höhe:";
-        QTest::addRow("Label2") << "Label2" << "QLabel" << QRect(56, 64, 0, 0) << "Breite:";
-        QTest::addRow("SpinEdit1") << "SpinEdit1" << "orvanta::app::TSpinEdit" << QRect(101, 24, 114, 23) << "500";
-        QTest::addRow("SpinEdit2") << "SpinEdit2" << "orvanta::app::TSpinEdit" << QRect(101, 56, 114, 23) << "500";
-        QTest::addRow("Label3") << "Label3" << "QLabel" << QRect(32, 192, 0, 0) << "Vorschau, Teilausschnitt:";
-        QTest::addRow("Label4") << "Label4" << "QLabel" << QRect(24, 97, 0, 0) << "Jahr, Monat:";
-        QTest::addRow("SpinEdit3") << "SpinEdit3" << "orvanta::app::TSpinEdit" << QRect(101, 89, 86, 23) << "2017";
-        QTest::addRow("SpinEdit4") << "SpinEdit4" << "orvanta::app::TSpinEdit" << QRect(200, 88, 50, 23) << "1";
-        QTest::addRow("Button1") << "Button1" << "QPushButton" << QRect(312, 89, 104, 32) << "Zahlen Font";
-        QTest::addRow("Button3") << "Button3" << "QPushButton" << QRect(312, 57, 104, 32) << "Wochentage Font";
-        QTest::addRow("Button4") << "Button4" << "QPushButton" << QRect(312, 24, 104, 32) << "Monat Font";
-        QTest::addRow("ColorBox1") << "ColorBox1" << "orvanta::app::TColorBox" << QRect(471, 44, 162, 24) << "clGray";
-        QTest::addRow("ColorBox2") << "ColorBox2" << "orvanta::app::TColorBox" << QRect(472, 81, 160, 24) << "clWhite";
-        QTest::addRow("Button5") << "Button5" << "QPushButton" << QRect(448, 128, 208, 74) << "Komplettes Jahr speichern";
-        QTest::addRow("Button6") << "Button6" << "QPushButton" << QRect(312, 120, 104, 33) << "KW Font";
-        QTest::addRow("Button7") << "Button7" << "QPushButton" << QRect(344, 182, 72, 25) << "Info";
+        QTest::addRow("Button2") << "Button2"
+                                 << "QPushButton" << QRect(24, 136, 232, 43) << "Anzeigen und Speichern";
+        QTest::addRow("Image1") << "Image1"
+                                << "orvanta::app::TImage" << QRect(16, 216, 680, 464) << "";
+        QTest::addRow("Label1") << "Label1"
+                                << "QLabel" << QRect(57, 32, 0, 0) << "Höhe:";
+        QTest::addRow("Label2") << "Label2"
+                                << "QLabel" << QRect(56, 64, 0, 0) << "Breite:";
+        QTest::addRow("SpinEdit1") << "SpinEdit1"
+                                   << "orvanta::app::TSpinEdit" << QRect(101, 24, 114, 23) << "500";
+        QTest::addRow("SpinEdit2") << "SpinEdit2"
+                                   << "orvanta::app::TSpinEdit" << QRect(101, 56, 114, 23) << "500";
+        QTest::addRow("Label3") << "Label3"
+                                << "QLabel" << QRect(32, 192, 0, 0) << "Vorschau, Teilausschnitt:";
+        QTest::addRow("Label4") << "Label4"
+                                << "QLabel" << QRect(24, 97, 0, 0) << "Jahr, Monat:";
+        QTest::addRow("SpinEdit3") << "SpinEdit3"
+                                   << "orvanta::app::TSpinEdit" << QRect(101, 89, 86, 23) << "2017";
+        QTest::addRow("SpinEdit4") << "SpinEdit4"
+                                   << "orvanta::app::TSpinEdit" << QRect(200, 88, 50, 23) << "1";
+        QTest::addRow("Button1") << "Button1"
+                                 << "QPushButton" << QRect(312, 89, 104, 32) << "Zahlen Font";
+        QTest::addRow("Button3") << "Button3"
+                                 << "QPushButton" << QRect(312, 57, 104, 32) << "Wochentage Font";
+        QTest::addRow("Button4") << "Button4"
+                                 << "QPushButton" << QRect(312, 24, 104, 32) << "Monat Font";
+        QTest::addRow("ColorBox1") << "ColorBox1"
+                                   << "orvanta::app::TColorBox" << QRect(471, 44, 162, 24) << "clGray";
+        QTest::addRow("ColorBox2") << "ColorBox2"
+                                   << "orvanta::app::TColorBox" << QRect(472, 81, 160, 24) << "clWhite";
+        QTest::addRow("Button5") << "Button5"
+                                 << "QPushButton" << QRect(448, 128, 208, 74) << "Komplettes Jahr speichern";
+        QTest::addRow("Button6") << "Button6"
+                                 << "QPushButton" << QRect(312, 120, 104, 33) << "KW Font";
+        QTest::addRow("Button7") << "Button7"
+                                 << "QPushButton" << QRect(344, 182, 72, 25) << "Info";
     }
     void components() {
         QFETCH(QString, name);
@@ -159,9 +177,13 @@ private slots:
         form->Button2->setFocus();
         for (std::size_t i = 0; i < expected.size(); ++i) {
             QWidget* want = expected[i]->focusProxy() ? expected[i]->focusProxy() : expected[i];
-            QVERIFY2(QApplication::focusWidget() == want, qPrintable(QString("step %1: %2").arg(i).arg(
-                QApplication::focusWidget() ? QApplication::focusWidget()->parentWidget()->objectName() + "/" +
-                QApplication::focusWidget()->objectName() : "none")));
+            QVERIFY2(QApplication::focusWidget() == want,
+                     qPrintable(QString("step %1: %2")
+                                    .arg(i)
+                                    .arg(QApplication::focusWidget()
+                                             ? QApplication::focusWidget()->parentWidget()->objectName() + "/" +
+                                                   QApplication::focusWidget()->objectName()
+                                             : "none")));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
     }
@@ -187,15 +209,33 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("value");
-        QTest::addRow("0 into the height") << "SpinEdit1" << "0" << "0" << 1;
-        QTest::addRow("100000 into the width") << "SpinEdit2" << "100000" << "100000" << 99999;
-        QTest::addRow("year emptied") << "SpinEdit3" << "" << "" << 2017;
-        QTest::addRow("13 into the month") << "SpinEdit4" << "13" << "13" << 12;
-        QTest::addRow("minus 3 into the month") << "SpinEdit4" << "-3" << "-3" << 1;
-        QTest::addRow("lone minus") << "SpinEdit4" << "-" << "-" << 1;
-        QTest::addRow("letters are refused") << "SpinEdit3" << "2a0x1b8" << "2018" << 2018;
-        QTest::addRow("separator is refused") << "SpinEdit1" << "2.5" << "25" << 25;
-        QTest::addRow("plus sign") << "SpinEdit1" << "+7" << "+7" << 7;
+        QTest::addRow("0 into the height") << "SpinEdit1"
+                                           << "0"
+                                           << "0" << 1;
+        QTest::addRow("100000 into the width") << "SpinEdit2"
+                                               << "100000"
+                                               << "100000" << 99999;
+        QTest::addRow("year emptied") << "SpinEdit3"
+                                      << ""
+                                      << "" << 2017;
+        QTest::addRow("13 into the month") << "SpinEdit4"
+                                           << "13"
+                                           << "13" << 12;
+        QTest::addRow("minus 3 into the month") << "SpinEdit4"
+                                                << "-3"
+                                                << "-3" << 1;
+        QTest::addRow("lone minus") << "SpinEdit4"
+                                    << "-"
+                                    << "-" << 1;
+        QTest::addRow("letters are refused") << "SpinEdit3"
+                                             << "2a0x1b8"
+                                             << "2018" << 2018;
+        QTest::addRow("separator is refused") << "SpinEdit1"
+                                              << "2.5"
+                                              << "25" << 25;
+        QTest::addRow("plus sign") << "SpinEdit1"
+                                   << "+7"
+                                   << "+7" << 7;
     }
     void spinTyping() {
         QFETCH(QString, field);
@@ -214,7 +254,7 @@ private slots:
     void spinPasteAndRounding() {
         auto* s = form->SpinEdit1;
         s->Edit()->setText(QStringLiteral("2.5")); // pasted text is not filtered
-        QCOMPARE(s->Value(), 2);                 // a half goes to even
+        QCOMPARE(s->Value(), 2);                   // a half goes to even
         s->Edit()->setText(QStringLiteral("3.5"));
         QCOMPARE(s->Value(), 4);
         s->Edit()->setText(QStringLiteral("4e2"));
@@ -244,7 +284,8 @@ private slots:
 
     void colorEntries() {
         QCOMPARE(form->ColorBox1->count(), 51);
-        for (int i = 0; i < 51; ++i) QCOMPARE(form->ColorBox1->itemText(i).toStdString(), std::string(NamedColors[i].Name));
+        for (int i = 0; i < 51; ++i)
+            QCOMPARE(form->ColorBox1->itemText(i).toStdString(), std::string(NamedColors[i].Name));
         QCOMPARE(form->ColorBox1->itemText(0), QStringLiteral("clBlack"));
         QCOMPARE(form->ColorBox1->itemText(50), QStringLiteral("clForm"));
         QCOMPARE(form->ColorBox1->findText(QStringLiteral("clNone")), -1);
@@ -272,7 +313,7 @@ private slots:
         QTest::addRow("no second full stop") << QByteArray("Done.") << "Done.";
         QTest::addRow("empty") << QByteArray() << "";
         QTest::addRow("UTF-8 name") << QByteArray("Unable to create file \"monat_M\xC3\xA4rz.bmp\"")
-                                     << QString::fromUtf8("Unable to create file \"monat_März.bmp\".");
+                                    << QString::fromUtf8("Unable to create file \"monat_März.bmp\".");
         QTest::addRow("ANSI bytes") << QByteArray("M\xE4rz \x80") << QString::fromUtf8("März €.");
     }
     void errorReportText() {
@@ -307,7 +348,9 @@ private slots:
             if (answer == "ok") QTest::keyClick(box, Qt::Key_Return);
             else if (answer == "escape") QTest::keyClick(box, Qt::Key_Escape);
             else if (answer == "close") box->close();
-            else for (QAbstractButton* b : box->buttons()) if (b->text() == "Cancel") b->click();
+            else
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "Cancel") b->click();
         });
         QCOMPARE(ShowErrorReport(form.get(), QStringLiteral("x")), goesOn);
         QCOMPARE(seenTitle, QStringLiteral("Orvanta"));
@@ -442,20 +485,21 @@ private slots:
         form->SpinEdit1->SetValue(300);
         form->SpinEdit2->SetValue(420);
         form->SpinEdit4->SetValue(3);
-        form->FontDialog1->Font.Size = 12;                       // day numbers
+        form->FontDialog1->Font.Size = 12; // day numbers
         form->FontDialog1->Font.Style = fsItalic;
-        form->FontDialog2->Font.Name = "Liberation Serif";       // weekday names
-        form->FontDialog3->Font.Color = 0x0000FF;                // month name
-        form->FontDialog4->Font.Size = 7;                        // week numbers
+        form->FontDialog2->Font.Name = "Liberation Serif"; // weekday names
+        form->FontDialog3->Font.Color = 0x0000FF;          // month name
+        form->FontDialog4->Font.Size = 7;                  // week numbers
         form->FontDialog4->Font.Style = fsBold;
         form->Button2->click();
         QVERIFY(reported.isEmpty());
         QTemporaryDir cliDir;
-        const auto run = orvanta::testing::RunProcess(
-            ORVANTA_CLI,
-            {"--height=300", "--width=420", "--month=3", "--day-font=Arial:12:italic", "--weekday-font=Liberation Serif:14:bold",
-             "--month-font=Arial:16:bold:#FF0000", "--week-font=Arial:7:bold"},
-            cliDir.path().toStdString());
+        const auto run =
+            orvanta::testing::RunProcess(ORVANTA_CLI,
+                                         {"--height=300", "--width=420", "--month=3", "--day-font=Arial:12:italic",
+                                          "--weekday-font=Liberation Serif:14:bold",
+                                          "--month-font=Arial:16:bold:#FF0000", "--week-font=Arial:7:bold"},
+                                         cliDir.path().toStdString());
         QCOMPARE(run.status, 0);
         QVERIFY(ReadFile(cliDir.filePath("monat_March.bmp")) == ReadFile(File("monat_March.bmp")));
     }
@@ -524,7 +568,8 @@ private slots:
         QCOMPARE(shot.pixelColor(16 + 5, 216 + 5), QColor(255, 0, 0));
         QCOMPARE(shot.pixelColor(16 + 40, 216 + 5), QColor(0, 0, 0));
 #if !defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(orvanta::testing::ResidentKiB() - before < 64 * 1024, qPrintable(QString::number(orvanta::testing::ResidentKiB() - before)));
+        QVERIFY2(orvanta::testing::ResidentKiB() - before < 64 * 1024,
+                 qPrintable(QString::number(orvanta::testing::ResidentKiB() - before)));
 #endif
     }
 
@@ -540,7 +585,8 @@ private slots:
         }
         QVERIFY(reported.isEmpty());
 #if !defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(orvanta::testing::ResidentKiB() - afterWarmUp < 2048, qPrintable(QString::number(orvanta::testing::ResidentKiB() - afterWarmUp)));
+        QVERIFY2(orvanta::testing::ResidentKiB() - afterWarmUp < 2048,
+                 qPrintable(QString::number(orvanta::testing::ResidentKiB() - afterWarmUp)));
 #endif
     }
 

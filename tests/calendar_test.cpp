@@ -15,9 +15,18 @@ namespace {
 constexpr const char* kRange = "Range check error";
 
 TEST(LeapYearFlag, FollowsTheGregorianRule) {
-    struct Row { std::int32_t year; bool leap; };
-    for (const Row r : {Row{2016, true}, {2000, true}, {2017, false}, {1900, false}, {2100, false}, {0, true},
-                        {65535, false}, {65532, true}})
+    struct Row {
+        std::int32_t year;
+        bool leap;
+    };
+    for (const Row r : {Row{2016, true},
+                        {2000, true},
+                        {2017, false},
+                        {1900, false},
+                        {2100, false},
+                        {0, true},
+                        {65535, false},
+                        {65532, true}})
         EXPECT_EQ(LeapYearFlag(r.year), r.leap) << r.year;
 }
 
@@ -39,14 +48,24 @@ TEST(MonthLength, TableAndBounds) {
 }
 
 TEST(DayNumber, KnownDays) {
-    struct Row { std::int32_t y, m, d, n; };
-    for (const Row r : {Row{1899, 12, 30, 0}, {1899, 12, 31, 1}, {1900, 1, 1, 2}, {2016, 2, 29, 42429},
-                        {2017, 1, 1, 42736}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465}})
+    struct Row {
+        std::int32_t y, m, d, n;
+    };
+    for (const Row r : {Row{1899, 12, 30, 0},
+                        {1899, 12, 31, 1},
+                        {1900, 1, 1, 2},
+                        {2016, 2, 29, 42429},
+                        {2017, 1, 1, 42736},
+                        {1, 1, 1, -693593},
+                        {9999, 12, 31, 2958465}})
         EXPECT_EQ(DayNumber(r.y, r.m, r.d), r.n) << r.y << "-" << r.m << "-" << r.d;
 }
 
 TEST(DayNumber, InvalidDatesNameTheNumbersAsPassed) {
-    struct Row { std::int32_t y, m, d; const char* text; };
+    struct Row {
+        std::int32_t y, m, d;
+        const char* text;
+    };
     for (const Row r : {Row{2017, 2, 29, "2017-2-29 is not a valid date specification"},
                         {2017, 13, 1, "2017-13-1 is not a valid date specification"},
                         {2017, 0, 1, "2017-0-1 is not a valid date specification"},
@@ -65,9 +84,7 @@ TEST(DayNumber, InvalidDateIsAnErrorOfItsKind) {
     try {
         DayNumber(2017, 2, 29);
         FAIL();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::InvalidDate);
-    }
+    } catch (const Error& e) { EXPECT_EQ(e.kind(), ErrorKind::InvalidDate); }
 }
 
 TEST(WeekdayOf, SundayIsOne) {
@@ -91,18 +108,32 @@ TEST(FirstWeekdayColumn, MondayIsOne) {
 }
 
 TEST(CalendarWeek, IsoWeeksAtTheYearsEdges) {
-    struct Row { const char* name; std::int32_t y, m, d; std::uint16_t week; };
+    struct Row {
+        const char* name;
+        std::int32_t y, m, d;
+        std::uint16_t week;
+    };
     const Row rows[] = {
-        {"Sunday 1 January 2017", 2017, 1, 1, 52},      {"end of 2017", 2017, 12, 31, 52},
-        {"1 January 2016", 2016, 1, 1, 53},             {"3 January 2016", 2016, 1, 3, 53},
-        {"4 January 2016", 2016, 1, 4, 1},              {"29 December 2014", 2014, 12, 29, 1},
-        {"31 December 2014", 2014, 12, 31, 1},          {"31 December 2015", 2015, 12, 31, 53},
-        {"Monday 31 December 2018", 2018, 12, 31, 1},   {"30 December 2019", 2019, 12, 30, 1},
-        {"31 December 2020", 2020, 12, 31, 53},         {"1 January 2021", 2021, 1, 1, 53},
-        {"Thursday 1 January 2026", 2026, 1, 1, 1},     {"3 January 2027", 2027, 1, 3, 53},
-        {"leap year from Thursday", 2004, 12, 31, 53},  {"2 January 2005", 2005, 1, 2, 53},
-        {"leap year from Wednesday", 1992, 12, 31, 53}, {"30 July 2017", 2017, 7, 30, 30},
-        {"31 July 2017", 2017, 7, 31, 31},              {"first day", 1, 1, 1, 1},
+        {"Sunday 1 January 2017", 2017, 1, 1, 52},
+        {"end of 2017", 2017, 12, 31, 52},
+        {"1 January 2016", 2016, 1, 1, 53},
+        {"3 January 2016", 2016, 1, 3, 53},
+        {"4 January 2016", 2016, 1, 4, 1},
+        {"29 December 2014", 2014, 12, 29, 1},
+        {"31 December 2014", 2014, 12, 31, 1},
+        {"31 December 2015", 2015, 12, 31, 53},
+        {"Monday 31 December 2018", 2018, 12, 31, 1},
+        {"30 December 2019", 2019, 12, 30, 1},
+        {"31 December 2020", 2020, 12, 31, 53},
+        {"1 January 2021", 2021, 1, 1, 53},
+        {"Thursday 1 January 2026", 2026, 1, 1, 1},
+        {"3 January 2027", 2027, 1, 3, 53},
+        {"leap year from Thursday", 2004, 12, 31, 53},
+        {"2 January 2005", 2005, 1, 2, 53},
+        {"leap year from Wednesday", 1992, 12, 31, 53},
+        {"30 July 2017", 2017, 7, 30, 30},
+        {"31 July 2017", 2017, 7, 31, 31},
+        {"first day", 1, 1, 1, 1},
         {"last day", 9999, 12, 31, 52},
     };
     for (const Row& r : rows) EXPECT_EQ(CalendarWeek(r.y, r.m, r.d), r.week) << r.name;
@@ -163,7 +194,10 @@ TEST(MonthNames, GermanMarchIsFiveBytesOfUtf8) {
 }
 
 TEST(MonthNames, StandaloneFormWhereTheLocaleHasOne) {
-    struct Row { const char* locale; const char* march; };
+    struct Row {
+        const char* locale;
+        const char* march;
+    };
     for (const Row r : {Row{"ru_RU.UTF-8", "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82"}, // Март, not марта
                         Row{"ru_RU.KOI8-R", "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82"}, Row{"pl_PL.UTF-8", "marzec"}}) {
         ORVANTA_REQUIRE_LOCALE(r.locale);
@@ -173,7 +207,12 @@ TEST(MonthNames, StandaloneFormWhereTheLocaleHasOne) {
 
 TEST(MonthNames, EnvironmentPrecedenceIsLcAllThenLcTimeThenLang) {
     ORVANTA_REQUIRE_LOCALE("de_DE.UTF-8");
-    struct Row { const char* lcAll; const char* lcTime; const char* lang; const char* march; };
+    struct Row {
+        const char* lcAll;
+        const char* lcTime;
+        const char* lang;
+        const char* march;
+    };
     const Row rows[] = {
         {"", "", "de_DE.UTF-8", "M\xC3\xA4rz"},
         {"", "de_DE.UTF-8", "C", "M\xC3\xA4rz"},

@@ -62,18 +62,31 @@ TEST(Options, SystemColourNamesGiveSystemColours) {
 }
 
 TEST(Options, BadValuesAreRefusedWithTheirName) {
-    struct Row { std::vector<std::string> args; const char* mentions; };
+    struct Row {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
     const Row rows[] = {
-        {{"--height=0"}, "--height: \"0\""},           {{"--width=100000"}, "--width: \"100000\""},
-        {{"--year=1000000"}, "--year"},                {{"--year=0"}, "--year"},
-        {{"--month=13"}, "--month: \"13\""},           {{"--month=-3"}, "--month"},
-        {{"--height=12px"}, "12px"},                   {{"--height="}, "--height"},
-        {{"--height=99999999999999999999"}, "--height"}, {{"--height= 5"}, "--height"},
-        {{"--band-color=grey"}, "grey"},               {{"--band-color=#12345"}, "#12345"},
-        {{"--band-color=#GG0000"}, "#GG0000"},         {{"--band-color=clNone"}, "clNone"},
-        {{"--day-font=Arial:0"}, "Größe"},             {{"--day-font=Arial:10:heavy"}, "Stil"},
-        {{"--day-font=Arial:10:bold:nocolor"}, "Farbe"}, {{"--day-font=a:1:bold:#000000:x"}, "--day-font"},
-        {{"--frobnicate"}, "unbekannte Option"},       {{"--month"}, "braucht einen Wert"},
+        {{"--height=0"}, "--height: \"0\""},
+        {{"--width=100000"}, "--width: \"100000\""},
+        {{"--year=1000000"}, "--year"},
+        {{"--year=0"}, "--year"},
+        {{"--month=13"}, "--month: \"13\""},
+        {{"--month=-3"}, "--month"},
+        {{"--height=12px"}, "12px"},
+        {{"--height="}, "--height"},
+        {{"--height=99999999999999999999"}, "--height"},
+        {{"--height= 5"}, "--height"},
+        {{"--band-color=grey"}, "grey"},
+        {{"--band-color=#12345"}, "#12345"},
+        {{"--band-color=#GG0000"}, "#GG0000"},
+        {{"--band-color=clNone"}, "clNone"},
+        {{"--day-font=Arial:0"}, "Größe"},
+        {{"--day-font=Arial:10:heavy"}, "Stil"},
+        {{"--day-font=Arial:10:bold:nocolor"}, "Farbe"},
+        {{"--day-font=a:1:bold:#000000:x"}, "--day-font"},
+        {{"--frobnicate"}, "unbekannte Option"},
+        {{"--month"}, "braucht einen Wert"},
         {{"--output-dir="}, "--output-dir"},
     };
     for (const Row& r : rows) {
@@ -92,7 +105,8 @@ protected:
         dir_ = folder_->Path();
     }
     void TearDown() override { folder_.reset(); }
-    orvanta::testing::TRun Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {"LANG=C.UTF-8"}) {
+    orvanta::testing::TRun Run(const std::vector<std::string>& args,
+                               const std::vector<std::string>& env = {"LANG=C.UTF-8"}) {
         return RunProcess(ORVANTA_CLI, args, dir_.string(), env);
     }
     std::vector<std::string> Names() const { return folder_->Names(); }
@@ -113,8 +127,8 @@ TEST_F(Cli, DefaultPage) {
 TEST_F(Cli, WholeYearUnderAGermanLocale) {
     const auto run = Run({"--whole-year", "--year=2016", "--width=120", "--height=100"}, {"LANG=de_DE.UTF-8"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const char* months[] = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August",
-                            "September", "Oktober", "November", "Dezember"};
+    const char* months[] = {"Januar", "Februar", "M\xC3\xA4rz", "April",   "Mai",      "Juni",
+                            "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
     std::string expected;
     for (const char* m : months) expected += std::string("monat_") + m + ".bmp\n";
     EXPECT_EQ(run.out, expected);
@@ -128,7 +142,10 @@ TEST_F(Cli, WholeYearUnderAGermanLocale) {
 }
 
 TEST_F(Cli, YearsTheCalendarRefuses) {
-    struct Row { const char* year; const char* err; };
+    struct Row {
+        const char* year;
+        const char* err;
+    };
     for (const Row r : {Row{"10000", "orvanta-cli: 10000-1-1 is not a valid date specification\n"},
                         Row{"70000", "orvanta-cli: Range check error\n"}}) {
         for (const char* whole : {"--month=1", "--whole-year"}) {

@@ -33,7 +33,11 @@ TSurface Filled(std::int32_t w, std::int32_t h, TRgb c) {
 }
 
 TEST(EncodeBitmapFile, HeaderStrideAndPadding) {
-    struct Row { std::int32_t w, h; std::size_t stride; std::uint32_t fileSize; };
+    struct Row {
+        std::int32_t w, h;
+        std::size_t stride;
+        std::uint32_t fileSize;
+    };
     for (const Row r : {Row{1, 1, 4, 58}, {2, 1, 8, 62}, {3, 2, 12, 78}, {4, 3, 12, 90}, {500, 500, 1500, 750054}}) {
         const auto file = EncodeBitmapFile(Filled(r.w, r.h, {0xFF, 0xFF, 0xFF}));
         ASSERT_EQ(file.size(), r.fileSize) << r.w;
@@ -100,15 +104,16 @@ TEST(BitmapHeader, RefusesFilesBeyondThirtyTwoBits) {
     try {
         BitmapHeader(37838, 37838);
         FAIL();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::FileTooLarge);
-    }
+    } catch (const Error& e) { EXPECT_EQ(e.kind(), ErrorKind::FileTooLarge); }
     EXPECT_THROW(BitmapHeader(99999, 99999), Error);
 }
 
 TEST(BitmapHeader, ResolutionFieldsComeFromTheEncoder) {
     // 300 dpi is 11811 pixels per metre; without one the fields keep their old 100.
-    struct Row { std::int32_t pelsPerMeter; std::uint32_t field; };
+    struct Row {
+        std::int32_t pelsPerMeter;
+        std::uint32_t field;
+    };
     for (const Row r : {Row{kBitmapDefaultPelsPerMeter, 100}, Row{11811, 11811}}) {
         struct Collect final : TByteSink {
             std::vector<std::uint8_t> bytes;
@@ -174,7 +179,8 @@ TEST_F(Save, KeepsThePermissionsOfTheFileItReplaces) {
 
 TEST_F(Save, ReadOnlyFileIsLeftAsItWas) {
     Write("monat_M\xC3\xA4rz.bmp", "keep me");
-    fs::permissions(dir_ / "monat_M\xC3\xA4rz.bmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_ / "monat_M\xC3\xA4rz.bmp",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "M\xC3\xA4rz"), "Unable to create file \"monat_M\xC3\xA4rz.bmp\"");
     EXPECT_EQ(Read("monat_M\xC3\xA4rz.bmp"), "keep me");
     EXPECT_EQ(Names().size(), 1u);
@@ -215,11 +221,17 @@ public:
     std::size_t writeBudget = SIZE_MAX; // bytes that may be written before writes fail
     bool failOpen = false, failClose = false, failRename = false;
     int OpenAt(int dirfd, const char* name, int flags, mode_t mode) override {
-        if (failOpen) { errno = EACCES; return -1; }
+        if (failOpen) {
+            errno = EACCES;
+            return -1;
+        }
         return TFileSystem::OpenAt(dirfd, name, flags, mode);
     }
     ssize_t Write(int fd, const void* data, std::size_t n) override {
-        if (writeBudget == 0) { errno = ENOSPC; return -1; }
+        if (writeBudget == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
         const std::size_t part = std::min(n, writeBudget);
         const ssize_t done = TFileSystem::Write(fd, data, part);
         if (done > 0) writeBudget -= static_cast<std::size_t>(done);
@@ -227,17 +239,27 @@ public:
     }
     int Close(int fd) override {
         const int rc = TFileSystem::Close(fd);
-        if (failClose) { errno = EIO; return -1; }
+        if (failClose) {
+            errno = EIO;
+            return -1;
+        }
         return rc;
     }
     int RenameAt(int dirfd, const char* from, const char* to) override {
-        if (failRename) { errno = EXDEV; return -1; }
+        if (failRename) {
+            errno = EXDEV;
+            return -1;
+        }
         return TFileSystem::RenameAt(dirfd, from, to);
     }
 };
 
 TEST_F(Save, FailuresLeaveTheOldFileAndNoTemporary) {
-    struct Row { const char* name; void (*arm)(FailingFileSystem&); const char* error; };
+    struct Row {
+        const char* name;
+        void (*arm)(FailingFileSystem&);
+        const char* error;
+    };
     const Row rows[] = {
         {"write fails in the header", [](FailingFileSystem& f) { f.writeBudget = 20; }, "Stream write error"},
         {"write fails in the pixels", [](FailingFileSystem& f) { f.writeBudget = 5000; }, "Stream write error"},

@@ -19,15 +19,36 @@ std::array<std::int32_t, 11> Steps(std::int32_t step) {
 }
 
 TEST(RoundEven, TiesGoToTheEvenNeighbour) {
-    struct Row { std::int32_t n, d, expected; };
-    for (const Row r : {Row{500, 8, 62}, {604, 8, 76}, {4, 8, 0}, {12, 8, 2}, {99999, 8, 12500}, {125, 2, 62},
-                        {1001, 2, 500}, {3, 2, 2}, {1, 2, 0}, {13, 8, 2}, {11, 8, 1}, {-4, 8, 0}, {-12, 8, -2},
-                        {-1, 2, 0}, {-3, 2, -2}, {INT32_MAX, 2, 1073741824}, {INT32_MIN, 8, INT32_MIN / 8}})
+    struct Row {
+        std::int32_t n, d, expected;
+    };
+    for (const Row r : {Row{500, 8, 62},
+                        {604, 8, 76},
+                        {4, 8, 0},
+                        {12, 8, 2},
+                        {99999, 8, 12500},
+                        {125, 2, 62},
+                        {1001, 2, 500},
+                        {3, 2, 2},
+                        {1, 2, 0},
+                        {13, 8, 2},
+                        {11, 8, 1},
+                        {-4, 8, 0},
+                        {-12, 8, -2},
+                        {-1, 2, 0},
+                        {-3, 2, -2},
+                        {INT32_MAX, 2, 1073741824},
+                        {INT32_MIN, 8, INT32_MIN / 8}})
         EXPECT_EQ(checked::div_round_even(r.n, r.d), r.expected) << r.n << "/" << r.d;
 }
 
 TEST(BuildPageGrid, SizesFromTheTable) {
-    struct Row { const char* name; std::int32_t w, h; TPageGrid grid; TPoint band; };
+    struct Row {
+        const char* name;
+        std::int32_t w, h;
+        TPageGrid grid;
+        TPoint band;
+    };
     const Row rows[] = {
         {"500 x 500", 500, 500, {62, 62, Steps(62), Steps(62), 26, 21}, {250, 26}},
         {"1001 x 604", 1001, 604, {125, 76, Steps(125), Steps(76), 57, 28}, {500, 33}},
@@ -62,9 +83,7 @@ TEST(BuildPageGrid, OverflowIsReportedNotWrapped) {
     try {
         BuildPageGrid(INT32_MAX, 8);
         FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Arithmetic overflow");
-    }
+    } catch (const Error& e) { EXPECT_STREQ(e.what(), "Arithmetic overflow"); }
 }
 
 // A readable picture of a layout: day cells as "row:col=day", week numbers as "row:W=week".
@@ -90,8 +109,9 @@ std::vector<std::string> Weeks(const std::vector<std::string>& described) {
 TEST(LayoutMonth, JanuaryTwentySeventeenRowByRow) {
     std::vector<std::string> expected = {"2:7=1", "2:W1=52"};
     for (int row = 3; row <= 6; ++row) {
-        for (int c = 1; c <= 7; ++c) expected.push_back(std::to_string(row) + ":" + std::to_string(c) + "=" +
-                                                        std::to_string(7 * (row - 3) + c + 1));
+        for (int c = 1; c <= 7; ++c)
+            expected.push_back(std::to_string(row) + ":" + std::to_string(c) + "=" +
+                               std::to_string(7 * (row - 3) + c + 1));
         const int sunday = 7 * (row - 2) + 1;
         expected.push_back(std::to_string(row) + ":W" + std::to_string(sunday) + "=" + std::to_string(row - 2));
     }
@@ -100,7 +120,11 @@ TEST(LayoutMonth, JanuaryTwentySeventeenRowByRow) {
 }
 
 TEST(LayoutMonth, WeekRowsOfOtherMonths) {
-    struct Row { const char* name; std::int32_t y, m; std::vector<std::string> weeks; };
+    struct Row {
+        const char* name;
+        std::int32_t y, m;
+        std::vector<std::string> weeks;
+    };
     const Row rows[] = {
         {"February 2016", 2016, 2, {"2:W7=5", "3:W14=6", "4:W21=7", "5:W28=8", "6:W29=9"}},
         {"April 2018", 2018, 4, {"2:W1=13", "3:W8=14", "4:W15=15", "5:W22=16", "6:W29=17", "7:W30=18"}},
@@ -128,8 +152,10 @@ TEST(LayoutMonth, EveryMonthOfTheRange) {
             std::vector<TCellEntry> expected;
             for (std::int32_t row = 2; row <= 7; ++row) {
                 for (std::int32_t d = 1; d <= len; ++d)
-                    if (2 + (go + d - 2) / 7 == row) expected.push_back({TCellKind::DayNumber, row, 1 + (go + d - 2) % 7, d});
-                if (row <= 6 || go == 7) expected.push_back({TCellKind::WeekNumber, row, 0, std::min(7 * row - go - 6, len)});
+                    if (2 + (go + d - 2) / 7 == row)
+                        expected.push_back({TCellKind::DayNumber, row, 1 + (go + d - 2) % 7, d});
+                if (row <= 6 || go == 7)
+                    expected.push_back({TCellKind::WeekNumber, row, 0, std::min(7 * row - go - 6, len)});
             }
             if (LayoutMonth(go, len) != expected && ++failures <= 5) ADD_FAILURE() << y << "-" << m;
         }

@@ -77,7 +77,8 @@ TEST(YearJob, TwoContextsOnTwoThreadsKeepTheirOwnBytes) {
     };
     auto files = [&](const std::string& sub) {
         std::vector<std::string> contents;
-        for (const std::string& name : TTestFolder::NamesIn(folder / sub)) contents.push_back(name + ":" + folder.Read(sub + "/" + name));
+        for (const std::string& name : TTestFolder::NamesIn(folder / sub))
+            contents.push_back(name + ":" + folder.Read(sub + "/" + name));
         return contents;
     };
     year(english, "alone-a");

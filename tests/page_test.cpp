@@ -107,8 +107,8 @@ TEST(DescribeMonthPage, MonthNameComesFromTheNamesGiven) {
 
 // A date the calendar refuses leaves background and grid, and the error to raise after them.
 TEST(DescribeMonthPage, RefusedDateEndsTheListAfterTheGrid) {
-    for (const auto& [year, text] : {std::pair{10000, "10000-1-1 is not a valid date specification"},
-                                     std::pair{70000, "Range check error"}}) {
+    for (const auto& [year, text] :
+         {std::pair{10000, "10000-1-1 is not a valid date specification"}, std::pair{70000, "Range check error"}}) {
         TPageRequest r;
         r.Jahr = year;
         const TPageDescription page = DescribeMonthPage(r, EnglishMonthNames());

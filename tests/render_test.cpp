@@ -112,9 +112,21 @@ TEST(Canvas, LinesFarOutsideDrawNothing) {
 }
 
 TEST(FontPixelHeight, PointsToPixelsHalvesAwayFromZero) {
-    struct Row { std::int32_t points; int ppi; std::int32_t pixels; };
-    for (const Row r : {Row{10, 96, 13}, {14, 96, 19}, {16, 96, 21}, {10, 120, 17}, {14, 120, 23}, {16, 120, 27},
-                        {3, 96, 4}, {9, 96, 12}, {-9, 96, -12}, {0, 96, 0}})
+    struct Row {
+        std::int32_t points;
+        int ppi;
+        std::int32_t pixels;
+    };
+    for (const Row r : {Row{10, 96, 13},
+                        {14, 96, 19},
+                        {16, 96, 21},
+                        {10, 120, 17},
+                        {14, 120, 23},
+                        {16, 120, 27},
+                        {3, 96, 4},
+                        {9, 96, 12},
+                        {-9, 96, -12},
+                        {0, 96, 0}})
         EXPECT_EQ(FontPixelHeight(r.points, r.ppi), r.pixels) << r.points << "pt at " << r.ppi;
     // 3 pt at 60 ppi is exactly 2.5 pixels.
     EXPECT_EQ(FontPixelHeight(3, 60), 3);
@@ -130,7 +142,7 @@ TEST(Text, ArialResolvesToAMetricCompatibleFace) {
 // nothing outside the box changes.
 TEST(Text, BoxIsFilledAndInkedInsideOnly) {
     Board b(80, 40);
-    b.canvas.BrushColor = 0x00FF00; // green box
+    b.canvas.BrushColor = 0x00FF00;                      // green box
     b.canvas.ApplyFont({"Arial", 14, fsBold, 0x0000FF}); // red glyphs
     const TSize box = b.canvas.TextExtent("Mo");
     ASSERT_GT(box.Width, 10);
@@ -312,8 +324,8 @@ TEST(DrawMonthPage, FontSizesFollowTheContextsResolution) {
 }
 
 TEST(DrawMonthPage, DateFailureLeavesBackgroundAndGridOnly) {
-    for (const auto& [year, text] : {std::pair{10000, "10000-1-1 is not a valid date specification"},
-                                     std::pair{70000, "Range check error"}}) {
+    for (const auto& [year, text] :
+         {std::pair{10000, "10000-1-1 is not a valid date specification"}, std::pair{70000, "Range check error"}}) {
         TPageRequest r;
         r.Jahr = year;
         r.Breite = 120;

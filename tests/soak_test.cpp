@@ -41,9 +41,7 @@ TEST(Soak, ThousandJobsInOneProcess) {
     const long growth = ResidentKiB() - afterWarmUp;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 12);
     fs::remove_all(dir);
-    if (kMeasuresMemory) {
-        EXPECT_LT(growth, 1024) << "KiB grown over 900 jobs";
-    }
+    if (kMeasuresMemory) { EXPECT_LT(growth, 1024) << "KiB grown over 900 jobs"; }
 }
 
 } // namespace

@@ -20,9 +20,7 @@ template <class F>
 std::string ErrorText(F&& f) {
     try {
         f();
-    } catch (const Error& e) {
-        return e.what();
-    }
+    } catch (const Error& e) { return e.what(); }
     return "(no error)";
 }
 
@@ -34,7 +32,7 @@ inline bool HasLocale(const char* name) {
     return true;
 }
 
-#define ORVANTA_REQUIRE_LOCALE(name) \
+#define ORVANTA_REQUIRE_LOCALE(name)                                                                                   \
     if (!::orvanta::testing::HasLocale(name)) GTEST_SKIP() << "locale " << (name) << " is not installed"
 
 // A fresh, empty folder named after the test; removed again, whatever a test made
@@ -42,8 +40,7 @@ inline bool HasLocale(const char* name) {
 class TTestFolder {
 public:
     TTestFolder(const std::string& prefix, const std::string& testName)
-        : path_(std::filesystem::temp_directory_path() /
-                (prefix + "-" + std::to_string(::getpid()) + "-" + testName)) {
+        : path_(std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" + testName)) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -15,9 +15,8 @@ class EntryDelegate : public QStyledItemDelegate {
 public:
     explicit EntryDelegate(TColorBox* box) : QStyledItemDelegate(box), box_(box) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        PaintColorEntry(*painter, option.rect, index.data(Qt::DisplayRole).toString(),
-                        index.data(kValueRole).toUInt(), option.state & QStyle::State_Selected, option.palette,
-                        box_->SystemPalette);
+        PaintColorEntry(*painter, option.rect, index.data(Qt::DisplayRole).toString(), index.data(kValueRole).toUInt(),
+                        option.state & QStyle::State_Selected, option.palette, box_->SystemPalette);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width() + 18, 16};

@@ -32,7 +32,8 @@ QString FromMessageBytes(std::string_view bytes) {
 QString ErrorReportText(std::string_view message) {
     QString text = FromMessageBytes(message);
     if (!text.isEmpty() && !text.endsWith(u'.')) text += u'.';
-    return text + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
+    return text +
+           QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
 }
 
 bool ShowErrorReport(QWidget* parent, const QString& text) {

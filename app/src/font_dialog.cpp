@@ -19,9 +19,9 @@ struct Weight {
     const char* name;
     int value;
 };
-constexpr Weight kWeights[] = {{"Thin", 100},      {"ExtraLight", 200}, {"Light", 300},
-                               {"Normal", 400},    {"Medium", 500},     {"SemiBold", 600},
-                               {"Bold", 700},      {"ExtraBold", 800},  {"Black", 900}};
+constexpr Weight kWeights[] = {{"Thin", 100},   {"ExtraLight", 200}, {"Light", 300},
+                               {"Normal", 400}, {"Medium", 500},     {"SemiBold", 600},
+                               {"Bold", 700},   {"ExtraBold", 800},  {"Black", 900}};
 } // namespace
 
 bool TFontDialog::Execute(QWidget* parent) {
@@ -66,9 +66,11 @@ bool TFontDialog::Execute(QWidget* parent) {
     auto* color = new QComboBox(&dialog);
     color->setObjectName(QStringLiteral("color"));
     for (std::size_t i = 0; i < 20; ++i) // the fixed colours; system colours are for areas
-        color->addItem(QString::fromUtf8(NamedColors[i].Name.data(), static_cast<qsizetype>(NamedColors[i].Name.size())),
-                       NamedColors[i].Value);
-    if (color->findData(Font.Color) < 0) color->addItem(QStringLiteral("#%1").arg(Font.Color, 6, 16, QChar(u'0')), Font.Color);
+        color->addItem(
+            QString::fromUtf8(NamedColors[i].Name.data(), static_cast<qsizetype>(NamedColors[i].Name.size())),
+            NamedColors[i].Value);
+    if (color->findData(Font.Color) < 0)
+        color->addItem(QStringLiteral("#%1").arg(Font.Color, 6, 16, QChar(u'0')), Font.Color);
     color->setCurrentIndex(color->findData(Font.Color));
     form->addRow(QStringLiteral("Farbe:"), color);
 

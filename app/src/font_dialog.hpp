@@ -16,9 +16,9 @@ struct TFontHolder {
     TFontStyles Style = 0;
     TColor Color = 0;
     // Shown and set by the chooser; not used by the page.
-    int CharSet = 1;  // default character set
-    int Pitch = 0;    // default pitch
-    int Quality = 0;  // default quality
+    int CharSet = 1; // default character set
+    int Pitch = 0;   // default pitch
+    int Quality = 0; // default quality
 
     TFontSpec Spec() const { return {Name, Size, Style, Color}; }
 };

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
-#include <QShowEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,15 +73,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Höhe:"), {57, 32});
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Breite:"), {56, 64});
     const TPageRequest defaults;
-    SpinEdit1 = MakeSpinEdit(this, "SpinEdit1", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Hoehe,
-                             {101, 24, 114, 23});
+    SpinEdit1 =
+        MakeSpinEdit(this, "SpinEdit1", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Hoehe, {101, 24, 114, 23});
     SpinEdit2 = MakeSpinEdit(this, "SpinEdit2", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Breite,
                              {101, 56, 114, 23});
     Label3 = MakeLabel(this, "Label3", QStringLiteral("Vorschau, Teilausschnitt:"), {32, 192});
     Label4 = MakeLabel(this, "Label4", QStringLiteral("Jahr, Monat:"), {24, 97});
     SpinEdit3 = MakeSpinEdit(this, "SpinEdit3", limits::kYearMin, limits::kYearMax, defaults.Jahr, {101, 89, 86, 23});
-    SpinEdit4 = MakeSpinEdit(this, "SpinEdit4", limits::kMonthMin, limits::kMonthMax, defaults.Monat,
-                             {200, 88, 50, 23});
+    SpinEdit4 =
+        MakeSpinEdit(this, "SpinEdit4", limits::kMonthMin, limits::kMonthMax, defaults.Monat, {200, 88, 50, 23});
     Button1 = MakeButton(this, "Button1", QStringLiteral("Zahlen Font"), {312, 89, 104, 32});
     Button3 = MakeButton(this, "Button3", QStringLiteral("Wochentage Font"), {312, 57, 104, 32});
     Button4 = MakeButton(this, "Button4", QStringLiteral("Monat Font"), {312, 24, 104, 32});
@@ -95,9 +95,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FontDialog3 = MakeFontDialog(this, "FontDialog3");
     FontDialog4 = MakeFontDialog(this, "FontDialog4");
 
-    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Image1}) w->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Image1})
+        w->setFocusPolicy(Qt::NoFocus);
     const QWidget* tabOrder[] = {Button2, SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4, Button1, Button3,
-                                 Button4, ColorBox1, ColorBox2, Button5, Button6, Button7};
+                                 Button4, ColorBox1, ColorBox2, Button5,   Button6,   Button7};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(tabOrder[i]), const_cast<QWidget*>(tabOrder[i + 1]));
 
@@ -222,10 +223,11 @@ void TForm1::Button6Click() { ChooseFont(FontDialog4); }
 
 void TForm1::Button7Click() {
     Guard([this] {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvanta"),
-                        QStringLiteral("Orvanta zeichnet ein Monatsblatt mit Kalenderwochen und speichert es als BMP-Datei.\n"
-                                       "„Komplettes Jahr speichern“ schreibt alle zwölf Monate des gewählten Jahres."),
-                        QMessageBox::NoButton, this);
+        QMessageBox box(
+            QMessageBox::NoIcon, QStringLiteral("Orvanta"),
+            QStringLiteral("Orvanta zeichnet ein Monatsblatt mit Kalenderwochen und speichert es als BMP-Datei.\n"
+                           "„Komplettes Jahr speichern“ schreibt alle zwölf Monate des gewählten Jahres."),
+            QMessageBox::NoButton, this);
         box.setObjectName(QStringLiteral("InfoBox"));
         QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);

@@ -1,8 +1,8 @@
 #include "image.hpp"
 
 #include <QImage>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 
 #include <algorithm>
 

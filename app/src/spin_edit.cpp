@@ -68,7 +68,8 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
         // Typed characters are filtered; keys without a printable character
         // (navigation, Backspace, shortcuts such as paste) are not.
         const QString typed = key->text();
-        if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (!typed.isEmpty() && typed.at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const QChar c = typed.at(0);
             const bool allowed = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-';
             if (!allowed) return true;

@@ -17,9 +17,9 @@ class TSpinEdit : public QWidget {
 public:
     TSpinEdit(int minValue, int maxValue, int value, QWidget* parent = nullptr);
 
-    std::int32_t Value() const;     // rounded, a half to even
+    std::int32_t Value() const; // rounded, a half to even
     double CurrentValue() const { return value_; }
-    void SetValue(double value);    // stores the limited value and shows it
+    void SetValue(double value); // stores the limited value and shows it
     int MinValue() const { return min_; }
     int MaxValue() const { return max_; }
     QString Text() const;

@@ -17,11 +17,17 @@ std::optional<double> ParseSpinText(std::string_view text, std::string_view sep)
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) { normal += text[i++]; ++digits; }
+    while (i < text.size() && IsDigit(text[i])) {
+        normal += text[i++];
+        ++digits;
+    }
     if (!sep.empty() && text.substr(i, sep.size()) == sep) {
         i += sep.size();
         normal += '.';
-        while (i < text.size() && IsDigit(text[i])) { normal += text[i++]; ++digits; }
+        while (i < text.size() && IsDigit(text[i])) {
+            normal += text[i++];
+            ++digits;
+        }
     }
     if (digits == 0) return std::nullopt;
     bool negativeExponent = false;
@@ -33,7 +39,10 @@ std::optional<double> ParseSpinText(std::string_view text, std::string_view sep)
             normal += text[i++];
         }
         std::size_t expDigits = 0;
-        while (i < text.size() && IsDigit(text[i])) { normal += text[i++]; ++expDigits; }
+        while (i < text.size() && IsDigit(text[i])) {
+            normal += text[i++];
+            ++expDigits;
+        }
         if (expDigits == 0) return std::nullopt;
     }
     if (i != text.size()) return std::nullopt;

@@ -30,9 +30,9 @@ std::int32_t DayNumber(std::int32_t Jahr, std::int32_t Monat, std::int32_t Tag) 
 
     // Years begin in March so that the leap day ends the year.
     const std::int32_t m = Monat > 2 ? Monat - 3 : Monat + 9; // [0, 11], 0 = March
-    const std::int32_t y = Monat > 2 ? Jahr : Jahr - 1;        // [0, 9999]
-    const std::int32_t c = y / 100;                            // [0, 99]
-    const std::int32_t r = y - 100 * c;                        // [0, 99]
+    const std::int32_t y = Monat > 2 ? Jahr : Jahr - 1;       // [0, 9999]
+    const std::int32_t c = y / 100;                           // [0, 99]
+    const std::int32_t r = y - 100 * c;                       // [0, 99]
     // Largest term: 146097 * 99 / 4 = 3615900, far inside int32.
     return (146097 * c) / 4 + (1461 * r) / 4 + (153 * m + 2) / 5 + Tag - 693900;
 }

@@ -32,8 +32,8 @@ std::vector<TCellEntry> LayoutMonth(std::int32_t Go, std::int32_t monthLength) {
     std::vector<TCellEntry> entries;
     entries.reserve(31 + 7);
     const std::int32_t firstCell = checked::add(Go, 7); // cell number of the 1st
-    std::int32_t A = 1; // running cell number, row 1 column 1 is cell 1
-    std::int32_t B = 1; // running day number; equals A until the 1st is reached
+    std::int32_t A = 1;                                 // running cell number, row 1 column 1 is cell 1
+    std::int32_t B = 1;                                 // running day number; equals A until the 1st is reached
     for (std::int32_t I = 1; I <= 8; ++I) {
         for (std::int32_t I2 = 1; I2 <= 7; ++I2) {
             if (A == firstCell) B = 1;

@@ -18,12 +18,10 @@ constexpr std::array<const char*, 12> kEnglishNames = {
     "July",    "August",   "September", "October", "November", "December",
 };
 
-
 // The locale's bytes in its own codeset, as UTF-8. An 8-bit codeset maps each byte to one
 // precomposed character, so the result is already in NFC.
 std::optional<std::string> ToUtf8(const char* text, const char* codeset) {
-    if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
-        return std::string(text);
+    if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0) return std::string(text);
     iconv_t cd = iconv_open("UTF-8", codeset);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::string in(text);

@@ -14,7 +14,9 @@
 
 namespace orvanta {
 
-int TFileSystem::OpenAt(int dirfd, const char* name, int flags, mode_t mode) { return ::openat(dirfd, name, flags, mode); }
+int TFileSystem::OpenAt(int dirfd, const char* name, int flags, mode_t mode) {
+    return ::openat(dirfd, name, flags, mode);
+}
 ssize_t TFileSystem::Write(int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }
 int TFileSystem::Close(int fd) { return ::close(fd); }
 int TFileSystem::RenameAt(int dirfd, const char* from, const char* to) { return ::renameat(dirfd, from, dirfd, to); }
@@ -92,8 +94,8 @@ TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSys
 
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        std::string temporary = kTemporaryPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                                kTemporarySuffix;
+        std::string temporary =
+            kTemporaryPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + kTemporarySuffix;
         fd_ = fs_.OpenAt(dirfd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) temporary_ = std::move(temporary);
         else if (errno != EEXIST) break;

@@ -38,23 +38,23 @@ std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int32_t width, std
     std::uint8_t* p = h.data();
     // file header
     p[0] = 'B';
-    p[1] = 'M';                                          // bfType
-    Put32(p + 2, static_cast<std::uint32_t>(fileSize));  // bfSize
-    Put16(p + 6, 0);                                     // bfReserved1
-    Put16(p + 8, 0);                                     // bfReserved2
-    Put32(p + 10, kBitmapHeaderSize);                    // bfOffBits
+    p[1] = 'M';                                         // bfType
+    Put32(p + 2, static_cast<std::uint32_t>(fileSize)); // bfSize
+    Put16(p + 6, 0);                                    // bfReserved1
+    Put16(p + 8, 0);                                    // bfReserved2
+    Put32(p + 10, kBitmapHeaderSize);                   // bfOffBits
     // bitmap info header
-    Put32(p + 14, 40);                                   // biSize
-    Put32(p + 18, static_cast<std::uint32_t>(width));    // biWidth
-    Put32(p + 22, static_cast<std::uint32_t>(height));   // biHeight, positive: bottom-up
-    Put16(p + 26, 1);                                    // biPlanes
-    Put16(p + 28, 24);                                   // biBitCount
-    Put32(p + 30, 0);                                    // biCompression = BI_RGB
-    Put32(p + 34, imageSize);                            // biSizeImage
+    Put32(p + 14, 40);                                       // biSize
+    Put32(p + 18, static_cast<std::uint32_t>(width));        // biWidth
+    Put32(p + 22, static_cast<std::uint32_t>(height));       // biHeight, positive: bottom-up
+    Put16(p + 26, 1);                                        // biPlanes
+    Put16(p + 28, 24);                                       // biBitCount
+    Put32(p + 30, 0);                                        // biCompression = BI_RGB
+    Put32(p + 34, imageSize);                                // biSizeImage
     Put32(p + 38, static_cast<std::uint32_t>(pelsPerMeter)); // biXPelsPerMeter
     Put32(p + 42, static_cast<std::uint32_t>(pelsPerMeter)); // biYPelsPerMeter
-    Put32(p + 46, 0);                                    // biClrUsed
-    Put32(p + 50, 0);                                    // biClrImportant
+    Put32(p + 46, 0);                                        // biClrUsed
+    Put32(p + 50, 0);                                        // biClrImportant
     return h;
 }
 

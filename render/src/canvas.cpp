@@ -44,14 +44,15 @@ void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::
     if (Clip(rx0, rx1, W)) {
         for (const std::int64_t y : {top, bottom})
             if (y >= 0 && y < H)
-                s.FillSpan(static_cast<std::int32_t>(y), static_cast<std::int32_t>(rx0), static_cast<std::int32_t>(rx1), pen);
+                s.FillSpan(static_cast<std::int32_t>(y), static_cast<std::int32_t>(rx0), static_cast<std::int32_t>(rx1),
+                           pen);
     }
     std::int64_t ry0 = top, ry1 = bottom + 1;
     if (Clip(ry0, ry1, H)) {
         for (const std::int64_t x : {left, right})
             if (x >= 0 && x < W)
-                s.FillRect(static_cast<std::int32_t>(x), static_cast<std::int32_t>(ry0), static_cast<std::int32_t>(x + 1),
-                           static_cast<std::int32_t>(ry1), pen);
+                s.FillRect(static_cast<std::int32_t>(x), static_cast<std::int32_t>(ry0),
+                           static_cast<std::int32_t>(x + 1), static_cast<std::int32_t>(ry1), pen);
     }
 }
 
@@ -76,10 +77,17 @@ void TCanvas::LineTo(std::int32_t X, std::int32_t Y) {
         std::int64_t err = dx + dy;
         while (x0 != x1 || y0 != y1) {
             if (x0 >= 0 && x0 < W && y0 >= 0 && y0 < H)
-                s.FillSpan(static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x0 + 1), pen);
+                s.FillSpan(static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x0),
+                           static_cast<std::int32_t>(x0 + 1), pen);
             const std::int64_t e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     }
     posX_ = X;

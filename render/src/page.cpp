@@ -46,12 +46,13 @@ TPageDescription DescribeMonthPage(const TPageRequest& r, const TMonthNames& mon
     const TPageGrid& grid = page.Grid;
 
     // Background: the pen ring lies wholly outside the surface.
-    page.Ops.emplace_back(TRectangleOp{-1, -1, checked::add(r.Breite, 1), checked::add(r.Hoehe, 1), r.HintergrundFarbe});
+    page.Ops.emplace_back(
+        TRectangleOp{-1, -1, checked::add(r.Breite, 1), checked::add(r.Hoehe, 1), r.HintergrundFarbe});
     for (std::size_t I = 0; I <= 9; ++I) {
         page.Ops.emplace_back(TLineOp{grid.ProzenteX[0], grid.ProzenteY[I], checked::add(grid.ProzenteX[I], r.Breite),
                                       grid.ProzenteY[I]});
-        page.Ops.emplace_back(TLineOp{grid.ProzenteX[I], grid.ProzenteY[0], grid.ProzenteX[I],
-                                      checked::add(grid.ProzenteY[I], r.Hoehe)});
+        page.Ops.emplace_back(
+            TLineOp{grid.ProzenteX[I], grid.ProzenteY[0], grid.ProzenteX[I], checked::add(grid.ProzenteY[I], r.Hoehe)});
     }
 
     try {
@@ -64,8 +65,8 @@ TPageDescription DescribeMonthPage(const TPageRequest& r, const TMonthNames& mon
 
     page.Ops.emplace_back(TRectangleOp{-1, -1, r.Breite, grid.ProzenteY[1], r.MonatFarbe});
     const TPoint band = MonthNameAnchor(grid, r.Breite);
-    page.Ops.emplace_back(TTextOp{TTextRole::MonthName, band.X, band.Y, r.MonatFont, r.MonatFarbe, page.MonthName,
-                                  0, 0, 0});
+    page.Ops.emplace_back(
+        TTextOp{TTextRole::MonthName, band.X, band.Y, r.MonatFont, r.MonatFarbe, page.MonthName, 0, 0, 0});
 
     for (std::int32_t k = 1; k <= 7; ++k) {
         const TPoint at = CellAnchor(grid, 1, k);

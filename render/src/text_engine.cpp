@@ -51,8 +51,8 @@ TSize TTextEngine::Extent(std::string_view utf8, const TFontSpec& spec, int ppi)
     return BoxOf(Lookup(spec, ppi).metrics, FromUtf8(utf8));
 }
 
-TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8,
-                        const TFontSpec& spec, TRgb fg, TRgb bg, int ppi) {
+TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8, const TFontSpec& spec,
+                        TRgb fg, TRgb bg, int ppi) {
     const Entry& e = Lookup(spec, ppi);
     const QString text = FromUtf8(utf8);
     const TSize box = BoxOf(e.metrics, text);

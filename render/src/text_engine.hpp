@@ -15,8 +15,8 @@ class TTextEngine {
 public:
     // Fills the text's box with bg, then draws the glyphs in fg, clipped to the box and
     // to the surface. Returns the box size.
-    TSize Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8, const TFontSpec& spec,
-               TRgb fg, TRgb bg, int ppi);
+    TSize Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8, const TFontSpec& spec, TRgb fg,
+               TRgb bg, int ppi);
     TSize Extent(std::string_view utf8, const TFontSpec& spec, int ppi);
 
     static QFont MakeFont(const TFontSpec& spec, int ppi);

@@ -9,11 +9,11 @@
 namespace orvanta {
 
 struct TPageGrid {
-    std::int32_t AufteilerX = 0; // column step
-    std::int32_t AufteilerY = 0; // row step
+    std::int32_t AufteilerX = 0;              // column step
+    std::int32_t AufteilerY = 0;              // row step
     std::array<std::int32_t, 11> ProzenteX{}; // x of vertical grid line i
     std::array<std::int32_t, 11> ProzenteY{}; // y of horizontal grid line i
-    std::int32_t MitteX = 0; // text offset inside a cell
+    std::int32_t MitteX = 0;                  // text offset inside a cell
     std::int32_t MitteY = 0;
     friend bool operator==(const TPageGrid&, const TPageGrid&) = default;
 };

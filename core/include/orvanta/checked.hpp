@@ -41,8 +41,11 @@ inline std::size_t index(std::int32_t i, std::size_t n) {
 inline std::int32_t div_round_even(std::int32_t n, std::int32_t d) {
     std::int64_t q = n / d;
     std::int64_t r = n % d;
-    if (r < 0) { r += d; --q; }          // floor division: 0 <= r < d
-    const std::int64_t twice = 2 * r;    // compare r with d/2 without losing the half
+    if (r < 0) {
+        r += d;
+        --q;
+    }                                 // floor division: 0 <= r < d
+    const std::int64_t twice = 2 * r; // compare r with d/2 without losing the half
     if (twice > d || (twice == d && (q & 1) != 0)) ++q;
     return narrow<std::int32_t>(q);
 }

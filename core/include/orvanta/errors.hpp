@@ -27,8 +27,8 @@ public:
     static Error RangeCheck() { return {ErrorKind::RangeCheck, "Range check error"}; }
     static Error ArithmeticOverflow() { return {ErrorKind::ArithmeticOverflow, "Arithmetic overflow"}; }
     static Error InvalidDate(std::int32_t year, std::int32_t month, std::int32_t day) {
-        return {ErrorKind::InvalidDate, std::to_string(year) + "-" + std::to_string(month) + "-" +
-                                            std::to_string(day) + " is not a valid date specification"};
+        return {ErrorKind::InvalidDate, std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day) +
+                                            " is not a valid date specification"};
     }
     static Error CreateFile(const std::string& name) {
         return {ErrorKind::CreateFile, "Unable to create file \"" + name + "\""};

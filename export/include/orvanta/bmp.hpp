@@ -22,8 +22,7 @@ std::uint64_t BitmapFileSize(std::int32_t width, std::int32_t height) noexcept;
 std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int32_t width, std::int32_t height,
                                                          std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
 
-void EncodeBitmapFile(const TSurface& surface, TByteSink& sink,
-                      std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
+void EncodeBitmapFile(const TSurface& surface, TByteSink& sink, std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
 // The complete file image in memory.
 std::vector<std::uint8_t> EncodeBitmapFile(const TSurface& surface,
                                            std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);

@@ -52,7 +52,10 @@ public:
     const TFontSpec& Font() const noexcept { return font_; }
 
     void Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
-    void MoveTo(std::int32_t X, std::int32_t Y) noexcept { posX_ = X; posY_ = Y; }
+    void MoveTo(std::int32_t X, std::int32_t Y) noexcept {
+        posX_ = X;
+        posY_ = Y;
+    }
     void LineTo(std::int32_t X, std::int32_t Y);
     void TextOut(std::int32_t X, std::int32_t Y, std::string_view utf8);
     // The box TextOut fills: advance width x (ascent + descent) in the current font.

@@ -27,13 +27,19 @@ public:
     std::int32_t Width() const noexcept { return width_; }
     std::int32_t Height() const noexcept { return height_; }
     std::size_t Stride() const noexcept { return stride_; }
-    static std::size_t StrideFor(std::int32_t width) noexcept { return (3 * static_cast<std::size_t>(width) + 3) & ~std::size_t{3}; }
+    static std::size_t StrideFor(std::int32_t width) noexcept {
+        return (3 * static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+    }
 
     // The pixel data in file order.
-    std::span<const std::uint8_t> Bytes() const noexcept { return {data_.get(), stride_ * static_cast<std::size_t>(height_)}; }
+    std::span<const std::uint8_t> Bytes() const noexcept {
+        return {data_.get(), stride_ * static_cast<std::size_t>(height_)};
+    }
 
     // Row y counted from the top of the page; 3 bytes per pixel, B G R.
-    std::uint8_t* Row(std::int32_t y) noexcept { return data_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_; }
+    std::uint8_t* Row(std::int32_t y) noexcept {
+        return data_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_;
+    }
     const std::uint8_t* Row(std::int32_t y) const noexcept { return const_cast<TSurface*>(this)->Row(y); }
 
     TRgb Pixel(std::int32_t x, std::int32_t y) const noexcept {
@@ -50,9 +56,18 @@ private:
         std::uint8_t* data = nullptr;
         std::size_t bytes = 0;
         Pages() = default;
-        Pages(Pages&& o) noexcept : data(o.data), bytes(o.bytes) { o.data = nullptr; o.bytes = 0; }
+        Pages(Pages&& o) noexcept : data(o.data), bytes(o.bytes) {
+            o.data = nullptr;
+            o.bytes = 0;
+        }
         Pages& operator=(Pages&& o) noexcept {
-            if (this != &o) { Release(); data = o.data; bytes = o.bytes; o.data = nullptr; o.bytes = 0; }
+            if (this != &o) {
+                Release();
+                data = o.data;
+                bytes = o.bytes;
+                o.data = nullptr;
+                o.bytes = 0;
+            }
             return *this;
         }
         ~Pages() { Release(); }
