@@ -4,12 +4,40 @@
 #include "orvanta/errors.hpp"
 #include "orvanta/job.hpp"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <new>
 
 using namespace orvanta;
 
+namespace {
+
+// The list of files written, on stdout. The files are the product: when the list cannot be
+// written the job goes on, the failure is told once, and the exit status says so.
+class TListing {
+public:
+    void Line(const std::string& path) {
+        if (failed_) return;
+        const std::string line = cli::QuoteForTerminal(path) + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+            failed_ = true;
+            std::cerr << "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: "
+                      << GermanSystemError(errno) << '\n';
+        }
+    }
+    bool Failed() const noexcept { return failed_; }
+
+private:
+    bool failed_ = false;
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // A closed pipe on stdout is a write error to report, not a reason to die half-way.
+    std::signal(SIGPIPE, SIG_IGN);
     cli::TOptions options;
     try {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -26,21 +54,25 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    TListing listing;
     try {
         const TJobContext context = ContextFromEnvironment();
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
         PrepareJobProcess(dir);
         TFontEngineSession fonts;
+        const TPageRequest& r = options.request;
+        for (const std::string& note : CheckFonts({r.ZahlenFont, r.WochentageFont, r.MonatFont, r.KWFont}))
+            std::cerr << "orvanta-cli: Warnung: " << note << '\n';
         TSurface surface;
         TCanvas canvas(surface);
-        const auto report = [&](std::int32_t, const std::string& name) { std::cout << dir.PathOf(name) << std::endl; };
+        const auto report = [&](std::int32_t, const std::string& name) { listing.Line(dir.PathOf(name)); };
         if (options.wholeYear) {
             TYearObserver observer;
             observer.MonthSaved = report;
-            RunYearJob(options.request, context, canvas, dir, observer);
+            RunYearJob(r, context, canvas, dir, observer);
         } else {
-            report(options.request.Monat, RunMonthPageJob(options.request, context, canvas, dir));
+            report(r.Monat, RunMonthPageJob(r, context, canvas, dir));
         }
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << e.what() << '\n';
@@ -49,5 +81,5 @@ int main(int argc, char** argv) {
         std::cerr << "orvanta-cli: " << Error::OutOfMemory().what() << '\n';
         return 1;
     }
-    return 0;
+    return listing.Failed() ? 1 : 0;
 }

@@ -164,4 +164,20 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
     return o;
 }
 
+std::string QuoteForTerminal(const std::string& name) {
+    bool plain = true;
+    for (const unsigned char c : name) plain = plain && c >= 0x20 && c != 0x7F;
+    if (plain) return name;
+    std::string q = "$'";
+    for (const unsigned char c : name) {
+        static const char hex[] = "0123456789abcdef";
+        if (c == '\n') q += "\\n";
+        else if (c == '\t') q += "\\t";
+        else if (c == '\\' || c == '\'') q += std::string("\\") + static_cast<char>(c);
+        else if (c < 0x20 || c == 0x7F) q += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        else q += static_cast<char>(c);
+    }
+    return q + "'";
+}
+
 } // namespace orvanta::cli

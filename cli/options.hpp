@@ -24,6 +24,10 @@ std::int32_t ParseInteger(const std::string& option, const std::string& text, st
 TColor ParseColor(const std::string& option, const std::string& text);
 TFontSpec ParseFont(const std::string& option, const std::string& text, const TFontSpec& base);
 
+// A file name as it is listed: as it is, or, when it holds control characters, in the
+// shell's $'...' form, so that a newline in a month name cannot fake a second line.
+std::string QuoteForTerminal(const std::string& name);
+
 extern const char* const kHelpText;
 
 } // namespace orvanta::cli

@@ -559,11 +559,11 @@ private slots:
 
     void previewOfAHugePageCopiesOnlyWhatShows() {
         if (AvailableMemoryBytes() < (4ull << 30)) QSKIP("needs 4 GiB of free memory for the untouched page");
-        const long before = orvanta::testing::ResidentKiB();
         form->Image1->SetPageSize(30000, 30000);
         TSurface& page = form->Image1->Canvas().Surface();
-        page.Resize(30000, 30000); // 2.7 GB of pages nobody has touched yet
+        page.Resize(30000, 30000); // 2.7 GB
         page.FillRect(0, 0, 30, 20, {255, 0, 0});
+        const long before = orvanta::testing::ResidentKiB();
         const QImage shot = form->grab().toImage(); // paints the part inside the window
         QCOMPARE(shot.pixelColor(16 + 5, 216 + 5), QColor(255, 0, 0));
         QCOMPARE(shot.pixelColor(16 + 40, 216 + 5), QColor(0, 0, 0));

@@ -95,6 +95,17 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
     }
 }
 
+TEST(QuoteForTerminal, ControlCharactersAreNeverListedRaw) {
+    struct Row {
+        const char* name;
+        const char* listed;
+    };
+    for (const Row r :
+         {Row{"monat_M\xC3\xA4rz.bmp", "monat_M\xC3\xA4rz.bmp"}, Row{"out dir/monat_Mai.bmp", "out dir/monat_Mai.bmp"},
+          Row{"monat_Jan\nuar.bmp", "$'monat_Jan\\nuar.bmp'"}, Row{"a\tb'c\x1b", "$'a\\tb\\'c\\x1b'"}})
+        EXPECT_EQ(cli::QuoteForTerminal(r.name), r.listed) << r.name;
+}
+
 // ---- the program itself ----
 
 class Cli : public ::testing::Test {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,12 +249,23 @@ public:
         return rc;
     }
     int RenameAt(int dirfd, const char* from, const char* to) override {
+        calls += "rename ";
         if (failRename) {
             errno = EXDEV;
             return -1;
         }
         return TFileSystem::RenameAt(dirfd, from, to);
     }
+    int Fdatasync(int fd) override {
+        calls += "fdatasync ";
+        if (failSync) {
+            errno = EIO;
+            return -1;
+        }
+        return TFileSystem::Fdatasync(fd);
+    }
+    bool failSync = false;
+    std::string calls;
 };
 
 TEST_F(Save, FailuresLeaveTheOldFileAndNoTemporary) {
@@ -268,6 +282,7 @@ TEST_F(Save, FailuresLeaveTheOldFileAndNoTemporary) {
         {"folder may not be written", [](FailingFileSystem& f) { f.failOpen = true; },
          "Unable to create file \"monat_Juli.bmp\""},
         {"rename fails", [](FailingFileSystem& f) { f.failRename = true; }, "Unable to create file \"monat_Juli.bmp\""},
+        {"flush to disk fails", [](FailingFileSystem& f) { f.failSync = true; }, "Stream write error"},
     };
     const TSurface page = Filled(100, 100, {1, 2, 3});
     for (const Row& r : rows) {
@@ -304,6 +319,41 @@ TEST_F(Save, AtomicFileAppearsOnlyOnCommit) {
     EXPECT_EQ(Names(), std::vector<std::string>{"monat_Mai.png"});
 }
 
+// An old file is given up only for bytes on the disk: replacing flushes the data before
+// the rename; a new file has nothing to lose and does not wait.
+TEST_F(Save, ReplacingFlushesTheDataBeforeTheRename) {
+    const TSurface page = Filled(10, 10, {1, 2, 3});
+    FailingFileSystem f;
+    SaveMonthImage(page, "Neu", *out_, f);
+    EXPECT_EQ(f.calls, "rename ");
+    f.calls.clear();
+    SaveMonthImage(page, "Neu", *out_, f);
+    EXPECT_EQ(f.calls, "fdatasync rename ");
+}
+
+// A replaced file keeps its owner and group (when root replaces another user's file) and
+// its permission bits, but never setuid or setgid.
+TEST_F(Save, ReplacedFileKeepsOwnerAndModeButNoSetId) {
+    Write("monat_Juni.bmp", "old");
+    fs::permissions(dir_ / "monat_Juni.bmp", static_cast<fs::perms>(06754));
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown((dir_ / "monat_Juni.bmp").c_str(), 65534, 65534), 0);
+    SaveMonthImage(Filled(2, 2, {}), "Juni", *out_);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "monat_Juni.bmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0754u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+}
+
+TEST(OutputDirectory, MissingFolderIsNamedInGerman) {
+    EXPECT_EQ(orvanta::testing::ErrorText([] { TOutputDirectory d("/nonexistent-orvanta-folder"); }),
+              "Ausgabeordner \"/nonexistent-orvanta-folder\" lässt sich nicht öffnen: "
+              "Datei oder Verzeichnis nicht gefunden");
+}
+
 TEST(OutputDirectory, MissingFolderIsNamed) {
     try {
         TOutputDirectory d("/nonexistent-orvanta-folder");
@@ -318,17 +368,39 @@ TEST(OutputDirectory, MissingFolderIsNamed) {
 
 namespace {
 
-TEST_F(Save, StaleTemporariesOfDeadProcessesAreRemoved) {
-    // A pid that cannot be running: beyond the kernel's limit.
-    Write(".orvanta-99999999-0.tmp", "half a page");
-    Write(".orvanta-" + std::to_string(::getpid()) + "-7.tmp", "our own"); // a save in progress here
-    Write(".orvanta-1-0.tmp", "init is alive");
+// A temporary is removed only when its writer provably no longer runs: its lock is free
+// and its process is gone from this pid namespace, or it has not been touched for an hour.
+TEST_F(Save, StaleTemporariesOfDeadWritersAreRemoved) {
+    // Our identity is what our own temporaries carry: read it off one that is in flight.
+    std::string identity;
+    {
+        TAtomicFile probe(*out_, "probe");
+        for (const std::string& n : Names())
+            if (n.rfind(".orvanta-", 0) == 0)
+                identity = n.substr(9, n.rfind('-' + std::to_string(::getpid()) + '-') - 9);
+    }
+    ASSERT_FALSE(identity.empty());
+    const std::string deadHere = ".orvanta-" + identity + "-99999999-0.tmp"; // beyond the kernel's pid limit
+    const std::string lockedHere = ".orvanta-" + identity + "-99999998-0.tmp";
+    const std::string alive = ".orvanta-" + identity + "-1-0.tmp";      // init runs
+    const std::string elsewhere = ".orvanta-ffffffff-1-99999999-0.tmp"; // another host or namespace
+    const std::string elsewhereOld = ".orvanta-ffffffff-1-99999999-1.tmp";
+    const std::string oldStyle = ".orvanta-99999999-0.tmp"; // a former version's name
+    for (const std::string& n : {deadHere, lockedHere, alive, elsewhere, elsewhereOld, oldStyle})
+        Write(n, "half a page");
     Write("monat_Januar.bmp", "kept");
-    EXPECT_EQ(RemoveStaleTemporaries(*out_), 1);
-    std::vector<std::string> expected = {".orvanta-" + std::to_string(::getpid()) + "-7.tmp", ".orvanta-1-0.tmp",
-                                         "monat_Januar.bmp"};
+    const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(dir_ / elsewhereOld, twoHoursAgo);
+    // A writer in another pid namespace that still writes holds its lock.
+    const int held = ::open((dir_ / lockedHere).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(RemoveStaleTemporaries(*out_), 2);
+    std::vector<std::string> expected = {alive, elsewhere, lockedHere, oldStyle, "monat_Januar.bmp"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(), expected);
+    ::close(held);
+    EXPECT_EQ(RemoveStaleTemporaries(*out_), 1); // its lock is free now
 }
 
 } // namespace

@@ -101,7 +101,7 @@ fi
 d=$(fresh missing)
 run_in "$d" "$cli" --output-dir=nowhere
 [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
-report "output folder missing" 1 'orvanta-cli: Ausgabeordner "nowhere" lässt sich nicht öffnen: No such file or directory' "$status" "$err" "$disk" "$d"
+report "output folder missing" 1 'orvanta-cli: Ausgabeordner "nowhere" lässt sich nicht öffnen: Datei oder Verzeichnis nicht gefunden' "$status" "$err" "$disk" "$d"
 
 # 8. A page too large for the memory the process may have.
 d=$(fresh memory)
@@ -109,11 +109,14 @@ run_in "$d" prlimit --as=400000000 "$cli" --width=12000 --height=12000
 [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
 report "address-space limit" 1 "orvanta-cli: Out of memory" "$status" "$err" "$disk" "$d"
 
-# 9. A page whose file would pass the BMP's 4 GiB limit (it is drawn, then refused).
-d=$(fresh huge)
-run_in "$d" "$cli" --width=37838 --height=37838
-[ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
-report "file beyond 4 GiB" 1 "orvanta-cli: Die Seite ist zu groß für eine BMP-Datei: $(page_bytes 37838 37838) Bytes, höchstens 4294967295 sind möglich" "$status" "$err" "$disk" "$d"
+# 9. A page whose file would pass the BMP's 4 GiB limit: refused from the request alone,
+#    before memory is taken, so a 30 GB page says so too and not "Out of memory".
+for size in 37838 99999; do
+  d=$(fresh "huge$size")
+  run_in "$d" prlimit --as=2000000000 "$cli" --width=$size --height=$size
+  [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
+  report "file beyond 4 GiB ($size²)" 1 "orvanta-cli: Die Seite ist zu groß für eine BMP-Datei: $(page_bytes $size $size) Bytes, höchstens 4294967295 sind möglich" "$status" "$err" "$disk" "$d"
+done
 
 # 10. Killed (SIGKILL) while writing a large page: the old file stays whole.
 d=$(fresh killed)
@@ -154,6 +157,127 @@ for m in May June July August September October November December; do
   [ "$(cat "$d/monat_$m.bmp")" = "old $m" ] || disk=changed
 done
 report "whole year failing at April" 1 'orvanta-cli: Unable to create file "monat_April.bmp"' "$status" "$err" "$disk" "$d"
+
+# 12. Interrupted (SIGINT, SIGTERM, SIGHUP) while writing: the temporary goes, the old
+#     file stays, and the status is the signal's own (128 + signal).
+for sig in INT TERM HUP; do
+  d=$(fresh "signal$sig")
+  printf 'old page' > "$d/monat_January.bmp"
+  (cd "$d" && exec "$cli" --width=8000 --height=8000 >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 2000); do
+    [ -n "$(find "$d" -name '.orvanta-*.tmp' -size +1k 2>/dev/null | head -n 1)" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.005
+  done
+  kill -"$sig" "$pid" 2>/dev/null
+  wait "$pid"; status=$?
+  [ "$(cat "$d/monat_January.bmp")" = "old page" ] && disk=ok || disk="replaced (finished before the signal)"
+  report "SIG$sig during the write" $((128 + $(kill -l "$sig"))) "" "$status" "" "$disk" "$d"
+done
+
+# 13. The list of files cannot be written: every file is still made, the failure is said
+#     once, the status is 1.
+d=$(fresh devfull)
+err=$(cd "$d" && env LANG=C.UTF-8 "$cli" --whole-year --width=20 --height=20 2>&1 >/dev/full); status=$?
+[ "$(ls "$d" | wc -l)" = 12 ] && disk=ok || disk="$(ls "$d" | wc -l) files"
+report "stdout on a full device" 1 "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: Auf dem Gerät ist kein Speicherplatz mehr verfügbar" "$status" "$err" "$disk" "$d"
+d=$(fresh pipe)
+err=$( { (cd "$d" && env LANG=C.UTF-8 "$cli" --whole-year --width=3000 --height=3000; echo "status $?" >&3) | head -n 1 >/dev/null; } 3>"$work/pipe.status" 2>&1)
+status=$(sed 's/status //' "$work/pipe.status")
+[ "$(ls "$d" | wc -l)" = 12 ] && disk=ok || disk="$(ls "$d" | wc -l) files"
+report "stdout closed early (| head -n1)" 1 "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: Datenübergabe unterbrochen (broken pipe)" "$status" "$err" "$disk" "$d"
+
+# 14. Fatal toolkit messages are said, with status 1, not an abort without a word.
+d=$(fresh fatal)
+run_in "$d" env QT_FATAL_WARNINGS=1 XDG_RUNTIME_DIR= "$cli"
+case $err in "orvanta-cli: Qt: "*) shown="$err" ;; *) shown="unexpected: $err" ;; esac
+[ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
+report "QT_FATAL_WARNINGS=1" 1 "$shown" "$status" "$shown" "$disk" "$d"
+
+# 15. No usable font at all: every text would be a missing-glyph box.
+d=$(fresh nofont)
+mkdir -p "$work/nofonts"
+printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s/cache</cachedir></fontconfig>\n' \
+  "$work/nofonts" "$work/nofonts" > "$work/nofonts/fonts.conf"
+run_in "$d" env FONTCONFIG_FILE="$work/nofonts/fonts.conf" "$cli"
+err=$(grep -v '^Fontconfig' <<<"$err")
+[ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
+report "no usable font" 1 "orvanta-cli: Keine Schrift verfügbar: fontconfig findet keine Schriftart mit Ziffern, jeder Text würde als leeres Kästchen gezeichnet" "$status" "$err" "$disk" "$d"
+
+# 16. Little address space: "Out of memory" or success, never a crash (the text step's
+#     image allocation is checked).
+d=$(fresh vlimit)
+worst=0; worst_err=""
+for kib in 72000 73000 74000 75000; do
+  rm -f "$d"/monat_*
+  err=$(cd "$d" && env LANG=C.UTF-8 bash -c "ulimit -v $kib && exec \"\$0\" --whole-year" "$cli" 2>&1 >/dev/null); status=$?
+  if [ "$status" -gt 1 ] || { [ "$status" = 1 ] && [ "$err" != "orvanta-cli: Out of memory" ]; }; then worst=$status; worst_err="at $kib KiB: $err"; fi
+done
+report "address space 72-75 MB" 0 "" "$worst" "$worst_err" ok "$d"
+
+# 17. A folder that may be written and searched but not listed (-wx) is a place to save.
+d=$(fresh wx)
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
+   setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$cli" 2>/dev/null; then
+  chown 65534:65534 "$d"; chmod 300 "$d"
+  err=$(cd "$work" && env LANG=C.UTF-8 setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" -o "$d" 2>&1 >/dev/null); status=$?
+  chmod 700 "$d"
+  [ -f "$d/monat_January.bmp" ] && disk=ok || disk=missing
+  report "output folder mode -wx (nobody)" 0 "" "$status" "$err" "$disk" "$d"
+else
+  skip "output folder mode -wx (nobody)" "needs root and setpriv"
+fi
+
+# 18. Another job's temporary is not taken for a dead one across pid namespaces: a job in
+#     its own namespace cleans up while a large year is being written; both succeed.
+d=$(fresh namespaces)
+if [ "$(id -u)" = 0 ] && unshare --pid --fork --mount-proc true 2>/dev/null; then
+  (cd "$d" && exec env LANG=C.UTF-8 "$cli" --width=6000 --height=6000 --whole-year >/dev/null 2>"$work/first.err") &
+  pid=$!
+  for _ in $(seq 2000); do
+    [ -n "$(find "$d" -name '.orvanta-*.tmp' 2>/dev/null | head -n 1)" ] && break
+    sleep 0.005
+  done
+  err=$(env LANG=C.UTF-8 unshare --pid --fork --mount-proc "$cli" --width=10 --height=10 --month=2 -o "$d" 2>&1 >/dev/null); second=$?
+  wait "$pid"; first=$?
+  status=$(( first + second ))
+  err="$(cat "$work/first.err")$err"
+  [ "$(ls "$d" | wc -l)" = 12 ] && disk=ok || disk="$(ls "$d" | wc -l) files"
+  report "clean-up from another pid namespace" 0 "" "$status" "$err" "$disk" "$d"
+else
+  skip "clean-up from another pid namespace" "needs root and unshare"
+fi
+
+# 19. Two large pages started together in a memory cgroup (limit 1.6 GB) that holds one
+#     of them: none is killed without a word; one may be refused with "Out of memory".
+d=$(fresh cgroup)
+cg=""
+if [ "$(id -u)" = 0 ] && [ -w /sys/fs/cgroup/memory ] && mkdir "/sys/fs/cgroup/memory/orvanta-fault-$$" 2>/dev/null; then
+  cg=/sys/fs/cgroup/memory/orvanta-fault-$$; echo 1600000000 > "$cg/memory.limit_in_bytes"
+elif [ "$(id -u)" = 0 ] && [ -f /sys/fs/cgroup/cgroup.controllers ] && mkdir "/sys/fs/cgroup/orvanta-fault-$$" 2>/dev/null; then
+  cg=/sys/fs/cgroup/orvanta-fault-$$; echo 1600000000 > "$cg/memory.max" 2>/dev/null || { rmdir "$cg"; cg=""; }
+fi
+if [ -n "$cg" ]; then
+  mkdir "$d/a" "$d/b"
+  for x in a b; do
+    (env LANG=C.UTF-8 sh -c 'echo $$ > "$1/cgroup.procs" && exec "$2" --width=18000 --height=18000 -o "$3"' sh \
+       "$cg" "$cli" "$d/$x" >/dev/null 2>"$d/$x.err"; echo $? >"$d/$x.status") &
+  done
+  wait
+  status=0; err=""
+  for x in a b; do
+    s=$(cat "$d/$x.status"); e=$(cat "$d/$x.err")
+    if [ "$s" = 0 ] && [ -f "$d/$x/monat_January.bmp" ]; then :
+    elif [ "$s" = 1 ] && [ "$e" = "orvanta-cli: Out of memory" ]; then :
+    else status=$s; err="job $x: $e"; fi
+    rm -f "$d/$x/monat_January.bmp"
+  done
+  rmdir "$cg" 2>/dev/null
+  report "two large pages, one cgroup" 0 "" "$status" "$err" ok "$d"
+else
+  skip "two large pages, one cgroup" "needs root and a memory cgroup to make"
+fi
 
 if [ "$failures" -gt 0 ]; then echo "$failures row(s) failed"; exit 1; fi
 echo "fault table: every row left the disk as it must"

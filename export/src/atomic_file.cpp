@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvanta {
@@ -25,21 +28,62 @@ int TFileSystem::StatAt(int dirfd, const char* name, struct stat* st) {
     return ::fstatat(dirfd, name, st, AT_SYMLINK_NOFOLLOW);
 }
 int TFileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int TFileSystem::Fchown(int fd, uid_t uid, gid_t gid) { return ::fchown(fd, uid, gid); }
+int TFileSystem::Fdatasync(int fd) { return ::fdatasync(fd); }
 TFileSystem& TFileSystem::Posix() {
     static TFileSystem posix;
     return posix;
 }
 
+std::string GermanSystemError(int error) {
+    switch (error) {
+    case ENOENT:
+        return "Datei oder Verzeichnis nicht gefunden";
+    case EACCES:
+        return "Keine Berechtigung";
+    case EPERM:
+        return "Vorgang nicht zulässig";
+    case ENOTDIR:
+        return "Kein Verzeichnis";
+    case ELOOP:
+        return "Zu viele Ebenen aus symbolischen Verknüpfungen";
+    case ENAMETOOLONG:
+        return "Dateiname zu lang";
+    case ENOSPC:
+        return "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
+    case EROFS:
+        return "Dateisystem ist nur lesbar";
+    case EIO:
+        return "Ein- oder Ausgabefehler";
+    case EPIPE:
+        return "Datenübergabe unterbrochen (broken pipe)";
+    case EEXIST:
+        return "Die Datei existiert bereits";
+    default:
+        return "Systemfehler " + std::to_string(error);
+    }
+}
+
 TOutputDirectory::TOutputDirectory() : fd_(AT_FDCWD) {}
 
 TOutputDirectory::TOutputDirectory(const std::string& path) : fd_(-1), path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // For lookup only: a folder we may write and search but not list is still a place to save.
+    fd_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
-        throw Error::BadInput("Ausgabeordner \"" + path + "\" lässt sich nicht öffnen: " + std::strerror(errno));
+        throw Error::BadInput("Ausgabeordner \"" + path + "\" lässt sich nicht öffnen: " + GermanSystemError(errno));
 }
 
 TOutputDirectory::~TOutputDirectory() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+void TOutputDirectory::Flush() const noexcept {
+    if (!replaced_.exchange(false)) return;
+    // The renames that replaced files reach the disk with the folder's own entries.
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return; // a folder we may not read cannot be flushed; its renames stand
+    ::fsync(fd);
+    ::close(fd);
 }
 
 std::string TOutputDirectory::PathOf(const std::string& name) const {
@@ -50,7 +94,73 @@ std::string TOutputDirectory::PathOf(const std::string& name) const {
 namespace {
 constexpr const char* kTemporaryPrefix = ".orvanta-";
 constexpr const char* kTemporarySuffix = ".tmp";
+// A writer older than this whose lock is free is gone, whatever its name says.
+constexpr time_t kStaleAge = 60 * 60;
+
+// Who writes: this boot of this host and this pid namespace. A temporary whose name carries
+// another identity belongs to a writer whose pid means nothing here.
+const std::string& WriterIdentity() {
+    static const std::string identity = [] {
+        std::string boot = "0";
+        if (FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "r")) {
+            char id[64] = {};
+            if (std::fgets(id, sizeof id, f) != nullptr) boot.assign(id, std::min<std::size_t>(8, std::strlen(id)));
+            std::fclose(f);
+        }
+        struct stat ns {};
+        const unsigned long long nsInode = ::stat("/proc/self/ns/pid", &ns) == 0 ? ns.st_ino : 0;
+        return boot + "-" + std::to_string(nsInode);
+    }();
+    return identity;
+}
+
+// The temporaries in flight, for the signal handler: it may only read plain memory.
+struct TInFlight {
+    std::atomic<bool> used{false};
+    int dirfd = -1;
+    char name[128] = {};
+};
+TInFlight g_inFlight[16];
+
+std::atomic_flag g_registering = ATOMIC_FLAG_INIT;
+
+int RegisterInFlight(int dirfd, const std::string& name) {
+    if (name.size() >= sizeof g_inFlight[0].name) return -1;
+    while (g_registering.test_and_set(std::memory_order_acquire)) {}
+    int found = -1;
+    for (int i = 0; i < 16 && found < 0; ++i) {
+        TInFlight& slot = g_inFlight[i];
+        if (slot.used.load(std::memory_order_relaxed)) continue;
+        slot.dirfd = dirfd;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        slot.used.store(true, std::memory_order_release); // published whole, for the handler
+        found = i;
+    }
+    g_registering.clear(std::memory_order_release);
+    return found; // -1: more saves at once than slots; that one is left to the next start's clean-up
+}
+
+void UnregisterInFlight(int slot) {
+    if (slot >= 0) g_inFlight[slot].used.store(false, std::memory_order_release);
+}
+
+extern "C" void RemoveInFlightAndDie(int sig) {
+    for (TInFlight& slot : g_inFlight)
+        if (slot.used.load(std::memory_order_acquire)) ::unlinkat(slot.dirfd, slot.name, 0);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
 } // namespace
+
+void InstallInterruptCleanup() {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction sa {};
+        sa.sa_handler = RemoveInFlightAndDie;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
 
 void CheckFileName(const std::string& name) {
     if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) throw Error::CreateFile(name);
@@ -78,32 +188,40 @@ private:
 };
 
 TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs)
-    : fs_(fs), dirfd_(dir.Fd()), name_(std::move(name)) {
+    : fs_(fs), dir_(dir), dirfd_(dir.Fd()), name_(std::move(name)) {
     CheckFileName(name_);
-    mode_t mode = 0;
     struct stat st {};
     if (fs_.StatAt(dirfd_, name_.c_str(), &st) == 0) {
         // Only a writable file is replaced; a file without any write permission counts as
         // read-only even for a user the system would let write it. A link or a folder in
         // its place is the user's own and stays.
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) throw Error::CreateFile(name_);
-        mode = st.st_mode & 07777;
+        replacing_ = true;
     } else if (errno != ENOENT) {
         throw Error::CreateFile(name_); // a name the file system refuses, or a folder we may not search
     }
 
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        std::string temporary =
-            kTemporaryPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + kTemporarySuffix;
+        std::string temporary = kTemporaryPrefix + WriterIdentity() + "-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(counter++) + kTemporarySuffix;
         fd_ = fs_.OpenAt(dirfd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) temporary_ = std::move(temporary);
         else if (errno != EEXIST) break;
     }
     if (fd_ < 0) throw Error::CreateFile(name_);
-    if (mode != 0 && fs_.Fchmod(fd_, mode) != 0) {
-        Discard();
-        throw Error::CreateFile(name_);
+    // Held until the rename: while it is held, no clean-up anywhere takes the file for a dead one.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    inFlight_ = RegisterInFlight(dirfd_, temporary_);
+    if (replacing_) {
+        // The file keeps its owner (when we may give it), group and permissions, but never
+        // setuid or setgid: a page is no program.
+        const bool ownerOk = (st.st_uid == ::geteuid() && st.st_gid == ::getegid()) || ::geteuid() != 0 ||
+                             fs_.Fchown(fd_, st.st_uid, st.st_gid) == 0;
+        if (!ownerOk || fs_.Fchmod(fd_, st.st_mode & 0777) != 0) {
+            Discard();
+            throw Error::CreateFile(name_);
+        }
     }
     sink_ = std::make_unique<FileSink>(fs_, fd_);
 }
@@ -113,17 +231,32 @@ TAtomicFile::~TAtomicFile() { Discard(); }
 TByteSink& TAtomicFile::Sink() noexcept { return *sink_; }
 
 void TAtomicFile::Commit() {
-    const int rc = fs_.Close(fd_);
-    fd_ = -1;
-    if (rc != 0) {
+    // An old file is only given up for one whose bytes are on the disk; a new file has
+    // nothing to lose and need not wait.
+    if (replacing_ && fs_.Fdatasync(fd_) != 0) {
         Discard();
         throw Error::StreamWrite();
     }
-    if (fs_.RenameAt(dirfd_, temporary_.c_str(), name_.c_str()) != 0) {
+    const int lock = ::dup(fd_); // keeps the lock past the close, which reports write errors
+    const int rc = fs_.Close(fd_);
+    fd_ = -1;
+    if (rc != 0) {
+        if (lock >= 0) ::close(lock);
+        Discard();
+        throw Error::StreamWrite();
+    }
+    const bool renamed = fs_.RenameAt(dirfd_, temporary_.c_str(), name_.c_str()) == 0;
+    if (renamed) {
+        UnregisterInFlight(inFlight_);
+        inFlight_ = -1;
+        temporary_.clear();
+        if (replacing_) dir_.MarkReplaced();
+    }
+    if (lock >= 0) ::close(lock);
+    if (!renamed) {
         Discard();
         throw Error::CreateFile(name_);
     }
-    temporary_.clear();
 }
 
 void TAtomicFile::Discard() noexcept {
@@ -131,11 +264,13 @@ void TAtomicFile::Discard() noexcept {
     fd_ = -1;
     if (!temporary_.empty()) fs_.UnlinkAt(dirfd_, temporary_.c_str());
     temporary_.clear();
+    UnregisterInFlight(inFlight_);
+    inFlight_ = -1;
 }
 
 int RemoveStaleTemporaries(const TOutputDirectory& dir) {
     const int fd = ::openat(dir.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0) return 0; // a folder we may not list has nothing we could find
     DIR* d = ::fdopendir(fd);
     if (d == nullptr) {
         ::close(fd);
@@ -143,15 +278,30 @@ int RemoveStaleTemporaries(const TOutputDirectory& dir) {
     }
     int removed = 0;
     const std::string prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
+    const std::string ours = prefix + WriterIdentity() + "-";
+    const time_t now = ::time(nullptr);
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        // Only a file whose writer is gone: a running save's temporary is its own business.
-        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        if (::unlinkat(dir.Fd(), name.c_str(), 0) == 0) ++removed;
+        const int tf = ::openat(dir.Fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (tf < 0) continue;
+        struct stat st {};
+        // A writer holds its temporary's lock until the rename: a held lock is a live save.
+        const bool unlocked = ::fstat(tf, &st) == 0 && S_ISREG(st.st_mode) && ::flock(tf, LOCK_EX | LOCK_NB) == 0;
+        bool gone = false;
+        if (unlocked) {
+            // Provably gone: a writer of this host and pid namespace whose process has ended,
+            // or any writer that has not touched its file for an hour.
+            if (name.compare(0, ours.size(), ours) == 0) {
+                const long pid = std::strtol(name.c_str() + ours.size(), nullptr, 10);
+                gone = pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+            }
+            gone = gone || now - st.st_mtime > kStaleAge;
+        }
+        if (gone && ::unlinkat(dir.Fd(), name.c_str(), 0) == 0) ++removed;
+        ::close(tf);
     }
     ::closedir(d);
     return removed;

@@ -1,12 +1,18 @@
 #include "text_engine.hpp"
 
+#include "orvanta/errors.hpp"
+
 #include <QByteArray>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -68,6 +74,7 @@ TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::
 
     if (scratch_.width() < w || scratch_.height() < h)
         scratch_ = QImage(std::max(w, scratch_.width()), std::max(h, scratch_.height()), QImage::Format_RGB32);
+    if (scratch_.isNull()) throw Error::OutOfMemory(); // Qt reports a failed allocation as a null image
     {
         QPainter p(&scratch_);
         p.setClipRect(0, 0, w, h);
@@ -92,10 +99,66 @@ std::string ResolvedFontFamily(const TFontSpec& spec) {
     return QFontInfo(TTextEngine::MakeFont(spec, 96)).family().toStdString();
 }
 
+namespace {
+// Faces fontconfig stands in for with a metric-compatible one: the page keeps its widths.
+bool IsMetricTwin(const QString& requested, const QString& resolved) {
+    static const std::pair<const char*, const char*> twins[] = {
+        {"arial", "liberation sans"},  {"helvetica", "liberation sans"},   {"times new roman", "liberation serif"},
+        {"times", "liberation serif"}, {"courier new", "liberation mono"}, {"courier", "liberation mono"},
+    };
+    for (const auto& [a, b] : twins)
+        if (requested.compare(QLatin1String(a), Qt::CaseInsensitive) == 0 &&
+            resolved.compare(QLatin1String(b), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+std::vector<std::string> CheckFonts(const std::vector<TFontSpec>& fonts) {
+    std::vector<std::string> notes;
+    for (const TFontSpec& spec : fonts) {
+        const QFont font = TTextEngine::MakeFont(spec, 96);
+        const QString resolved = QFontInfo(font).family();
+        // Without a real face every glyph would be drawn as a missing-glyph box.
+        if (QFontDatabase::families().isEmpty() || resolved.isEmpty() || !QFontMetrics(font).inFontUcs4(U'0'))
+            throw Error::BadInput("Keine Schrift verfügbar: fontconfig findet keine Schriftart mit Ziffern, "
+                                  "jeder Text würde als leeres Kästchen gezeichnet");
+        const QString requested = QString::fromStdString(spec.Name);
+        if (resolved.compare(requested, Qt::CaseInsensitive) == 0 || IsMetricTwin(requested, resolved)) continue;
+        std::string note = "Schrift \"" + spec.Name + "\" ist nicht installiert, stattdessen wird \"" +
+                           resolved.toStdString() + "\" verwendet";
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
+    }
+    return notes;
+}
+
 // ---- session ----
 
 namespace {
-void QuietMessageHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
+bool IsFatal(QtMsgType type) {
+    switch (type) {
+    case QtFatalMsg:
+        return true;
+    case QtCriticalMsg:
+        return qEnvironmentVariableIsSet("QT_FATAL_CRITICALS");
+    case QtWarningMsg:
+        return qEnvironmentVariableIsSet("QT_FATAL_WARNINGS");
+    default:
+        return false;
+    }
+}
+
+// The toolkit's chatter stays quiet; what ends the process, or is critical, is said.
+void QuietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    const bool fatal = IsFatal(type);
+    if (!fatal && type != QtCriticalMsg) return;
+    const QByteArray text = message.toLocal8Bit();
+    std::fprintf(stderr, "%s: Qt: %s\n", program_invocation_short_name, text.constData());
+    if (fatal) {
+        std::fflush(stderr);
+        std::_Exit(1); // rather than Qt's abort: a status the caller can read, no core dump
+    }
+}
 
 // The folder with only the offscreen platform plugin, beside the executable in the
 // build tree or under lib/orvanta when installed; empty when there is none.

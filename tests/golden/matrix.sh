@@ -16,7 +16,7 @@ cases=(
   "tiny1|C.UTF-8|--width=1 --height=1"
   "tiny4|C.UTF-8|--width=4 --height=4 --month=2"
   "small|C.UTF-8|--width=100 --height=100 --month=7 --year=2024"
-  "fonts|de_DE.UTF-8|--width=900 --height=700 --month=3 --year=2026 --day-font=Liberation Serif:12:italic:clNavy --weekday-font=DejaVu Sans:9:underline:#804020 --month-font=Liberation Mono:20:bold,italic:clMaroon --week-font=Liberation Sans:7:strikeout:clGreen"
+  "fonts|de_DE.UTF-8|--width=900 --height=700 --month=3 --year=2026 --day-font=Liberation Serif:12:italic:clNavy --weekday-font=Liberation Sans Narrow:9:underline:#804020 --month-font=Liberation Mono:20:bold,italic:clMaroon --week-font=Liberation Sans:7:strikeout:clGreen"
   "colors|C.UTF-8|--width=640 --height=480 --month=12 --year=2030 --band-color=clSkyBlue --background-color=#FFFFF0"
   "syscolors|C.UTF-8|--width=500 --height=400 --month=5 --band-color=clBtnFace --background-color=clInfoBk --day-font=:11::clHighlight"
   "big|C.UTF-8|--width=2480 --height=3508 --month=9 --year=2027 --month-font=:48:bold --day-font=:30"

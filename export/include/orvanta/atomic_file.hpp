@@ -6,6 +6,7 @@
 
 #include "orvanta/encoder.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -26,6 +27,8 @@ public:
     virtual int UnlinkAt(int dirfd, const char* name);
     virtual int StatAt(int dirfd, const char* name, struct stat* st);
     virtual int Fchmod(int fd, mode_t mode);
+    virtual int Fchown(int fd, uid_t uid, gid_t gid);
+    virtual int Fdatasync(int fd);
 
     static TFileSystem& Posix();
 };
@@ -44,10 +47,23 @@ public:
     // The path of a file in this folder, as a user would type it.
     std::string PathOf(const std::string& name) const;
 
+    // Makes the renames that replaced files durable (the folder's fsync); a job calls it
+    // after its last save. Does nothing when no save replaced a file since the last call.
+    void Flush() const noexcept;
+    void MarkReplaced() const noexcept { replaced_ = true; }
+
 private:
     int fd_;
     std::string path_;
+    mutable std::atomic<bool> replaced_{false};
 };
+
+// The German text of a system error number, for the program's own German messages.
+std::string GermanSystemError(int error);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporaries of saves in flight before the
+// process ends by the signal as it would have without.
+void InstallInterruptCleanup();
 
 // One file name, never a path: raises "Unable to create file "<name>"" for a name with
 // a separator or a NUL, which would otherwise write somewhere else.
@@ -75,7 +91,10 @@ public:
 private:
     class FileSink;
     TFileSystem& fs_;
+    const TOutputDirectory& dir_;
     int dirfd_;
+    bool replacing_ = false;
+    int inFlight_ = -1;
     std::string name_;
     std::string temporary_;
     int fd_ = -1;
@@ -83,7 +102,8 @@ private:
 };
 
 // Removes temporary files that a save killed part-way (power cut, SIGKILL) left in dir:
-// those whose process no longer runs. Returns how many it removed.
+// those whose writer provably no longer runs (its lock is free, and its process is gone
+// from this host's pid namespace or it is an hour old). Returns how many it removed.
 int RemoveStaleTemporaries(const TOutputDirectory& dir);
 
 } // namespace orvanta

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta {
 
@@ -86,5 +87,10 @@ private:
 
 // The family the font engine really uses for a face name (for checks and diagnostics).
 std::string ResolvedFontFamily(const TFontSpec& spec);
+
+// Before a job: raises a German error when no font at all is usable (every text would
+// be missing-glyph boxes), and returns a German note for each face that is not
+// installed and is replaced by an unrelated one.
+std::vector<std::string> CheckFonts(const std::vector<TFontSpec>& fonts);
 
 } // namespace orvanta

@@ -73,6 +73,7 @@ private:
         ~Pages() { Release(); }
         void Release() noexcept;
         bool Allocate(std::size_t n) noexcept;
+        bool Commit() noexcept; // backs every page with memory; false when there is none
         std::uint8_t* get() const noexcept { return data; }
     };
     Pages data_;
@@ -83,8 +84,9 @@ private:
 };
 
 // Bytes of memory this process can still take without being refused or killed:
-// the least of the system's available memory, the cgroup's remaining allowance and
-// the address-space limit's headroom. Used to refuse a page up front.
+// the least of the system's available memory, the remaining allowance of every level of
+// its memory cgroup (v1 or v2) and the address-space limit's headroom. Used to refuse a
+// page up front.
 std::uint64_t AvailableMemoryBytes();
 
 } // namespace orvanta
