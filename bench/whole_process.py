@@ -7,6 +7,10 @@ number of bytes into one file, alternating the two, and prints the ratio per pai
 machine are noisy: the ratios within one run are the figures that count.
 
     python3 bench/whole_process.py [--cli build/cli/orvanta-cli] [--rounds 15] [--sizes 500,2000,8000]
+
+With --replacing it instead compares a year written into an empty folder with the same
+year replacing the files of the last round (which waits for the data to reach the disk
+before each rename), pair by pair.
 """
 import argparse
 import os
@@ -42,8 +46,11 @@ def main():
     ap.add_argument("--cli", default=os.path.join(here, "..", "build", "cli", "orvanta-cli"))
     ap.add_argument("--rounds", type=int, default=15)
     ap.add_argument("--sizes", default="500,2000,8000")
+    ap.add_argument("--replacing", action="store_true", help="fresh folder against replacing a year")
     args = ap.parse_args()
     cli = os.path.abspath(args.cli)
+    if args.replacing:
+        return replacing(cli, args)
 
     print(f"{'size':>11} {'orvanta ms':>11} {'dd ms':>8} {'ratio med':>9} {'min':>6} {'max':>6}"
           f" {'RSS MiB':>8} {'dd RSS':>7} {'file MiB':>8}")
@@ -76,6 +83,30 @@ def main():
                   f" {max(rss_ours) / 1024:>8.1f} {max(rss_dd) / 1024:>7.1f} {page / 2**20:>8.1f}")
             clear(ours)
             clear(floor)
+
+
+def replacing(cli, args):
+    print(f"{'size':>11} {'fresh ms':>9} {'replace ms':>10} {'ratio med':>9} {'min':>6} {'max':>6}")
+    with tempfile.TemporaryDirectory(dir=os.getcwd()) as work:
+        fresh, kept = os.path.join(work, "fresh"), os.path.join(work, "kept")
+        os.mkdir(fresh)
+        os.mkdir(kept)
+        for size in (int(s) for s in args.sizes.split(",")):
+            cmd = [cli, "--whole-year", f"--width={size}", f"--height={size}"]
+            rounds = args.rounds if size <= 2000 else max(3, args.rounds // 3)
+            run(cmd, kept)  # warm up; leaves the year that the next runs replace
+            ratios, t_fresh, t_replace = [], [], []
+            for _ in range(rounds):
+                clear(fresh)
+                a, _ = run(cmd, fresh)
+                b, _ = run(cmd, kept)
+                ratios.append(b / a)
+                t_fresh.append(a)
+                t_replace.append(b)
+            print(f"{size:>5}x{size:<5} {statistics.median(t_fresh) * 1e3:>9.1f} {statistics.median(t_replace) * 1e3:>10.1f}"
+                  f" {statistics.median(ratios):>9.2f} {min(ratios):>6.2f} {max(ratios):>6.2f}")
+            clear(fresh)
+            clear(kept)
 
 
 if __name__ == "__main__":

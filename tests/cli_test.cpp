@@ -185,6 +185,20 @@ TEST_F(Cli, HelpIsGerman) {
     EXPECT_TRUE(Names().empty());
 }
 
+// A face that is not installed is drawn in another one: said on stderr, the page still
+// made. The metric-compatible stand-in for Arial is no replacement worth a word.
+TEST_F(Cli, ReplacedFaceIsWarnedAbout) {
+    const auto run = Run({"--width=40", "--height=40", "--day-font=No Such Face Orvanta:10"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.rfind("orvanta-cli: Warnung: Schrift \"No Such Face Orvanta\" ist nicht installiert, "
+                            "stattdessen wird \"",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_January.bmp"});
+    EXPECT_EQ(Run({"--width=40", "--height=40"}).err, "");
+}
+
 TEST_F(Cli, OutputFolder) {
     fs::create_directory(dir_ / "out");
     const auto run = Run({"-o", "out", "--width=16", "--height=16"});
