@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <new>
 
@@ -33,6 +34,15 @@ private:
     bool failed_ = false;
 };
 
+// The folder the user named, with its parents, as mkdir -p would make it.
+void CreateOutputFolder(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec)
+        throw Error::BadInput("Ausgabeordner \"" + path +
+                              "\" lässt sich nicht anlegen: " + GermanSystemError(ec.value()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -53,10 +63,15 @@ int main(int argc, char** argv) {
         std::cout << "orvanta-cli " ORVANTA_VERSION "\n";
         return 0;
     }
+    if (options.listColors) {
+        std::cout << cli::ColorListText();
+        return 0;
+    }
 
     TListing listing;
     try {
         const TJobContext context = ContextFromEnvironment();
+        if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
         PrepareJobProcess(dir);

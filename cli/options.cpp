@@ -3,6 +3,7 @@
 #include "orvanta/errors.hpp"
 #include "orvanta/limits.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -18,8 +19,8 @@ const char* const kHelpText =
     "Seite:\n"
     "  --height=N              Höhe in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
     "  --width=N               Breite in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
-    "  --year=N                Jahr, 1 bis 999999 (Vorgabe 2017)\n"
-    "  --month=N               Monat, 1 bis 12 (Vorgabe 1)\n"
+    "  -y, --year=N            Jahr, 1 bis 999999 (Vorgabe 2017)\n"
+    "  -m, --month=N           Monat, 1 bis 12 (Vorgabe 1)\n"
     "  --whole-year            alle zwölf Monate des Jahres, Januar bis Dezember;\n"
     "                          bricht beim ersten Fehler ab, frühere Monate bleiben gespeichert\n"
     "\n"
@@ -30,14 +31,17 @@ const char* const kHelpText =
     "  --month-font=SCHRIFT    Monatsname (Vorgabe Arial:16:bold)\n"
     "  --week-font=SCHRIFT     Kalenderwochen (Vorgabe Arial:10)\n"
     "\n"
-    "Farben (FARBE = #RRGGBB oder ein Name wie clGray, clWhite, clSkyBlue, clBtnFace):\n"
+    "Farben (FARBE = #RGB, #RRGGBB oder ein Name wie clGray, clBtnFace, red, skyblue;\n"
+    "Groß- und Kleinschreibung gleich):\n"
     "  --band-color=FARBE      Band mit dem Monatsnamen (Vorgabe clGray)\n"
     "  --background-color=FARBE  Hintergrund (Vorgabe clWhite)\n"
+    "      --list-colors       alle Farbnamen mit ihrem Wert\n"
     "\n"
     "Ausgabe:\n"
-    "  -o, --output-dir=ORDNER Zielordner (Vorgabe: aktueller Ordner)\n"
+    "  -o, --output-dir=ORDNER Zielordner, wird samt übergeordneter Ordner angelegt\n"
+    "                          (Vorgabe: aktueller Ordner)\n"
     "  -h, --help              diese Hilfe\n"
-    "      --version           Versionsnummer\n"
+    "  -V, --version           Versionsnummer\n"
     "\n"
     "Jede geschriebene Datei wird auf der Standardausgabe genannt. Rückgabewert: 0 bei Erfolg,\n"
     "1 wenn ein Blatt nicht gezeichnet oder gespeichert werden konnte, 2 bei falschen Optionen.\n";
@@ -73,15 +77,29 @@ std::int32_t ParseInteger(const std::string& option, const std::string& text, st
 }
 
 TColor ParseColor(const std::string& option, const std::string& text) {
-    if (const auto named = ColorByName(text)) return *named;
-    if (text.size() == 7 && text[0] == '#') {
-        std::uint32_t rgb = 0;
-        const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + 7, rgb, 16);
-        if (ec == std::errc{} && end == text.data() + 7)
-            return RgbToColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                              static_cast<std::uint8_t>(rgb));
-    }
-    Bad(option, text, "erlaubt: #RRGGBB oder ein Farbname wie clGray");
+    if (const auto color = ParseColorText(text)) return *color;
+    Bad(option, text, "erlaubt: #RGB, #RRGGBB oder ein Farbname wie clGray oder red, siehe --list-colors");
+}
+
+std::string ColorListText() {
+    std::string out;
+    const auto hex = [](TColor c) {
+        static const char digits[] = "0123456789ABCDEF";
+        const TRgb rgb = ResolveColor(c, DefaultSystemPalette());
+        std::string h = "#";
+        for (const std::uint8_t v : {rgb.R, rgb.G, rgb.B}) h += {digits[v >> 4], digits[v & 15]};
+        return h;
+    };
+    const auto line = [&](std::string_view name, TColor c) {
+        std::string l(name);
+        l.resize(std::max<std::size_t>(l.size() + 1, 26), ' ');
+        l += hex(c);
+        if (c & kSystemColorFlag) l += "  (Systemfarbe " + std::to_string(c & 0xFF) + ", hier der Wert ohne Desktop)";
+        out += l + "\n";
+    };
+    for (const TNamedColor& c : NamedColors) line(c.Name, c.Value);
+    for (const TNamedColor& c : WebColors) line(c.Name, c.Value);
+    return out;
 }
 
 TFontSpec ParseFont(const std::string& option, const std::string& text, const TFontSpec& base) {
@@ -130,13 +148,15 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
              o.outputDir = v;
          }},
     };
+    static const std::map<std::string, std::string> shortNames = {
+        {"-o", "--output-dir"}, {"-y", "--year"}, {"-m", "--month"}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "-h" || arg == "--help") {
             o.help = true;
             continue;
         }
-        if (arg == "--version") {
+        if (arg == "-V" || arg == "--version") {
             o.version = true;
             continue;
         }
@@ -144,10 +164,19 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.wholeYear = true;
             continue;
         }
-        if (arg == "-o") arg = "--output-dir";
+        if (arg == "--list-colors") {
+            o.listColors = true;
+            continue;
+        }
         std::string name = arg;
         std::string value;
         bool hasValue = false;
+        if (arg.size() > 2 && shortNames.count(arg.substr(0, 2)) != 0) { // -y2026 as well as -y 2026
+            name = arg.substr(0, 2);
+            value = arg.substr(2);
+            hasValue = true;
+        }
+        if (const auto s = shortNames.find(name); s != shortNames.end()) name = s->second;
         if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);

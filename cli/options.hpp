@@ -12,6 +12,7 @@ struct TOptions {
     TPageRequest request;
     bool wholeYear = false;
     std::string outputDir; // empty: the current directory
+    bool listColors = false;
     bool help = false;
     bool version = false;
 };
@@ -29,5 +30,7 @@ TFontSpec ParseFont(const std::string& option, const std::string& text, const TF
 std::string QuoteForTerminal(const std::string& name);
 
 extern const char* const kHelpText;
+// Every colour name --band-color and the fonts accept, with its value, one a line.
+std::string ColorListText();
 
 } // namespace orvanta::cli

@@ -61,6 +61,27 @@ TEST(Options, SystemColourNamesGiveSystemColours) {
     EXPECT_EQ(Parse({"--band-color=clForm"}).request.MonatFarbe, 0x8000001Fu);
 }
 
+TEST(Options, ShortOptionsAndColourSpellings) {
+    const cli::TOptions o = Parse({"-y", "2026", "-m12", "-o", "out", "--band-color=RED", "--background-color=#f80",
+                                   "--day-font=::bold:cLsKyBlUe"});
+    EXPECT_EQ(o.request.Jahr, 2026);
+    EXPECT_EQ(o.request.Monat, 12);
+    EXPECT_EQ(o.outputDir, "out");
+    EXPECT_EQ(o.request.MonatFarbe, 0x0000FFu);
+    EXPECT_EQ(o.request.HintergrundFarbe, 0x0088FFu);
+    EXPECT_EQ(o.request.ZahlenFont.Color, 0xF0CAA6u);
+    EXPECT_TRUE(Parse({"-V"}).version);
+    EXPECT_TRUE(Parse({"--list-colors"}).listColors);
+    struct Row {
+        const char* text;
+        std::optional<TColor> value;
+    };
+    for (const Row r : {Row{"gray", 0x808080}, Row{"Gray", 0x808080}, Row{"#FFF", 0xFFFFFF}, Row{"#0a0B0c", 0x0C0B0A},
+                        Row{"#12", std::nullopt}, Row{"#GGG", std::nullopt}, Row{"#1234567", std::nullopt},
+                        Row{"clNone", std::nullopt}, Row{"", std::nullopt}})
+        EXPECT_EQ(ParseColorText(r.text), r.value) << r.text;
+}
+
 TEST(Options, BadValuesAreRefusedWithTheirName) {
     struct Row {
         std::vector<std::string> args;
@@ -77,7 +98,7 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
         {{"--height="}, "--height"},
         {{"--height=99999999999999999999"}, "--height"},
         {{"--height= 5"}, "--height"},
-        {{"--band-color=grey"}, "grey"},
+        {{"--band-color=greyish"}, "greyish"},
         {{"--band-color=#12345"}, "#12345"},
         {{"--band-color=#GG0000"}, "#GG0000"},
         {{"--band-color=clNone"}, "clNone"},
@@ -206,9 +227,25 @@ TEST_F(Cli, OutputFolder) {
     EXPECT_EQ(run.out, "out/monat_January.bmp\n");
     EXPECT_TRUE(fs::exists(dir_ / "out" / "monat_January.bmp"));
 
-    const auto missing = Run({"--output-dir=nowhere"});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("\"nowhere\""), std::string::npos);
+    // A missing folder is made, with its parents; a file in the way is named.
+    const auto made = Run({"--output-dir=new/deeper", "-y", "2026", "-m3", "--width=16", "--height=16"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "new/deeper/monat_March.bmp\n");
+    folder_->Write("plain", "a file");
+    const auto blocked = Run({"-o", "plain/sub"});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.err, "orvanta-cli: Ausgabeordner \"plain/sub\" lässt sich nicht anlegen: Kein Verzeichnis\n");
+}
+
+TEST_F(Cli, ColourListNamesEveryAcceptedName) {
+    const auto run = Run({"--list-colors"});
+    EXPECT_EQ(run.status, 0);
+    std::size_t lines = 0;
+    for (const char c : run.out) lines += c == '\n';
+    EXPECT_EQ(lines, 51u + 148u);
+    for (const char* line : {"clSkyBlue                 #A6CAF0\n", "rebeccapurple             #663399\n",
+                             "clBtnFace                 #F0F0F0  (Systemfarbe 15"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 
 TEST_F(Cli, ReadOnlyMonthStopsTheYearThere) {

@@ -97,11 +97,12 @@ else
   skip "path separator in a month name" "localedef could not build the test locale"
 fi
 
-# 7. An output folder that does not exist.
+# 7. An output folder that cannot be made: a file stands where a parent should.
 d=$(fresh missing)
-run_in "$d" "$cli" --output-dir=nowhere
-[ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
-report "output folder missing" 1 'orvanta-cli: Ausgabeordner "nowhere" lässt sich nicht öffnen: Datei oder Verzeichnis nicht gefunden' "$status" "$err" "$disk" "$d"
+printf x > "$d/plain"
+run_in "$d" "$cli" --output-dir=plain/nowhere
+[ "$(ls -A "$d")" = plain ] && disk=ok || disk=changed
+report "output folder cannot be made" 1 'orvanta-cli: Ausgabeordner "plain/nowhere" lässt sich nicht anlegen: Kein Verzeichnis' "$status" "$err" "$disk" "$d"
 
 # 8. A page too large for the memory the process may have.
 d=$(fresh memory)

@@ -8,10 +8,37 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 
 namespace orvanta::app {
 
+namespace {
+constexpr const char* kHelp =
+    "Aufruf: orvanta [Qt-Optionen]\n"
+    "Öffnet das Fenster von Orvanta: Höhe, Breite, Jahr und Monat eingeben, Schriften und Farben\n"
+    "wählen, \"Anzeigen und Speichern\" schreibt monat_<Monatsname>.bmp in den aktuellen Ordner,\n"
+    "\"Komplettes Jahr speichern\" alle zwölf Monate.\n"
+    "\n"
+    "  -h, --help       diese Hilfe\n"
+    "  -V, --version    Versionsnummer\n"
+    "\n"
+    "Ohne Fenster, für Skripte: orvanta-cli --help\n";
+} // namespace
+
 int RunApplication(int argc, char** argv) {
+    // Answered before Qt starts, so that they work without a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "-V" || arg == "--version") {
+            std::fputs("orvanta " ORVANTA_VERSION "\n", stdout);
+            return 0;
+        }
+    }
     TJobContext context = ContextFromEnvironment();
     PrepareJobProcess(TOutputDirectory());
     QApplication app(argc, argv);
