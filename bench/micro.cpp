@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Micro benchmarks of the page job's steps. Built with -DORVANTA_BUILD_BENCH=ON.
 #include "orvanta/bmp.hpp"
 #include "orvanta/calendar.hpp"

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-process cost of a year's export against the floor of writing its bytes.
 
 For each page size, runs `orvanta-cli --whole-year` and a `dd` that writes the same

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's whole-year job against the command line's loop, in one process and at the
 // same size, to show that the preview adds no copy of the page.
 #include "form1.hpp"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warnings and sanitizers as small INTERFACE targets, linked PRIVATE by every target.
 add_library(orvanta_warnings INTERFACE)
 target_compile_options(orvanta_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)

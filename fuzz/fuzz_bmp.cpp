@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BMP encoder over random small surfaces, checked by decoding the bytes back with
 // a reader written from the format alone.
 #include "orvanta/bmp.hpp"

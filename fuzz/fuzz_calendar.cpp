@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calendar and geometry over arbitrary 32-bit inputs: a value the independent
 // computation agrees with, or exactly the error the rules name; never undefined behaviour.
 #include "orvanta/calendar.hpp"

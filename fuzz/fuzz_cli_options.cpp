@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's options from arbitrary arguments: either a request within the
 // window's bounds, or the program's own refusal, never anything else.
 #include "options.hpp"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spin edit's reading of any text with any decimal separator: it accepts exactly
 // sign, digits, separator, exponent, and then agrees with strtod.
 #include "spin_value.hpp"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every C++ file of ours is as clang-format (with .clang-format) writes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."

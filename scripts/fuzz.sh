@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a while on a
 # copy of its corpus. A crash, a sanitizer finding or a failed check fails the run.
 #   bash scripts/fuzz.sh [seconds per target, default 60]

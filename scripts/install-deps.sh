@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages of the named sets (default: all three). Idempotent; asks
 # apt only when something is missing. The one place where package names are kept.
 #   install-deps.sh [run] [build] [test]
@@ -7,7 +9,8 @@ set -euo pipefail
 run=(fontconfig fonts-liberation x11-utils)
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
 test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev valgrind
-      locales-all xvfb xauth xdotool imagemagick)
+      locales-all xvfb xauth xdotool imagemagick
+      dpkg-dev lintian desktop-file-utils appstream mandoc man-db reuse bash-completion)
 
 sets=("$@")
 ((${#sets[@]})) || sets=(run build test)

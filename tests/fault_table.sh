@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Faults met by orvanta-cli as a real process. Each row names the fault, the message,
 # the exit status, and what must be on disk afterwards; after every row no temporary
 # file may remain. Rows that need what this machine lacks (root, a mount, setpriv)

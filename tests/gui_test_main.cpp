@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest main for suites that draw text: Qt's font engine needs its GUI layer,
 // here on the offscreen platform, and an environment that does not vary between hosts.
 #include "orvanta/canvas.hpp"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The month and year jobs: what reaches the observer, where a year stops, and that a job
 // reads nothing but its arguments, so two jobs on two threads keep their own results.
 #include "orvanta/job.hpp"

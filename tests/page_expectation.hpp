@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a page must look like away from its texts, computed pixel by pixel from the
 // rules a user can check with a ruler, not from the drawing code.
 #pragma once

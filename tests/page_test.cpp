@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page description: what a month page holds, in the order it is drawn. Every role
 // gets a font of its own here, so a text given another role's font fails.
 #include "orvanta/page.hpp"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program of ours as a real process, with an environment and a working folder
 // of the test's choosing, and collects what it printed.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thousand page jobs in one process: memory stays flat after warm-up, and the
 // sanitizer build checks that nothing leaks.
 #include "orvanta/calendar.hpp"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a spin edit's text stands for, without a widget.
 #include "spin_value.hpp"
 

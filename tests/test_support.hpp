@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers the suites share: a scratch folder per test, the text of the error a
 // call raises, whether a locale is installed, and the process's resident memory.
 #pragma once

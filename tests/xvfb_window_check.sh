@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program in a real X server, checks the window's caption and client
 # size, clicks "Anzeigen und Speichern" and checks both the file and the preview.
 # Skips (exit 77) where Xvfb or the X tools are missing.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drop-down of the 51 named colours. Each entry shows a swatch and its name; system
 // colours show the desktop's current value. Setting Selected picks the first entry with
 // that value, or none; reading it gives the entry's value, or the colour set.

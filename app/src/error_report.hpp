@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report of an error that escaped a handler: its text, and the modal box that
 // offers to go on (OK) or to end the program (Cancel).
 #pragma once

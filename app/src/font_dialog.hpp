@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds one text role's font between uses and lets the user change it. Qt's own
 // QFontDialog has no colour, so the chooser is built here from Qt's widgets.
 #pragma once

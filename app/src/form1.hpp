@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window. A click takes this path:
 //   Button2 -> Button2Click -> Guard -> ReadRequest (spin edits, font holders, colour
 //   boxes) -> RunMonthPageJob with the window's Context (screen resolution, desktop

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview: holds the page's drawing surface and shows it one page pixel per screen
 // pixel from its top-left corner. Painting copies only the visible part, straight from
 // the surface; the page is never copied whole into an image or a pixmap.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An integer spin edit that keeps a double value beside the text it shows: typing never
 // corrects the text, a text that is not a number leaves the value, and the value is
 // limited to the bounds. Qt's QSpinBox validates and fixes the text instead.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number a spin edit's text stands for: an optional sign, digits, the locale's
 // decimal separator, an optional exponent. Anything else is not a number.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/save.hpp"
 
 #include "orvanta/bmp.hpp"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The pages of the default options must stay byte for byte what they were: compares the
 # matrix's SHA-256 list with the one kept in pages.sha256. Glyph pixels come from the
 # font and text libraries, so a machine with other versions of them skips (status 77).

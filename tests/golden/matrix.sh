@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the pages of a fixed matrix of requests with orvanta-cli and prints one line per
 # file: case, file name, SHA-256. The same program state must always print the same lines.
 #   matrix.sh ORVANTA_CLI

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calendar rules: proleptic Gregorian dates from 1-1-1 to 9999-12-31, ISO 8601 weeks,
 // and the locale's long month names. Day numbers count from day 0 = Saturday 1899-12-30.
 #pragma once

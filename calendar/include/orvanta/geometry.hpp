@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Page geometry: an 8 x 8 grid of equal steps over the page, and which cell receives
 // which day number and week number, in drawing order.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 32-bit arithmetic that refuses to wrap: overflow raises "Arithmetic overflow",
 // a value that does not fit its target type raises "Range check error".
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The errors every layer raises. what() is the text the user sees, exactly;
 // the front ends report them in one place each.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a request may ask for. The window's controls and the command line's options
 // accept the same ranges; the calendar itself refuses what lies beyond its rules.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file that appears whole or not at all. The bytes go to a temporary file beside the
 // target, which Commit() renames over it once every byte is written and the file is
 // closed. Until then, and on any failure, the old file stays as it was; the destructor

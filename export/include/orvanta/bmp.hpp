@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 24-bit BMP file of a surface: a 14-byte file header, a 40-byte info header,
 // then the surface's bytes, which are already the file's pixel rows.
 #pragma once

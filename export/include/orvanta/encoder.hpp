@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An encoder turns a drawn page into the bytes of one file format. It never sees a
 // file: the bytes go to a sink, which the atomic file provides.
 #pragma once

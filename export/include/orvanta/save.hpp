@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a month page: its file name, the encoder's size check before anything is
 // created, then the encoded bytes through an atomic file.
 #pragma once

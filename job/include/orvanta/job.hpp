@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The month and year jobs both front ends run: describe the page, draw it, save it.
 // Everything a job reads comes in as arguments; nothing is read from global state.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A canvas over a TSurface with the results the page relies on: a rectangle with a
 // one-pixel pen ring and exclusive right/bottom bounds, lines without their end point,
 // text on a box of its advance width x (ascent + descent) filled with the brush.

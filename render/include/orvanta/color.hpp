@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TColor: $00BBGGRR, or $80000000 + index for a colour of the desktop's palette,
 // resolved whenever it is drawn.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One month page as plain data: the request a job reads from its front end, and the
 // page it describes, the ordered list of what is drawn. The raster canvas executes the
 // list; tests and other back ends read the same list.

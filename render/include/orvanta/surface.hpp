@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing surface: Breite x Hoehe pixels of 8-bit RGB, kept exactly as a 24-bit BMP
 // stores its pixel data (rows bottom-up, blue-green-red, rows padded with zeros to a
 // multiple of 4 bytes), so that saving is a header plus one pass over this memory.

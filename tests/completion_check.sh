@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Tab completion of orvanta-cli as bash-completion runs it: options, colour names, months.
+#   completion_check.sh ORVANTA_CLI COMPLETION_FILE
+set -uo pipefail
+cli=$1 file=$2
+[ -r /usr/share/bash-completion/bash_completion ] || { echo "skipped: bash-completion missing"; exit 77; }
+PATH="$(dirname "$cli"):$PATH"
+source /usr/share/bash-completion/bash_completion
+source "$file"
+failures=0
+complete_line() { # the words of a command line, the last one being completed
+  COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}; COMPREPLY=()
+  _orvanta_cli orvanta-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
+  printf '%s\n' "${COMPREPLY[@]}"
+}
+expect() { # NAME WANTED-WORD OUTPUT
+  if grep -qx -- "$2" <<<"$3"; then echo "PASS  $1"; else echo "FAIL  $1: no \"$2\" in: $(tr '\n' ' ' <<<"$3")"; failures=$((failures + 1)); fi
+}
+expect "options" "--whole-year" "$(complete_line orvanta-cli --wh)"
+expect "option with value" "--band-color=" "$(complete_line orvanta-cli --band)"
+expect "colour names" "clSkyBlue" "$(complete_line orvanta-cli --band-color clSk)"
+expect "web colour names" "rebeccapurple" "$(complete_line orvanta-cli --background-color reb)"
+expect "months" "12" "$(complete_line orvanta-cli -m 1)"
+mkdir -p "${TMPDIR:-/tmp}/orvanta-completion-$$/pages" && cd "${TMPDIR:-/tmp}/orvanta-completion-$$"
+expect "folders for -o" "pages" "$(complete_line orvanta-cli -o pa)"
+cd / && rm -rf "${TMPDIR:-/tmp}/orvanta-completion-$$"
+exit $((failures > 0))
