@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Makes the README's pictures from the program itself, so that they stay true:
+#   docs/page.png    a German page (March 2026) as orvanta-cli writes it
+#   docs/window.png  the window under Xvfb after "Anzeigen und Speichern"
+#   bash docs/make-pictures.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build}" && pwd)
+docs=$(pwd)/docs
+work=$(mktemp -d)
+cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+(cd "$work" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" -y 2026 -m 3 --width=640 --height=480 \
+   --month-font=:20:bold --weekday-font=:12:bold --day-font=:12 --band-color=skyblue >/dev/null)
+convert "$work/monat_März.bmp" -strip "$docs/page.png"
+
+display=""
+for n in $(seq 121 150); do
+  [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+x_pid=$!
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+(cd "$work" && exec env LANG=de_DE.UTF-8 "$build/app/orvanta" >/dev/null 2>&1) &
+app_pid=$!
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --name '^Orvanta$' 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "no window" >&2; exit 1; }
+sleep 0.5
+xdotool mousemove --window "$win" 140 157 click 1
+sleep 1
+import -window "$win" "$work/window.png"
+convert "$work/window.png" -strip "$docs/window.png"
+echo "wrote docs/page.png and docs/window.png"
