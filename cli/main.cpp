@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
 
     TListing listing;
     try {
-        const TJobContext context = ContextFromEnvironment();
+        TJobContext context = ContextFromEnvironment();
+        if (options.dpi) SetPrintResolution(context, *options.dpi);
+        context.Formats = options.formats;
         if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
             observer.MonthSaved = report;
             RunYearJob(r, context, canvas, dir, observer);
         } else {
-            report(r.Monat, RunMonthPageJob(r, context, canvas, dir));
+            for (const std::string& name : RunMonthPageJob(r, context, canvas, dir)) report(r.Monat, name);
         }
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << e.what() << '\n';

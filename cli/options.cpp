@@ -6,7 +6,9 @@
 #include "orvanta/limits.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,11 +41,32 @@ const char* const kHelpText =
     "  --background-color=FARBE  Hintergrund (Vorgabe clWhite)\n"
     "      --list-colors       alle Farbnamen mit ihrem Wert\n"
     "\n"
+    "Druck (alles wahlweise; ohne diese Optionen bleibt jedes Blatt, wie es war):\n"
+    "      --format=LISTE      Dateiformate, durch Kommas getrennt: bmp, png, pdf, svg\n"
+    "                          (Vorgabe bmp); das Blatt wird einmal gezeichnet. Mit\n"
+    "                          --whole-year und pdf entsteht zusätzlich jahr_<Jahr>.pdf\n"
+    "                          mit allen zwölf Monaten\n"
+    "      --dpi=N             Auflösung, 1 bis 9600: Schriftgrößen (Pixel = Punkt × N / 72),\n"
+    "                          Auflösungsfelder von BMP und PNG, Seitengröße von PDF und SVG\n"
+    "                          (ohne --dpi: 96 für Schriften, PNG, PDF und SVG, 100 Pixel\n"
+    "                          je Meter im BMP)\n"
+    "      --paper=NAME        Papier A3, A4, A5, A6, Letter oder Legal: legt Breite und Höhe\n"
+    "                          fest, bei 300 dpi, wenn --dpi fehlt; nicht mit --width/--height\n"
+    "      --landscape         Querformat, zusammen mit --paper\n"
+    "      --align=center      jeden Text in seinem Feld zentrieren, den Monatsnamen im Band,\n"
+    "                          und auf das Feld beschneiden (Vorgabe start: jeder Text\n"
+    "                          beginnt in der Mitte seines Feldes)\n"
+    "      --line-width=N      Gitterlinien N Pixel breit, 1 bis 1000 (Vorgabe 1)\n"
+    "\n"
     "Ausgabe:\n"
     "  -o, --output-dir=ORDNER Zielordner, wird samt übergeordneter Ordner angelegt\n"
     "                          (Vorgabe: aktueller Ordner)\n"
     "  -h, --help              diese Hilfe\n"
     "  -V, --version           Versionsnummer\n"
+    "\n"
+    "Umgebung: LC_ALL, LC_TIME, LANG bestimmen die Monatsnamen; SOURCE_DATE_EPOCH das\n"
+    "Erstellungsdatum in PDF-Dateien (ohne es: 1970-01-01, damit gleiche Aufrufe gleiche\n"
+    "Dateien ergeben).\n"
     "\n"
     "Jede geschriebene Datei wird auf der Standardausgabe genannt. Rückgabewert: 0 bei Erfolg,\n"
     "1 wenn ein Blatt nicht gezeichnet oder gespeichert werden konnte, 2 bei falschen Optionen.\n";
@@ -127,8 +150,44 @@ TFontSpec ParseFont(const std::string& option, const std::string& text, const TF
     return spec;
 }
 
+std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::string& text) {
+    std::vector<TOutputFormat> formats;
+    for (const std::string& word : Split(text, ',')) {
+        const auto format = FormatByName(word);
+        if (!format) Bad(option, text, "erlaubt: bmp, png, pdf, svg, durch Kommas getrennt");
+        if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
+    }
+    return formats;
+}
+
+const std::array<TPaper, 6> kPapers = {{
+    {"A3", 297, 420},
+    {"A4", 210, 297},
+    {"A5", 148, 210},
+    {"A6", 105, 148},
+    {"Letter", 215.9, 279.4},
+    {"Legal", 215.9, 355.6},
+}};
+
+TPaper ParsePaper(const std::string& option, const std::string& text) {
+    for (const TPaper& p : kPapers) {
+        bool same = p.Name.size() == text.size();
+        for (std::size_t i = 0; same && i < text.size(); ++i)
+            same = std::tolower(static_cast<unsigned char>(text[i])) ==
+                   std::tolower(static_cast<unsigned char>(p.Name[i]));
+        if (same) return p;
+    }
+    Bad(option, text, "erlaubt: A3, A4, A5, A6, Letter, Legal");
+}
+
+std::int32_t PaperPixels(double millimetres, int dpi) {
+    return static_cast<std::int32_t>(std::lround(millimetres / 25.4 * dpi)); // halves away from zero
+}
+
 TOptions ParseCommandLine(const std::vector<std::string>& args) {
     TOptions o;
+    std::optional<TPaper> paper;
+    bool landscape = false, sizeGiven = false;
     TPageRequest& r = o.request;
     using Setter = std::function<void(const std::string& option, const std::string& value)>;
     const std::map<std::string, Setter> valued = {
@@ -149,6 +208,16 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
              if (v.empty()) throw Error::BadInput("--output-dir braucht einen Ordner");
              o.outputDir = v;
          }},
+        {"--format", [&](auto& n, auto& v) { o.formats = ParseFormats(n, v); }},
+        {"--dpi", [&](auto& n, auto& v) { o.dpi = ParseInteger(n, v, 1, 9600); }},
+        {"--paper", [&](auto& n, auto& v) { paper = ParsePaper(n, v); }},
+        {"--align",
+         [&](auto& n, auto& v) {
+             if (v == "center") r.Layout.CenterTexts = true;
+             else if (v == "start") r.Layout.CenterTexts = false;
+             else Bad(n, v, "erlaubt: center oder start");
+         }},
+        {"--line-width", [&](auto& n, auto& v) { r.Layout.LineWidth = ParseInteger(n, v, 1, 1000); }},
     };
     static const std::map<std::string, std::string> shortNames = {
         {"-o", "--output-dir"}, {"-y", "--year"}, {"-m", "--month"}};
@@ -168,6 +237,10 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (arg == "--list-colors") {
             o.listColors = true;
+            continue;
+        }
+        if (arg == "--landscape") {
+            landscape = true;
             continue;
         }
         std::string name = arg;
@@ -191,6 +264,20 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
             value = args[++i];
         }
         it->second(name, value);
+        sizeGiven = sizeGiven || name == "--width" || name == "--height";
+    }
+    if (paper && sizeGiven)
+        throw Error::BadInput(
+            "--paper legt Breite und Höhe fest und lässt sich nicht mit --width oder --height verbinden");
+    if (landscape && !paper) throw Error::BadInput("--landscape gilt nur zusammen mit --paper");
+    if (paper) {
+        if (!o.dpi) o.dpi = 300;
+        const std::int32_t w = PaperPixels(paper->WidthMm, *o.dpi), h = PaperPixels(paper->HeightMm, *o.dpi);
+        if (std::min(w, h) < limits::kPageSizeMin || std::max(w, h) > limits::kPageSizeMax)
+            throw Error::BadInput("--paper=" + paper->Name + " ergibt bei " + std::to_string(*o.dpi) +
+                                  " dpi keine Seite von 1 bis 99999 Pixeln");
+        o.request.Breite = landscape ? h : w;
+        o.request.Hoehe = landscape ? w : h;
     }
     return o;
 }

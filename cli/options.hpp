@@ -3,7 +3,11 @@
 // The command line of orvanta-cli: every input of a month page as an option.
 #pragma once
 
+#include "orvanta/formats.hpp"
 #include "orvanta/page.hpp"
+
+#include <array>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -13,7 +17,9 @@ namespace orvanta::cli {
 struct TOptions {
     TPageRequest request;
     bool wholeYear = false;
-    std::string outputDir; // empty: the current directory
+    std::vector<TOutputFormat> formats = {TOutputFormat::Bmp};
+    std::optional<int> dpi; // set by --dpi, or 300 by --paper alone
+    std::string outputDir;  // empty: the current directory
     bool listColors = false;
     bool help = false;
     bool version = false;
@@ -22,10 +28,20 @@ struct TOptions {
 // Raises a BadInput error with a German message naming the option and its value.
 TOptions ParseCommandLine(const std::vector<std::string>& args);
 
+struct TPaper {
+    std::string Name;
+    double WidthMm, HeightMm; // portrait
+};
+extern const std::array<TPaper, 6> kPapers;
+// Pixels of a length at a resolution, halves away from zero (A4 at 300 dpi: 2480 x 3508).
+std::int32_t PaperPixels(double millimetres, int dpi);
+
 // Parsers of single option values, shared with the fuzz targets.
 std::int32_t ParseInteger(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max);
 TColor ParseColor(const std::string& option, const std::string& text);
 TFontSpec ParseFont(const std::string& option, const std::string& text, const TFontSpec& base);
+std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::string& text);
+TPaper ParsePaper(const std::string& option, const std::string& text);
 
 // A file name as it is listed: as it is, or, when it holds control characters, in the
 // shell's $'...' form, so that a newline in a month name cannot fake a second line.

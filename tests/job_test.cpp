@@ -50,7 +50,7 @@ TEST(MonthJob, BitmapResolutionComesFromTheContext) {
     context.BitmapPelsPerMeter = 11811; // 300 dpi
     TPageRequest r;
     r.Breite = r.Hoehe = 30;
-    EXPECT_EQ(RunMonthPageJob(r, context, canvas, dir), "monat_January.bmp");
+    EXPECT_EQ(RunMonthPageJob(r, context, canvas, dir), std::vector<std::string>{"monat_January.bmp"});
     const std::string file = folder.Read("monat_January.bmp");
     ASSERT_GE(file.size(), 54u);
     EXPECT_EQ(file.substr(38, 8), std::string("\x23\x2E\x00\x00\x23\x2E\x00\x00", 8));

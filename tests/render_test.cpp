@@ -251,6 +251,48 @@ INSTANTIATE_TEST_SUITE_P(Pages, NonTextPixels,
                                            PageCase{"odd", 1001, 604, 2016, 2}, PageCase{"wide", 37, 300, 2018, 4}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The print layout: grid lines three pixels wide, every text centred in its cell (the name
+// in its band) and drawn only there, even a font far too large for the cells.
+TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
+    for (const std::int32_t daySize : {10, 40}) {
+        TPageRequest r;
+        r.Breite = 700;
+        r.Hoehe = 560;
+        r.Monat = 5;
+        r.Layout = {true, 3};
+        r.ZahlenFont.Size = daySize;
+        TSurface surface;
+        TCanvas canvas(surface);
+        const TPageDescription page = Draw(r, canvas);
+        std::vector<TBox> boxes;
+        for (const TPageOp& op : page.Ops) {
+            const auto* t = std::get_if<TTextOp>(&op);
+            if (t == nullptr) continue;
+            ASSERT_TRUE(t->Cell && t->Metrics) << t->Text;
+            const TPixelRect& c = *t->Cell;
+            const TTextMetrics& m = *t->Metrics;
+            if (m.Width <= c.W) { // fits: centred, the spare pixel right
+                EXPECT_EQ(t->X - c.X, (c.W - m.Width) / 2) << t->Text;
+                EXPECT_EQ(t->Y - c.Y, (c.H - m.Height) / 2) << t->Text;
+            }
+            // What is drawn of it lies in the cell.
+            const std::int32_t x0 = std::max(t->X, c.X), y0 = std::max(t->Y, c.Y);
+            const std::int32_t x1 = std::min(t->X + m.Width, c.X + c.W), y1 = std::min(t->Y + m.Height, c.Y + c.H);
+            boxes.push_back({x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+        }
+        ASSERT_EQ(boxes.size(), 31u + 5u + 1u + 7u);
+        long wrong = 0;
+        for (std::int32_t y = 0; y < r.Hoehe; ++y)
+            for (std::int32_t x = 0; x < r.Breite; ++x) {
+                bool inText = false;
+                for (const TBox& b : boxes) inText |= b.Contains(x, y);
+                if (!inText && surface.Pixel(x, y) != ExpectedNonTextPixel(r, x, y, true) && ++wrong <= 5)
+                    ADD_FAILURE() << daySize << "pt: pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0) << daySize << "pt";
+    }
+}
+
 TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
     TPageRequest r;
     TSurface surface;

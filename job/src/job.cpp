@@ -4,16 +4,29 @@
 
 #include "orvanta/bmp.hpp"
 #include "orvanta/draw.hpp"
+#include "orvanta/pdf.hpp"
+#include "orvanta/png.hpp"
 #include "orvanta/save.hpp"
+#include "orvanta/svg.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <memory>
 
 namespace orvanta {
 
 TJobContext ContextFromEnvironment() {
     TJobContext context;
     context.MonthNames = LoadMonthNames();
+    context.CreationTime = SourceDateEpoch();
     return context;
+}
+
+void SetPrintResolution(TJobContext& context, int dpi) {
+    context.Render.PixelsPerInch = dpi;
+    context.Dpi = dpi;
+    context.BitmapPelsPerMeter = static_cast<std::int32_t>(std::lround(dpi / 0.0254));
 }
 
 void PrepareJobProcess(const TOutputDirectory& dir) {
@@ -30,32 +43,83 @@ struct TFlushAtEnd {
     ~TFlushAtEnd() { dir.Flush(); }
 };
 
-std::string SaveMonth(const TPageRequest& request, const TJobContext& context, TCanvas& canvas,
-                      const TOutputDirectory& dir) {
-    const TBitmapEncoder bmp(context.BitmapPelsPerMeter);
+bool Has(const TJobContext& context, TOutputFormat format) {
+    return std::find(context.Formats.begin(), context.Formats.end(), format) != context.Formats.end();
+}
+
+TPdfSettings PdfSettings(const TJobContext& context) {
+    return {context.Dpi, context.Render.Palette, context.CreationTime};
+}
+
+std::vector<std::unique_ptr<TPageEncoder>> Encoders(const TJobContext& context) {
+    std::vector<std::unique_ptr<TPageEncoder>> encoders;
+    for (const TOutputFormat format : context.Formats) {
+        switch (format) {
+        case TOutputFormat::Bmp:
+            encoders.push_back(std::make_unique<TBitmapEncoder>(context.BitmapPelsPerMeter));
+            break;
+        case TOutputFormat::Png:
+            encoders.push_back(
+                std::make_unique<TPngEncoder>(static_cast<std::int32_t>(std::lround(context.Dpi / 0.0254))));
+            break;
+        case TOutputFormat::Pdf:
+            encoders.push_back(std::make_unique<TPdfEncoder>(PdfSettings(context)));
+            break;
+        case TOutputFormat::Svg:
+            encoders.push_back(std::make_unique<TSvgEncoder>(context.Dpi, context.Render.Palette));
+            break;
+        }
+    }
+    return encoders;
+}
+
+// One month in every format, the page drawn once; the names of the files saved.
+std::vector<std::string> SaveMonth(const TPageRequest& request, const TJobContext& context, TCanvas& canvas,
+                                   const TOutputDirectory& dir, TPageDescription& page) {
+    const auto encoders = Encoders(context);
     // What the request alone decides is refused before any memory is taken or drawn.
-    bmp.CheckSize(request.Breite, request.Hoehe);
-    const TPageDescription page = DrawMonthPage(request, context.MonthNames, context.Render, canvas);
-    return SaveMonthPage(bmp, TRenderedPage{&page, &canvas.Surface()}, page.MonthName, dir);
+    for (const auto& e : encoders) e->CheckSize(request.Breite, request.Hoehe);
+    page = DescribeMonthPage(request, context.MonthNames);
+    const bool raster = Has(context, TOutputFormat::Bmp) || Has(context, TOutputFormat::Png);
+    const bool vector = Has(context, TOutputFormat::Pdf) || Has(context, TOutputFormat::Svg);
+    if (vector || request.Layout.CenterTexts) MeasurePage(page, context.Render);
+    if (raster) DrawPage(page, context.Render, canvas);
+    else if (page.Failure) throw *page.Failure;
+    std::vector<std::string> names;
+    const TRenderedPage rendered{&page, raster ? &canvas.Surface() : nullptr};
+    for (const auto& e : encoders) names.push_back(SaveMonthPage(*e, rendered, page.MonthName, dir));
+    return names;
 }
 
 } // namespace
 
-std::string RunMonthPageJob(const TPageRequest& request, const TJobContext& context, TCanvas& canvas,
-                            const TOutputDirectory& dir) {
+std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context, TCanvas& canvas,
+                                         const TOutputDirectory& dir) {
     const TFlushAtEnd flush{dir};
-    return SaveMonth(request, context, canvas, dir);
+    TPageDescription page;
+    return SaveMonth(request, context, canvas, dir, page);
 }
 
 void RunYearJob(TPageRequest request, const TJobContext& context, TCanvas& canvas, const TOutputDirectory& dir,
                 const TYearObserver& observer) {
     const TFlushAtEnd flush{dir};
+    const bool document = Has(context, TOutputFormat::Pdf);
+    std::vector<TPageDescription> pages(document ? 12 : 1);
     for (std::int32_t month = 1; month <= 12; ++month) {
         request.Monat = month;
         if (observer.MonthStarting) observer.MonthStarting(month);
-        const std::string name = SaveMonth(request, context, canvas, dir);
-        if (observer.MonthSaved) observer.MonthSaved(month, name);
+        TPageDescription& page = pages[document ? static_cast<std::size_t>(month - 1) : 0];
+        for (const std::string& name : SaveMonth(request, context, canvas, dir, page))
+            if (observer.MonthSaved) observer.MonthSaved(month, name);
     }
+    if (!document) return;
+    const std::string name = "jahr_" + std::to_string(request.Jahr) + ".pdf";
+    std::vector<const TPageDescription*> all;
+    for (const TPageDescription& p : pages) all.push_back(&p);
+    TAtomicFile file(dir, name);
+    EncodePdfDocument(all, PdfSettings(context), file.Sink());
+    file.Commit();
+    if (observer.MonthSaved) observer.MonthSaved(0, name);
 }
 
 } // namespace orvanta

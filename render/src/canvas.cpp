@@ -98,7 +98,7 @@ void TCanvas::LineTo(std::int32_t X, std::int32_t Y) {
 
 void TCanvas::TextOut(std::int32_t X, std::int32_t Y, std::string_view utf8) {
     const TSize box = text_->Draw(*surface_, X, Y, utf8, font_, ResolveColor(font_.Color, Context.Palette),
-                                  ResolveColor(BrushColor, Context.Palette), Context.PixelsPerInch);
+                                  ResolveColor(BrushColor, Context.Palette), Context.PixelsPerInch, TextClip);
     posX_ = static_cast<std::int32_t>(std::int64_t{X} + box.Width);
     posY_ = Y;
 }

@@ -15,14 +15,23 @@ struct TRasterStep {
         canvas.BrushColor = r.Brush;
         canvas.Rectangle(r.X1, r.Y1, r.X2, r.Y2);
     }
+    std::int32_t Breite, Hoehe;
     void operator()(const TLineOp& l) const {
-        canvas.MoveTo(l.X1, l.Y1);
-        canvas.LineTo(l.X2, l.Y2);
+        if (l.Width == 1) {
+            canvas.MoveTo(l.X1, l.Y1);
+            canvas.LineTo(l.X2, l.Y2);
+            return;
+        }
+        const TRgb pen = ResolveColor(TCanvas::PenColor, canvas.Context.Palette);
+        for (const TFill& f : PixelFills(l, Breite, Hoehe))
+            canvas.Surface().FillRect(f.Rect.X, f.Rect.Y, f.Rect.X + f.Rect.W, f.Rect.Y + f.Rect.H, pen);
     }
     void operator()(const TTextOp& t) const {
         canvas.ApplyFont(t.Font);
         canvas.BrushColor = t.Brush;
+        canvas.TextClip = t.Cell;
         canvas.TextOut(t.X, t.Y, t.Text);
+        canvas.TextClip.reset();
     }
 };
 } // namespace
@@ -30,7 +39,7 @@ struct TRasterStep {
 void DrawPage(const TPageDescription& page, const TRenderContext& context, TCanvas& canvas) {
     canvas.Context = context;
     PreparePageSurface(canvas, page.Breite, page.Hoehe);
-    const TRasterStep step{canvas};
+    const TRasterStep step{canvas, page.Breite, page.Hoehe};
     for (const TPageOp& op : page.Ops) std::visit(step, op);
     if (page.Failure) throw *page.Failure;
 }
@@ -38,6 +47,7 @@ void DrawPage(const TPageDescription& page, const TRenderContext& context, TCanv
 TPageDescription DrawMonthPage(const TPageRequest& request, const TMonthNames& monthNames,
                                const TRenderContext& context, TCanvas& canvas) {
     TPageDescription page = DescribeMonthPage(request, monthNames);
+    if (request.Layout.CenterTexts) MeasurePage(page, context);
     DrawPage(page, context, canvas);
     return page;
 }

@@ -4,11 +4,37 @@
 
 #include "orvanta/checked.hpp"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace orvanta {
 
 const std::array<std::string_view, 7> WeekdayNames = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 
 namespace {
+
+// The pixels of cell (row, column) inside its grid lines, on the page.
+TPixelRect CellInterior(const TPageGrid& g, std::int32_t row, std::int32_t column, std::int32_t lineWidth,
+                        std::int32_t Breite, std::int32_t Hoehe) {
+    const std::int64_t before = lineWidth / 2, after = lineWidth - lineWidth / 2;
+    const std::int64_t x0 = std::max<std::int64_t>(0, std::int64_t{g.ProzenteX[checked::index(column, 11)]} + after);
+    const std::int64_t x1 =
+        std::min<std::int64_t>(Breite, std::int64_t{g.ProzenteX[checked::index(column + 1, 11)]} - before);
+    const std::int64_t y0 = std::max<std::int64_t>(0, std::int64_t{g.ProzenteY[checked::index(row, 11)]} + after);
+    const std::int64_t y1 =
+        std::min<std::int64_t>(Hoehe, std::int64_t{g.ProzenteY[checked::index(row + 1, 11)]} - before);
+    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+            static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0)),
+            static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0))};
+}
+
+void ApplyLayout(TTextOp& text, const TPageRequest& r, const TPageGrid& g) {
+    if (!r.Layout.CenterTexts) return;
+    text.Centered = true;
+    if (text.Role == TTextRole::MonthName) // the band, inside its own black ring
+        text.Cell = TPixelRect{0, 0, std::max(0, r.Breite - 1), std::max(0, g.ProzenteY[1] - 1)};
+    else text.Cell = CellInterior(g, text.Row, text.Column, r.Layout.LineWidth, r.Breite, r.Hoehe);
+}
 
 void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
     // The page's first calendar call: a date the calendar refuses ends the page here.
@@ -32,6 +58,7 @@ void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
             text.Font = r.KWFont;
             text.Text = std::to_string(CalendarWeek(r.Jahr, r.Monat, e.Tag));
         }
+        ApplyLayout(text, r, page.Grid);
         page.Ops.emplace_back(std::move(text));
     }
 }
@@ -52,9 +79,9 @@ TPageDescription DescribeMonthPage(const TPageRequest& r, const TMonthNames& mon
         TRectangleOp{-1, -1, checked::add(r.Breite, 1), checked::add(r.Hoehe, 1), r.HintergrundFarbe});
     for (std::size_t I = 0; I <= 9; ++I) {
         page.Ops.emplace_back(TLineOp{grid.ProzenteX[0], grid.ProzenteY[I], checked::add(grid.ProzenteX[I], r.Breite),
-                                      grid.ProzenteY[I]});
-        page.Ops.emplace_back(
-            TLineOp{grid.ProzenteX[I], grid.ProzenteY[0], grid.ProzenteX[I], checked::add(grid.ProzenteY[I], r.Hoehe)});
+                                      grid.ProzenteY[I], r.Layout.LineWidth});
+        page.Ops.emplace_back(TLineOp{grid.ProzenteX[I], grid.ProzenteY[0], grid.ProzenteX[I],
+                                      checked::add(grid.ProzenteY[I], r.Hoehe), r.Layout.LineWidth});
     }
 
     try {
@@ -67,15 +94,70 @@ TPageDescription DescribeMonthPage(const TPageRequest& r, const TMonthNames& mon
 
     page.Ops.emplace_back(TRectangleOp{-1, -1, r.Breite, grid.ProzenteY[1], r.MonatFarbe});
     const TPoint band = MonthNameAnchor(grid, r.Breite);
-    page.Ops.emplace_back(
-        TTextOp{TTextRole::MonthName, band.X, band.Y, r.MonatFont, r.MonatFarbe, page.MonthName, 0, 0, 0});
+    TTextOp name{TTextRole::MonthName, band.X, band.Y, r.MonatFont, r.MonatFarbe, page.MonthName, 0, 0, 0};
+    ApplyLayout(name, r, grid);
+    page.Ops.emplace_back(std::move(name));
 
     for (std::int32_t k = 1; k <= 7; ++k) {
         const TPoint at = CellAnchor(grid, 1, k);
-        page.Ops.emplace_back(TTextOp{TTextRole::WeekdayName, at.X, at.Y, r.WochentageFont, r.HintergrundFarbe,
-                                      std::string(WeekdayNames[static_cast<std::size_t>(k - 1)]), 1, k, 0});
+        TTextOp day{TTextRole::WeekdayName,
+                    at.X,
+                    at.Y,
+                    r.WochentageFont,
+                    r.HintergrundFarbe,
+                    std::string(WeekdayNames[static_cast<std::size_t>(k - 1)]),
+                    1,
+                    k,
+                    0};
+        ApplyLayout(day, r, grid);
+        page.Ops.emplace_back(std::move(day));
     }
     return page;
+}
+
+namespace {
+// [a, b) and [c, d) clipped to [0, n), or nothing.
+bool ClipSpan(std::int64_t& a, std::int64_t& b, std::int64_t n) {
+    a = std::max<std::int64_t>(a, 0);
+    b = std::min<std::int64_t>(b, n);
+    return a < b;
+}
+void AddFill(std::vector<TFill>& fills, std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
+             std::int32_t Breite, std::int32_t Hoehe, TColor color) {
+    if (!ClipSpan(x0, x1, Breite) || !ClipSpan(y0, y1, Hoehe)) return;
+    fills.push_back({{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1 - x0),
+                      static_cast<std::int32_t>(y1 - y0)},
+                     color});
+}
+} // namespace
+
+std::vector<TFill> PixelFills(const TRectangleOp& op, std::int32_t Breite, std::int32_t Hoehe) {
+    std::vector<TFill> fills;
+    if (op.X1 >= op.X2 || op.Y1 >= op.Y2) return fills;
+    const std::int64_t left = op.X1, top = op.Y1, right = std::int64_t{op.X2} - 1, bottom = std::int64_t{op.Y2} - 1;
+    AddFill(fills, left + 1, right, top + 1, bottom, Breite, Hoehe, op.Brush);
+    AddFill(fills, left, right + 1, top, top + 1, Breite, Hoehe, clBlack);
+    if (bottom != top) AddFill(fills, left, right + 1, bottom, bottom + 1, Breite, Hoehe, clBlack);
+    AddFill(fills, left, left + 1, top, bottom + 1, Breite, Hoehe, clBlack);
+    if (right != left) AddFill(fills, right, right + 1, top, bottom + 1, Breite, Hoehe, clBlack);
+    return fills;
+}
+
+std::vector<TFill> PixelFills(const TLineOp& op, std::int32_t Breite, std::int32_t Hoehe) {
+    std::vector<TFill> fills;
+    const std::int64_t before = op.Width / 2, across = std::max(1, op.Width);
+    if (op.Y1 == op.Y2) { // [min, max), shifted by one when drawn leftwards: the end point is left out
+        const std::int64_t shift = op.X2 < op.X1 ? 1 : 0;
+        AddFill(fills, std::int64_t{std::min(op.X1, op.X2)} + shift, std::int64_t{std::max(op.X1, op.X2)} + shift,
+                op.Y1 - before, op.Y1 - before + across, Breite, Hoehe, clBlack);
+    } else if (op.X1 == op.X2) {
+        const std::int64_t shift = op.Y2 < op.Y1 ? 1 : 0;
+        AddFill(fills, op.X1 - before, op.X1 - before + across, std::int64_t{std::min(op.Y1, op.Y2)} + shift,
+                std::int64_t{std::max(op.Y1, op.Y2)} + shift, Breite, Hoehe, clBlack);
+    } else {
+        throw std::logic_error("a page's lines are horizontal or vertical");
+    }
+    return fills;
 }
 
 } // namespace orvanta

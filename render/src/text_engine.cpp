@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text_engine.hpp"
 
+#include "orvanta/draw.hpp"
 #include "orvanta/errors.hpp"
 
 #include <QByteArray>
@@ -60,16 +61,22 @@ TSize TTextEngine::Extent(std::string_view utf8, const TFontSpec& spec, int ppi)
 }
 
 TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8, const TFontSpec& spec,
-                        TRgb fg, TRgb bg, int ppi) {
+                        TRgb fg, TRgb bg, int ppi, const std::optional<TPixelRect>& clip) {
     const Entry& e = Lookup(spec, ppi);
     const QString text = FromUtf8(utf8);
     const TSize box = BoxOf(e.metrics, text);
 
     // Only the part of the box that lies on the surface is rendered.
-    const std::int64_t x0 = std::max<std::int64_t>(X, 0);
-    const std::int64_t y0 = std::max<std::int64_t>(Y, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{X} + box.Width, surface.Width());
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{Y} + box.Height, surface.Height());
+    std::int64_t x0 = std::max<std::int64_t>(X, 0);
+    std::int64_t y0 = std::max<std::int64_t>(Y, 0);
+    std::int64_t x1 = std::min<std::int64_t>(std::int64_t{X} + box.Width, surface.Width());
+    std::int64_t y1 = std::min<std::int64_t>(std::int64_t{Y} + box.Height, surface.Height());
+    if (clip) {
+        x0 = std::max<std::int64_t>(x0, clip->X);
+        y0 = std::max<std::int64_t>(y0, clip->Y);
+        x1 = std::min<std::int64_t>(x1, std::int64_t{clip->X} + clip->W);
+        y1 = std::min<std::int64_t>(y1, std::int64_t{clip->Y} + clip->H);
+    }
     if (x0 >= x1 || y0 >= y1) return box;
     const int w = static_cast<int>(x1 - x0);
     const int h = static_cast<int>(y1 - y0);
@@ -132,6 +139,34 @@ std::vector<std::string> CheckFonts(const std::vector<TFontSpec>& fonts) {
         if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
     }
     return notes;
+}
+
+void MeasurePage(TPageDescription& page, const TRenderContext& context) {
+    struct Known {
+        TFontSpec spec;
+        QFont font;
+        QFontMetrics metrics;
+        std::string family;
+    };
+    std::vector<Known> known; // a page has four fonts
+    for (TPageOp& op : page.Ops) {
+        auto* t = std::get_if<TTextOp>(&op);
+        if (t == nullptr) continue;
+        auto it = std::find_if(known.begin(), known.end(), [&](const Known& k) { return k.spec == t->Font; });
+        if (it == known.end()) {
+            const QFont font = TTextEngine::MakeFont(t->Font, context.PixelsPerInch);
+            known.push_back({t->Font, font, QFontMetrics(font), QFontInfo(font).family().toStdString()});
+            it = known.end() - 1;
+        }
+        const QString text = FromUtf8(t->Text);
+        const TSize box = BoxOf(it->metrics, text);
+        t->Metrics = TTextMetrics{box.Width, box.Height, it->metrics.ascent(), it->font.pixelSize(), it->family};
+        if (t->Centered && t->Cell) {
+            // Centred on whole pixels, the spare pixel to the right and below.
+            t->X = static_cast<std::int32_t>(t->Cell->X + (std::int64_t{t->Cell->W} - box.Width) / 2);
+            t->Y = static_cast<std::int32_t>(t->Cell->Y + (std::int64_t{t->Cell->H} - box.Height) / 2);
+        }
+    }
 }
 
 // ---- session ----

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QImage>
 
+#include <optional>
 #include <vector>
 
 namespace orvanta {
@@ -18,7 +19,7 @@ public:
     // Fills the text's box with bg, then draws the glyphs in fg, clipped to the box and
     // to the surface. Returns the box size.
     TSize Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8, const TFontSpec& spec, TRgb fg,
-               TRgb bg, int ppi);
+               TRgb bg, int ppi, const std::optional<TPixelRect>& clip = std::nullopt);
     TSize Extent(std::string_view utf8, const TFontSpec& spec, int ppi);
 
     static QFont MakeFont(const TFontSpec& spec, int ppi);

@@ -8,10 +8,12 @@
 
 #include "orvanta/color.hpp"
 #include "orvanta/font.hpp"
+#include "orvanta/page.hpp"
 #include "orvanta/surface.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,8 @@ public:
     static constexpr TColor PenColor = clBlack;
     TColor BrushColor = clWhite;
     TRenderContext Context;
+    // When set, TextOut draws only inside it (box and glyphs alike).
+    std::optional<TPixelRect> TextClip;
 
     // Name, Color, Size, Style; nothing else of a font.
     void ApplyFont(const TFontSpec& spec) { font_ = spec; }

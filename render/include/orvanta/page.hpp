@@ -21,6 +21,13 @@
 
 namespace orvanta {
 
+// Opt-in layout for print; the defaults are the page as it has always been drawn.
+struct TPrintLayout {
+    bool CenterTexts = false;   // each text centred in its cell, the name in its band; clipped to the cell
+    std::int32_t LineWidth = 1; // grid lines, in pixels
+    friend bool operator==(const TPrintLayout&, const TPrintLayout&) = default;
+};
+
 struct TPageRequest {
     std::int32_t Hoehe = 500;
     std::int32_t Breite = 500;
@@ -32,6 +39,7 @@ struct TPageRequest {
     TFontSpec KWFont{"Arial", 10, 0, clBlack};              // calendar-week numbers
     TColor MonatFarbe = clGray;                             // band
     TColor HintergrundFarbe = clWhite;                      // background
+    TPrintLayout Layout;
 };
 
 // "Mo" ... "So": the weekday names of the second row, Monday first.
@@ -47,10 +55,27 @@ struct TRectangleOp {
     friend bool operator==(const TRectangleOp&, const TRectangleOp&) = default;
 };
 
-// A one-pixel black line from (X1, Y1) towards (X2, Y2), the end point left out.
+// A black line from (X1, Y1) towards (X2, Y2), the end point left out; Width pixels
+// across (one: exactly the pixels the canvas's LineTo sets).
 struct TLineOp {
     std::int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    std::int32_t Width = 1;
     friend bool operator==(const TLineOp&, const TLineOp&) = default;
+};
+
+// A rectangle of pixels: x in [X, X + W), y in [Y, Y + H).
+struct TPixelRect {
+    std::int32_t X = 0, Y = 0, W = 0, H = 0;
+    friend bool operator==(const TPixelRect&, const TPixelRect&) = default;
+};
+
+// What the font engine says of a text in its font, at the page's resolution: the box the
+// raster fills, where the baseline lies in it, the face really used and its pixel size.
+struct TTextMetrics {
+    std::int32_t Width = 0, Height = 0, Ascent = 0;
+    std::int32_t PixelSize = 0;
+    std::string Family;
+    friend bool operator==(const TTextMetrics&, const TTextMetrics&) = default;
 };
 
 // A text whose box (advance width x line height) begins at (X, Y), filled with Brush.
@@ -63,10 +88,26 @@ struct TTextOp {
     std::int32_t Row = 0;    // cell row 0..7 of the grid
     std::int32_t Column = 0; // cell column 0..7
     std::int32_t Day = 0;    // the day of the month a day or week number belongs to; 0 otherwise
+    // Print layout: centred in Cell (X and Y are set once measured), drawn only inside it.
+    bool Centered = false;
+    std::optional<TPixelRect> Cell;
+    std::optional<TTextMetrics> Metrics; // set by MeasurePage
     friend bool operator==(const TTextOp&, const TTextOp&) = default;
 };
 
 using TPageOp = std::variant<TRectangleOp, TLineOp, TTextOp>;
+
+// A filled area as the raster draws it, clipped to the page.
+struct TFill {
+    TPixelRect Rect;
+    TColor Color = clBlack;
+    friend bool operator==(const TFill&, const TFill&) = default;
+};
+// The fills a rectangle or a line comes to, in drawing order (a rectangle: inside, then its
+// pen ring). Vector back ends draw these, so that their pixels fall where the raster's do.
+// Lines must be horizontal or vertical, as every line of a page is.
+std::vector<TFill> PixelFills(const TRectangleOp& op, std::int32_t Breite, std::int32_t Hoehe);
+std::vector<TFill> PixelFills(const TLineOp& op, std::int32_t Breite, std::int32_t Hoehe);
 
 struct TPageDescription {
     std::int32_t Breite = 0;

@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "orvanta/png.hpp"
+
+#include "orvanta/errors.hpp"
+
+#include <csetjmp>
+#include <exception>
+#include <png.h>
+#include <stdexcept>
+#include <zlib.h>
+
+namespace orvanta {
+
+namespace {
+
+// libpng reports errors by longjmp; the sink's exception is kept here and raised again
+// once control is back in C++ frames, never thrown through libpng's.
+struct TWriteState {
+    TByteSink* sink;
+    std::exception_ptr failure;
+};
+
+void WriteData(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<TWriteState*>(png_get_io_ptr(png));
+    try {
+        state->sink->Write({data, length});
+    } catch (...) {
+        state->failure = std::current_exception();
+        png_error(png, "write failed");
+    }
+}
+void Flush(png_structp) {}
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+// Everything that needs a longjmp target, with no C++ object alive across it.
+bool EncodeRows(png_structp png, png_infop info, const TSurface& surface, std::int32_t pelsPerMeter) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(surface.Width()), static_cast<png_uint_32>(surface.Height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (pelsPerMeter > 0)
+        png_set_pHYs(png, info, static_cast<png_uint_32>(pelsPerMeter), static_cast<png_uint_32>(pelsPerMeter),
+                     PNG_RESOLUTION_METER);
+    // A page is mostly flat colour with thin lines and small anti-aliased text: the "up"
+    // and "sub" filters turn its rows into runs of zeros that run-length coding packs
+    // about as small as full deflate does, at a fraction of the time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    png_set_bgr(png); // the surface keeps blue, green, red, as the BMP does
+    for (std::int32_t y = 0; y < surface.Height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(surface.Row(y))); // libpng does not write through it
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+void TPngEncoder::Encode(const TRenderedPage& page, TByteSink& sink) const {
+    if (page.Raster == nullptr) throw std::logic_error("the PNG encoder needs a drawn surface");
+    TWriteState state{&sink, nullptr};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (png == nullptr) throw Error::OutOfMemory();
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        throw Error::OutOfMemory();
+    }
+    png_set_write_fn(png, &state, WriteData, Flush);
+    const bool ok = EncodeRows(png, info, *page.Raster, pelsPerMeter_);
+    png_destroy_write_struct(&png, &info);
+    if (state.failure) std::rethrow_exception(state.failure);
+    if (!ok) throw Error::OutOfMemory(); // libpng fails only when it cannot get memory
+}
+
+} // namespace orvanta

@@ -1,0 +1,122 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "orvanta/svg.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace orvanta {
+
+std::string HexColor(TColor color, const TSystemPalette& palette) {
+    const TRgb c = ResolveColor(color, palette);
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.R, c.G, c.B);
+    return text;
+}
+
+std::string_view GenericFamily(std::string_view family) {
+    const auto has = [&](std::string_view word) { return family.find(word) != std::string_view::npos; };
+    if (has("Mono") || has("Courier")) return "monospace";
+    if ((has("Serif") && !has("Sans")) || has("Times")) return "serif";
+    return "sans-serif";
+}
+
+namespace {
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Rect(const TPixelRect& r, const std::string& fill) {
+    return "<rect x=\"" + std::to_string(r.X) + "\" y=\"" + std::to_string(r.Y) + "\" width=\"" + std::to_string(r.W) +
+           "\" height=\"" + std::to_string(r.H) + "\" fill=\"" + fill + "\"/>\n";
+}
+
+// The part of a that lies in b.
+TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {
+    const std::int64_t x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{a.X} + a.W, std::int64_t{b.X} + b.W);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{a.Y} + a.H, std::int64_t{b.Y} + b.H);
+    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+            static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0)),
+            static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0))};
+}
+
+std::string Inches(std::int32_t pixels, int dpi) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6gin", static_cast<double>(pixels) / dpi);
+    return text;
+}
+
+} // namespace
+
+void TSvgEncoder::Encode(const TRenderedPage& rendered, TByteSink& sink) const {
+    if (rendered.Description == nullptr) throw std::logic_error("the SVG encoder needs the page description");
+    const TPageDescription& page = *rendered.Description;
+    const TPixelRect sheet{0, 0, page.Breite, page.Hoehe};
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+                      Inches(page.Breite, dpi_) + "\" height=\"" + Inches(page.Hoehe, dpi_) + "\" viewBox=\"0 0 " +
+                      std::to_string(page.Breite) + " " + std::to_string(page.Hoehe) +
+                      "\" shape-rendering=\"crispEdges\">\n<title>" + Escaped(page.MonthName) + " " +
+                      std::to_string(page.Jahr) + "</title>\n";
+    int clipId = 0;
+    for (const TPageOp& op : page.Ops) {
+        if (const auto* r = std::get_if<TRectangleOp>(&op)) {
+            for (const TFill& f : PixelFills(*r, page.Breite, page.Hoehe))
+                out += Rect(f.Rect, HexColor(f.Color, palette_));
+        } else if (const auto* l = std::get_if<TLineOp>(&op)) {
+            for (const TFill& f : PixelFills(*l, page.Breite, page.Hoehe))
+                out += Rect(f.Rect, HexColor(f.Color, palette_));
+        } else if (const auto* t = std::get_if<TTextOp>(&op)) {
+            if (!t->Metrics) throw std::logic_error("the SVG encoder needs measured texts");
+            const TTextMetrics& m = *t->Metrics;
+            const TPixelRect bounds = t->Cell ? Intersect(*t->Cell, sheet) : sheet;
+            // As on the raster: the box is filled with the brush, the glyphs stay inside it.
+            const TPixelRect box = Intersect({t->X, t->Y, m.Width, m.Height}, bounds);
+            if (box.W == 0 || box.H == 0) continue;
+            const std::string id = "t" + std::to_string(++clipId);
+            out += "<clipPath id=\"" + id + "\">" + Rect(box, "#000000") + "</clipPath>\n<g clip-path=\"url(#" + id +
+                   ")\">\n" + Rect(box, HexColor(t->Brush, palette_));
+            std::string decoration;
+            if (t->Font.Style & fsUnderline) decoration += " underline";
+            if (t->Font.Style & fsStrikeOut) decoration += " line-through";
+            out += "<text x=\"" + std::to_string(t->X) + "\" y=\"" + std::to_string(std::int64_t{t->Y} + m.Ascent) +
+                   "\" font-family=\"'" + Escaped(m.Family) + "', '" + Escaped(t->Font.Name) + "', " +
+                   std::string(GenericFamily(m.Family)) + "\" font-size=\"" + std::to_string(m.PixelSize) + "\"" +
+                   ((t->Font.Style & fsBold) ? " font-weight=\"bold\"" : "") +
+                   ((t->Font.Style & fsItalic) ? " font-style=\"italic\"" : "") +
+                   (decoration.empty() ? "" : " text-decoration=\"" + decoration.substr(1) + "\"") + " fill=\"" +
+                   HexColor(t->Font.Color, palette_) + "\" xml:space=\"preserve\">" + Escaped(t->Text) +
+                   "</text>\n</g>\n";
+        }
+    }
+    out += "</svg>\n";
+    sink.Write({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()});
+}
+
+} // namespace orvanta
