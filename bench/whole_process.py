@@ -10,6 +10,10 @@ machine are noisy: the ratios within one run are the figures that count.
 
     python3 bench/whole_process.py [--cli build/cli/orvanta-cli] [--rounds 15] [--sizes 500,2000,8000]
 
+With --formats it compares a year in PNG with the same year in BMP (time and bytes) for
+each size and for A4 at 300 dpi, and a 12-page A4 year in PDF with pcal piped into
+ps2pdf, where both are installed.
+
 With --replacing it instead compares a year written into an empty folder with the same
 year replacing the files of the last round (which waits for the data to reach the disk
 before each rename), pair by pair.
@@ -49,10 +53,13 @@ def main():
     ap.add_argument("--rounds", type=int, default=15)
     ap.add_argument("--sizes", default="500,2000,8000")
     ap.add_argument("--replacing", action="store_true", help="fresh folder against replacing a year")
+    ap.add_argument("--formats", action="store_true", help="PNG against BMP, PDF against pcal | ps2pdf")
     args = ap.parse_args()
     cli = os.path.abspath(args.cli)
     if args.replacing:
         return replacing(cli, args)
+    if args.formats:
+        return formats(cli, args)
 
     print(f"{'size':>11} {'orvanta ms':>11} {'dd ms':>8} {'ratio med':>9} {'min':>6} {'max':>6}"
           f" {'RSS MiB':>8} {'dd RSS':>7} {'file MiB':>8}")
@@ -85,6 +92,53 @@ def main():
                   f" {max(rss_ours) / 1024:>8.1f} {max(rss_dd) / 1024:>7.1f} {page / 2**20:>8.1f}")
             clear(ours)
             clear(floor)
+
+
+def folder_bytes(folder):
+    return sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder))
+
+
+def paired(cmd_a, cmd_b, cwd_a, cwd_b, rounds):
+    """Medians of A and B and the A/B ratios (median, min, max), fresh folders each round."""
+    ratios, ta, tb = [], [], []
+    run(cmd_a, cwd_a)
+    run(cmd_b, cwd_b)
+    for _ in range(rounds):
+        clear(cwd_a)
+        clear(cwd_b)
+        a, _ = run(cmd_a, cwd_a)
+        b, _ = run(cmd_b, cwd_b)
+        ratios.append(a / b)
+        ta.append(a)
+        tb.append(b)
+    return statistics.median(ta), statistics.median(tb), statistics.median(ratios), min(ratios), max(ratios)
+
+
+def formats(cli, args):
+    print(f"{'year':>22} {'A ms':>8} {'B ms':>8} {'A/B med':>8} {'min':>6} {'max':>6} {'A KiB':>9} {'B KiB':>9}")
+    with tempfile.TemporaryDirectory(dir=os.getcwd()) as work:
+        a, b = os.path.join(work, "a"), os.path.join(work, "b")
+        os.mkdir(a)
+        os.mkdir(b)
+        cases = [(f"png/bmp {s}x{s}", [f"--width={s}", f"--height={s}"]) for s in args.sizes.split(",")]
+        cases.append(("png/bmp A4 300 dpi", ["--paper=A4", "--align=center"]))
+        for name, extra in cases:
+            base = [cli, "--whole-year"] + extra
+            r = paired(base + ["--format=png"], base + ["--format=bmp"], a, b, args.rounds)
+            print(f"{name:>22} {r[0] * 1e3:>8.1f} {r[1] * 1e3:>8.1f} {r[2]:>8.2f} {r[3]:>6.2f} {r[4]:>6.2f}"
+                  f" {folder_bytes(a) / 1024:>9.1f} {folder_bytes(b) / 1024:>9.1f}")
+        if shutil.which("pcal") and shutil.which("ps2pdf"):
+            pdf = [cli, "--whole-year", "--paper=A4", "--align=center", "--format=pdf", "-y", "2026"]
+            pcal = ["sh", "-c", "pcal -P a4 2026 | ps2pdf - out.pdf"]
+            r = paired(pdf, pcal, a, b, args.rounds)
+            year = os.path.getsize(os.path.join(a, "jahr_2026.pdf"))
+            print(f"{'pdf/pcal A4 year':>22} {r[0] * 1e3:>8.1f} {r[1] * 1e3:>8.1f} {r[2]:>8.2f} {r[3]:>6.2f} {r[4]:>6.2f}"
+                  f" {folder_bytes(a) / 1024:>9.1f} {folder_bytes(b) / 1024:>9.1f}   (jahr_2026.pdf {year / 1024:.1f} KiB)")
+            for dpi in (96, 600):
+                big = [cli, "--whole-year", "--paper=A4", f"--dpi={dpi}", "--format=pdf", "-y", "2026"]
+                r = paired(big, pdf, a, b, args.rounds)
+                print(f"{f'pdf {dpi} dpi / 300 dpi':>22} {r[0] * 1e3:>8.1f} {r[1] * 1e3:>8.1f} {r[2]:>8.2f}"
+                      f" {r[3]:>6.2f} {r[4]:>6.2f}")
 
 
 def replacing(cli, args):

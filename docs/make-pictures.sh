@@ -4,6 +4,7 @@
 # Makes the README's pictures from the program itself, so that they stay true:
 #   docs/page.png    a German page (March 2026) as orvanta-cli writes it
 #   docs/window.png  the window under Xvfb after "Anzeigen und Speichern"
+#   docs/print-a4.png  a page of an A4 year for print (300 dpi, centred texts), made small
 #   bash docs/make-pictures.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,10 @@ trap cleanup EXIT
    --month-font=:20:bold --weekday-font=:12:bold --day-font=:12 --band-color=skyblue >/dev/null)
 convert "$work/monat_März.bmp" -strip "$docs/page.png"
 
+(cd "$work" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" -y 2027 --whole-year --paper=A4 --align=center \
+   --line-width=3 --format=png,pdf >/dev/null)
+convert "$work/monat_Mai.png" -resize 620x -strip "$docs/print-a4.png"
+
 display=""
 for n in $(seq 121 150); do
   [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && { display=":$n"; break; }
@@ -26,7 +31,7 @@ x_pid=$!
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
-(cd "$work" && exec env LANG=de_DE.UTF-8 "$build/app/orvanta" >/dev/null 2>&1) &
+(cd "$work" && exec env LANG=de_DE.UTF-8 "$build/app/orvanta" >/dev/null 2>"$work/app.err") &
 app_pid=$!
 win=""
 for _ in $(seq 100); do
@@ -34,7 +39,7 @@ for _ in $(seq 100); do
   [ -n "$win" ] && break
   sleep 0.1
 done
-[ -n "$win" ] || { echo "no window" >&2; exit 1; }
+[ -n "$win" ] || { echo "no window: $(cat "$work/app.err")" >&2; exit 1; }
 sleep 0.5
 xdotool mousemove --window "$win" 140 157 click 1
 sleep 1
