@@ -4,8 +4,11 @@
 #include "options.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/events.hpp"
+#include "orvanta/holidays.hpp"
 #include "orvanta/job.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -70,6 +73,30 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The marked days are read before anything is drawn: a bad file is a bad option.
+    TPageRequest& r = options.request;
+    try {
+        if (options.holidayRegion)
+            for (TMarkedDay& d : PublicHolidays(*options.holidayRegion, r.Jahr)) r.Marking.Days.push_back(std::move(d));
+        for (const std::string& file : options.eventFiles)
+            for (TMarkedDay& d : ReadEventDays(file, r.Jahr, r.Jahr)) r.Marking.Days.push_back(std::move(d));
+    } catch (const Error& e) {
+        std::cerr << "orvanta-cli: " << e.what() << "\nAufruf: orvanta-cli --help\n";
+        return 2;
+    }
+    std::stable_sort(r.Marking.Days.begin(), r.Marking.Days.end(),
+                     [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
+    if (options.listHolidays) {
+        TListing list;
+        for (const TMarkedDay& d : r.Marking.Days) {
+            if (!options.wholeYear && d.Date.Monat != r.Monat) continue;
+            char date[16];
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.Date.Jahr, d.Date.Monat, d.Date.Tag);
+            list.Line(std::string(date) + "  " + d.Name + "  [" + d.Source + "]");
+        }
+        return list.Failed() ? 1 : 0;
+    }
+
     TListing listing;
     try {
         TJobContext context = ContextFromEnvironment();
@@ -80,7 +107,6 @@ int main(int argc, char** argv) {
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
         PrepareJobProcess(dir);
         TFontEngineSession fonts;
-        const TPageRequest& r = options.request;
         for (const std::string& note : CheckFonts({r.ZahlenFont, r.WochentageFont, r.MonatFont, r.KWFont}))
             std::cerr << "orvanta-cli: Warnung: " << note << '\n';
         TSurface surface;

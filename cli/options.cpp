@@ -58,6 +58,25 @@ const char* const kHelpText =
     "                          beginnt in der Mitte seines Feldes)\n"
     "      --line-width=N      Gitterlinien N Pixel breit, 1 bis 1000 (Vorgabe 1)\n"
     "\n"
+    "Feiertage und Termine (wahlweise):\n"
+    "      --holidays=REGION   gesetzliche Feiertage: DE (bundesweit), DE-BW, DE-BY, DE-BE,\n"
+    "                          DE-BB, DE-HB, DE-HH, DE-HE, DE-MV, DE-NI, DE-NW, DE-RP, DE-SL,\n"
+    "                          DE-SN, DE-ST, DE-SH, DE-TH oder AT (Österreich); aus den\n"
+    "                          Regeln berechnet. Vor 1990 gelten die Regeln von 1990, ohne\n"
+    "                          den 3. Oktober; ältere Gesetze sind nicht nachgebildet\n"
+    "      --events=DATEI.ics  die Tage der Termine einer iCalendar-Datei, auch wiederholte;\n"
+    "                          Uhrzeiten gelten am Tag ihres Beginns in der Ortszeit (TZ);\n"
+    "                          mehrfach möglich\n"
+    "      --list-holidays     die markierten Tage des Monats (mit --whole-year des Jahres)\n"
+    "                          ausgeben: Datum, Name, Quelle; nichts zeichnen\n"
+    "      --holiday-color=FARBE  Tageszahl eines markierten Tages (Vorgabe clRed, sobald\n"
+    "                          Feiertage oder Termine verlangt sind)\n"
+    "      --sunday-color=FARBE   Tageszahlen der Sonntage\n"
+    "      --saturday-color=FARBE Tageszahlen der Samstage\n"
+    "      --names             den Namen unter die Tageszahl schreiben, einzeilig, nur wenn\n"
+    "                          er in sein Feld passt\n"
+    "      --name-font=SCHRIFT Schrift der Namen (Vorgabe: die Tagesschrift, 70 % so groß)\n"
+    "\n"
     "Ausgabe:\n"
     "  -o, --output-dir=ORDNER Zielordner, wird samt übergeordneter Ordner angelegt\n"
     "                          (Vorgabe: aktueller Ordner)\n"
@@ -187,6 +206,7 @@ std::int32_t PaperPixels(double millimetres, int dpi) {
 TOptions ParseCommandLine(const std::vector<std::string>& args) {
     TOptions o;
     std::optional<TPaper> paper;
+    std::optional<TFontSpec> nameFont;
     bool landscape = false, sizeGiven = false;
     TPageRequest& r = o.request;
     using Setter = std::function<void(const std::string& option, const std::string& value)>;
@@ -218,6 +238,23 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
              else Bad(n, v, "erlaubt: center oder start");
          }},
         {"--line-width", [&](auto& n, auto& v) { r.Layout.LineWidth = ParseInteger(n, v, 1, 1000); }},
+        {"--holidays",
+         [&](auto& n, auto& v) {
+             o.holidayRegion = HolidayRegion(v);
+             if (!o.holidayRegion)
+                 Bad(n, v,
+                     "erlaubt: DE, DE-BW, DE-BY, DE-BE, DE-BB, DE-HB, DE-HH, DE-HE, DE-MV, "
+                     "DE-NI, DE-NW, DE-RP, DE-SL, DE-SN, DE-ST, DE-SH, DE-TH, AT");
+         }},
+        {"--events",
+         [&](auto& n, auto& v) {
+             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
+             o.eventFiles.push_back(v);
+         }},
+        {"--holiday-color", [&](auto& n, auto& v) { r.Marking.HolidayColor = ParseColor(n, v); }},
+        {"--sunday-color", [&](auto& n, auto& v) { r.Marking.SundayColor = ParseColor(n, v); }},
+        {"--saturday-color", [&](auto& n, auto& v) { r.Marking.SaturdayColor = ParseColor(n, v); }},
+        {"--name-font", [&](auto& n, auto& v) { nameFont = ParseFont(n, v, nameFont.value_or(r.Marking.NameFont)); }},
     };
     static const std::map<std::string, std::string> shortNames = {
         {"-o", "--output-dir"}, {"-y", "--year"}, {"-m", "--month"}};
@@ -243,6 +280,14 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
             landscape = true;
             continue;
         }
+        if (arg == "--list-holidays") {
+            o.listHolidays = true;
+            continue;
+        }
+        if (arg == "--names") {
+            r.Marking.ShowNames = true;
+            continue;
+        }
         std::string name = arg;
         std::string value;
         bool hasValue = false;
@@ -265,6 +310,16 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         it->second(name, value);
         sizeGiven = sizeGiven || name == "--width" || name == "--height";
+    }
+    // Any marking asked for colours its days red unless told otherwise; names come in a
+    // smaller face of the day numbers' font unless --name-font says otherwise.
+    if ((o.holidayRegion || !o.eventFiles.empty()) && !r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
+    if (nameFont) {
+        r.Marking.NameFont = *nameFont;
+    } else {
+        r.Marking.NameFont = r.ZahlenFont;
+        r.Marking.NameFont.Size = std::max(limits::kFontSizeMin, r.ZahlenFont.Size * 7 / 10);
+        r.Marking.NameFont.Style = 0;
     }
     if (paper && sizeGiven)
         throw Error::BadInput(

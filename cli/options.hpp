@@ -21,6 +21,10 @@ struct TOptions {
     std::optional<int> dpi; // set by --dpi, or 300 by --paper alone
     std::string outputDir;  // empty: the current directory
     bool listColors = false;
+    // Marks: the days themselves are read after parsing (PublicHolidays, ReadEventDays).
+    std::optional<std::string> holidayRegion;
+    std::vector<std::string> eventFiles;
+    bool listHolidays = false;
     bool help = false;
     bool version = false;
 };

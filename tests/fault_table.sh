@@ -208,14 +208,17 @@ err=$(grep -v '^Fontconfig' <<<"$err")
 [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
 report "no usable font" 1 "orvanta-cli: Keine Schrift verfügbar: fontconfig findet keine Schriftart mit Ziffern, jeder Text würde als leeres Kästchen gezeichnet" "$status" "$err" "$disk" "$d"
 
-# 16. Little address space: "Out of memory" or success, never a crash (the text step's
-#     image allocation is checked).
+# 16. Little address space: "Out of memory" (or, with no room to load a font, that
+#     message) or success, never a crash: the text step's image allocation is checked.
 d=$(fresh vlimit)
 worst=0; worst_err=""
 for kib in 72000 73000 74000 75000; do
   rm -f "$d"/monat_*
   err=$(cd "$d" && env LANG=C.UTF-8 bash -c "ulimit -v $kib && exec \"\$0\" --whole-year" "$cli" 2>&1 >/dev/null); status=$?
-  if [ "$status" -gt 1 ] || { [ "$status" = 1 ] && [ "$err" != "orvanta-cli: Out of memory" ]; }; then worst=$status; worst_err="at $kib KiB: $err"; fi
+  # Too little room for the fonts is said as such; anything but a message and status 1 is not.
+  if [ "$status" -gt 1 ] || { [ "$status" = 1 ] && [[ $err != "orvanta-cli: Out of memory" && $err != "orvanta-cli: Keine Schrift"* ]]; }; then
+    worst=$status; worst_err="at $kib KiB: $err"
+  fi
 done
 report "address space 72-75 MB" 0 "" "$worst" "$worst_err" ok "$d"
 

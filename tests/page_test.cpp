@@ -84,6 +84,9 @@ TEST(DescribeMonthPage, EveryTextHasItsRolesFontAndBrush) {
                 EXPECT_EQ(t.Font, r.MonatFont);
                 EXPECT_EQ(t.Brush, r.MonatFarbe);
                 break;
+            case TTextRole::DayName:
+                ADD_FAILURE() << "no names were asked for";
+                break;
             case TTextRole::WeekdayName:
                 EXPECT_EQ(t.Font, r.WochentageFont) << t.Text;
                 EXPECT_EQ(t.Brush, r.HintergrundFarbe);

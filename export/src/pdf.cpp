@@ -58,6 +58,7 @@ void DrawPage(QPainter& p, const TPageDescription& page, const TSystemPalette& p
         } else if (const auto* l = std::get_if<TLineOp>(&op)) {
             FillAll(p, PixelFills(*l, page.Breite, page.Hoehe), palette);
         } else if (const auto* t = std::get_if<TTextOp>(&op)) {
+            if (t->Omitted) continue;
             if (!t->Metrics) throw std::logic_error("the PDF encoder needs measured texts");
             QRect box = QRect(t->X, t->Y, t->Metrics->Width, t->Metrics->Height) & sheet;
             if (t->Cell) box &= QRect(t->Cell->X, t->Cell->Y, t->Cell->W, t->Cell->H);

@@ -93,6 +93,7 @@ void TSvgEncoder::Encode(const TRenderedPage& rendered, TByteSink& sink) const {
             for (const TFill& f : PixelFills(*l, page.Breite, page.Hoehe))
                 out += Rect(f.Rect, HexColor(f.Color, palette_));
         } else if (const auto* t = std::get_if<TTextOp>(&op)) {
+            if (t->Omitted) continue;
             if (!t->Metrics) throw std::logic_error("the SVG encoder needs measured texts");
             const TTextMetrics& m = *t->Metrics;
             const TPixelRect bounds = t->Cell ? Intersect(*t->Cell, sheet) : sheet;

@@ -82,7 +82,7 @@ std::vector<std::string> SaveMonth(const TPageRequest& request, const TJobContex
     page = DescribeMonthPage(request, context.MonthNames);
     const bool raster = Has(context, TOutputFormat::Bmp) || Has(context, TOutputFormat::Png);
     const bool vector = Has(context, TOutputFormat::Pdf) || Has(context, TOutputFormat::Svg);
-    if (vector || request.Layout.CenterTexts) MeasurePage(page, context.Render);
+    if (vector || NeedsMeasuring(page)) MeasurePage(page, context.Render);
     if (raster) DrawPage(page, context.Render, canvas);
     else if (page.Failure) throw *page.Failure;
     std::vector<std::string> names;

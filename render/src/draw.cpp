@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/draw.hpp"
 
+#include <algorithm>
+
 namespace orvanta {
 
 void PreparePageSurface(TCanvas& canvas, std::int32_t Breite, std::int32_t Hoehe) {
@@ -27,6 +29,7 @@ struct TRasterStep {
             canvas.Surface().FillRect(f.Rect.X, f.Rect.Y, f.Rect.X + f.Rect.W, f.Rect.Y + f.Rect.H, pen);
     }
     void operator()(const TTextOp& t) const {
+        if (t.Omitted) return;
         canvas.ApplyFont(t.Font);
         canvas.BrushColor = t.Brush;
         canvas.TextClip = t.Cell;
@@ -35,6 +38,13 @@ struct TRasterStep {
     }
 };
 } // namespace
+
+bool NeedsMeasuring(const TPageDescription& page) {
+    return std::any_of(page.Ops.begin(), page.Ops.end(), [](const TPageOp& op) {
+        const auto* t = std::get_if<TTextOp>(&op);
+        return t != nullptr && (t->Centered || t->Below);
+    });
+}
 
 void DrawPage(const TPageDescription& page, const TRenderContext& context, TCanvas& canvas) {
     canvas.Context = context;
@@ -47,7 +57,7 @@ void DrawPage(const TPageDescription& page, const TRenderContext& context, TCanv
 TPageDescription DrawMonthPage(const TPageRequest& request, const TMonthNames& monthNames,
                                const TRenderContext& context, TCanvas& canvas) {
     TPageDescription page = DescribeMonthPage(request, monthNames);
-    if (request.Layout.CenterTexts) MeasurePage(page, context);
+    if (NeedsMeasuring(page)) MeasurePage(page, context);
     DrawPage(page, context, canvas);
     return page;
 }

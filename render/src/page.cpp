@@ -28,6 +28,20 @@ TPixelRect CellInterior(const TPageGrid& g, std::int32_t row, std::int32_t colum
             static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0))};
 }
 
+TTextOp Text(TTextRole role, TPoint at, const TFontSpec& font, TColor brush, std::string text, std::int32_t row,
+             std::int32_t column) {
+    TTextOp t;
+    t.Role = role;
+    t.X = at.X;
+    t.Y = at.Y;
+    t.Font = font;
+    t.Brush = brush;
+    t.Text = std::move(text);
+    t.Row = row;
+    t.Column = column;
+    return t;
+}
+
 void ApplyLayout(TTextOp& text, const TPageRequest& r, const TPageGrid& g) {
     if (!r.Layout.CenterTexts) return;
     text.Centered = true;
@@ -36,10 +50,22 @@ void ApplyLayout(TTextOp& text, const TPageRequest& r, const TPageGrid& g) {
     else text.Cell = CellInterior(g, text.Row, text.Column, r.Layout.LineWidth, r.Breite, r.Hoehe);
 }
 
+// The names marked for a day of the page's month, joined.
+std::string NamesOf(const TDayMarking& marking, std::int32_t Jahr, std::int32_t Monat, std::int32_t Tag) {
+    std::string names;
+    for (const TMarkedDay& d : marking.Days)
+        if (d.Date == TDate{Jahr, Monat, Tag} && names.find(d.Name) == std::string::npos) {
+            if (!names.empty()) names += ", ";
+            names += d.Name;
+        }
+    return names;
+}
+
 void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
     // The page's first calendar call: a date the calendar refuses ends the page here.
     const std::int32_t Go = FirstWeekdayColumn(r.Jahr, r.Monat);
     const std::int32_t length = MonthLength(r.Jahr, r.Monat);
+    const TDayMarking& marking = r.Marking;
     for (const TCellEntry& e : LayoutMonth(Go, length)) {
         const TPoint at = CellAnchor(page.Grid, e.I, e.I2);
         TTextOp text;
@@ -49,17 +75,35 @@ void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
         text.Row = e.I;
         text.Column = e.I2;
         text.Day = e.Tag;
+        std::string names;
         if (e.Kind == TCellKind::DayNumber) {
             text.Role = TTextRole::DayNumber;
             text.Font = r.ZahlenFont;
             text.Text = std::to_string(e.Tag);
+            names = NamesOf(marking, r.Jahr, r.Monat, e.Tag);
+            if (!names.empty() && marking.HolidayColor) text.Font.Color = *marking.HolidayColor;
+            else if (e.I2 == 7 && marking.SundayColor) text.Font.Color = *marking.SundayColor;
+            else if (e.I2 == 6 && marking.SaturdayColor) text.Font.Color = *marking.SaturdayColor;
         } else {
             text.Role = TTextRole::WeekNumber;
             text.Font = r.KWFont;
             text.Text = std::to_string(CalendarWeek(r.Jahr, r.Monat, e.Tag));
         }
         ApplyLayout(text, r, page.Grid);
-        page.Ops.emplace_back(std::move(text));
+        page.Ops.emplace_back(text);
+        if (names.empty() || !marking.ShowNames) continue;
+        TTextOp name;
+        name.Role = TTextRole::DayName;
+        name.Font = marking.NameFont;
+        name.Brush = r.HintergrundFarbe;
+        name.Text = names;
+        name.Row = e.I;
+        name.Column = e.I2;
+        name.Day = e.Tag;
+        name.Centered = text.Centered;
+        name.Cell = CellInterior(page.Grid, e.I, e.I2, r.Layout.LineWidth, r.Breite, r.Hoehe);
+        name.Below = true;
+        page.Ops.emplace_back(std::move(name));
     }
 }
 
@@ -94,21 +138,14 @@ TPageDescription DescribeMonthPage(const TPageRequest& r, const TMonthNames& mon
 
     page.Ops.emplace_back(TRectangleOp{-1, -1, r.Breite, grid.ProzenteY[1], r.MonatFarbe});
     const TPoint band = MonthNameAnchor(grid, r.Breite);
-    TTextOp name{TTextRole::MonthName, band.X, band.Y, r.MonatFont, r.MonatFarbe, page.MonthName, 0, 0, 0};
+    TTextOp name = Text(TTextRole::MonthName, band, r.MonatFont, r.MonatFarbe, page.MonthName, 0, 0);
     ApplyLayout(name, r, grid);
     page.Ops.emplace_back(std::move(name));
 
     for (std::int32_t k = 1; k <= 7; ++k) {
         const TPoint at = CellAnchor(grid, 1, k);
-        TTextOp day{TTextRole::WeekdayName,
-                    at.X,
-                    at.Y,
-                    r.WochentageFont,
-                    r.HintergrundFarbe,
-                    std::string(WeekdayNames[static_cast<std::size_t>(k - 1)]),
-                    1,
-                    k,
-                    0};
+        TTextOp day = Text(TTextRole::WeekdayName, at, r.WochentageFont, r.HintergrundFarbe,
+                           std::string(WeekdayNames[static_cast<std::size_t>(k - 1)]), 1, k);
         ApplyLayout(day, r, grid);
         page.Ops.emplace_back(std::move(day));
     }

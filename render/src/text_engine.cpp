@@ -148,7 +148,8 @@ void MeasurePage(TPageDescription& page, const TRenderContext& context) {
         QFontMetrics metrics;
         std::string family;
     };
-    std::vector<Known> known; // a page has four fonts
+    std::vector<Known> known; // a page has four fonts, five with names
+    const TTextOp* previous = nullptr;
     for (TPageOp& op : page.Ops) {
         auto* t = std::get_if<TTextOp>(&op);
         if (t == nullptr) continue;
@@ -161,11 +162,19 @@ void MeasurePage(TPageDescription& page, const TRenderContext& context) {
         const QString text = FromUtf8(t->Text);
         const TSize box = BoxOf(it->metrics, text);
         t->Metrics = TTextMetrics{box.Width, box.Height, it->metrics.ascent(), it->font.pixelSize(), it->family};
-        if (t->Centered && t->Cell) {
+        if (t->Below && previous != nullptr && previous->Metrics && t->Cell) {
+            // Under the day's number, on one line; left out rather than drawn over a neighbour.
+            const TPixelRect& c = *t->Cell;
+            t->X = t->Centered ? static_cast<std::int32_t>(c.X + (std::int64_t{c.W} - box.Width) / 2) : previous->X;
+            t->Y = previous->Y + previous->Metrics->Height;
+            t->Omitted = t->X < c.X || std::int64_t{t->X} + box.Width > std::int64_t{c.X} + c.W || t->Y < c.Y ||
+                         std::int64_t{t->Y} + box.Height > std::int64_t{c.Y} + c.H;
+        } else if (t->Centered && t->Cell) {
             // Centred on whole pixels, the spare pixel to the right and below.
             t->X = static_cast<std::int32_t>(t->Cell->X + (std::int64_t{t->Cell->W} - box.Width) / 2);
             t->Y = static_cast<std::int32_t>(t->Cell->Y + (std::int64_t{t->Cell->H} - box.Height) / 2);
         }
+        previous = t;
     }
 }
 

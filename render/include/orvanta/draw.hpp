@@ -16,6 +16,8 @@ void PreparePageSurface(TCanvas& canvas, std::int32_t Breite, std::int32_t Hoehe
 // Asks the font engine for every text's metrics at the context's resolution and places
 // the centred texts in their cells. The vector back ends and the print layout need it.
 void MeasurePage(TPageDescription& page, const TRenderContext& context);
+// Whether a page has texts that MeasurePage must place before they can be drawn.
+bool NeedsMeasuring(const TPageDescription& page);
 
 // Sizes the surface to the page and executes its list in order with the context's
 // resolution and palette; a page with a Failure raises it after its last item.

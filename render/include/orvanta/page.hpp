@@ -10,6 +10,7 @@
 #include "orvanta/errors.hpp"
 #include "orvanta/font.hpp"
 #include "orvanta/geometry.hpp"
+#include "orvanta/holidays.hpp"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +29,16 @@ struct TPrintLayout {
     friend bool operator==(const TPrintLayout&, const TPrintLayout&) = default;
 };
 
+// Opt-in marks for days: holidays and the user's events, and the weekend columns.
+struct TDayMarking {
+    std::vector<TMarkedDay> Days;       // of any months; a page takes its own
+    std::optional<TColor> HolidayColor; // a marked day's number
+    std::optional<TColor> SundayColor, SaturdayColor;
+    bool ShowNames = false;             // the names under the numbers, in NameFont
+    TFontSpec NameFont{"Arial", 7, 0, 0};
+    friend bool operator==(const TDayMarking&, const TDayMarking&) = default;
+};
+
 struct TPageRequest {
     std::int32_t Hoehe = 500;
     std::int32_t Breite = 500;
@@ -40,12 +51,13 @@ struct TPageRequest {
     TColor MonatFarbe = clGray;                             // band
     TColor HintergrundFarbe = clWhite;                      // background
     TPrintLayout Layout;
+    TDayMarking Marking;
 };
 
 // "Mo" ... "So": the weekday names of the second row, Monday first.
 extern const std::array<std::string_view, 7> WeekdayNames;
 
-enum class TTextRole { DayNumber, WeekNumber, MonthName, WeekdayName };
+enum class TTextRole { DayNumber, WeekNumber, MonthName, WeekdayName, DayName };
 
 // A rectangle with a one-pixel black pen ring and the brush inside; the right and
 // bottom bounds are exclusive.
@@ -91,6 +103,9 @@ struct TTextOp {
     // Print layout: centred in Cell (X and Y are set once measured), drawn only inside it.
     bool Centered = false;
     std::optional<TPixelRect> Cell;
+    // A day's name: placed under the text before it, left out when it does not fit its cell.
+    bool Below = false;
+    bool Omitted = false;
     std::optional<TTextMetrics> Metrics; // set by MeasurePage
     friend bool operator==(const TTextOp&, const TTextOp&) = default;
 };

@@ -1,0 +1,43 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Public holidays of Germany (nationwide and per state) and of Austria, computed from
+// their rules for every year the calendar accepts, and the days a page marks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+struct TDate {
+    std::int32_t Jahr = 0, Monat = 0, Tag = 0;
+    friend auto operator<=>(const TDate&, const TDate&) = default;
+};
+
+// A day a page marks: a public holiday or a user's event, with where it comes from
+// ("DE-BY", or the name of an iCalendar file).
+struct TMarkedDay {
+    TDate Date;
+    std::string Name;
+    std::string Source;
+    friend bool operator==(const TMarkedDay&, const TMarkedDay&) = default;
+};
+
+// The date of day number N (the inverse of DayNumber), for years 1 to 9999.
+TDate DateOfDayNumber(std::int32_t N);
+
+// Easter Sunday by the Gregorian computus.
+TDate EasterSunday(std::int32_t Jahr);
+
+// "DE", "DE-BW" ... "DE-TH" or "AT", as a user writes it (any letter case); nothing if unknown.
+std::optional<std::string> HolidayRegion(std::string_view text);
+extern const std::vector<std::string_view> kHolidayRegions;
+
+// The public holidays of a region in a year (1 to 9999), in date order. German years
+// before 1990 get the rules as they stood in 1990, but without 3 October.
+std::vector<TMarkedDay> PublicHolidays(const std::string& region, std::int32_t Jahr);
+
+} // namespace orvanta
