@@ -47,7 +47,8 @@ void CheckSyntax(const std::string& path, const std::string& text) {
     for (const auto& [line, content] : lines) {
         const std::size_t colon = content.find(':');
         std::size_t nameEnd = 0;
-        while (nameEnd < content.size() && (std::isalnum(static_cast<unsigned char>(content[nameEnd])) || content[nameEnd] == '-'))
+        while (nameEnd < content.size() &&
+               (std::isalnum(static_cast<unsigned char>(content[nameEnd])) || content[nameEnd] == '-'))
             ++nameEnd;
         if (colon == std::string::npos || nameEnd == 0 || (content[nameEnd] != ':' && content[nameEnd] != ';'))
             Refuse(path, line, "keine iCalendar-Zeile (erwartet NAME:WERT)");
@@ -129,7 +130,8 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
         const icaltimetype start = icalcomponent_get_dtstart(event);
         const char* summary = icalcomponent_get_summary(event);
         const std::string name = summary != nullptr && *summary != '\0' ? summary : "Termin";
-        if (icaltime_is_null_time(start)) Refuse(path, LineOf(text, std::string("SUMMARY:") + name), "Termin ohne DTSTART");
+        if (icaltime_is_null_time(start))
+            Refuse(path, LineOf(text, std::string("SUMMARY:") + name), "Termin ohne DTSTART");
 
         icaltimezone* zone = nullptr;
         if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY))
@@ -145,7 +147,8 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
         if (start.is_date) {
             const icaltimetype end = icalcomponent_get_dtend(event); // from DURATION when there is no DTEND
             if (!icaltime_is_null_time(end) && end.is_date)
-                spanDays = std::max(1, DayNumber(end.year, end.month, end.day) - DayNumber(start.year, start.month, start.day));
+                spanDays = std::max(1, DayNumber(end.year, end.month, end.day) -
+                                           DayNumber(start.year, start.month, start.day));
         }
 
         std::vector<icaltimetype> excluded;
@@ -170,8 +173,8 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
                 icalrecur_iterator_new(icalproperty_get_rrule(rule), start));
             if (!it) Refuse(path, LineOf(text, "RRULE"), "die Wiederholungsregel (RRULE) ist ungültig");
             int count = 0;
-            for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t) && count < kMaxOccurrences;
-                 t = icalrecur_iterator_next(it.get()), ++count) {
+            for (icaltimetype t = icalrecur_iterator_next(it.get());
+                 !icaltime_is_null_time(t) && count < kMaxOccurrences; t = icalrecur_iterator_next(it.get()), ++count) {
                 if (t.year > lastYear + 1) break;
                 occur(t);
             }
@@ -184,7 +187,8 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
             if (!icaltime_is_null_time(t)) occur(t);
         }
     }
-    std::stable_sort(days.begin(), days.end(), [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
+    std::stable_sort(days.begin(), days.end(),
+                     [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
     days.erase(std::unique(days.begin(), days.end()), days.end());
     return days;
 }

@@ -14,12 +14,12 @@ TDate DateOfDayNumber(std::int32_t N) {
     // Days from 0000-03-01, then eras of 400 years (the civil-from-days construction).
     const std::int64_t z = std::int64_t{N} + 693899; // days since 0000-03-01
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;                                  // [0, 146096]
+    const std::int64_t doe = z - era * 146097;                                      // [0, 146096]
     const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // [0, 399]
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);           // [0, 365]
-    const std::int64_t mp = (5 * doy + 2) / 153;                                // [0, 11], March first
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;                        // [1, 31]
-    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;                           // [1, 12]
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // [0, 365]
+    const std::int64_t mp = (5 * doy + 2) / 153;                                    // [0, 11], March first
+    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;                            // [1, 31]
+    const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;                               // [1, 12]
     const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
     return {static_cast<std::int32_t>(y), static_cast<std::int32_t>(m), static_cast<std::int32_t>(d)};
 }
@@ -37,9 +37,9 @@ TDate EasterSunday(std::int32_t Jahr) {
     return {Jahr, month, day};
 }
 
-const std::vector<std::string_view> kHolidayRegions = {
-    "DE",    "DE-BW", "DE-BY", "DE-BE", "DE-BB", "DE-HB", "DE-HH", "DE-HE", "DE-MV",
-    "DE-NI", "DE-NW", "DE-RP", "DE-SL", "DE-SN", "DE-ST", "DE-SH", "DE-TH", "AT"};
+const std::vector<std::string_view> kHolidayRegions = {"DE",    "DE-BW", "DE-BY", "DE-BE", "DE-BB", "DE-HB",
+                                                       "DE-HH", "DE-HE", "DE-MV", "DE-NI", "DE-NW", "DE-RP",
+                                                       "DE-SL", "DE-SN", "DE-ST", "DE-SH", "DE-TH", "AT"};
 
 std::optional<std::string> HolidayRegion(std::string_view text) {
     std::string upper(text);
@@ -137,12 +137,14 @@ std::vector<TMarkedDay> PublicHolidays(const std::string& region, std::int32_t J
     const std::int32_t ruleYear = austria ? Jahr : std::max(Jahr, 1990);
     std::vector<TMarkedDay> days;
     for (const TRule& rule : austria ? AustrianRules() : GermanRules()) {
-        const bool here = rule.states.empty() || std::find(rule.states.begin(), rule.states.end(), state) != rule.states.end();
+        const bool here =
+            rule.states.empty() || std::find(rule.states.begin(), rule.states.end(), state) != rule.states.end();
         const std::int32_t year = rule.from == 1990 ? Jahr : ruleYear;
         if (!here || year < rule.from || year > rule.to) continue;
         days.push_back({rule.date(Jahr), rule.name, region});
     }
-    std::stable_sort(days.begin(), days.end(), [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
+    std::stable_sort(days.begin(), days.end(),
+                     [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
     return days;
 }
 

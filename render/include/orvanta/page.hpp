@@ -34,7 +34,7 @@ struct TDayMarking {
     std::vector<TMarkedDay> Days;       // of any months; a page takes its own
     std::optional<TColor> HolidayColor; // a marked day's number
     std::optional<TColor> SundayColor, SaturdayColor;
-    bool ShowNames = false;             // the names under the numbers, in NameFont
+    bool ShowNames = false; // the names under the numbers, in NameFont
     TFontSpec NameFont{"Arial", 7, 0, 0};
     friend bool operator==(const TDayMarking&, const TDayMarking&) = default;
 };
