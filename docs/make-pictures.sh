@@ -5,6 +5,7 @@
 #   docs/page.png    a German page (March 2026) as orvanta-cli writes it
 #   docs/window.png  the window under Xvfb after "Anzeigen und Speichern"
 #   docs/print-a4.png  a page of an A4 year for print (300 dpi, centred texts), made small
+#   docs/holidays.png  a Bavarian month with its holidays named, Sundays in red
 #   bash docs/make-pictures.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,11 @@ convert "$work/monat_März.bmp" -strip "$docs/page.png"
 (cd "$work" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" -y 2027 --whole-year --paper=A4 --align=center \
    --line-width=3 --format=png,pdf >/dev/null)
 convert "$work/monat_Mai.png" -resize 620x -strip "$docs/print-a4.png"
+
+mkdir "$work/bayern"
+(cd "$work/bayern" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" -y 2026 -m 5 --width=900 --height=640 \
+   --holidays=DE-BY --names --sunday-color=red --align=center --day-font=:12 --name-font=:7 --format=png >/dev/null)
+convert "$work/bayern/monat_Mai.png" -strip "$docs/holidays.png"
 
 display=""
 for n in $(seq 121 150); do

@@ -222,6 +222,30 @@ TEST_F(Cli, ReplacedFaceIsWarnedAbout) {
     EXPECT_EQ(Run({"--width=40", "--height=40"}).err, "");
 }
 
+TEST_F(Cli, ListHolidaysPrintsTheMonthsMarkedDaysAndDrawsNothing) {
+    const auto run = Run({"--holidays=de-by", "--list-holidays", "-y", "2026", "-m", "5"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2026-05-01  Tag der Arbeit  [DE-BY]\n"
+                       "2026-05-14  Christi Himmelfahrt  [DE-BY]\n"
+                       "2026-05-25  Pfingstmontag  [DE-BY]\n");
+    EXPECT_TRUE(Names().empty());
+    const auto year = Run({"--holidays=AT", "--list-holidays", "--whole-year", "-y", "2026"});
+    EXPECT_EQ(std::count(year.out.begin(), year.out.end(), '\n'), 13);
+}
+
+TEST_F(Cli, BadMarkingIsABadOption) {
+    folder_->Write("broken.ics", "BEGIN:VCALENDAR\nDTSTART 2026\nEND:VCALENDAR\n");
+    for (const auto& [args, text] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--holidays=DE-XX"}, "orvanta-cli: ungültiger Wert für --holidays: \"DE-XX\""},
+             {{"--events=broken.ics"},
+              "orvanta-cli: Termindatei \"broken.ics\", Zeile 2: keine iCalendar-Zeile (erwartet NAME:WERT)\n"}}) {
+        const auto run = Run(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(text, 0), 0u) << run.err;
+        EXPECT_EQ(Names(), std::vector<std::string>{"broken.ics"}); // nothing drawn
+    }
+}
+
 TEST_F(Cli, OutputFolder) {
     fs::create_directory(dir_ / "out");
     const auto run = Run({"-o", "out", "--width=16", "--height=16"});

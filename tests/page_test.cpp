@@ -100,6 +100,48 @@ TEST(DescribeMonthPage, EveryTextHasItsRolesFontAndBrush) {
     }
 }
 
+// Marked days: the number of a marked day in the holiday colour (before the weekend's),
+// Sundays and Saturdays in theirs, the name as a text of its own right after its number.
+TEST(DescribeMonthPage, MarkedDaysAndWeekends) {
+    TPageRequest r; // January 2017: the 1st is a Sunday, the 7th a Saturday
+    r.Marking.Days = {{{2017, 1, 1}, "Neujahr", "DE"},
+                      {{2017, 1, 6}, "Heilige Drei Könige", "DE-BY"},
+                      {{2017, 1, 6}, "Geburtstag", "family.ics"},
+                      {{2017, 2, 6}, "another month", "x"}};
+    r.Marking.HolidayColor = 0x0000FF;
+    r.Marking.SundayColor = 0x00FF00;
+    r.Marking.SaturdayColor = 0xFF0000;
+    r.Marking.ShowNames = true;
+    const std::vector<TTextOp> texts = Texts(DescribeMonthPage(r, EnglishMonthNames()));
+    std::map<std::int32_t, TColor> colour;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].Role == TTextRole::DayNumber) colour[texts[i].Day] = texts[i].Font.Color;
+        if (texts[i].Role != TTextRole::DayName) continue;
+        names.push_back(std::to_string(texts[i].Day) + ": " + texts[i].Text);
+        EXPECT_TRUE(texts[i].Below && texts[i].Cell);
+        EXPECT_EQ(texts[i].Font, r.Marking.NameFont);
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(texts[i - 1].Role, TTextRole::DayNumber); // right after its number
+        EXPECT_EQ(texts[i - 1].Day, texts[i].Day);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"1: Neujahr", "6: Heilige Drei Könige, Geburtstag"}));
+    EXPECT_EQ(colour[1], 0x0000FFu); // a holiday on a Sunday: the holiday's colour
+    EXPECT_EQ(colour[6], 0x0000FFu);
+    EXPECT_EQ(colour[8], 0x00FF00u); // Sunday
+    EXPECT_EQ(colour[7], 0xFF0000u); // Saturday
+    EXPECT_EQ(colour[9], r.ZahlenFont.Color);
+}
+
+// Asked for nothing, a page holds exactly what it always held.
+TEST(DescribeMonthPage, UnmarkedPageIsThePlainOne) {
+    TPageRequest marked;
+    marked.Marking.ShowNames = true; // names, but no days to name
+    const TPageDescription plain = DescribeMonthPage(TPageRequest{}, EnglishMonthNames());
+    const TPageDescription withMarking = DescribeMonthPage(marked, EnglishMonthNames());
+    EXPECT_EQ(plain.Ops, withMarking.Ops);
+}
+
 TEST(DescribeMonthPage, MonthNameComesFromTheNamesGiven) {
     TMonthNames names = EnglishMonthNames();
     names[2] = "M\xC3\xA4rz";

@@ -128,6 +128,15 @@ with tempfile.TemporaryDirectory() as work:
     info = subprocess.run(["pdfinfo", f"{work}/epoch/monat_January.pdf"], capture_output=True, text=True).stdout
     check("SOURCE_DATE_EPOCH dates the PDF", "Nov 14 22:13:20 2023" in info, info)
 
+    # Holiday names are text in the vector formats too.
+    os.mkdir(f"{work}/names")
+    run(["--format=pdf,svg", "-y", "2026", "-m", "5", "--paper=A4", "--landscape", "--align=center", "--holidays=DE-BY", "--names"], f"{work}/names",
+        {"LANG": "de_DE.UTF-8"})
+    text = subprocess.run(["pdftotext", f"{work}/names/monat_Mai.pdf", "-"], capture_output=True, text=True).stdout
+    svg = open(f"{work}/names/monat_Mai.svg").read()
+    check("holiday names are text in PDF and SVG", all(n in text and n in svg for n in
+          ("Tag der Arbeit", "Christi Himmelfahrt", "Pfingstmontag")), text)
+
     # A year for print: twelve pages in one document, small with its fonts.
     os.mkdir(f"{work}/year")
     out = run(["--format=pdf", "--whole-year", "--paper=A4", "--align=center", "-y", "2027"], f"{work}/year").stdout

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -291,6 +292,43 @@ TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
             }
         EXPECT_EQ(wrong, 0) << daySize << "pt";
     }
+}
+
+// A name under its number when it fits the cell; left out, never over a neighbour, when not.
+TEST(DayNames, DrawnInTheCellOrLeftOut) {
+    TPageRequest r;
+    r.Breite = 800;
+    r.Hoehe = 600;
+    r.Marking.ShowNames = true;
+    r.Marking.Days = {{{2017, 1, 2}, "Kurz", "t"}, {{2017, 1, 3}, std::string(60, 'W'), "t"}};
+    TSurface surface;
+    TCanvas canvas(surface);
+    const TPageDescription page = Draw(r, canvas);
+    std::map<std::int32_t, const TTextOp*> names;
+    const TTextOp* number2 = nullptr;
+    for (const TPageOp& op : page.Ops)
+        if (const auto* t = std::get_if<TTextOp>(&op)) {
+            if (t->Role == TTextRole::DayName) names[t->Day] = t;
+            if (t->Role == TTextRole::DayNumber && t->Day == 2) number2 = t;
+        }
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_NE(number2, nullptr);
+    const TTextOp& shortName = *names[2];
+    EXPECT_FALSE(shortName.Omitted);
+    EXPECT_EQ(shortName.X, number2->X);
+    EXPECT_EQ(shortName.Y, number2->Y + number2->Metrics->Height);
+    EXPECT_TRUE(names[3]->Omitted);
+    // The short name has ink in its box; the long one none anywhere in its cell's lower part.
+    auto ink = [&](const TPixelRect& box) {
+        int n = 0;
+        for (std::int32_t y = box.Y; y < box.Y + box.H; ++y)
+            for (std::int32_t x = box.X; x < box.X + box.W; ++x) n += surface.Pixel(x, y) != kWhite;
+        return n;
+    };
+    EXPECT_GT(ink({shortName.X, shortName.Y, shortName.Metrics->Width, shortName.Metrics->Height}), 10);
+    const TPixelRect& cell3 = *names[3]->Cell;
+    const std::int32_t below = names[3]->Y; // where the long name would have begun
+    EXPECT_EQ(ink({cell3.X, below, cell3.W, cell3.Y + cell3.H - below}), 0);
 }
 
 TEST(DefaultPage, TextsSitWhereTheLayoutSays) {

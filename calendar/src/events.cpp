@@ -110,7 +110,7 @@ constexpr int kMaxOccurrences = 200000; // a rule that never ends stops here
 
 std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firstYear, std::int32_t lastYear) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) Refuse(path, 0, "lässt sich nicht lesen: " + std::string(std::strerror(errno)));
+    if (!in) Refuse(path, 0, "lässt sich nicht lesen: " + GermanSystemError(errno));
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     CheckSyntax(path, text);
 

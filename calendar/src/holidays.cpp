@@ -145,6 +145,8 @@ std::vector<TMarkedDay> PublicHolidays(const std::string& region, std::int32_t J
     }
     std::stable_sort(days.begin(), days.end(),
                      [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
+    // A day two rules give (Reformationstag 2017 in a state that always has it) is listed once.
+    days.erase(std::unique(days.begin(), days.end()), days.end());
     return days;
 }
 

@@ -37,35 +37,6 @@ TFileSystem& TFileSystem::Posix() {
     return posix;
 }
 
-std::string GermanSystemError(int error) {
-    switch (error) {
-    case ENOENT:
-        return "Datei oder Verzeichnis nicht gefunden";
-    case EACCES:
-        return "Keine Berechtigung";
-    case EPERM:
-        return "Vorgang nicht zulässig";
-    case ENOTDIR:
-        return "Kein Verzeichnis";
-    case ELOOP:
-        return "Zu viele Ebenen aus symbolischen Verknüpfungen";
-    case ENAMETOOLONG:
-        return "Dateiname zu lang";
-    case ENOSPC:
-        return "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
-    case EROFS:
-        return "Dateisystem ist nur lesbar";
-    case EIO:
-        return "Ein- oder Ausgabefehler";
-    case EPIPE:
-        return "Datenübergabe unterbrochen (broken pipe)";
-    case EEXIST:
-        return "Die Datei existiert bereits";
-    default:
-        return "Systemfehler " + std::to_string(error);
-    }
-}
-
 TOutputDirectory::TOutputDirectory() : fd_(AT_FDCWD) {}
 
 TOutputDirectory::TOutputDirectory(const std::string& path) : fd_(-1), path_(path) {

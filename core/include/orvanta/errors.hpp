@@ -4,6 +4,7 @@
 // the front ends report them in one place each.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -47,5 +48,37 @@ public:
 private:
     ErrorKind kind_;
 };
+
+// The German text of a system error number, for the program's own German sentences.
+inline std::string GermanSystemError(int error) {
+    switch (error) {
+    case ENOENT:
+        return "Datei oder Verzeichnis nicht gefunden";
+    case EACCES:
+        return "Keine Berechtigung";
+    case EPERM:
+        return "Vorgang nicht zulässig";
+    case ENOTDIR:
+        return "Kein Verzeichnis";
+    case EISDIR:
+        return "Ist ein Verzeichnis";
+    case ELOOP:
+        return "Zu viele Ebenen aus symbolischen Verknüpfungen";
+    case ENAMETOOLONG:
+        return "Dateiname zu lang";
+    case ENOSPC:
+        return "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
+    case EROFS:
+        return "Dateisystem ist nur lesbar";
+    case EIO:
+        return "Ein- oder Ausgabefehler";
+    case EPIPE:
+        return "Datenübergabe unterbrochen (broken pipe)";
+    case EEXIST:
+        return "Die Datei existiert bereits";
+    default:
+        return "Systemfehler " + std::to_string(error);
+    }
+}
 
 } // namespace orvanta

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "orvanta/encoder.hpp"
+#include "orvanta/errors.hpp"
 
 #include <atomic>
 #include <cstddef>
@@ -59,9 +60,6 @@ private:
     std::string path_;
     mutable std::atomic<bool> replaced_{false};
 };
-
-// The German text of a system error number, for the program's own German messages.
-std::string GermanSystemError(int error);
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporaries of saves in flight before the
 // process ends by the signal as it would have without.
