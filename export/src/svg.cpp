@@ -52,8 +52,15 @@ std::string Escaped(std::string_view text) {
 }
 
 std::string Rect(const TPixelRect& r, const std::string& fill) {
-    return "<rect x=\"" + std::to_string(r.X) + "\" y=\"" + std::to_string(r.Y) + "\" width=\"" + std::to_string(r.W) +
-           "\" height=\"" + std::to_string(r.H) + "\" fill=\"" + fill + "\"/>\n";
+    std::string out = "<rect x=\"";
+    for (const auto& [value, next] :
+         {std::pair{r.X, "\" y=\""}, {r.Y, "\" width=\""}, {r.W, "\" height=\""}, {r.H, "\" fill=\""}}) {
+        out += std::to_string(value);
+        out += next;
+    }
+    out += fill;
+    out += "\"/>\n";
+    return out;
 }
 
 // The part of a that lies in b.
@@ -100,7 +107,7 @@ void TSvgEncoder::Encode(const TRenderedPage& rendered, TByteSink& sink) const {
             // As on the raster: the box is filled with the brush, the glyphs stay inside it.
             const TPixelRect box = Intersect({t->X, t->Y, m.Width, m.Height}, bounds);
             if (box.W == 0 || box.H == 0) continue;
-            const std::string id = "t" + std::to_string(++clipId);
+            const std::string id = std::string(1, 't').append(std::to_string(++clipId));
             out += "<clipPath id=\"" + id + "\">" + Rect(box, "#000000") + "</clipPath>\n<g clip-path=\"url(#" + id +
                    ")\">\n" + Rect(box, HexColor(t->Brush, palette_));
             std::string decoration;

@@ -91,7 +91,7 @@ std::uint64_t CgroupHeadroom() {
             }
             if (path.empty() || path == "/") break;
             path.erase(path.rfind('/'));
-            if (path.empty()) path = "/";
+            if (path.empty()) path.push_back('/');
         }
     }
     return least;
@@ -104,9 +104,15 @@ class TMemoryCommitLock {
 public:
     TMemoryCommitLock() {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        const std::string path = runtime != nullptr && *runtime != '\0'
-                                     ? std::string(runtime) + "/orvanta-memory.lock"
-                                     : "/tmp/orvanta-memory-" + std::to_string(::getuid()) + ".lock";
+        std::string path;
+        if (runtime != nullptr && *runtime != '\0') {
+            path = runtime;
+            path += "/orvanta-memory.lock";
+        } else {
+            path = "/tmp/orvanta-memory-";
+            path += std::to_string(::getuid());
+            path += ".lock";
+        }
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         struct stat st {};
         if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode))) {
