@@ -339,9 +339,7 @@ TEST_F(Save, ReplacedFileKeepsOwnerAndModeButNoSetId) {
     Write("monat_Juni.bmp", "old");
     fs::permissions(dir_ / "monat_Juni.bmp", static_cast<fs::perms>(06754));
     const bool root = ::geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(::chown((dir_ / "monat_Juni.bmp").c_str(), 65534, 65534), 0);
-    }
+    if (root) { ASSERT_EQ(::chown((dir_ / "monat_Juni.bmp").c_str(), 65534, 65534), 0); }
     SaveMonthImage(Filled(2, 2, {}), "Juni", *out_);
     struct stat st {};
     ASSERT_EQ(::stat((dir_ / "monat_Juni.bmp").c_str(), &st), 0);
