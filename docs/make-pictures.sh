@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
 docs=$(pwd)/docs
 work=$(mktemp -d)
-cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
 (cd "$work" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" -y 2026 -m 3 --width=640 --height=480 \
@@ -28,15 +28,13 @@ mkdir "$work/bayern"
    --holidays=DE-BY --names --sunday-color=red --align=center --day-font=:12 --name-font=:7 --format=png >/dev/null)
 convert "$work/bayern/monat_Mai.png" -strip "$docs/holidays.png"
 
-display=""
-for n in $(seq 121 150); do
-  [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and names it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 x_pid=$!
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(cat "$work/display" 2>/dev/null)"
+[ "$display" != ":" ] || { echo "FAIL: Xvfb did not start within 30 s"; exit 1; }
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 (cd "$work" && exec env LANG=de_DE.UTF-8 "$build/app/orvanta" >/dev/null 2>"$work/app.err") &
 app_pid=$!
 win=""

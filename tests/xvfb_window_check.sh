@@ -11,31 +11,29 @@ for tool in Xvfb xdotool xwininfo import convert; do
 done
 
 work=$(mktemp -d)
-cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
-display=""
-for n in $(seq 91 120); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "skipped: no free display"; exit 77; }
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and names it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 x_pid=$!
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(cat "$work/display" 2>/dev/null)"
+[ "$display" != ":" ] || { echo "FAIL: Xvfb did not start within 30 s"; exit 1; }
 export DISPLAY=$display
 # The real window, whatever platform the caller chose for its own tests.
 export QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 cd "$work"
-LANG=C.UTF-8 "$app" >/dev/null 2>&1 &
+LANG=C.UTF-8 "$app" >/dev/null 2>app.err &
 app_pid=$!
 win=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   win=$(xdotool search --name '^Orvanta$' 2>/dev/null | head -n 1 || true)
   [ -n "$win" ] && break
   sleep 0.1
 done
-[ -n "$win" ] || { echo "FAIL: no window with the caption Orvanta"; exit 1; }
+[ -n "$win" ] || { echo "FAIL: no window with the caption Orvanta: $(cat app.err)"; exit 1; }
 sleep 0.5
 
 geometry=$(xwininfo -id "$win")
