@@ -142,8 +142,11 @@ with tempfile.TemporaryDirectory() as work:
     out = run(["--format=pdf", "--whole-year", "--paper=A4", "--align=center", "-y", "2027"], f"{work}/year").stdout
     doc = f"{work}/year/jahr_2027.pdf"
     info = subprocess.run(["pdfinfo", doc], capture_output=True, text=True).stdout
-    check("jahr_2027.pdf has twelve A4 pages, named last", "Pages:           12" in info and out.split()[-1] ==
-          "jahr_2027.pdf", info + out)
+    check("a year in PDF is one file, jahr_2027.pdf, of twelve A4 pages", "Pages:           12" in info and
+          out.split() == ["jahr_2027.pdf"] and os.listdir(f"{work}/year") == ["jahr_2027.pdf"], info + out)
+    words = subprocess.run(["pdftotext", doc, "-"], capture_output=True, text=True).stdout.split()
+    check("its pages are January to December", [w for w in words if w in ("January", "June", "December")] ==
+          ["January", "June", "December"], " ".join(words[:30]))
     check("the year's PDF stays under 150 KB", os.path.getsize(doc) < 150_000, str(os.path.getsize(doc)))
 
     # Paper sizes at 300 dpi unless --dpi says otherwise.
@@ -163,14 +166,21 @@ with tempfile.TemporaryDirectory() as work:
 
     # A failing save of one format ends the year there, as for BMP.
     d = tempfile.mkdtemp(dir=work)
-    open(f"{d}/monat_March.pdf", "w").write("old")
-    os.chmod(f"{d}/monat_March.pdf", 0o444)
-    p = run(["--format=bmp,pdf", "--whole-year", "--width=60", "--height=60"], d, status=1)
+    open(f"{d}/monat_March.png", "w").write("old")
+    os.chmod(f"{d}/monat_March.png", 0o444)
+    p = run(["--format=bmp,png", "--whole-year", "--width=60", "--height=60"], d, status=1)
     names = sorted(os.listdir(d))
-    check("a read-only March PDF stops the year after March's BMP",
-          p.stderr == 'orvanta-cli: Unable to create file "monat_March.pdf"\n' and names ==
-          ["monat_February.bmp", "monat_February.pdf", "monat_January.bmp", "monat_January.pdf", "monat_March.bmp",
-           "monat_March.pdf"] and open(f"{d}/monat_March.pdf").read() == "old", p.stderr + str(names))
+    check("a read-only March PNG stops the year after March's BMP",
+          p.stderr == 'orvanta-cli: Unable to create file "monat_March.png"\n' and names ==
+          ["monat_February.bmp", "monat_February.png", "monat_January.bmp", "monat_January.png", "monat_March.bmp",
+           "monat_March.png"] and open(f"{d}/monat_March.png").read() == "old", p.stderr + str(names))
+    d = tempfile.mkdtemp(dir=work)
+    open(f"{d}/jahr_2017.pdf", "w").write("old")
+    os.chmod(f"{d}/jahr_2017.pdf", 0o444)
+    p = run(["--format=bmp,pdf", "--whole-year", "--width=60", "--height=60"], d, status=1)
+    check("a read-only year PDF fails after the twelve BMPs, and stays",
+          p.stderr == 'orvanta-cli: Unable to create file "jahr_2017.pdf"\n' and len(os.listdir(d)) == 13 and
+          open(f"{d}/jahr_2017.pdf").read() == "old", p.stderr + str(sorted(os.listdir(d))))
 
 print(f"print formats: {'every check passed' if failures == 0 else f'{failures} check(s) failed'}")
 sys.exit(1 if failures else 0)

@@ -75,14 +75,14 @@ std::vector<std::unique_ptr<TPageEncoder>> Encoders(const TJobContext& context) 
 
 // One month in every format, the page drawn once; the names of the files saved.
 std::vector<std::string> SaveMonth(const TPageRequest& request, const TJobContext& context, TCanvas& canvas,
-                                   const TOutputDirectory& dir, TPageDescription& page) {
+                                   const TOutputDirectory& dir, TPageDescription& page, bool forDocument = false) {
     const auto encoders = Encoders(context);
     // What the request alone decides is refused before any memory is taken or drawn.
     for (const auto& e : encoders) e->CheckSize(request.Breite, request.Hoehe);
     page = DescribeMonthPage(request, context.MonthNames);
     const bool raster = Has(context, TOutputFormat::Bmp) || Has(context, TOutputFormat::Png);
     const bool vector = Has(context, TOutputFormat::Pdf) || Has(context, TOutputFormat::Svg);
-    if (vector || NeedsMeasuring(page)) MeasurePage(page, context.Render);
+    if (vector || forDocument || NeedsMeasuring(page)) MeasurePage(page, context.Render);
     if (raster) DrawPage(page, context.Render, canvas);
     else if (page.Failure) throw *page.Failure;
     std::vector<std::string> names;
@@ -103,16 +103,21 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
 void RunYearJob(TPageRequest request, const TJobContext& context, TCanvas& canvas, const TOutputDirectory& dir,
                 const TYearObserver& observer) {
     const TFlushAtEnd flush{dir};
+    // A year in PDF is one document of twelve pages, the way a year is printed.
     const bool document = Has(context, TOutputFormat::Pdf);
+    TJobContext monthly = context;
+    std::erase(monthly.Formats, TOutputFormat::Pdf);
     std::vector<TPageDescription> pages(document ? 12 : 1);
     for (std::int32_t month = 1; month <= 12; ++month) {
         request.Monat = month;
         if (observer.MonthStarting) observer.MonthStarting(month);
         TPageDescription& page = pages[document ? static_cast<std::size_t>(month - 1) : 0];
-        for (const std::string& name : SaveMonth(request, context, canvas, dir, page))
+        for (const std::string& name : SaveMonth(request, monthly, canvas, dir, page, document))
             if (observer.MonthSaved) observer.MonthSaved(month, name);
     }
     if (!document) return;
+    const TPdfEncoder pdf(PdfSettings(context));
+    pdf.CheckSize(request.Breite, request.Hoehe);
     const std::string name = "jahr_" + std::to_string(request.Jahr) + ".pdf";
     std::vector<const TPageDescription*> all;
     for (const TPageDescription& p : pages) all.push_back(&p);

@@ -56,8 +56,8 @@ struct TYearObserver {
 };
 
 // January to December of request.Jahr, in order. The first error ends the year; the
-// months saved before it stay. With PDF among the formats the twelve pages are also
-// saved as one document, jahr_<year>.pdf, once December is saved.
+// months saved before it stay. With PDF among the formats the twelve pages are saved as
+// one document, jahr_<year>.pdf, once December is drawn, instead of a PDF a month.
 void RunYearJob(TPageRequest request, const TJobContext& context, TCanvas& canvas, const TOutputDirectory& dir,
                 const TYearObserver& observer = {});
 
