@@ -19,6 +19,7 @@ year replacing the files of the last round (which waits for the data to reach th
 before each rename), pair by pair.
 """
 import argparse
+import collections
 import os
 import shutil
 import statistics
@@ -70,48 +71,47 @@ def main():
         for size in (int(s) for s in args.sizes.split(",")):
             stride = (3 * size + 3) & ~3
             page = 54 + stride * size
-            total = 12 * page
             cmd = [cli, "--whole-year", f"--width={size}", f"--height={size}"]
-            dd = ["dd", "if=/dev/zero", f"of={floor}/floor.bin", "bs=1M", f"count={total}",
+            dd = ["dd", "if=/dev/zero", f"of={floor}/floor.bin", "bs=1M", f"count={12 * page}",
                   "iflag=count_bytes", "status=none"]
-            rounds = args.rounds if size <= 2000 else max(3, args.rounds // 3)
-            ratios, t_ours, t_dd, rss_ours, rss_dd = [], [], [], [], []
-            run(cmd, ours)  # warm the page cache and the font cache
-            for _ in range(rounds):
-                clear(ours)
-                clear(floor)
-                a, ra = run(cmd, ours)
-                b, rb = run(dd, floor)
-                ratios.append(a / b)
-                t_ours.append(a)
-                t_dd.append(b)
-                rss_ours.append(ra)
-                rss_dd.append(rb)
-            print(f"{size:>5}x{size:<5} {statistics.median(t_ours) * 1e3:>11.1f} {statistics.median(t_dd) * 1e3:>8.1f}"
-                  f" {statistics.median(ratios):>9.2f} {min(ratios):>6.2f} {max(ratios):>6.2f}"
-                  f" {max(rss_ours) / 1024:>8.1f} {max(rss_dd) / 1024:>7.1f} {page / 2**20:>8.1f}")
+            r = paired(cmd, dd, ours, floor, rounds_for(size, args))
+            print(f"{size:>5}x{size:<5} {r.a * 1e3:>11.1f} {r.b * 1e3:>8.1f} {r.ratio:>9.2f} {r.low:>6.2f} {r.high:>6.2f}"
+                  f" {r.rss_a / 1024:>8.1f} {r.rss_b / 1024:>7.1f} {page / 2**20:>8.1f}")
             clear(ours)
             clear(floor)
+
+
+def rounds_for(size, args):
+    return args.rounds if size <= 2000 else max(3, args.rounds // 3)
 
 
 def folder_bytes(folder):
     return sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder))
 
 
-def paired(cmd_a, cmd_b, cwd_a, cwd_b, rounds):
-    """Medians of A and B and the A/B ratios (median, min, max), fresh folders each round."""
-    ratios, ta, tb = [], [], []
-    run(cmd_a, cwd_a)
+Pair = collections.namedtuple("Pair", "a b ratio low high rss_a rss_b")
+
+
+def paired(cmd_a, cmd_b, cwd_a, cwd_b, rounds, clear_a=True, clear_b=True):
+    """A and B in turn after one warm-up each: median seconds of each, the A/B ratios (median,
+    min, max) and the peak RSS (KiB) of each. A folder that is cleared starts every round empty."""
+    ratios, ta, tb, rss_a, rss_b = [], [], [], [], []
+    run(cmd_a, cwd_a)  # warm the page cache and the font cache
     run(cmd_b, cwd_b)
     for _ in range(rounds):
-        clear(cwd_a)
-        clear(cwd_b)
-        a, _ = run(cmd_a, cwd_a)
-        b, _ = run(cmd_b, cwd_b)
+        if clear_a:
+            clear(cwd_a)
+        if clear_b:
+            clear(cwd_b)
+        a, ra = run(cmd_a, cwd_a)
+        b, rb = run(cmd_b, cwd_b)
         ratios.append(a / b)
         ta.append(a)
         tb.append(b)
-    return statistics.median(ta), statistics.median(tb), statistics.median(ratios), min(ratios), max(ratios)
+        rss_a.append(ra)
+        rss_b.append(rb)
+    return Pair(statistics.median(ta), statistics.median(tb), statistics.median(ratios), min(ratios), max(ratios),
+                max(rss_a), max(rss_b))
 
 
 def formats(cli, args):
@@ -125,20 +125,20 @@ def formats(cli, args):
         for name, extra in cases:
             base = [cli, "--whole-year"] + extra
             r = paired(base + ["--format=png"], base + ["--format=bmp"], a, b, args.rounds)
-            print(f"{name:>22} {r[0] * 1e3:>8.1f} {r[1] * 1e3:>8.1f} {r[2]:>8.2f} {r[3]:>6.2f} {r[4]:>6.2f}"
+            print(f"{name:>22} {r.a * 1e3:>8.1f} {r.b * 1e3:>8.1f} {r.ratio:>8.2f} {r.low:>6.2f} {r.high:>6.2f}"
                   f" {folder_bytes(a) / 1024:>9.1f} {folder_bytes(b) / 1024:>9.1f}")
         if shutil.which("pcal") and shutil.which("ps2pdf"):
             pdf = [cli, "--whole-year", "--paper=A4", "--align=center", "--format=pdf", "-y", "2026"]
             pcal = ["sh", "-c", "pcal -P a4 2026 | ps2pdf - out.pdf"]
             r = paired(pdf, pcal, a, b, args.rounds)
             year = os.path.getsize(os.path.join(a, "jahr_2026.pdf"))
-            print(f"{'pdf/pcal A4 year':>22} {r[0] * 1e3:>8.1f} {r[1] * 1e3:>8.1f} {r[2]:>8.2f} {r[3]:>6.2f} {r[4]:>6.2f}"
+            print(f"{'pdf/pcal A4 year':>22} {r.a * 1e3:>8.1f} {r.b * 1e3:>8.1f} {r.ratio:>8.2f} {r.low:>6.2f} {r.high:>6.2f}"
                   f" {folder_bytes(a) / 1024:>9.1f} {folder_bytes(b) / 1024:>9.1f}   (jahr_2026.pdf {year / 1024:.1f} KiB)")
             for dpi in (96, 600):
                 big = [cli, "--whole-year", "--paper=A4", f"--dpi={dpi}", "--format=pdf", "-y", "2026"]
                 r = paired(big, pdf, a, b, args.rounds)
-                print(f"{f'pdf {dpi} dpi / 300 dpi':>22} {r[0] * 1e3:>8.1f} {r[1] * 1e3:>8.1f} {r[2]:>8.2f}"
-                      f" {r[3]:>6.2f} {r[4]:>6.2f}")
+                print(f"{f'pdf {dpi} dpi / 300 dpi':>22} {r.a * 1e3:>8.1f} {r.b * 1e3:>8.1f} {r.ratio:>8.2f}"
+                      f" {r.low:>6.2f} {r.high:>6.2f}")
 
 
 def replacing(cli, args):
@@ -149,18 +149,9 @@ def replacing(cli, args):
         os.mkdir(kept)
         for size in (int(s) for s in args.sizes.split(",")):
             cmd = [cli, "--whole-year", f"--width={size}", f"--height={size}"]
-            rounds = args.rounds if size <= 2000 else max(3, args.rounds // 3)
-            run(cmd, kept)  # warm up; leaves the year that the next runs replace
-            ratios, t_fresh, t_replace = [], [], []
-            for _ in range(rounds):
-                clear(fresh)
-                a, _ = run(cmd, fresh)
-                b, _ = run(cmd, kept)
-                ratios.append(b / a)
-                t_fresh.append(a)
-                t_replace.append(b)
-            print(f"{size:>5}x{size:<5} {statistics.median(t_fresh) * 1e3:>9.1f} {statistics.median(t_replace) * 1e3:>10.1f}"
-                  f" {statistics.median(ratios):>9.2f} {min(ratios):>6.2f} {max(ratios):>6.2f}")
+            # The kept folder is never cleared: each of its runs replaces the year before.
+            r = paired(cmd, cmd, kept, fresh, rounds_for(size, args), clear_a=False)
+            print(f"{size:>5}x{size:<5} {r.b * 1e3:>9.1f} {r.a * 1e3:>10.1f} {r.ratio:>9.2f} {r.low:>6.2f} {r.high:>6.2f}")
             clear(fresh)
             clear(kept)
 

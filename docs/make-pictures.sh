@@ -28,22 +28,8 @@ mkdir "$work/bayern"
    --holidays=DE-BY --names --sunday-color=red --align=center --day-font=:12 --name-font=:7 --format=png >/dev/null)
 convert "$work/bayern/monat_Mai.png" -strip "$docs/holidays.png"
 
-# Xvfb picks a free display itself and names it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-x_pid=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=":$(cat "$work/display" 2>/dev/null)"
-[ "$display" != ":" ] || { echo "FAIL: Xvfb did not start within 30 s"; exit 1; }
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
-(cd "$work" && exec env LANG=de_DE.UTF-8 "$build/app/orvanta" >/dev/null 2>"$work/app.err") &
-app_pid=$!
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^Orvanta$' 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "no window: $(cat "$work/app.err")" >&2; exit 1; }
+source tests/xvfb_session.sh
+start_window "$work" "$build/app/orvanta" de_DE.UTF-8 || exit 1
 sleep 0.5
 xdotool mousemove --window "$win" 140 157 click 1
 sleep 1

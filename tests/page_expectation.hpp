@@ -7,6 +7,7 @@
 #include "orvanta/canvas.hpp"
 #include "orvanta/page.hpp"
 
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -44,6 +45,20 @@ inline std::vector<TBox> TextBoxes(const TPageDescription& page, TCanvas& canvas
             boxes.push_back({t->X, t->Y, s.Width, s.Height});
         }
     return boxes;
+}
+
+// The pixels away from every box that break the rules, "x,y" each, at most five.
+inline std::vector<std::string> WrongNonTextPixels(const TSurface& surface, const TPageRequest& r,
+                                                   const std::vector<TBox>& boxes) {
+    std::vector<std::string> wrong;
+    for (std::int32_t y = 0; y < surface.Height(); ++y)
+        for (std::int32_t x = 0; x < surface.Width(); ++x) {
+            bool inText = false;
+            for (const TBox& b : boxes) inText |= b.Contains(x, y);
+            if (!inText && surface.Pixel(x, y) != ExpectedNonTextPixel(r, x, y, true) && wrong.size() < 5)
+                wrong.push_back(std::to_string(x) + "," + std::to_string(y));
+        }
+    return wrong;
 }
 
 } // namespace orvanta::testing

@@ -21,6 +21,7 @@ using namespace orvanta;
 using orvanta::testing::ExpectedNonTextPixel;
 using orvanta::testing::TBox;
 using orvanta::testing::TextBoxes;
+using orvanta::testing::WrongNonTextPixels;
 
 namespace {
 
@@ -235,15 +236,7 @@ TEST_P(NonTextPixels, MatchTheRules) {
     ASSERT_EQ(surface.Height(), c.h);
 
     const std::vector<TBox> boxes = TextBoxes(page, canvas);
-    long wrong = 0;
-    for (std::int32_t y = 0; y < c.h; ++y)
-        for (std::int32_t x = 0; x < c.w; ++x) {
-            bool inText = false;
-            for (const TBox& b : boxes) inText |= b.Contains(x, y);
-            if (!inText && surface.Pixel(x, y) != ExpectedNonTextPixel(r, x, y, true) && ++wrong <= 5)
-                ADD_FAILURE() << c.name << ": pixel " << x << "," << y;
-        }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(WrongNonTextPixels(surface, r, boxes), std::vector<std::string>{}) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, NonTextPixels,
@@ -282,15 +275,7 @@ TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
             boxes.push_back({x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
         }
         ASSERT_EQ(boxes.size(), 31u + 5u + 1u + 7u);
-        long wrong = 0;
-        for (std::int32_t y = 0; y < r.Hoehe; ++y)
-            for (std::int32_t x = 0; x < r.Breite; ++x) {
-                bool inText = false;
-                for (const TBox& b : boxes) inText |= b.Contains(x, y);
-                if (!inText && surface.Pixel(x, y) != ExpectedNonTextPixel(r, x, y, true) && ++wrong <= 5)
-                    ADD_FAILURE() << daySize << "pt: pixel " << x << "," << y;
-            }
-        EXPECT_EQ(wrong, 0) << daySize << "pt";
+        EXPECT_EQ(WrongNonTextPixels(surface, r, boxes), std::vector<std::string>{}) << daySize << "pt";
     }
 }
 

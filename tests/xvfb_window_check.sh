@@ -14,26 +14,9 @@ work=$(mktemp -d)
 cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and names it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-x_pid=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=":$(cat "$work/display" 2>/dev/null)"
-[ "$display" != ":" ] || { echo "FAIL: Xvfb did not start within 30 s"; exit 1; }
-export DISPLAY=$display
-# The real window, whatever platform the caller chose for its own tests.
-export QT_QPA_PLATFORM=xcb
-
+source "$(dirname "$0")/xvfb_session.sh"
+start_window "$work" "$app" C.UTF-8 || exit 1
 cd "$work"
-LANG=C.UTF-8 "$app" >/dev/null 2>app.err &
-app_pid=$!
-win=""
-for _ in $(seq 300); do
-  win=$(xdotool search --name '^Orvanta$' 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "FAIL: no window with the caption Orvanta: $(cat app.err)"; exit 1; }
 sleep 0.5
 
 geometry=$(xwininfo -id "$win")

@@ -219,17 +219,13 @@ void TAtomicFile::Commit() {
         throw Error::StreamWrite();
     }
     const bool renamed = fs_.RenameAt(dirfd_, temporary_.c_str(), name_.c_str()) == 0;
-    if (renamed) {
-        UnregisterInFlight(inFlight_);
-        inFlight_ = -1;
-        temporary_.clear();
-        if (replacing_) dir_.MarkReplaced();
-    }
+    if (!renamed) Discard(); // still under the lock: no clean-up races the removal
     if (lock >= 0) ::close(lock);
-    if (!renamed) {
-        Discard();
-        throw Error::CreateFile(name_);
-    }
+    if (!renamed) throw Error::CreateFile(name_);
+    UnregisterInFlight(inFlight_);
+    inFlight_ = -1;
+    temporary_.clear();
+    if (replacing_) dir_.MarkReplaced();
 }
 
 void TAtomicFile::Discard() noexcept {

@@ -51,18 +51,15 @@ QFont PdfFont(const TTextOp& t) {
 }
 
 void DrawPage(QPainter& p, const TPageDescription& page, const TSystemPalette& palette) {
-    const QRect sheet(0, 0, page.Breite, page.Hoehe);
     for (const TPageOp& op : page.Ops) {
         if (const auto* r = std::get_if<TRectangleOp>(&op)) {
             FillAll(p, PixelFills(*r, page.Breite, page.Hoehe), palette);
         } else if (const auto* l = std::get_if<TLineOp>(&op)) {
             FillAll(p, PixelFills(*l, page.Breite, page.Hoehe), palette);
         } else if (const auto* t = std::get_if<TTextOp>(&op)) {
-            if (t->Omitted) continue;
-            if (!t->Metrics) throw std::logic_error("the PDF encoder needs measured texts");
-            QRect box = QRect(t->X, t->Y, t->Metrics->Width, t->Metrics->Height) & sheet;
-            if (t->Cell) box &= QRect(t->Cell->X, t->Cell->Y, t->Cell->W, t->Cell->H);
-            if (box.isEmpty()) continue;
+            const std::optional<TPixelRect> visible = VisibleTextBox(*t, page.Breite, page.Hoehe);
+            if (!visible) continue;
+            const QRect box(visible->X, visible->Y, visible->W, visible->H);
             p.save();
             p.setClipRect(box); // as on the raster: the glyphs stay inside their box
             p.fillRect(box, ToQColor(t->Brush, palette));

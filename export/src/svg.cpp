@@ -63,16 +63,6 @@ std::string Rect(const TPixelRect& r, const std::string& fill) {
     return out;
 }
 
-// The part of a that lies in b.
-TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {
-    const std::int64_t x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
-    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{a.X} + a.W, std::int64_t{b.X} + b.W);
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{a.Y} + a.H, std::int64_t{b.Y} + b.H);
-    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
-            static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0)),
-            static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0))};
-}
-
 std::string Inches(std::int32_t pixels, int dpi) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6gin", static_cast<double>(pixels) / dpi);
@@ -84,7 +74,6 @@ std::string Inches(std::int32_t pixels, int dpi) {
 void TSvgEncoder::Encode(const TRenderedPage& rendered, TByteSink& sink) const {
     if (rendered.Description == nullptr) throw std::logic_error("the SVG encoder needs the page description");
     const TPageDescription& page = *rendered.Description;
-    const TPixelRect sheet{0, 0, page.Breite, page.Hoehe};
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
                       Inches(page.Breite, dpi_) + "\" height=\"" + Inches(page.Hoehe, dpi_) + "\" viewBox=\"0 0 " +
@@ -100,13 +89,11 @@ void TSvgEncoder::Encode(const TRenderedPage& rendered, TByteSink& sink) const {
             for (const TFill& f : PixelFills(*l, page.Breite, page.Hoehe))
                 out += Rect(f.Rect, HexColor(f.Color, palette_));
         } else if (const auto* t = std::get_if<TTextOp>(&op)) {
-            if (t->Omitted) continue;
-            if (!t->Metrics) throw std::logic_error("the SVG encoder needs measured texts");
-            const TTextMetrics& m = *t->Metrics;
-            const TPixelRect bounds = t->Cell ? Intersect(*t->Cell, sheet) : sheet;
             // As on the raster: the box is filled with the brush, the glyphs stay inside it.
-            const TPixelRect box = Intersect({t->X, t->Y, m.Width, m.Height}, bounds);
-            if (box.W == 0 || box.H == 0) continue;
+            const std::optional<TPixelRect> visible = VisibleTextBox(*t, page.Breite, page.Hoehe);
+            if (!visible) continue;
+            const TPixelRect& box = *visible;
+            const TTextMetrics& m = *t->Metrics;
             const std::string id = std::string(1, 't').append(std::to_string(++clipId));
             out += "<clipPath id=\"" + id + "\">" + Rect(box, "#000000") + "</clipPath>\n<g clip-path=\"url(#" + id +
                    ")\">\n" + Rect(box, HexColor(t->Brush, palette_));

@@ -23,10 +23,14 @@ TJobContext ContextFromEnvironment() {
     return context;
 }
 
+namespace {
+std::int32_t PelsPerMeter(int dpi) { return static_cast<std::int32_t>(std::lround(dpi / 0.0254)); }
+} // namespace
+
 void SetPrintResolution(TJobContext& context, int dpi) {
     context.Render.PixelsPerInch = dpi;
     context.Dpi = dpi;
-    context.BitmapPelsPerMeter = static_cast<std::int32_t>(std::lround(dpi / 0.0254));
+    context.BitmapPelsPerMeter = PelsPerMeter(dpi);
 }
 
 void PrepareJobProcess(const TOutputDirectory& dir) {
@@ -59,8 +63,7 @@ std::vector<std::unique_ptr<TPageEncoder>> Encoders(const TJobContext& context) 
             encoders.push_back(std::make_unique<TBitmapEncoder>(context.BitmapPelsPerMeter));
             break;
         case TOutputFormat::Png:
-            encoders.push_back(
-                std::make_unique<TPngEncoder>(static_cast<std::int32_t>(std::lround(context.Dpi / 0.0254))));
+            encoders.push_back(std::make_unique<TPngEncoder>(PelsPerMeter(context.Dpi)));
             break;
         case TOutputFormat::Pdf:
             encoders.push_back(std::make_unique<TPdfEncoder>(PdfSettings(context)));
@@ -116,8 +119,6 @@ void RunYearJob(TPageRequest request, const TJobContext& context, TCanvas& canva
             if (observer.MonthSaved) observer.MonthSaved(month, name);
     }
     if (!document) return;
-    const TPdfEncoder pdf(PdfSettings(context));
-    pdf.CheckSize(request.Breite, request.Hoehe);
     const std::string name = "jahr_" + std::to_string(request.Jahr) + ".pdf";
     std::vector<const TPageDescription*> all;
     for (const TPageDescription& p : pages) all.push_back(&p);

@@ -13,11 +13,11 @@ void PreparePageSurface(TCanvas& canvas, std::int32_t Breite, std::int32_t Hoehe
 namespace {
 struct TRasterStep {
     TCanvas& canvas;
+    std::int32_t Breite, Hoehe;
     void operator()(const TRectangleOp& r) const {
         canvas.BrushColor = r.Brush;
         canvas.Rectangle(r.X1, r.Y1, r.X2, r.Y2);
     }
-    std::int32_t Breite, Hoehe;
     void operator()(const TLineOp& l) const {
         if (l.Width == 1) {
             canvas.MoveTo(l.X1, l.Y1);

@@ -50,14 +50,16 @@ void ApplyLayout(TTextOp& text, const TPageRequest& r, const TPageGrid& g) {
     else text.Cell = CellInterior(g, text.Row, text.Column, r.Layout.LineWidth, r.Breite, r.Hoehe);
 }
 
-// The names marked for a day of the page's month, joined.
+// The names marked for a day of the page's month, each once, joined.
 std::string NamesOf(const TDayMarking& marking, std::int32_t Jahr, std::int32_t Monat, std::int32_t Tag) {
+    std::vector<std::string_view> seen;
     std::string names;
-    for (const TMarkedDay& d : marking.Days)
-        if (d.Date == TDate{Jahr, Monat, Tag} && names.find(d.Name) == std::string::npos) {
-            if (!names.empty()) names += ", ";
-            names += d.Name;
-        }
+    for (const TMarkedDay& d : marking.Days) {
+        if (d.Date != TDate{Jahr, Monat, Tag} || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;
+        seen.push_back(d.Name);
+        if (!names.empty()) names += ", ";
+        names += d.Name;
+    }
     return names;
 }
 
@@ -68,41 +70,30 @@ void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
     const TDayMarking& marking = r.Marking;
     for (const TCellEntry& e : LayoutMonth(Go, length)) {
         const TPoint at = CellAnchor(page.Grid, e.I, e.I2);
-        TTextOp text;
-        text.X = at.X;
-        text.Y = at.Y;
-        text.Brush = r.HintergrundFarbe;
-        text.Row = e.I;
-        text.Column = e.I2;
-        text.Day = e.Tag;
-        std::string names;
-        if (e.Kind == TCellKind::DayNumber) {
-            text.Role = TTextRole::DayNumber;
-            text.Font = r.ZahlenFont;
-            text.Text = std::to_string(e.Tag);
-            names = NamesOf(marking, r.Jahr, r.Monat, e.Tag);
-            if (!names.empty() && marking.HolidayColor) text.Font.Color = *marking.HolidayColor;
-            else if (e.I2 == 7 && marking.SundayColor) text.Font.Color = *marking.SundayColor;
-            else if (e.I2 == 6 && marking.SaturdayColor) text.Font.Color = *marking.SaturdayColor;
-        } else {
-            text.Role = TTextRole::WeekNumber;
-            text.Font = r.KWFont;
-            text.Text = std::to_string(CalendarWeek(r.Jahr, r.Monat, e.Tag));
+        if (e.Kind == TCellKind::WeekNumber) {
+            TTextOp week = Text(TTextRole::WeekNumber, at, r.KWFont, r.HintergrundFarbe,
+                                std::to_string(CalendarWeek(r.Jahr, r.Monat, e.Tag)), e.I, e.I2);
+            week.Day = e.Tag;
+            ApplyLayout(week, r, page.Grid);
+            page.Ops.emplace_back(std::move(week));
+            continue;
         }
-        ApplyLayout(text, r, page.Grid);
-        page.Ops.emplace_back(text);
+        TTextOp day =
+            Text(TTextRole::DayNumber, at, r.ZahlenFont, r.HintergrundFarbe, std::to_string(e.Tag), e.I, e.I2);
+        day.Day = e.Tag;
+        const std::string names = NamesOf(marking, r.Jahr, r.Monat, e.Tag);
+        if (!names.empty() && marking.HolidayColor) day.Font.Color = *marking.HolidayColor;
+        else if (e.I2 == 7 && marking.SundayColor) day.Font.Color = *marking.SundayColor;
+        else if (e.I2 == 6 && marking.SaturdayColor) day.Font.Color = *marking.SaturdayColor;
+        ApplyLayout(day, r, page.Grid);
+        const bool centered = day.Centered;
+        page.Ops.emplace_back(std::move(day));
         if (names.empty() || !marking.ShowNames) continue;
-        TTextOp name;
-        name.Role = TTextRole::DayName;
-        name.Font = marking.NameFont;
-        name.Brush = r.HintergrundFarbe;
-        name.Text = names;
-        name.Row = e.I;
-        name.Column = e.I2;
+        TTextOp name = Text(TTextRole::DayName, at, marking.NameFont, r.HintergrundFarbe, names, e.I, e.I2);
         name.Day = e.Tag;
-        name.Centered = text.Centered;
+        name.Centered = centered;
         name.Cell = CellInterior(page.Grid, e.I, e.I2, r.Layout.LineWidth, r.Breite, r.Hoehe);
-        name.Below = true;
+        name.Below = true; // placed when measured
         page.Ops.emplace_back(std::move(name));
     }
 }
@@ -153,7 +144,7 @@ TPageDescription DescribeMonthPage(const TPageRequest& r, const TMonthNames& mon
 }
 
 namespace {
-// [a, b) and [c, d) clipped to [0, n), or nothing.
+// [a, b) clipped to [0, n); false when nothing is left.
 bool ClipSpan(std::int64_t& a, std::int64_t& b, std::int64_t n) {
     a = std::max<std::int64_t>(a, 0);
     b = std::min<std::int64_t>(b, n);
@@ -167,6 +158,26 @@ void AddFill(std::vector<TFill>& fills, std::int64_t x0, std::int64_t x1, std::i
                      color});
 }
 } // namespace
+
+namespace {
+TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {
+    const std::int64_t x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
+    const std::int64_t x1 = std::min(std::int64_t{a.X} + a.W, std::int64_t{b.X} + b.W);
+    const std::int64_t y1 = std::min(std::int64_t{a.Y} + a.H, std::int64_t{b.Y} + b.H);
+    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+            static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0)),
+            static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0))};
+}
+} // namespace
+
+std::optional<TPixelRect> VisibleTextBox(const TTextOp& t, std::int32_t Breite, std::int32_t Hoehe) {
+    if (t.Omitted) return std::nullopt;
+    if (!t.Metrics) throw std::logic_error("a text must be measured before it is drawn as a vector");
+    TPixelRect box = Intersect({t.X, t.Y, t.Metrics->Width, t.Metrics->Height}, {0, 0, Breite, Hoehe});
+    if (t.Cell) box = Intersect(box, *t.Cell);
+    if (box.W == 0 || box.H == 0) return std::nullopt;
+    return box;
+}
 
 std::vector<TFill> PixelFills(const TRectangleOp& op, std::int32_t Breite, std::int32_t Hoehe) {
     std::vector<TFill> fills;

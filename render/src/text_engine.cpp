@@ -38,12 +38,12 @@ QFont TTextEngine::MakeFont(const TFontSpec& spec, int ppi) {
     return f;
 }
 
-const TTextEngine::Entry& TTextEngine::Lookup(const TFontSpec& spec, int ppi) {
-    for (const Entry& e : cache_)
+TTextEngine::Entry& TTextEngine::Lookup(const TFontSpec& spec, int ppi) {
+    for (Entry& e : cache_)
         if (e.ppi == ppi && e.spec == spec) return e;
     if (cache_.size() >= 16) cache_.erase(cache_.begin());
     QFont font = MakeFont(spec, ppi);
-    cache_.push_back(Entry{spec, ppi, font, QFontMetrics(font)});
+    cache_.push_back(Entry{spec, ppi, font, QFontMetrics(font), {}});
     return cache_.back();
 }
 
@@ -58,6 +58,13 @@ TSize BoxOf(const QFontMetrics& m, const QString& text) {
 
 TSize TTextEngine::Extent(std::string_view utf8, const TFontSpec& spec, int ppi) {
     return BoxOf(Lookup(spec, ppi).metrics, FromUtf8(utf8));
+}
+
+TTextMetrics TTextEngine::Measure(std::string_view utf8, const TFontSpec& spec, int ppi) {
+    Entry& e = Lookup(spec, ppi);
+    if (e.family.empty()) e.family = QFontInfo(e.font).family().toStdString();
+    const TSize box = BoxOf(e.metrics, FromUtf8(utf8));
+    return {box.Width, box.Height, e.metrics.ascent(), e.font.pixelSize(), e.family};
 }
 
 TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8, const TFontSpec& spec,
@@ -125,11 +132,12 @@ bool IsMetricTwin(const QString& requested, const QString& resolved) {
 
 std::vector<std::string> CheckFonts(const std::vector<TFontSpec>& fonts) {
     std::vector<std::string> notes;
+    const bool anyFace = !QFontDatabase::families().isEmpty();
     for (const TFontSpec& spec : fonts) {
         const QFont font = TTextEngine::MakeFont(spec, 96);
         const QString resolved = QFontInfo(font).family();
         // Without a real face every glyph would be drawn as a missing-glyph box.
-        if (QFontDatabase::families().isEmpty() || resolved.isEmpty() || !QFontMetrics(font).inFontUcs4(U'0'))
+        if (!anyFace || resolved.isEmpty() || !QFontMetrics(font).inFontUcs4(U'0'))
             throw Error::BadInput("Keine Schrift verfügbar: fontconfig findet keine Schriftart mit Ziffern, "
                                   "jeder Text würde als leeres Kästchen gezeichnet");
         const QString requested = QString::fromStdString(spec.Name);
@@ -142,27 +150,14 @@ std::vector<std::string> CheckFonts(const std::vector<TFontSpec>& fonts) {
 }
 
 void MeasurePage(TPageDescription& page, const TRenderContext& context) {
-    struct Known {
-        TFontSpec spec;
-        QFont font;
-        QFontMetrics metrics;
-        std::string family;
-    };
-    std::vector<Known> known; // a page has four fonts, five with names
+    TTextEngine engine;
     const TTextOp* previous = nullptr;
     for (TPageOp& op : page.Ops) {
         auto* t = std::get_if<TTextOp>(&op);
         if (t == nullptr) continue;
-        auto it = std::find_if(known.begin(), known.end(), [&](const Known& k) { return k.spec == t->Font; });
-        if (it == known.end()) {
-            const QFont font = TTextEngine::MakeFont(t->Font, context.PixelsPerInch);
-            known.push_back({t->Font, font, QFontMetrics(font), QFontInfo(font).family().toStdString()});
-            it = known.end() - 1;
-        }
-        const QString text = FromUtf8(t->Text);
-        const TSize box = BoxOf(it->metrics, text);
-        t->Metrics = TTextMetrics{box.Width, box.Height, it->metrics.ascent(), it->font.pixelSize(), it->family};
-        if (t->Below && previous != nullptr && previous->Metrics && t->Cell) {
+        t->Metrics = engine.Measure(t->Text, t->Font, context.PixelsPerInch);
+        const TSize box{t->Metrics->Width, t->Metrics->Height};
+        if (t->Below && previous != nullptr && t->Cell) {
             // Under the day's number, on one line; left out rather than drawn over a neighbour.
             const TPixelRect& c = *t->Cell;
             t->X = t->Centered ? static_cast<std::int32_t>(c.X + (std::int64_t{c.W} - box.Width) / 2) : previous->X;

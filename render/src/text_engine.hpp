@@ -21,6 +21,8 @@ public:
     TSize Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8, const TFontSpec& spec, TRgb fg,
                TRgb bg, int ppi, const std::optional<TPixelRect>& clip = std::nullopt);
     TSize Extent(std::string_view utf8, const TFontSpec& spec, int ppi);
+    // The box, the baseline in it, the pixel size and the face really used.
+    TTextMetrics Measure(std::string_view utf8, const TFontSpec& spec, int ppi);
 
     static QFont MakeFont(const TFontSpec& spec, int ppi);
 
@@ -30,8 +32,9 @@ private:
         int ppi;
         QFont font;
         QFontMetrics metrics;
+        std::string family; // asked for only when measured
     };
-    const Entry& Lookup(const TFontSpec& spec, int ppi);
+    Entry& Lookup(const TFontSpec& spec, int ppi);
 
     std::vector<Entry> cache_; // a page uses four fonts; resolved once each
     QImage scratch_;

@@ -123,6 +123,9 @@ struct TFill {
 // Lines must be horizontal or vertical, as every line of a page is.
 std::vector<TFill> PixelFills(const TRectangleOp& op, std::int32_t Breite, std::int32_t Hoehe);
 std::vector<TFill> PixelFills(const TLineOp& op, std::int32_t Breite, std::int32_t Hoehe);
+// The part of a measured text's box that is drawn: on the page and, where it has one, in
+// its cell; nothing for a left-out text. The raster clips box and glyphs to the same.
+std::optional<TPixelRect> VisibleTextBox(const TTextOp& text, std::int32_t Breite, std::int32_t Hoehe);
 
 struct TPageDescription {
     std::int32_t Breite = 0;
