@@ -115,9 +115,12 @@ int main(int argc, char** argv) {
         if (options.wholeYear) {
             TYearObserver observer;
             observer.MonthSaved = report;
-            RunYearJob(r, context, canvas, dir, observer);
+            // Fewer workers than the cores is only worth a word when the user asked for more.
+            if (options.jobs)
+                observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
+            RunParallelYearJob(r, context, options.jobs.value_or(UsableProcessorCount()), dir, observer);
         } else {
-            for (const std::string& name : RunMonthPageJob(r, context, canvas, dir)) report(r.Monat, name);
+            RunMonthPageJob(r, context, canvas, dir, [&](const std::string& name) { report(r.Monat, name); });
         }
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << e.what() << '\n';

@@ -27,6 +27,8 @@ const char* const kHelpText =
     "  -m, --month=N           Monat, 1 bis 12 (Vorgabe 1)\n"
     "  --whole-year            alle zwölf Monate des Jahres, Januar bis Dezember;\n"
     "                          bricht beim ersten Fehler ab, frühere Monate bleiben gespeichert\n"
+    "  -j, --jobs=N            mit --whole-year: bis zu N Monate zugleich zeichnen, 1 bis 256\n"
+    "                          (Vorgabe: die nutzbaren Prozessorkerne); gleiche Dateien für jedes N\n"
     "\n"
     "Schriften (SCHRIFT = NAME[:GRÖSSE[:STIL[:FARBE]]], leere Teile behalten die Vorgabe;\n"
     "STIL = regular oder eine Liste aus bold,italic,underline,strikeout):\n"
@@ -237,6 +239,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
              else if (v == "start") r.Layout.CenterTexts = false;
              else Bad(n, v, "erlaubt: center oder start");
          }},
+        {"--jobs", [&](auto& n, auto& v) { o.jobs = ParseInteger(n, v, 1, 256); }},
         {"--line-width", [&](auto& n, auto& v) { r.Layout.LineWidth = ParseInteger(n, v, 1, 1000); }},
         {"--holidays",
          [&](auto& n, auto& v) {
@@ -257,7 +260,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         {"--name-font", [&](auto& n, auto& v) { nameFont = ParseFont(n, v, nameFont.value_or(r.Marking.NameFont)); }},
     };
     static const std::map<std::string, std::string> shortNames = {
-        {"-o", "--output-dir"}, {"-y", "--year"}, {"-m", "--month"}};
+        {"-o", "--output-dir"}, {"-y", "--year"}, {"-m", "--month"}, {"-j", "--jobs"}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "-h" || arg == "--help") {

@@ -17,6 +17,7 @@ namespace orvanta::cli {
 struct TOptions {
     TPageRequest request;
     bool wholeYear = false;
+    std::optional<int> jobs; // workers of a whole year; unset: the usable processors
     std::vector<TOutputFormat> formats = {TOutputFormat::Bmp};
     std::optional<int> dpi; // set by --dpi, or 300 by --paper alone
     std::string outputDir;  // empty: the current directory

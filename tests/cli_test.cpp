@@ -111,6 +111,9 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
         {{"--frobnicate"}, "unbekannte Option"},
         {{"--month"}, "braucht einen Wert"},
         {{"--output-dir="}, "--output-dir"},
+        {{"--jobs=0"}, "--jobs: \"0\""},
+        {{"--jobs=-2"}, "--jobs"},
+        {{"-j", "many"}, "many"},
     };
     for (const Row& r : rows) {
         const std::string text = ParseError(r.args);
@@ -290,6 +293,59 @@ TEST_F(Cli, ReadOnlyMonthStopsTheYearThere) {
         EXPECT_EQ(Read(name) == bytes, !rewritten) << name;
     }
     EXPECT_EQ(Names().size(), 12u); // and no temporary file
+}
+
+// A year's files and their listing do not depend on how many workers made them.
+TEST_F(Cli, WholeYearIsTheSameForAnyNumberOfJobs) {
+    std::map<std::string, std::string> first;
+    std::string firstListing;
+    for (const char* jobs : {"--jobs=1", "--jobs=2", "--jobs=3", "--jobs=12"}) {
+        for (const auto& n : Names()) fs::remove(dir_ / n);
+        const auto run = Run({"--whole-year", jobs, "--format=bmp,png,svg,pdf", "--width=230", "--height=170",
+                              "--holidays=DE-BY", "--names", "--align=center"},
+                             {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000"});
+        ASSERT_EQ(run.status, 0) << jobs << ": " << run.err;
+        std::map<std::string, std::string> files;
+        for (const auto& n : Names()) files[n] = Read(n);
+        ASSERT_EQ(files.size(), 37u) << jobs; // 12 x BMP, PNG, SVG and the year's PDF
+        if (first.empty()) {
+            first = files;
+            firstListing = run.out;
+            EXPECT_EQ(run.out.substr(0, 54), "monat_January.bmp\nmonat_January.png\nmonat_January.svg\n");
+            EXPECT_EQ(run.out.substr(run.out.size() - 14), "jahr_2017.pdf\n");
+            continue;
+        }
+        EXPECT_EQ(run.out, firstListing) << jobs;
+        EXPECT_TRUE(files == first) << jobs << " wrote other bytes";
+    }
+}
+
+// Months finished early by other workers are discarded, never renamed into place, once
+// an earlier month has failed.
+TEST_F(Cli, FailingMonthStopsAParallelYearThere) {
+    fs::create_directory(dir_ / "monat_April.bmp");
+    for (const char* m : {"May", "December"})
+        std::ofstream(dir_ / ("monat_" + std::string(m) + ".bmp")) << "old " << m;
+    const auto run = Run({"--whole-year", "--jobs=4", "--width=300", "--height=300"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_April.bmp\"\n");
+    EXPECT_EQ(run.out, "monat_January.bmp\nmonat_February.bmp\nmonat_March.bmp\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"monat_April.bmp", "monat_December.bmp", "monat_February.bmp",
+                                                 "monat_January.bmp", "monat_March.bmp", "monat_May.bmp"}));
+    EXPECT_EQ(Read("monat_May.bmp"), "old May");
+    EXPECT_EQ(Read("monat_December.bmp"), "old December");
+}
+
+// Every file that was saved is named, also when a later format of the same page fails.
+TEST_F(Cli, FilesSavedBeforeAFailureAreNamed) {
+    std::ofstream(dir_ / "monat_January.png") << "old";
+    fs::permissions(dir_ / "monat_January.png", fs::perms::owner_read);
+    const auto run = Run({"--format=bmp,png", "--width=40", "--height=40"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "monat_January.bmp\n");
+    EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_January.png\"\n");
+    EXPECT_EQ(Read("monat_January.png"), "old");
+    EXPECT_EQ(fs::file_size(dir_ / "monat_January.bmp"), 54u + 40u * 120u);
 }
 
 } // namespace

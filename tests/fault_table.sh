@@ -285,5 +285,35 @@ else
   skip "two large pages, one cgroup" "needs root and a memory cgroup to make"
 fi
 
+# 20. A signal while two workers each have a month in flight: every temporary goes, and
+#     what carries a month's name is a whole page.
+d=$(fresh parallel)
+(cd "$d" && exec env LANG=C.UTF-8 "$cli" --whole-year --jobs=2 --format=bmp,png --width=5000 --height=5000 >/dev/null 2>&1) &
+pid=$!
+for _ in $(seq 4000); do
+  [ "$(find "$d" -name '.orvanta-*.tmp' 2>/dev/null | wc -l)" -ge 3 ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.005
+done
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"; status=$?
+disk=ok
+for f in "$d"/monat_*.bmp; do
+  [ -e "$f" ] || continue
+  [ "$(stat -c %s "$f")" = "$(page_bytes 5000 5000)" ] || disk="$f is not whole"
+done
+report "SIGTERM during a parallel year" 143 "" "$status" "" "$disk" "$d"
+
+# 21. More workers asked for than pages fit in memory: fewer are used, with a note, and
+#     the year is written whole.
+d=$(fresh fewer)
+run_in "$d" bash -c 'ulimit -v 350000 && exec "$0" --whole-year --jobs=12 --width=4000 --height=4000' "$cli"
+case $err in
+  "orvanta-cli: Hinweis: nur "[1-9]" Seite"*" zugleich in den Speicher: das Jahr wird mit "[1-9]" statt 12 Aufträgen gezeichnet") shown=$err ;;
+  *) shown="unexpected: $err" ;;
+esac
+[ "$(ls "$d" | wc -l)" = 12 ] && disk=ok || disk="$(ls "$d" | wc -l) files"
+report "--jobs=12 in 350 MB of address space" 0 "$shown" "$status" "$err" "$disk" "$d"
+
 if [ "$failures" -gt 0 ]; then echo "$failures row(s) failed"; exit 1; fi
 echo "fault table: every row left the disk as it must"

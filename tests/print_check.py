@@ -178,9 +178,10 @@ with tempfile.TemporaryDirectory() as work:
     open(f"{d}/jahr_2017.pdf", "w").write("old")
     os.chmod(f"{d}/jahr_2017.pdf", 0o444)
     p = run(["--format=bmp,pdf", "--whole-year", "--width=60", "--height=60"], d, status=1)
-    check("a read-only year PDF fails after the twelve BMPs, and stays",
-          p.stderr == 'orvanta-cli: Unable to create file "jahr_2017.pdf"\n' and len(os.listdir(d)) == 13 and
-          open(f"{d}/jahr_2017.pdf").read() == "old", p.stderr + str(sorted(os.listdir(d))))
+    check("a read-only year PDF is refused before a month is drawn, and stays",
+          p.stderr == 'orvanta-cli: Unable to create file "jahr_2017.pdf"\n' and p.stdout == "" and
+          os.listdir(d) == ["jahr_2017.pdf"] and open(f"{d}/jahr_2017.pdf").read() == "old",
+          p.stderr + str(sorted(os.listdir(d))))
 
 print(f"print formats: {'every check passed' if failures == 0 else f'{failures} check(s) failed'}")
 sys.exit(1 if failures else 0)

@@ -93,7 +93,9 @@ struct TInFlight {
     int dirfd = -1;
     char name[128] = {};
 };
-TInFlight g_inFlight[16];
+// A parallel year holds a few months of every format at once.
+constexpr int kInFlightSlots = 64;
+TInFlight g_inFlight[kInFlightSlots];
 
 std::atomic_flag g_registering = ATOMIC_FLAG_INIT;
 
@@ -101,7 +103,7 @@ int RegisterInFlight(int dirfd, const std::string& name) {
     if (name.size() >= sizeof g_inFlight[0].name) return -1;
     while (g_registering.test_and_set(std::memory_order_acquire)) {}
     int found = -1;
-    for (int i = 0; i < 16 && found < 0; ++i) {
+    for (int i = 0; i < kInFlightSlots && found < 0; ++i) {
         TInFlight& slot = g_inFlight[i];
         if (slot.used.load(std::memory_order_relaxed)) continue;
         slot.dirfd = dirfd;

@@ -45,20 +45,40 @@ TJobContext ContextFromEnvironment();
 void PrepareJobProcess(const TOutputDirectory& dir);
 
 // Draws the requested page on the canvas and saves it in dir in each of the context's
-// formats; returns the file names. Any error ends the job where it arises.
+// formats; returns the file names. Any error ends the job where it arises; the files
+// saved before it are told to `saved` (also called for each file of a job that succeeds).
 std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context, TCanvas& canvas,
-                                         const TOutputDirectory& dir);
+                                         const TOutputDirectory& dir,
+                                         const std::function<void(const std::string&)>& saved = {});
+
+// The year's PDF document: jahr_<year>.pdf.
+std::string YearDocumentFileName(std::int32_t year);
 
 struct TYearObserver {
-    std::function<void(std::int32_t month)> MonthStarting; // before a month is drawn
-    // Each file saved; month 0 is the year's own document (jahr_<year>.pdf).
+    std::function<void(std::int32_t month)> MonthStarting; // before the job waits for a month
+    // Each file saved, as soon as it carries its name; month 0 is the year's own document
+    // (jahr_<year>.pdf).
     std::function<void(std::int32_t month, const std::string& fileName)> MonthSaved;
+    // A German note for the user that is no error (fewer workers than asked, say).
+    std::function<void(const std::string& text)> Note;
 };
 
-// January to December of request.Jahr, in order. The first error ends the year; the
-// months saved before it stay. With PDF among the formats the twelve pages are saved as
-// one document, jahr_<year>.pdf, once December is drawn, instead of a PDF a month.
+// January to December of request.Jahr, drawn on the caller's canvas one after another, in
+// order. The first error ends the year; the months saved before it stay. With PDF among
+// the formats the twelve pages are saved as one document, jahr_<year>.pdf, once December
+// is drawn, instead of a PDF a month; its target is checked before the first month.
 void RunYearJob(TPageRequest request, const TJobContext& context, TCanvas& canvas, const TOutputDirectory& dir,
                 const TYearObserver& observer = {});
+
+// The same year with the months drawn and encoded by up to `jobs` workers, each on a
+// surface of its own (fewer when that many pages do not fit in memory, said through
+// observer.Note). What it promises is RunYearJob's: the same bytes, files saved and
+// reported in month order, nothing saved after the first failing month (a later month
+// finished early is discarded), observer called on the calling thread only.
+void RunParallelYearJob(TPageRequest request, const TJobContext& context, int jobs, const TOutputDirectory& dir,
+                        const TYearObserver& observer = {});
+
+// The processors this process may use: its CPU affinity, bounded by its cgroup's CPU quota.
+int UsableProcessorCount();
 
 } // namespace orvanta
