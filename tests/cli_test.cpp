@@ -324,8 +324,7 @@ TEST_F(Cli, WholeYearIsTheSameForAnyNumberOfJobs) {
 // an earlier month has failed.
 TEST_F(Cli, FailingMonthStopsAParallelYearThere) {
     fs::create_directory(dir_ / "monat_April.bmp");
-    for (const char* m : {"May", "December"})
-        std::ofstream(dir_ / ("monat_" + std::string(m) + ".bmp")) << "old " << m;
+    for (const char* m : {"May", "December"}) std::ofstream(dir_ / ("monat_" + std::string(m) + ".bmp")) << "old " << m;
     const auto run = Run({"--whole-year", "--jobs=4", "--width=300", "--height=300"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_April.bmp\"\n");

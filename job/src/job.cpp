@@ -114,9 +114,7 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TJobContext& context, TC
             e->Encode(rendered, file->Sink());
             made.Files.push_back(std::move(file));
         }
-    } catch (...) {
-        made.Failure = std::current_exception();
-    }
+    } catch (...) { made.Failure = std::current_exception(); }
     return made;
 }
 
