@@ -7,6 +7,7 @@
 #include "orvanta/draw.hpp"
 #include "orvanta/geometry.hpp"
 #include "orvanta/page.hpp"
+#include "orvanta/png.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +105,38 @@ void BM_EncodeBitmapFileToMemory(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(surface.Bytes().size()));
 }
 BENCHMARK(BM_EncodeBitmapFileToMemory)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// PNG settings on a real print page (A4 at 300 dpi, centred texts): time per page, and the
+// file size as a counter.
+void BM_EncodePngA4(benchmark::State& state) {
+    using C = TPngCompression;
+    const C compression{static_cast<C::TFilter>(state.range(0)), static_cast<C::TStrategy>(state.range(1)),
+                        static_cast<int>(state.range(2))};
+    TPageRequest r = Request(0);
+    r.Breite = 2480;
+    r.Hoehe = 3508;
+    r.Monat = 5;
+    r.Layout.CenterTexts = true;
+    const TRenderContext context{300, DefaultSystemPalette()};
+    TSurface surface;
+    TCanvas canvas(surface);
+    TPageDescription page = DrawMonthPage(r, EnglishMonthNames(), context, canvas);
+    class CountingSink final : public TByteSink {
+    public:
+        std::size_t bytes = 0;
+        void Write(std::span<const std::uint8_t> b) override { bytes += b.size(); }
+    };
+    const TPngEncoder encoder(11811, compression);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        encoder.Encode({&page, &surface}, sink);
+        size = sink.bytes;
+    }
+    state.counters["KiB"] = static_cast<double>(size) / 1024;
+}
+// filter (0 none, 1 up, 2 adaptive) x strategy (0 default, 1 filtered, 2 RLE) x level
+BENCHMARK(BM_EncodePngA4)->ArgsProduct({{0, 1, 2}, {0, 2}, {1, 6}})->Args({1, 1, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

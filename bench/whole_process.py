@@ -14,6 +14,11 @@ With --formats it compares a year in PNG with the same year in BMP (time and byt
 each size and for A4 at 300 dpi, and a 12-page A4 year in PDF with pcal piped into
 ps2pdf, where both are installed.
 
+With --jobs it compares a year on every core with the floors it must stay near: PNG with
+the default workers against BMP on one, A4 at 300 dpi on two workers against one, BMP with
+the default workers against dd writing the same twelve files, and peak memory against N
+pages; with --before OLD_CLI also a single month and a 500 x 500 year against that build.
+
 With --replacing it instead compares a year written into an empty folder with the same
 year replacing the files of the last round (which waits for the data to reach the disk
 before each rename), pair by pair.
@@ -55,12 +60,16 @@ def main():
     ap.add_argument("--sizes", default="500,2000,8000")
     ap.add_argument("--replacing", action="store_true", help="fresh folder against replacing a year")
     ap.add_argument("--formats", action="store_true", help="PNG against BMP, PDF against pcal | ps2pdf")
+    ap.add_argument("--jobs", action="store_true", help="a year on every core against its floors")
+    ap.add_argument("--before", help="with --jobs: an earlier build to compare single-core cases with")
     args = ap.parse_args()
     cli = os.path.abspath(args.cli)
     if args.replacing:
         return replacing(cli, args)
     if args.formats:
         return formats(cli, args)
+    if args.jobs:
+        return jobs(cli, args)
 
     print(f"{'size':>11} {'orvanta ms':>11} {'dd ms':>8} {'ratio med':>9} {'min':>6} {'max':>6}"
           f" {'RSS MiB':>8} {'dd RSS':>7} {'file MiB':>8}")
@@ -139,6 +148,41 @@ def formats(cli, args):
                 r = paired(big, pdf, a, b, args.rounds)
                 print(f"{f'pdf {dpi} dpi / 300 dpi':>22} {r.a * 1e3:>8.1f} {r.b * 1e3:>8.1f} {r.ratio:>8.2f}"
                       f" {r.low:>6.2f} {r.high:>6.2f}")
+
+
+def jobs(cli, args):
+    print(f"{'pair':>34} {'A ms':>8} {'B ms':>8} {'A/B med':>8} {'min':>6} {'max':>6} {'A MiB':>7} {'B MiB':>7}")
+    with tempfile.TemporaryDirectory(dir=os.getcwd()) as work:
+        a, b = os.path.join(work, "a"), os.path.join(work, "b")
+        os.mkdir(a)
+        os.mkdir(b)
+
+        def show(name, r):
+            print(f"{name:>34} {r.a * 1e3:>8.1f} {r.b * 1e3:>8.1f} {r.ratio:>8.2f} {r.low:>6.2f} {r.high:>6.2f}"
+                  f" {r.rss_a / 1024:>7.1f} {r.rss_b / 1024:>7.1f}")
+
+        year = [cli, "--whole-year"]
+        for size, rounds in ((2000, args.rounds), (8000, max(3, args.rounds // 3))):
+            page = [f"--width={size}", f"--height={size}"]
+            show(f"png default / bmp --jobs=1 {size}²",
+                 paired(year + page + ["--format=png"], year + page + ["--jobs=1"], a, b, rounds))
+        show("png A4 300 dpi --jobs=2 / --jobs=1",
+             paired(year + ["--paper=A4", "--format=png", "--jobs=2"], year + ["--paper=A4", "--format=png", "--jobs=1"],
+                    a, b, args.rounds))
+        bmp = 54 + 24000 * 8000
+        dd = ["sh", "-c", f"for m in $(seq 12); do dd if=/dev/zero of=f$m bs=1M count={bmp} iflag=count_bytes "
+                          "status=none || exit 1; done"]
+        r = paired(year + ["--width=8000", "--height=8000"], dd, a, b, max(3, args.rounds // 3))
+        show("bmp default / dd 12 files 8000²", r)
+        print(f"{'':>34} peak {r.rss_a / 1024:.0f} MiB for {os.cpu_count()} workers of "
+              f"{bmp / 2**20:.0f} MiB pages (bound: N x page + 100 MiB)")
+        if args.before:
+            old = os.path.abspath(args.before)
+            show("month 500² / before", paired([cli], [old], a, b, args.rounds))
+            show("year 500² / before", paired(year, [old, "--whole-year"], a, b, args.rounds))
+            show("year 2000² --jobs=1 / before",
+                 paired(year + ["--width=2000", "--height=2000", "--jobs=1"],
+                        [old, "--whole-year", "--width=2000", "--height=2000"], a, b, args.rounds))
 
 
 def replacing(cli, args):

@@ -35,7 +35,8 @@ void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
 // Everything that needs a longjmp target, with no C++ object alive across it.
-bool EncodeRows(png_structp png, png_infop info, const TSurface& surface, std::int32_t pelsPerMeter) {
+bool EncodeRows(png_structp png, png_infop info, const TSurface& surface, std::int32_t pelsPerMeter,
+                const TPngCompression& compression) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.Width()), static_cast<png_uint_32>(surface.Height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -45,9 +46,16 @@ bool EncodeRows(png_structp png, png_infop info, const TSurface& surface, std::i
     // A page is mostly rows that repeat the row above: the "up" filter makes them zeros,
     // which run-length coding packs as small as full deflate does (31.9 against 31.0 KB for
     // a 2000 x 2000 page) at two thirds of the time of letting libpng try filters per row.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_compression_level(png, 1);
+    using F = TPngCompression::TFilter;
+    using S = TPngCompression::TStrategy;
+    png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                   compression.Filter == F::Up     ? PNG_FILTER_UP
+                   : compression.Filter == F::None ? PNG_FILTER_NONE
+                                                   : PNG_ALL_FILTERS);
+    png_set_compression_strategy(png, compression.Strategy == S::Rle        ? Z_RLE
+                                      : compression.Strategy == S::Filtered ? Z_FILTERED
+                                                                            : Z_DEFAULT_STRATEGY);
+    png_set_compression_level(png, compression.Level);
     png_write_info(png, info);
     png_set_bgr(png); // the surface keeps blue, green, red, as the BMP does
     for (std::int32_t y = 0; y < surface.Height(); ++y)
@@ -69,7 +77,7 @@ void TPngEncoder::Encode(const TRenderedPage& page, TByteSink& sink) const {
         throw Error::OutOfMemory();
     }
     png_set_write_fn(png, &state, WriteData, Flush);
-    const bool ok = EncodeRows(png, info, *page.Raster, pelsPerMeter_);
+    const bool ok = EncodeRows(png, info, *page.Raster, pelsPerMeter_, compression_);
     png_destroy_write_struct(&png, &info);
     if (state.failure) std::rethrow_exception(state.failure);
     if (!ok) throw Error::OutOfMemory(); // libpng fails only when it cannot get memory

@@ -10,16 +10,26 @@
 
 namespace orvanta {
 
+// How rows are filtered and deflated. The defaults are what measured best on real pages
+// (bench/micro.cpp, BM_EncodePngA4); the others exist for that comparison.
+struct TPngCompression {
+    enum class TFilter { None, Up, Adaptive } Filter = TFilter::Up;
+    enum class TStrategy { Default, Filtered, Rle } Strategy = TStrategy::Rle;
+    int Level = 1; // zlib's 1 (fastest) to 9
+};
+
 class TPngEncoder final : public TPageEncoder {
 public:
     // pelsPerMeter 0: no pHYs chunk.
-    explicit TPngEncoder(std::int32_t pelsPerMeter = 0) : pelsPerMeter_(pelsPerMeter) {}
+    explicit TPngEncoder(std::int32_t pelsPerMeter = 0, TPngCompression compression = {})
+        : pelsPerMeter_(pelsPerMeter), compression_(compression) {}
     std::string_view Extension() const override { return ".png"; }
     void CheckSize(std::int32_t, std::int32_t) const override {} // PNG holds 2^31 - 1 per side
     void Encode(const TRenderedPage& page, TByteSink& sink) const override;
 
 private:
     std::int32_t pelsPerMeter_;
+    TPngCompression compression_;
 };
 
 } // namespace orvanta
