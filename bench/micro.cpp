@@ -17,6 +17,9 @@ using namespace orvanta;
 
 namespace {
 
+const TFontEngineSession* g_fonts = nullptr;
+const TFontEngineSession& Fonts() { return *g_fonts; }
+
 void BM_CalendarWeekWholeYear(benchmark::State& state) {
     for (auto _ : state) {
         unsigned sum = 0;
@@ -46,7 +49,8 @@ void BM_DrawMonthPage(benchmark::State& state) {
     const TPageRequest r = Request(static_cast<std::int32_t>(state.range(0)));
     TSurface surface;
     TCanvas canvas(surface);
-    for (auto _ : state) DrawMonthPage(r, EnglishMonthNames(), TRenderContext{}, canvas);
+    TFontEngineMeasurer measurer(Fonts());
+    for (auto _ : state) DrawMonthPage(r, EnglishMonthNames(), TRenderContext{}, measurer, canvas);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(surface.Bytes().size()));
 }
 BENCHMARK(BM_DrawMonthPage)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
@@ -120,7 +124,8 @@ void BM_EncodePngA4(benchmark::State& state) {
     const TRenderContext context{300, DefaultSystemPalette()};
     TSurface surface;
     TCanvas canvas(surface);
-    TPageDescription page = DrawMonthPage(r, EnglishMonthNames(), context, canvas);
+    TFontEngineMeasurer measurer(Fonts());
+    const TResolvedPage page = DrawMonthPage(r, EnglishMonthNames(), context, measurer, canvas);
     class CountingSink final : public TByteSink {
     public:
         std::size_t bytes = 0;
@@ -130,7 +135,8 @@ void BM_EncodePngA4(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
         CountingSink sink;
-        encoder.Encode({&page, &surface}, sink);
+        const TRenderedPage rendered{&page, surface.View()};
+        encoder.Encode({&rendered, 1}, sink);
         size = sink.bytes;
     }
     state.counters["KiB"] = static_cast<double>(size) / 1024;
@@ -142,7 +148,8 @@ BENCHMARK(BM_EncodePngA4)->ArgsProduct({{0, 1, 2}, {0, 2}, {1, 6}})->Args({1, 1,
 
 int main(int argc, char** argv) {
     setenv("LANG", "C.UTF-8", 1);
-    TFontEngineSession fonts;
+    const TFontEngineSession fonts;
+    g_fonts = &fonts;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

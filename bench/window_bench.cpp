@@ -36,7 +36,9 @@ void BM_CommandLineWholeYear(benchmark::State& state) {
     TPageRequest r;
     r.Breite = r.Hoehe = static_cast<std::int32_t>(state.range(0));
     const TJobContext context = ContextFromEnvironment();
-    for (auto _ : state) RunYearJob(r, context, canvas, dir);
+    const TFontEngineSession fonts; // the QApplication's own
+    TFontEngineMeasurer measurer(fonts);
+    for (auto _ : state) RunYearJob(r, context, measurer, canvas, dir);
 }
 BENCHMARK(BM_CommandLineWholeYear)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2);
 

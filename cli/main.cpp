@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
         PrepareJobProcess(dir);
-        TFontEngineSession fonts;
+        const TFontEngineSession fonts;
+        TFontEngineMeasurer measurer(fonts);
         for (const std::string& note : CheckFonts({r.ZahlenFont, r.WochentageFont, r.MonatFont, r.KWFont}))
             std::cerr << "orvanta-cli: Warnung: " << note << '\n';
         TSurface surface;
@@ -118,9 +119,9 @@ int main(int argc, char** argv) {
             // Fewer workers than the cores is only worth a word when the user asked for more.
             if (options.jobs)
                 observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
-            RunParallelYearJob(r, context, options.jobs.value_or(UsableProcessorCount()), dir, observer);
+            RunParallelYearJob(r, context, fonts, options.jobs.value_or(UsableProcessorCount()), dir, observer);
         } else {
-            RunMonthPageJob(r, context, canvas, dir, [&](const std::string& name) { report(r.Monat, name); });
+            RunMonthPageJob(r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); });
         }
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << e.what() << '\n';

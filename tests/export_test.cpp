@@ -125,7 +125,8 @@ TEST(BitmapHeader, ResolutionFieldsComeFromTheEncoder) {
             void Write(std::span<const std::uint8_t> b) override { bytes.insert(bytes.end(), b.begin(), b.end()); }
         } sink;
         const TSurface s = Filled(3, 2, {1, 2, 3});
-        TBitmapEncoder(r.pelsPerMeter).Encode(TRenderedPage{nullptr, &s}, sink);
+        const TRenderedPage page{nullptr, s.View()};
+        TBitmapEncoder(r.pelsPerMeter).Encode({&page, 1}, sink);
         EXPECT_EQ(U32(sink.bytes, 38), r.field);
         EXPECT_EQ(U32(sink.bytes, 42), r.field);
         EXPECT_EQ(sink.bytes, EncodeBitmapFile(s, r.pelsPerMeter));

@@ -3,10 +3,22 @@
 // GoogleTest main for suites that draw text: Qt's font engine needs its GUI layer,
 // here on the offscreen platform, and an environment that does not vary between hosts.
 #include "orvanta/canvas.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace {
+orvanta::TFontEngineSession* g_fonts = nullptr;
+}
+
+const orvanta::TFontEngineSession& orvanta::testing::Fonts() { return *g_fonts; }
+
+orvanta::TTextMeasurer& orvanta::testing::Measurer() {
+    thread_local orvanta::TFontEngineMeasurer measurer(Fonts());
+    return measurer;
+}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -14,5 +26,6 @@ int main(int argc, char** argv) {
     unsetenv("LC_ALL");
     unsetenv("LC_TIME");
     orvanta::TFontEngineSession fonts;
+    g_fonts = &fonts;
     return RUN_ALL_TESTS();
 }

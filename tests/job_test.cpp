@@ -33,7 +33,8 @@ TEST(YearJob, ReportsEachMonthAndStopsAtTheFirstError) {
     observer.MonthSaved = [&](std::int32_t m, const std::string& name) {
         events.push_back("saved " + std::to_string(m) + " " + name);
     };
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { RunYearJob(r, TJobContext{}, canvas, dir, observer); }),
+    EXPECT_EQ(orvanta::testing::ErrorText(
+                  [&] { RunYearJob(r, TJobContext{}, orvanta::testing::Measurer(), canvas, dir, observer); }),
               "Unable to create file \"monat_March.bmp\"");
     EXPECT_EQ(events, (std::vector<std::string>{"start 1", "saved 1 monat_January.bmp", "start 2",
                                                 "saved 2 monat_February.bmp", "start 3"}));
@@ -47,10 +48,11 @@ TEST(MonthJob, BitmapResolutionComesFromTheContext) {
     TSurface surface;
     TCanvas canvas(surface);
     TJobContext context;
-    context.BitmapPelsPerMeter = 11811; // 300 dpi
+    SetPrintResolution(context, 300);
     TPageRequest r;
     r.Breite = r.Hoehe = 30;
-    EXPECT_EQ(RunMonthPageJob(r, context, canvas, dir), std::vector<std::string>{"monat_January.bmp"});
+    EXPECT_EQ(RunMonthPageJob(r, context, orvanta::testing::Measurer(), canvas, dir),
+              std::vector<std::string>{"monat_January.bmp"});
     const std::string file = folder.Read("monat_January.bmp");
     ASSERT_GE(file.size(), 54u);
     EXPECT_EQ(file.substr(38, 8), std::string("\x23\x2E\x00\x00\x23\x2E\x00\x00", 8));
@@ -73,9 +75,10 @@ TEST(YearJob, TwoContextsOnTwoThreadsKeepTheirOwnBytes) {
     auto year = [&](const TJobContext& context, const std::string& sub) {
         fs::create_directories(folder / sub);
         const TOutputDirectory dir((folder / sub).string());
+        TFontEngineMeasurer measurer(orvanta::testing::Fonts());
         TSurface surface;
         TCanvas canvas(surface);
-        for (int round = 0; round < 3; ++round) RunYearJob(r, context, canvas, dir);
+        for (int round = 0; round < 3; ++round) RunYearJob(r, context, measurer, canvas, dir);
     };
     auto files = [&](const std::string& sub) {
         std::vector<std::string> contents;

@@ -25,8 +25,8 @@ using orvanta::testing::WrongNonTextPixels;
 
 namespace {
 
-TPageDescription Draw(const TPageRequest& r, TCanvas& canvas, const TRenderContext& context = {}) {
-    return DrawMonthPage(r, EnglishMonthNames(), context, canvas);
+TResolvedPage Draw(const TPageRequest& r, TCanvas& canvas, const TRenderContext& context = {}) {
+    return DrawMonthPage(r, EnglishMonthNames(), context, orvanta::testing::Measurer(), canvas);
 }
 
 constexpr TRgb kBlack{0, 0, 0};
@@ -231,7 +231,9 @@ TEST_P(NonTextPixels, MatchTheRules) {
     r.Monat = c.month;
     TSurface surface;
     TCanvas canvas(surface);
-    const TPageDescription page = Draw(r, canvas);
+    Draw(r, canvas);
+    // The boxes measured apart from the layout, through the canvas's own text extent.
+    const TPageDescription page = DescribeMonthPage(r, EnglishMonthNames());
     ASSERT_EQ(surface.Width(), c.w);
     ASSERT_EQ(surface.Height(), c.h);
 
@@ -257,21 +259,22 @@ TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
         r.ZahlenFont.Size = daySize;
         TSurface surface;
         TCanvas canvas(surface);
-        const TPageDescription page = Draw(r, canvas);
+        const TResolvedPage page = Draw(r, canvas);
         std::vector<TBox> boxes;
-        for (const TPageOp& op : page.Ops) {
-            const auto* t = std::get_if<TTextOp>(&op);
+        for (const TResolvedItem& item : page.Items) {
+            const auto* t = std::get_if<TResolvedText>(&item);
             if (t == nullptr) continue;
-            ASSERT_TRUE(t->Cell && t->Metrics) << t->Text;
-            const TPixelRect& c = *t->Cell;
-            const TTextMetrics& m = *t->Metrics;
+            ASSERT_TRUE(t->Clip) << t->Text;
+            const TPixelRect& c = *t->Clip;
+            const TTextMetrics& m = t->Metrics;
             if (m.Width <= c.W) { // fits: centred, the spare pixel right
-                EXPECT_EQ(t->X - c.X, (c.W - m.Width) / 2) << t->Text;
-                EXPECT_EQ(t->Y - c.Y, (c.H - m.Height) / 2) << t->Text;
+                EXPECT_EQ(t->Box.X - c.X, (c.W - m.Width) / 2) << t->Text;
+                EXPECT_EQ(t->Box.Y - c.Y, (c.H - m.Height) / 2) << t->Text;
             }
             // What is drawn of it lies in the cell.
-            const std::int32_t x0 = std::max(t->X, c.X), y0 = std::max(t->Y, c.Y);
-            const std::int32_t x1 = std::min(t->X + m.Width, c.X + c.W), y1 = std::min(t->Y + m.Height, c.Y + c.H);
+            const std::int32_t x0 = std::max(t->Box.X, c.X), y0 = std::max(t->Box.Y, c.Y);
+            const std::int32_t x1 = std::min(t->Box.X + m.Width, c.X + c.W),
+                               y1 = std::min(t->Box.Y + m.Height, c.Y + c.H);
             boxes.push_back({x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
         }
         ASSERT_EQ(boxes.size(), 31u + 5u + 1u + 7u);
@@ -288,21 +291,21 @@ TEST(DayNames, DrawnInTheCellOrLeftOut) {
     r.Marking.Days = {{{2017, 1, 2}, "Kurz", "t"}, {{2017, 1, 3}, std::string(60, 'W'), "t"}};
     TSurface surface;
     TCanvas canvas(surface);
-    const TPageDescription page = Draw(r, canvas);
-    std::map<std::int32_t, const TTextOp*> names;
-    const TTextOp* number2 = nullptr;
-    for (const TPageOp& op : page.Ops)
-        if (const auto* t = std::get_if<TTextOp>(&op)) {
+    const TResolvedPage page = Draw(r, canvas);
+    std::map<std::int32_t, const TResolvedText*> names;
+    const TResolvedText* number2 = nullptr;
+    for (const TResolvedItem& item : page.Items)
+        if (const auto* t = std::get_if<TResolvedText>(&item)) {
             if (t->Role == TTextRole::DayName) names[t->Day] = t;
             if (t->Role == TTextRole::DayNumber && t->Day == 2) number2 = t;
         }
     ASSERT_EQ(names.size(), 2u);
     ASSERT_NE(number2, nullptr);
-    const TTextOp& shortName = *names[2];
-    EXPECT_FALSE(shortName.Omitted);
-    EXPECT_EQ(shortName.X, number2->X);
-    EXPECT_EQ(shortName.Y, number2->Y + number2->Metrics->Height);
-    EXPECT_TRUE(names[3]->Omitted);
+    const TResolvedText& shortName = *names[2];
+    EXPECT_TRUE(shortName.Visible);
+    EXPECT_EQ(shortName.Box.X, number2->Box.X);
+    EXPECT_EQ(shortName.Box.Y, number2->Box.Y + number2->Box.H);
+    EXPECT_FALSE(names[3]->Visible);
     // The short name has ink in its box; the long one none anywhere in its cell's lower part.
     auto ink = [&](const TPixelRect& box) {
         int n = 0;
@@ -310,9 +313,9 @@ TEST(DayNames, DrawnInTheCellOrLeftOut) {
             for (std::int32_t x = box.X; x < box.X + box.W; ++x) n += surface.Pixel(x, y) != kWhite;
         return n;
     };
-    EXPECT_GT(ink({shortName.X, shortName.Y, shortName.Metrics->Width, shortName.Metrics->Height}), 10);
-    const TPixelRect& cell3 = *names[3]->Cell;
-    const std::int32_t below = names[3]->Y; // where the long name would have begun
+    EXPECT_GT(ink(shortName.Box), 10);
+    const TPixelRect& cell3 = *names[3]->Clip;
+    const std::int32_t below = names[3]->Box.Y; // where the long name would have begun
     EXPECT_EQ(ink({cell3.X, below, cell3.W, cell3.Y + cell3.H - below}), 0);
 }
 

@@ -37,7 +37,7 @@ TEST(Soak, ThousandJobsInOneProcess) {
         r.Monat = 1 + job % 12;
         r.Jahr = 2000 + job % 30;
         r.ZahlenFont.Style = static_cast<TFontStyles>(job % 16);
-        RunMonthPageJob(r, TJobContext{}, canvas, out);
+        RunMonthPageJob(r, TJobContext{}, orvanta::testing::Measurer(), canvas, out);
         if (job == 99) afterWarmUp = ResidentKiB();
     }
     const long growth = ResidentKiB() - afterWarmUp;

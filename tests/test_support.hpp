@@ -15,7 +15,17 @@
 #include <unistd.h>
 #include <vector>
 
+namespace orvanta {
+class TFontEngineSession;
+class TTextMeasurer;
+} // namespace orvanta
+
 namespace orvanta::testing {
+
+// In suites with the GUI test main: the process's font-engine session, and a text
+// measurer of the calling thread.
+const TFontEngineSession& Fonts();
+TTextMeasurer& Measurer();
 
 // The text of the orvanta::Error that f raises, or "(no error)".
 template <class F>

@@ -195,7 +195,7 @@ void TForm1::Button2Click() {
     Guard([this] {
         const TPageRequest r = ReadRequest();
         Image1->SetPageSize(r.Breite, r.Hoehe);
-        RunMonthPageJob(r, context_, Image1->Canvas(), TOutputDirectory());
+        RunMonthPageJob(r, context_, measurer_, Image1->Canvas(), TOutputDirectory());
     });
     Image1->update(); // also after a failure: a partly drawn page stays in view
 }
@@ -206,7 +206,7 @@ void TForm1::Button5Click() {
         Image1->SetPageSize(r.Breite, r.Hoehe);
         TYearObserver observer;
         observer.MonthStarting = [this](std::int32_t month) { SpinEdit4->SetValue(month); };
-        RunYearJob(r, context_, Image1->Canvas(), TOutputDirectory(), observer);
+        RunYearJob(r, context_, measurer_, Image1->Canvas(), TOutputDirectory(), observer);
     });
     Image1->update();
 }

@@ -83,6 +83,8 @@ protected:
 private:
     void SetSystemPalette(const TSystemPalette& palette);
     TJobContext context_;
+    TFontEngineSession fonts_; // the application's own: the window's QApplication
+    TFontEngineMeasurer measurer_{fonts_};
     void ChooseFont(TFontDialog* dialog);
     template <class F>
     void Guard(F&& handler);

@@ -4,6 +4,8 @@
 
 #include "orvanta/errors.hpp"
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
@@ -60,17 +62,26 @@ std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int32_t width, std
     return h;
 }
 
-void EncodeBitmapFile(const TSurface& surface, TByteSink& sink, std::int32_t pelsPerMeter) {
-    const auto header = BitmapHeader(surface.Width(), surface.Height(), pelsPerMeter);
+void EncodeBitmapFile(const TPixelView& pixels, TByteSink& sink, std::int32_t pelsPerMeter) {
+    const auto header = BitmapHeader(pixels.Width, pixels.Height, pelsPerMeter);
     sink.Write(header);
-    sink.Write(surface.Bytes());
+    const std::size_t stride = TSurface::StrideFor(pixels.Width);
+    if (pixels.Stride == stride) { // the surface's own layout is the file's: one write
+        sink.Write({pixels.Data, stride * static_cast<std::size_t>(pixels.Height)});
+        return;
+    }
+    std::vector<std::uint8_t> row(stride, 0);
+    for (std::int32_t y = pixels.Height - 1; y >= 0; --y) {
+        std::copy_n(pixels.Row(y), 3 * static_cast<std::size_t>(pixels.Width), row.begin());
+        sink.Write(row);
+    }
 }
 
-std::vector<std::uint8_t> EncodeBitmapFile(const TSurface& surface, std::int32_t pelsPerMeter) {
+std::vector<std::uint8_t> EncodeBitmapFile(const TPixelView& pixels, std::int32_t pelsPerMeter) {
     std::vector<std::uint8_t> out;
-    out.reserve(BitmapFileSize(surface.Width(), surface.Height()));
+    out.reserve(BitmapFileSize(pixels.Width, pixels.Height));
     MemorySink sink(out);
-    EncodeBitmapFile(surface, sink, pelsPerMeter);
+    EncodeBitmapFile(pixels, sink, pelsPerMeter);
     return out;
 }
 
@@ -78,9 +89,9 @@ void TBitmapEncoder::CheckSize(std::int32_t width, std::int32_t height) const {
     BitmapHeader(width, height, pelsPerMeter_);
 }
 
-void TBitmapEncoder::Encode(const TRenderedPage& page, TByteSink& sink) const {
-    if (page.Raster == nullptr) throw std::logic_error("the BMP encoder needs a drawn surface");
-    EncodeBitmapFile(*page.Raster, sink, pelsPerMeter_);
+void TBitmapEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const {
+    if (pages.size() != 1 || !pages[0].Pixels) throw std::logic_error("the BMP encoder needs one painted page");
+    EncodeBitmapFile(*pages[0].Pixels, sink, pelsPerMeter_);
 }
 
 } // namespace orvanta

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/pdf.hpp"
 
-#include "orvanta/svg.hpp"
+#include "orvanta/qt_font.hpp"
 
 #include <QBuffer>
 #include <QColor>
@@ -30,44 +30,24 @@ std::optional<std::int64_t> SourceDateEpoch() {
 
 namespace {
 
-QColor ToQColor(TColor color, const TSystemPalette& palette) {
-    const TRgb c = ResolveColor(color, palette);
-    return {c.R, c.G, c.B};
-}
+QColor ToQColor(TRgb c) { return {c.R, c.G, c.B}; }
 
-void FillAll(QPainter& p, const std::vector<TFill>& fills, const TSystemPalette& palette) {
-    for (const TFill& f : fills) p.fillRect(QRect(f.Rect.X, f.Rect.Y, f.Rect.W, f.Rect.H), ToQColor(f.Color, palette));
-}
-
-QFont PdfFont(const TTextOp& t) {
-    QFont f(QString::fromStdString(t.Metrics->Family));
-    f.setPixelSize(std::max(1, t.Metrics->PixelSize));
-    f.setWeight((t.Font.Style & fsBold) ? QFont::Bold : QFont::Normal);
-    f.setItalic((t.Font.Style & fsItalic) != 0);
-    f.setUnderline((t.Font.Style & fsUnderline) != 0);
-    f.setStrikeOut((t.Font.Style & fsStrikeOut) != 0);
-    f.setHintingPreference(QFont::PreferVerticalHinting);
-    return f;
-}
-
-void DrawPage(QPainter& p, const TPageDescription& page, const TSystemPalette& palette) {
-    for (const TPageOp& op : page.Ops) {
-        if (const auto* r = std::get_if<TRectangleOp>(&op)) {
-            FillAll(p, PixelFills(*r, page.Breite, page.Hoehe), palette);
-        } else if (const auto* l = std::get_if<TLineOp>(&op)) {
-            FillAll(p, PixelFills(*l, page.Breite, page.Hoehe), palette);
-        } else if (const auto* t = std::get_if<TTextOp>(&op)) {
-            const std::optional<TPixelRect> visible = VisibleTextBox(*t, page.Breite, page.Hoehe);
-            if (!visible) continue;
-            const QRect box(visible->X, visible->Y, visible->W, visible->H);
-            p.save();
-            p.setClipRect(box); // as on the raster: the glyphs stay inside their box
-            p.fillRect(box, ToQColor(t->Brush, palette));
-            p.setFont(PdfFont(*t));
-            p.setPen(ToQColor(t->Font.Color, palette));
-            p.drawText(QPointF(t->X, t->Y + t->Metrics->Ascent), QString::fromStdString(t->Text));
-            p.restore();
+void DrawPage(QPainter& p, const TResolvedPage& page) {
+    for (const TResolvedItem& item : page.Items) {
+        if (const auto* f = std::get_if<TResolvedFill>(&item)) {
+            p.fillRect(QRect(f->Rect.X, f->Rect.Y, f->Rect.W, f->Rect.H), ToQColor(f->Color));
+            continue;
         }
+        const TResolvedText& t = std::get<TResolvedText>(item);
+        if (!t.Visible) continue;
+        const QRect box(t.Visible->X, t.Visible->Y, t.Visible->W, t.Visible->H);
+        p.save();
+        p.setClipRect(box); // as on the raster: the glyphs stay inside their box
+        p.fillRect(box, ToQColor(t.Brush));
+        p.setFont(FaceFont(t.Font, t.Metrics.Family, t.Metrics.PixelSize));
+        p.setPen(ToQColor(t.Color));
+        p.drawText(QPointF(t.Box.X, t.Box.Y + t.Metrics.Ascent), QString::fromStdString(t.Text));
+        p.restore();
     }
 }
 
@@ -87,23 +67,26 @@ void ReplaceOnce(QByteArray& bytes, qsizetype& from, const QByteArray& prefix, c
 
 QByteArray Points(double v) { return QByteArray::number(v, 'f', 6); }
 
-void FixInPlace(QByteArray& bytes, const std::vector<const TPageDescription*>& pages, const TPdfSettings& settings) {
+void FixInPlace(QByteArray& bytes, std::span<const TRenderedPage> pages, const TPdfSettings& settings) {
     qsizetype from = 0;
     const QDateTime when = QDateTime::fromSecsSinceEpoch(settings.CreationTime.value_or(0), QTimeZone::utc());
     ReplaceOnce(bytes, from, "/CreationDate (D:", when.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1() + "Z)");
     from = 0;
-    for (const TPageDescription* page : pages) {
-        const QByteArray box =
-            Points(page->Breite * 72.0 / settings.Dpi) + " " + Points(page->Hoehe * 72.0 / settings.Dpi) + "]";
+    for (const TRenderedPage& rendered : pages) {
+        const TResolvedPage* page = rendered.Page;
+        const QByteArray box = Points(page->Breite * 72.0 / page->PixelsPerInch) + " " +
+                               Points(page->Hoehe * 72.0 / page->PixelsPerInch) + "]";
         ReplaceOnce(bytes, from, "/MediaBox [0 0 ", box);
     }
 }
 
 } // namespace
 
-void EncodePdfDocument(const std::vector<const TPageDescription*>& pages, const TPdfSettings& settings,
-                       TByteSink& sink) {
+void TPdfEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const {
     if (pages.empty()) throw std::logic_error("a PDF document needs a page");
+    for (const TRenderedPage& p : pages)
+        if (p.Page == nullptr) throw std::logic_error("the PDF encoder needs laid-out pages");
+    const TPdfSettings& settings = settings_;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     // The writer keeps its fonts in a hash and writes them in its order: with the
@@ -115,15 +98,16 @@ void EncodePdfDocument(const std::vector<const TPageDescription*>& pages, const 
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Orvanta"));
-        writer.setTitle(QString::fromStdString(pages.size() == 1
-                                                   ? pages[0]->MonthName + " " + std::to_string(pages[0]->Jahr)
-                                                   : std::to_string(pages[0]->Jahr)));
-        writer.setResolution(settings.Dpi);
+        writer.setTitle(QString::fromStdString(pages.size() == 1 ? pages[0].Page->MonthName + " " +
+                                                                       std::to_string(pages[0].Page->Jahr)
+                                                                 : std::to_string(pages[0].Page->Jahr)));
+        writer.setResolution(pages[0].Page->PixelsPerInch);
         QPainter painter;
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            const TPageDescription& page = *pages[i];
-            const QPageSize size(QSizeF(page.Breite * 72.0 / settings.Dpi, page.Hoehe * 72.0 / settings.Dpi),
-                                 QPageSize::Point, QString(), QPageSize::ExactMatch);
+            const TResolvedPage& page = *pages[i].Page;
+            const QPageSize size(
+                QSizeF(page.Breite * 72.0 / page.PixelsPerInch, page.Hoehe * 72.0 / page.PixelsPerInch),
+                QPageSize::Point, QString(), QPageSize::ExactMatch);
             writer.setPageSize(size);
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
             if (i == 0) {
@@ -131,18 +115,13 @@ void EncodePdfDocument(const std::vector<const TPageDescription*>& pages, const 
             } else {
                 writer.newPage();
             }
-            DrawPage(painter, page, settings.Palette);
+            DrawPage(painter, page);
         }
         painter.end();
     }
     QByteArray bytes = buffer.data();
     FixInPlace(bytes, pages, settings);
     sink.Write({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
-}
-
-void TPdfEncoder::Encode(const TRenderedPage& page, TByteSink& sink) const {
-    if (page.Description == nullptr) throw std::logic_error("the PDF encoder needs the page description");
-    EncodePdfDocument({page.Description}, settings_, sink);
 }
 
 } // namespace orvanta

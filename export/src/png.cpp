@@ -35,10 +35,10 @@ void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
 // Everything that needs a longjmp target, with no C++ object alive across it.
-bool EncodeRows(png_structp png, png_infop info, const TSurface& surface, std::int32_t pelsPerMeter,
+bool EncodeRows(png_structp png, png_infop info, const TPixelView& surface, std::int32_t pelsPerMeter,
                 const TPngCompression& compression) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(surface.Width()), static_cast<png_uint_32>(surface.Height()), 8,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(surface.Width), static_cast<png_uint_32>(surface.Height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (pelsPerMeter > 0)
         png_set_pHYs(png, info, static_cast<png_uint_32>(pelsPerMeter), static_cast<png_uint_32>(pelsPerMeter),
@@ -58,7 +58,7 @@ bool EncodeRows(png_structp png, png_infop info, const TSurface& surface, std::i
     png_set_compression_level(png, compression.Level);
     png_write_info(png, info);
     png_set_bgr(png); // the surface keeps blue, green, red, as the BMP does
-    for (std::int32_t y = 0; y < surface.Height(); ++y)
+    for (std::int32_t y = 0; y < surface.Height; ++y)
         png_write_row(png, const_cast<png_bytep>(surface.Row(y))); // libpng does not write through it
     png_write_end(png, info);
     return true;
@@ -66,8 +66,8 @@ bool EncodeRows(png_structp png, png_infop info, const TSurface& surface, std::i
 
 } // namespace
 
-void TPngEncoder::Encode(const TRenderedPage& page, TByteSink& sink) const {
-    if (page.Raster == nullptr) throw std::logic_error("the PNG encoder needs a drawn surface");
+void TPngEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const {
+    if (pages.size() != 1 || !pages[0].Pixels) throw std::logic_error("the PNG encoder needs one painted page");
     TWriteState state{&sink, nullptr};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (png == nullptr) throw Error::OutOfMemory();
@@ -77,7 +77,7 @@ void TPngEncoder::Encode(const TRenderedPage& page, TByteSink& sink) const {
         throw Error::OutOfMemory();
     }
     png_set_write_fn(png, &state, WriteData, Flush);
-    const bool ok = EncodeRows(png, info, *page.Raster, pelsPerMeter_, compression_);
+    const bool ok = EncodeRows(png, info, *pages[0].Pixels, pelsPerMeter_, compression_);
     png_destroy_write_struct(&png, &info);
     if (state.failure) std::rethrow_exception(state.failure);
     if (!ok) throw Error::OutOfMemory(); // libpng fails only when it cannot get memory

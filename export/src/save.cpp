@@ -10,23 +10,31 @@ std::string MonthImageFileName(std::string_view monthName, std::string_view exte
     return "monat_" + std::string(monthName) + std::string(extension);
 }
 
-std::string SaveMonthPage(const TPageEncoder& encoder, const TRenderedPage& page, std::string_view monthName,
-                          const TOutputDirectory& dir, TFileSystem& fs) {
-    const std::string name = MonthImageFileName(monthName, encoder.Extension());
+std::string YearFileName(std::int32_t year, std::string_view extension) {
+    return "jahr_" + std::to_string(year) + std::string(extension);
+}
+
+std::unique_ptr<TAtomicFile> OpenFile(const TOutputDirectory& dir, const std::string& name, TFileSystem& fs) {
     CheckFileName(name);
+    return std::make_unique<TAtomicFile>(dir, name, fs);
+}
+
+std::unique_ptr<TAtomicFile> WriteFile(const TPageEncoder& encoder, std::span<const TRenderedPage> pages,
+                                       const std::string& name, const TOutputDirectory& dir, TFileSystem& fs) {
     // A page the format cannot describe is refused before anything is created.
-    const TSurface* raster = page.Raster;
-    const TPageDescription* description = page.Description;
-    encoder.CheckSize(raster ? raster->Width() : description->Breite, raster ? raster->Height() : description->Hoehe);
-    TAtomicFile file(dir, name, fs);
-    encoder.Encode(page, file.Sink());
-    file.Commit();
-    return name;
+    for (const TRenderedPage& p : pages)
+        encoder.CheckSize(p.Pixels ? p.Pixels->Width : p.Page->Breite, p.Pixels ? p.Pixels->Height : p.Page->Hoehe);
+    auto file = OpenFile(dir, name, fs);
+    encoder.Encode(pages, file->Sink());
+    return file;
 }
 
 std::string SaveMonthImage(const TSurface& surface, std::string_view monthName, const TOutputDirectory& dir,
                            TFileSystem& fs) {
-    return SaveMonthPage(TBitmapEncoder(), TRenderedPage{nullptr, &surface}, monthName, dir, fs);
+    const std::string name = MonthImageFileName(monthName);
+    const TRenderedPage page{nullptr, surface.View()};
+    WriteFile(TBitmapEncoder(), {&page, 1}, name, dir, fs)->Commit();
+    return name;
 }
 
 } // namespace orvanta

@@ -9,8 +9,7 @@
 
 namespace orvanta {
 
-std::string HexColor(TColor color, const TSystemPalette& palette) {
-    const TRgb c = ResolveColor(color, palette);
+std::string HexColor(TRgb c) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", c.R, c.G, c.B);
     return text;
@@ -71,44 +70,41 @@ std::string Inches(std::int32_t pixels, int dpi) {
 
 } // namespace
 
-void TSvgEncoder::Encode(const TRenderedPage& rendered, TByteSink& sink) const {
-    if (rendered.Description == nullptr) throw std::logic_error("the SVG encoder needs the page description");
-    const TPageDescription& page = *rendered.Description;
+void TSvgEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const {
+    if (pages.size() != 1 || pages[0].Page == nullptr)
+        throw std::logic_error("the SVG encoder needs one laid-out page");
+    const TResolvedPage& page = *pages[0].Page;
+    const int dpi = page.PixelsPerInch;
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-                      Inches(page.Breite, dpi_) + "\" height=\"" + Inches(page.Hoehe, dpi_) + "\" viewBox=\"0 0 " +
+                      Inches(page.Breite, dpi) + "\" height=\"" + Inches(page.Hoehe, dpi) + "\" viewBox=\"0 0 " +
                       std::to_string(page.Breite) + " " + std::to_string(page.Hoehe) +
                       "\" shape-rendering=\"crispEdges\">\n<title>" + Escaped(page.MonthName) + " " +
                       std::to_string(page.Jahr) + "</title>\n";
     int clipId = 0;
-    for (const TPageOp& op : page.Ops) {
-        if (const auto* r = std::get_if<TRectangleOp>(&op)) {
-            for (const TFill& f : PixelFills(*r, page.Breite, page.Hoehe))
-                out += Rect(f.Rect, HexColor(f.Color, palette_));
-        } else if (const auto* l = std::get_if<TLineOp>(&op)) {
-            for (const TFill& f : PixelFills(*l, page.Breite, page.Hoehe))
-                out += Rect(f.Rect, HexColor(f.Color, palette_));
-        } else if (const auto* t = std::get_if<TTextOp>(&op)) {
-            // As on the raster: the box is filled with the brush, the glyphs stay inside it.
-            const std::optional<TPixelRect> visible = VisibleTextBox(*t, page.Breite, page.Hoehe);
-            if (!visible) continue;
-            const TPixelRect& box = *visible;
-            const TTextMetrics& m = *t->Metrics;
-            const std::string id = std::string(1, 't').append(std::to_string(++clipId));
-            out += "<clipPath id=\"" + id + "\">" + Rect(box, "#000000") + "</clipPath>\n<g clip-path=\"url(#" + id +
-                   ")\">\n" + Rect(box, HexColor(t->Brush, palette_));
-            std::string decoration;
-            if (t->Font.Style & fsUnderline) decoration += " underline";
-            if (t->Font.Style & fsStrikeOut) decoration += " line-through";
-            out += "<text x=\"" + std::to_string(t->X) + "\" y=\"" + std::to_string(std::int64_t{t->Y} + m.Ascent) +
-                   "\" font-family=\"'" + Escaped(m.Family) + "', '" + Escaped(t->Font.Name) + "', " +
-                   std::string(GenericFamily(m.Family)) + "\" font-size=\"" + std::to_string(m.PixelSize) + "\"" +
-                   ((t->Font.Style & fsBold) ? " font-weight=\"bold\"" : "") +
-                   ((t->Font.Style & fsItalic) ? " font-style=\"italic\"" : "") +
-                   (decoration.empty() ? "" : " text-decoration=\"" + decoration.substr(1) + "\"") + " fill=\"" +
-                   HexColor(t->Font.Color, palette_) + "\" xml:space=\"preserve\">" + Escaped(t->Text) +
-                   "</text>\n</g>\n";
+    for (const TResolvedItem& item : page.Items) {
+        if (const auto* f = std::get_if<TResolvedFill>(&item)) {
+            out += Rect(f->Rect, HexColor(f->Color));
+            continue;
         }
+        const TResolvedText& t = std::get<TResolvedText>(item);
+        if (!t.Visible) continue;
+        // As on the raster: the box is filled with the brush, the glyphs stay inside it.
+        const TPixelRect& box = *t.Visible;
+        const std::string id = std::string(1, 't').append(std::to_string(++clipId));
+        out += "<clipPath id=\"" + id + "\">" + Rect(box, "#000000") + "</clipPath>\n<g clip-path=\"url(#" + id +
+               ")\">\n" + Rect(box, HexColor(t.Brush));
+        std::string decoration;
+        if (t.Font.Style & fsUnderline) decoration += " underline";
+        if (t.Font.Style & fsStrikeOut) decoration += " line-through";
+        out += "<text x=\"" + std::to_string(t.Box.X) + "\" y=\"" +
+               std::to_string(std::int64_t{t.Box.Y} + t.Metrics.Ascent) + "\" font-family=\"'" +
+               Escaped(t.Metrics.Family) + "', '" + Escaped(t.Font.Name) + "', " +
+               std::string(GenericFamily(t.Metrics.Family)) + "\" font-size=\"" + std::to_string(t.Metrics.PixelSize) +
+               "\"" + ((t.Font.Style & fsBold) ? " font-weight=\"bold\"" : "") +
+               ((t.Font.Style & fsItalic) ? " font-style=\"italic\"" : "") +
+               (decoration.empty() ? "" : " text-decoration=\"" + decoration.substr(1) + "\"") + " fill=\"" +
+               HexColor(t.Color) + "\" xml:space=\"preserve\">" + Escaped(t.Text) + "</text>\n</g>\n";
     }
     out += "</svg>\n";
     sink.Write({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()});

@@ -38,8 +38,7 @@ std::int32_t PelsPerMeter(int dpi) { return static_cast<std::int32_t>(std::lroun
 
 void SetPrintResolution(TJobContext& context, int dpi) {
     context.Render.PixelsPerInch = dpi;
-    context.Dpi = dpi;
-    context.BitmapPelsPerMeter = PelsPerMeter(dpi);
+    context.PrintResolution = true;
 }
 
 void PrepareJobProcess(const TOutputDirectory& dir) {
@@ -60,60 +59,64 @@ bool Has(const TJobContext& context, TOutputFormat format) {
     return std::find(context.Formats.begin(), context.Formats.end(), format) != context.Formats.end();
 }
 
-TPdfSettings PdfSettings(const TJobContext& context) {
-    return {context.Dpi, context.Render.Palette, context.CreationTime};
-}
+using TEncoders = std::vector<std::unique_ptr<TPageEncoder>>;
 
-std::vector<std::unique_ptr<TPageEncoder>> Encoders(const TJobContext& context) {
-    std::vector<std::unique_ptr<TPageEncoder>> encoders;
+TEncoders Encoders(const TJobContext& context) {
+    const int dpi = context.Render.PixelsPerInch;
+    TEncoders encoders;
     for (const TOutputFormat format : context.Formats) {
         switch (format) {
         case TOutputFormat::Bmp:
-            encoders.push_back(std::make_unique<TBitmapEncoder>(context.BitmapPelsPerMeter));
+            encoders.push_back(std::make_unique<TBitmapEncoder>(context.PrintResolution ? PelsPerMeter(dpi)
+                                                                                        : kBitmapDefaultPelsPerMeter));
             break;
         case TOutputFormat::Png:
-            encoders.push_back(std::make_unique<TPngEncoder>(PelsPerMeter(context.Dpi)));
+            encoders.push_back(std::make_unique<TPngEncoder>(PelsPerMeter(dpi)));
             break;
         case TOutputFormat::Pdf:
-            encoders.push_back(std::make_unique<TPdfEncoder>(PdfSettings(context)));
+            encoders.push_back(std::make_unique<TPdfEncoder>(TPdfSettings{context.CreationTime}));
             break;
         case TOutputFormat::Svg:
-            encoders.push_back(std::make_unique<TSvgEncoder>(context.Dpi, context.Render.Palette));
+            encoders.push_back(std::make_unique<TSvgEncoder>());
             break;
         }
     }
     return encoders;
 }
 
-// A month drawn and encoded, its files written under temporary names and not yet renamed,
-// in the order of the formats. A failure part-way keeps the files made before it: they
-// are saved, then the failure is raised, as if each had been saved at once.
+// A month laid out and encoded, its files written under temporary names and not yet
+// renamed, in the order of the formats. A failure part-way keeps the files made before it:
+// they are saved, then the failure is raised, as if each had been saved at once.
 struct TMadeMonth {
     std::vector<std::unique_ptr<TAtomicFile>> Files;
     std::exception_ptr Failure;
 };
 
-TMadeMonth MakeMonth(const TPageRequest& request, const TJobContext& context, TCanvas& canvas,
-                     const TOutputDirectory& dir, TPageDescription& page, bool forDocument = false) noexcept {
+// What a month is made with: its encoders, each a file of the month; and the encoders
+// whose documents gather the pages, which the month only has to be checked for.
+struct TMonthPlan {
+    const TJobContext& Context;
+    std::vector<const TPageEncoder*> Files;
+    std::vector<const TPageEncoder*> Documents;
+};
+
+TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextMeasurer& measurer, TCanvas& canvas,
+                     const TOutputDirectory& dir, TResolvedPage& page) noexcept {
     TMadeMonth made;
     try {
-        const auto encoders = Encoders(context);
         // What the request alone decides is refused before any memory is taken or drawn.
-        for (const auto& e : encoders) e->CheckSize(request.Breite, request.Hoehe);
-        page = DescribeMonthPage(request, context.MonthNames);
-        const bool raster = Has(context, TOutputFormat::Bmp) || Has(context, TOutputFormat::Png);
-        const bool vector = Has(context, TOutputFormat::Pdf) || Has(context, TOutputFormat::Svg);
-        if (vector || forDocument || NeedsMeasuring(page)) MeasurePage(page, context.Render);
-        if (raster) DrawPage(page, context.Render, canvas);
+        for (const auto* list : {&plan.Files, &plan.Documents})
+            for (const TPageEncoder* e : *list) e->CheckSize(request.Breite, request.Hoehe);
+        page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, measurer);
+        const bool pixels =
+            std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });
+        if (pixels) PaintPage(page, canvas);
         else if (page.Failure) throw *page.Failure;
-        const TRenderedPage rendered{&page, raster ? &canvas.Surface() : nullptr};
-        for (const auto& e : encoders) {
-            const std::string name = MonthImageFileName(page.MonthName, e->Extension());
-            CheckFileName(name);
-            auto file = std::make_unique<TAtomicFile>(dir, name);
-            e->Encode(rendered, file->Sink());
-            made.Files.push_back(std::move(file));
-        }
+        TRenderedPage rendered{&page, std::nullopt};
+        if (pixels) rendered.Pixels = canvas.Surface().View();
+        for (const TPageEncoder* e : plan.Files)
+            made.Files.push_back(
+                WriteFile(*e, {&rendered, 1}, MonthImageFileName(page.MonthName, e->Extension()), dir));
     } catch (...) { made.Failure = std::current_exception(); }
     return made;
 }
@@ -127,44 +130,49 @@ void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& s
     if (made.Failure) std::rethrow_exception(made.Failure);
 }
 
-// What a year saves besides its months: with PDF among the formats, the twelve pages as
-// one document. Its target is checked (and its temporary made) before the first month is
-// drawn, so that a folder in its place does not cost a year of drawing.
-class TYearDocument {
+// A year's formats: a file a month for most, one file for the year for those that make
+// documents. A document's target is checked (and its temporary made) before the first
+// month is drawn, so that a folder in its place does not cost a year of drawing.
+class TYearFiles {
 public:
-    TYearDocument(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir)
-        : context_(context), monthly_(context) {
-        if (!Has(context, TOutputFormat::Pdf)) return;
-        std::erase(monthly_.Formats, TOutputFormat::Pdf);
-        file_ = std::make_unique<TAtomicFile>(dir, YearDocumentFileName(year));
-        pages_.resize(12);
+    TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir)
+        : encoders_(Encoders(context)), plan_{context, {}, {}} {
+        for (const auto& e : encoders_) {
+            if (!e->IsDocument()) {
+                plan_.Files.push_back(e.get());
+                continue;
+            }
+            if (e->NeedsPixels()) throw std::logic_error("a document keeps laid-out pages, not pixels");
+            plan_.Documents.push_back(e.get());
+            documents_.push_back(OpenFile(dir, YearFileName(year, e->Extension())));
+        }
+        if (!plan_.Documents.empty()) pages_.resize(12);
     }
-    // The context each month is saved with: without the formats the document takes.
-    const TJobContext& Monthly() const noexcept { return monthly_; }
-    bool Active() const noexcept { return file_ != nullptr; }
-    // Where month m's description is kept for the document; any page when there is none.
-    TPageDescription& PageOf(std::int32_t month, TPageDescription& scratch) {
-        return Active() ? pages_[static_cast<std::size_t>(month - 1)] : scratch;
+    const TMonthPlan& Plan() const noexcept { return plan_; }
+    // Where month m's page is kept for the documents; any page when there are none.
+    TResolvedPage& PageOf(std::int32_t month, TResolvedPage& scratch) {
+        return pages_.empty() ? scratch : pages_[static_cast<std::size_t>(month - 1)];
     }
-    void Save(const TYearObserver& observer) {
-        if (!Active()) return;
-        std::vector<const TPageDescription*> all;
-        for (const TPageDescription& p : pages_) all.push_back(&p);
-        EncodePdfDocument(all, PdfSettings(context_), file_->Sink());
-        file_->Commit();
-        if (observer.MonthSaved) observer.MonthSaved(0, file_->Name());
+    void SaveDocuments(const TYearObserver& observer) {
+        std::vector<TRenderedPage> rendered;
+        for (const TResolvedPage& p : pages_) rendered.push_back({&p, std::nullopt});
+        for (std::size_t i = 0; i < documents_.size(); ++i) {
+            plan_.Documents[i]->Encode(rendered, documents_[i]->Sink());
+            documents_[i]->Commit();
+            if (observer.MonthSaved) observer.MonthSaved(0, documents_[i]->Name());
+        }
     }
 
 private:
-    const TJobContext& context_;
-    TJobContext monthly_;
-    std::unique_ptr<TAtomicFile> file_;
-    std::vector<TPageDescription> pages_;
+    TEncoders encoders_;
+    TMonthPlan plan_;
+    std::vector<std::unique_ptr<TAtomicFile>> documents_;
+    std::vector<TResolvedPage> pages_;
 };
 
 // The one year loop: months in order, each made by `make` (on this thread or a worker's),
 // saved, and told; the first failure ends it.
-void SaveYear(const TYearObserver& observer, TYearDocument& document,
+void SaveYear(const TYearObserver& observer, TYearFiles& files,
               const std::function<TMadeMonth(std::int32_t month)>& make) {
     for (std::int32_t month = 1; month <= 12; ++month) {
         if (observer.MonthStarting) observer.MonthStarting(month);
@@ -173,19 +181,21 @@ void SaveYear(const TYearObserver& observer, TYearDocument& document,
             if (observer.MonthSaved) observer.MonthSaved(month, name);
         });
     }
-    document.Save(observer);
+    files.SaveDocuments(observer);
 }
 
 } // namespace
 
-std::string YearDocumentFileName(std::int32_t year) { return "jahr_" + std::to_string(year) + ".pdf"; }
-
-std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context, TCanvas& canvas,
-                                         const TOutputDirectory& dir,
+std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
+                                         TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                                          const std::function<void(const std::string&)>& saved) {
     const TFlushAtEnd flush{dir};
-    TPageDescription page;
-    TMadeMonth made = MakeMonth(request, context, canvas, dir, page);
+    // A month alone is a file in every format, a document of one page included.
+    const TEncoders encoders = Encoders(context);
+    TMonthPlan plan{context, {}, {}};
+    for (const auto& e : encoders) plan.Files.push_back(e.get());
+    TResolvedPage page;
+    TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, page);
     std::vector<std::string> names;
     SaveMade(made, [&](const std::string& name) {
         names.push_back(name);
@@ -194,14 +204,14 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
     return names;
 }
 
-void RunYearJob(TPageRequest request, const TJobContext& context, TCanvas& canvas, const TOutputDirectory& dir,
-                const TYearObserver& observer) {
+void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
+                const TOutputDirectory& dir, const TYearObserver& observer) {
     const TFlushAtEnd flush{dir};
-    TYearDocument document(context, request.Jahr, dir);
-    TPageDescription scratch;
-    SaveYear(observer, document, [&](std::int32_t month) {
+    TYearFiles files(context, request.Jahr, dir);
+    TResolvedPage scratch;
+    SaveYear(observer, files, [&](std::int32_t month) {
         request.Monat = month;
-        return MakeMonth(request, document.Monthly(), canvas, dir, document.PageOf(month, scratch), document.Active());
+        return MakeMonth(request, files.Plan(), measurer, canvas, dir, files.PageOf(month, scratch));
     });
 }
 
@@ -212,9 +222,9 @@ namespace {
 // month does not leave the rest of the year waiting as temporaries.
 class TMonthPool {
 public:
-    TMonthPool(const TPageRequest& request, const TJobContext& context, const TOutputDirectory& dir,
-               TYearDocument& document, int workers)
-        : request_(request), context_(context), dir_(dir), document_(document), ahead_(2 * workers) {
+    TMonthPool(const TPageRequest& request, const TFontEngineSession& fonts, const TOutputDirectory& dir,
+               TYearFiles& files, int workers)
+        : request_(request), fonts_(fonts), dir_(dir), files_(files), ahead_(2 * workers) {
         try {
             for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
@@ -247,9 +257,10 @@ private:
     static std::size_t Index(std::int32_t month) { return static_cast<std::size_t>(month - 1); }
 
     void Work() {
+        TFontEngineMeasurer measurer(fonts_);
         TSurface surface;
         TCanvas canvas(surface);
-        TPageDescription scratch;
+        TResolvedPage scratch;
         for (;;) {
             std::int32_t month = 0;
             {
@@ -260,8 +271,7 @@ private:
             }
             TPageRequest request = request_;
             request.Monat = month;
-            TMadeMonth made = MakeMonth(request, document_.Monthly(), canvas, dir_, document_.PageOf(month, scratch),
-                                        document_.Active());
+            TMadeMonth made = MakeMonth(request, files_.Plan(), measurer, canvas, dir_, files_.PageOf(month, scratch));
             {
                 const std::lock_guard lock(mutex_);
                 made_[Index(month)] = std::move(made);
@@ -271,9 +281,9 @@ private:
     }
 
     const TPageRequest& request_;
-    const TJobContext& context_;
+    const TFontEngineSession& fonts_;
     const TOutputDirectory& dir_;
-    TYearDocument& document_;
+    TYearFiles& files_;
     const int ahead_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -336,8 +346,8 @@ int WorkersThatFit(const TPageRequest& request, const TJobContext& context, int 
 
 } // namespace
 
-void RunParallelYearJob(TPageRequest request, const TJobContext& context, int jobs, const TOutputDirectory& dir,
-                        const TYearObserver& observer) {
+void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
+                        const TOutputDirectory& dir, const TYearObserver& observer) {
     jobs = std::clamp(jobs, 1, 12);
     const int fit = WorkersThatFit(request, context, jobs);
     if (fit < jobs && observer.Note)
@@ -346,15 +356,16 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, int jo
                       std::to_string(jobs) + " Aufträgen gezeichnet");
     jobs = fit;
     if (jobs == 1) {
+        TFontEngineMeasurer measurer(fonts);
         TSurface surface;
         TCanvas canvas(surface);
-        RunYearJob(request, context, canvas, dir, observer);
+        RunYearJob(request, context, measurer, canvas, dir, observer);
         return;
     }
     const TFlushAtEnd flush{dir};
-    TYearDocument document(context, request.Jahr, dir);
-    TMonthPool pool(request, context, dir, document, jobs);
-    SaveYear(observer, document, [&](std::int32_t month) { return pool.Take(month); });
+    TYearFiles files(context, request.Jahr, dir);
+    TMonthPool pool(request, fonts, dir, files, jobs);
+    SaveYear(observer, files, [&](std::int32_t month) { return pool.Take(month); });
 }
 
 int UsableProcessorCount() {

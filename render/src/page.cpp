@@ -159,26 +159,6 @@ void AddFill(std::vector<TFill>& fills, std::int64_t x0, std::int64_t x1, std::i
 }
 } // namespace
 
-namespace {
-TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {
-    const std::int64_t x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
-    const std::int64_t x1 = std::min(std::int64_t{a.X} + a.W, std::int64_t{b.X} + b.W);
-    const std::int64_t y1 = std::min(std::int64_t{a.Y} + a.H, std::int64_t{b.Y} + b.H);
-    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
-            static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0)),
-            static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0))};
-}
-} // namespace
-
-std::optional<TPixelRect> VisibleTextBox(const TTextOp& t, std::int32_t Breite, std::int32_t Hoehe) {
-    if (t.Omitted) return std::nullopt;
-    if (!t.Metrics) throw std::logic_error("a text must be measured before it is drawn as a vector");
-    TPixelRect box = Intersect({t.X, t.Y, t.Metrics->Width, t.Metrics->Height}, {0, 0, Breite, Hoehe});
-    if (t.Cell) box = Intersect(box, *t.Cell);
-    if (box.W == 0 || box.H == 0) return std::nullopt;
-    return box;
-}
-
 std::vector<TFill> PixelFills(const TRectangleOp& op, std::int32_t Breite, std::int32_t Hoehe) {
     std::vector<TFill> fills;
     if (op.X1 >= op.X2 || op.Y1 >= op.Y2) return fills;

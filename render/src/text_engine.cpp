@@ -4,6 +4,7 @@
 
 #include "orvanta/draw.hpp"
 #include "orvanta/errors.hpp"
+#include "orvanta/qt_font.hpp"
 
 #include <QByteArray>
 #include <QFontDatabase>
@@ -21,21 +22,24 @@
 
 namespace orvanta {
 
-QFont TTextEngine::MakeFont(const TFontSpec& spec, int ppi) {
-    QFont f(QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size())));
-    // Below one pixel a font has no meaning, and far above a page's size it only costs.
-    f.setPixelSize(std::clamp(FontPixelHeight(spec.Size, ppi), 1, 16384));
+QFont FaceFont(const TFontSpec& spec, std::string_view family, int pixelSize) {
+    QFont f(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
+    f.setPixelSize(pixelSize);
     f.setWeight((spec.Style & fsBold) ? QFont::Bold : QFont::Normal);
     f.setItalic((spec.Style & fsItalic) != 0);
     f.setUnderline((spec.Style & fsUnderline) != 0);
     f.setStrikeOut((spec.Style & fsStrikeOut) != 0);
-    // Pinned so that a page does not change with one user's fontconfig settings: vertical
-    // hinting keeps stems crisp for print but leaves advance widths as designed, so text
-    // widths do not depend on a hinting style; grey anti-aliasing rather than sub-pixel
-    // colour fringes, which belong to one screen, not to a file.
+    // Vertical hinting keeps stems crisp for print but leaves advance widths as designed,
+    // so text widths do not depend on a hinting style; grey anti-aliasing rather than
+    // sub-pixel colour fringes, which belong to one screen, not to a file.
     f.setHintingPreference(QFont::PreferVerticalHinting);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     return f;
+}
+
+QFont TTextEngine::MakeFont(const TFontSpec& spec, int ppi) {
+    // Below one pixel a font has no meaning, and far above a page's size it only costs.
+    return FaceFont(spec, spec.Name, std::clamp(FontPixelHeight(spec.Size, ppi), 1, 16384));
 }
 
 TTextEngine::Entry& TTextEngine::Lookup(const TFontSpec& spec, int ppi) {
@@ -85,9 +89,23 @@ TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::
         y1 = std::min<std::int64_t>(y1, std::int64_t{clip->Y} + clip->H);
     }
     if (x0 >= x1 || y0 >= y1) return box;
-    const int w = static_cast<int>(x1 - x0);
-    const int h = static_cast<int>(y1 - y0);
+    Render(surface,
+           {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1 - x0),
+            static_cast<std::int32_t>(y1 - y0)},
+           X, Y + e.metrics.ascent(), e.font, text, fg, bg);
+    return box;
+}
 
+void TTextEngine::Paint(TSurface& surface, const TResolvedText& run, int ppi) {
+    if (!run.Visible) return;
+    Render(surface, *run.Visible, run.Box.X, run.Box.Y + run.Metrics.Ascent, Lookup(run.Font, ppi).font,
+           FromUtf8(run.Text), run.Color, run.Brush);
+}
+
+void TTextEngine::Render(TSurface& surface, const TPixelRect& area, std::int32_t x, std::int32_t baseline,
+                         const QFont& font, const QString& text, TRgb fg, TRgb bg) {
+    const int w = area.W;
+    const int h = area.H;
     if (scratch_.width() < w || scratch_.height() < h)
         scratch_ = QImage(std::max(w, scratch_.width()), std::max(h, scratch_.height()), QImage::Format_RGB32);
     if (scratch_.isNull()) throw Error::OutOfMemory(); // Qt reports a failed allocation as a null image
@@ -95,20 +113,19 @@ TSize TTextEngine::Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::
         QPainter p(&scratch_);
         p.setClipRect(0, 0, w, h);
         p.fillRect(0, 0, w, h, QColor(bg.R, bg.G, bg.B));
-        p.setFont(e.font);
+        p.setFont(font);
         p.setPen(QColor(fg.R, fg.G, fg.B));
-        p.drawText(QPointF(static_cast<double>(X - x0), static_cast<double>(Y - y0 + e.metrics.ascent())), text);
+        p.drawText(QPointF(static_cast<double>(x - area.X), static_cast<double>(baseline - area.Y)), text);
     }
     for (int row = 0; row < h; ++row) {
         const auto* src = reinterpret_cast<const QRgb*>(scratch_.constScanLine(row));
-        std::uint8_t* dst = surface.Row(static_cast<std::int32_t>(y0) + row) + 3 * x0;
+        std::uint8_t* dst = surface.Row(area.Y + row) + 3 * static_cast<std::size_t>(area.X);
         for (int col = 0; col < w; ++col, dst += 3) {
             dst[0] = static_cast<std::uint8_t>(qBlue(src[col]));
             dst[1] = static_cast<std::uint8_t>(qGreen(src[col]));
             dst[2] = static_cast<std::uint8_t>(qRed(src[col]));
         }
     }
-    return box;
 }
 
 std::string ResolvedFontFamily(const TFontSpec& spec) {
@@ -149,28 +166,11 @@ std::vector<std::string> CheckFonts(const std::vector<TFontSpec>& fonts) {
     return notes;
 }
 
-void MeasurePage(TPageDescription& page, const TRenderContext& context) {
-    TTextEngine engine;
-    const TTextOp* previous = nullptr;
-    for (TPageOp& op : page.Ops) {
-        auto* t = std::get_if<TTextOp>(&op);
-        if (t == nullptr) continue;
-        t->Metrics = engine.Measure(t->Text, t->Font, context.PixelsPerInch);
-        const TSize box{t->Metrics->Width, t->Metrics->Height};
-        if (t->Below && previous != nullptr && t->Cell) {
-            // Under the day's number, on one line; left out rather than drawn over a neighbour.
-            const TPixelRect& c = *t->Cell;
-            t->X = t->Centered ? static_cast<std::int32_t>(c.X + (std::int64_t{c.W} - box.Width) / 2) : previous->X;
-            t->Y = previous->Y + previous->Metrics->Height;
-            t->Omitted = t->X < c.X || std::int64_t{t->X} + box.Width > std::int64_t{c.X} + c.W || t->Y < c.Y ||
-                         std::int64_t{t->Y} + box.Height > std::int64_t{c.Y} + c.H;
-        } else if (t->Centered && t->Cell) {
-            // Centred on whole pixels, the spare pixel to the right and below.
-            t->X = static_cast<std::int32_t>(t->Cell->X + (std::int64_t{t->Cell->W} - box.Width) / 2);
-            t->Y = static_cast<std::int32_t>(t->Cell->Y + (std::int64_t{t->Cell->H} - box.Height) / 2);
-        }
-        previous = t;
-    }
+TFontEngineMeasurer::TFontEngineMeasurer(const TFontEngineSession&) : engine_(std::make_unique<TTextEngine>()) {}
+TFontEngineMeasurer::~TFontEngineMeasurer() = default;
+
+TTextMetrics TFontEngineMeasurer::Measure(std::string_view utf8, const TFontSpec& spec, int pixelsPerInch) {
+    return engine_->Measure(utf8, spec, pixelsPerInch);
 }
 
 // ---- session ----

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "orvanta/canvas.hpp"
+#include "orvanta/layout.hpp"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -20,6 +21,8 @@ public:
     // to the surface. Returns the box size.
     TSize Draw(TSurface& surface, std::int32_t X, std::int32_t Y, std::string_view utf8, const TFontSpec& spec, TRgb fg,
                TRgb bg, int ppi, const std::optional<TPixelRect>& clip = std::nullopt);
+    // A laid-out run: its box filled with its brush, its glyphs at its baseline, inside Visible.
+    void Paint(TSurface& surface, const TResolvedText& run, int ppi);
     TSize Extent(std::string_view utf8, const TFontSpec& spec, int ppi);
     // The box, the baseline in it, the pixel size and the face really used.
     TTextMetrics Measure(std::string_view utf8, const TFontSpec& spec, int ppi);
@@ -35,6 +38,8 @@ private:
         std::string family; // asked for only when measured
     };
     Entry& Lookup(const TFontSpec& spec, int ppi);
+    void Render(TSurface& surface, const TPixelRect& area, std::int32_t x, std::int32_t baseline, const QFont& font,
+                const QString& text, TRgb fg, TRgb bg);
 
     std::vector<Entry> cache_; // a page uses four fonts; resolved once each
     QImage scratch_;

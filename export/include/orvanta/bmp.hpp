@@ -24,17 +24,28 @@ std::uint64_t BitmapFileSize(std::int32_t width, std::int32_t height) noexcept;
 std::array<std::uint8_t, kBitmapHeaderSize> BitmapHeader(std::int32_t width, std::int32_t height,
                                                          std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
 
-void EncodeBitmapFile(const TSurface& surface, TByteSink& sink, std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
+void EncodeBitmapFile(const TPixelView& pixels, TByteSink& sink,
+                      std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
 // The complete file image in memory.
-std::vector<std::uint8_t> EncodeBitmapFile(const TSurface& surface,
+std::vector<std::uint8_t> EncodeBitmapFile(const TPixelView& pixels,
                                            std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter);
+
+inline void EncodeBitmapFile(const TSurface& surface, TByteSink& sink,
+                             std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter) {
+    EncodeBitmapFile(surface.View(), sink, pelsPerMeter);
+}
+inline std::vector<std::uint8_t> EncodeBitmapFile(const TSurface& surface,
+                                                  std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter) {
+    return EncodeBitmapFile(surface.View(), pelsPerMeter);
+}
 
 class TBitmapEncoder final : public TPageEncoder {
 public:
     explicit TBitmapEncoder(std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter) : pelsPerMeter_(pelsPerMeter) {}
     std::string_view Extension() const override { return ".bmp"; }
     void CheckSize(std::int32_t width, std::int32_t height) const override;
-    void Encode(const TRenderedPage& page, TByteSink& sink) const override;
+    bool NeedsPixels() const override { return true; }
+    void Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const override;
 
 private:
     std::int32_t pelsPerMeter_;

@@ -1,13 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An encoder turns a drawn page into the bytes of one file format. It never sees a
+// An encoder turns laid-out pages into the bytes of one file format. It never sees a
 // file: the bytes go to a sink, which the atomic file provides.
 #pragma once
 
-#include "orvanta/page.hpp"
+#include "orvanta/layout.hpp"
 #include "orvanta/surface.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -19,10 +20,10 @@ public:
     virtual void Write(std::span<const std::uint8_t> bytes) = 0;
 };
 
-// The page as the encoders receive it: its description, and its raster when one was drawn.
+// A page as the encoders receive it: laid out, and its pixels when it was painted.
 struct TRenderedPage {
-    const TPageDescription* Description = nullptr;
-    const TSurface* Raster = nullptr;
+    const TResolvedPage* Page = nullptr;
+    std::optional<TPixelView> Pixels;
 };
 
 class TPageEncoder {
@@ -32,7 +33,12 @@ public:
     virtual std::string_view Extension() const = 0;
     // Raises the format's error for a page size it cannot hold, before any file exists.
     virtual void CheckSize(std::int32_t width, std::int32_t height) const = 0;
-    virtual void Encode(const TRenderedPage& page, TByteSink& sink) const = 0;
+    // Whether it writes the painted pixels; otherwise it writes the laid-out page itself.
+    virtual bool NeedsPixels() const = 0;
+    // Whether all pages of a job go into one file of it (a document), or each into its own.
+    virtual bool IsDocument() const { return false; }
+    // One page, or a document's pages in order.
+    virtual void Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const = 0;
 };
 
 } // namespace orvanta

@@ -25,7 +25,8 @@ public:
         : pelsPerMeter_(pelsPerMeter), compression_(compression) {}
     std::string_view Extension() const override { return ".png"; }
     void CheckSize(std::int32_t, std::int32_t) const override {} // PNG holds 2^31 - 1 per side
-    void Encode(const TRenderedPage& page, TByteSink& sink) const override;
+    bool NeedsPixels() const override { return true; }
+    void Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const override;
 
 private:
     std::int32_t pelsPerMeter_;

@@ -1,13 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Saving a month page: its file name, the encoder's size check before anything is
-// created, then the encoded bytes through an atomic file.
+// Saving pages: the files' names, made here only, and the same checks for every file:
+// the name, the encoder's size check before anything is created, then the encoded bytes
+// through an atomic file.
 #pragma once
 
 #include "orvanta/atomic_file.hpp"
 #include "orvanta/encoder.hpp"
 #include "orvanta/surface.hpp"
 
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,13 +19,22 @@ namespace orvanta {
 
 // "monat_" + month name + extension (".bmp" unless another format is asked for).
 std::string MonthImageFileName(std::string_view monthName, std::string_view extension = ".bmp");
+// A document of a whole year: "jahr_" + year + extension.
+std::string YearFileName(std::int32_t year, std::string_view extension);
 
-// Saves the page as monat_<monthName><extension> in dir and returns the file name.
-// Raises "Unable to create file "<name>"", "Stream write error" or the format's own error.
-std::string SaveMonthPage(const TPageEncoder& encoder, const TRenderedPage& page, std::string_view monthName,
-                          const TOutputDirectory& dir, TFileSystem& fs = TFileSystem::Posix());
+// Checks the name and what stands there now, and makes the temporary the bytes go to.
+// Raises "Unable to create file "<name>"".
+std::unique_ptr<TAtomicFile> OpenFile(const TOutputDirectory& dir, const std::string& name,
+                                      TFileSystem& fs = TFileSystem::Posix());
 
-// The surface as monat_<monthName>.bmp with the default resolution fields.
+// The pages encoded into a new temporary for `name`, not yet renamed into place (Commit).
+// Raises the format's own error for a size it cannot hold before the file is made, then
+// what OpenFile and the encoder raise ("Stream write error").
+std::unique_ptr<TAtomicFile> WriteFile(const TPageEncoder& encoder, std::span<const TRenderedPage> pages,
+                                       const std::string& name, const TOutputDirectory& dir,
+                                       TFileSystem& fs = TFileSystem::Posix());
+
+// The surface as monat_<monthName>.bmp with the default resolution fields; the file name.
 std::string SaveMonthImage(const TSurface& surface, std::string_view monthName, const TOutputDirectory& dir,
                            TFileSystem& fs = TFileSystem::Posix());
 

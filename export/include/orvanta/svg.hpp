@@ -1,28 +1,26 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The page description as SVG 1.1: fills on whole pixels, texts as text in their font
-// family with a generic fallback. Needs a measured description (MeasurePage).
+// A laid-out page as SVG 1.1: its fills on whole pixels, its texts as text in their font
+// family with a generic fallback.
 #pragma once
 
 #include "orvanta/encoder.hpp"
+
+#include <string>
 
 namespace orvanta {
 
 class TSvgEncoder final : public TPageEncoder {
 public:
-    // The physical size is pixels / dpi inches; the system colours resolve in palette.
-    TSvgEncoder(int dpi, const TSystemPalette& palette) : dpi_(dpi), palette_(palette) {}
     std::string_view Extension() const override { return ".svg"; }
     void CheckSize(std::int32_t, std::int32_t) const override {}
-    void Encode(const TRenderedPage& page, TByteSink& sink) const override;
-
-private:
-    int dpi_;
-    TSystemPalette palette_;
+    bool NeedsPixels() const override { return false; }
+    // The physical size is pixels / the page's pixels per inch.
+    void Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const override;
 };
 
-// "#rrggbb" of a colour in a palette, for the vector formats.
-std::string HexColor(TColor color, const TSystemPalette& palette);
+// "#rrggbb", for the vector formats.
+std::string HexColor(TRgb color);
 // The CSS generic family a face belongs to, judged by its name.
 std::string_view GenericFamily(std::string_view family);
 

@@ -10,7 +10,9 @@
 #include "orvanta/canvas.hpp"
 #include "orvanta/encoder.hpp"
 #include "orvanta/formats.hpp"
+#include "orvanta/layout.hpp"
 #include "orvanta/page.hpp"
+#include "orvanta/text_measurer.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -20,15 +22,17 @@
 
 namespace orvanta {
 
-// What a job needs besides its request: how points become pixels, which colours the
-// system colours stand for, the month names, and the files' formats and settings.
+// What a job needs besides its request: how points become pixels (also every file's
+// resolution), which colours the system colours stand for, the month names, and the
+// files' formats and settings.
 struct TJobContext {
     TRenderContext Render;
     TMonthNames MonthNames = EnglishMonthNames();
-    std::int32_t BitmapPelsPerMeter = kBitmapDefaultPelsPerMeter;
-    // The formats each page is saved in, drawn once for all of them.
+    // A resolution asked for (--dpi, --paper) is also the BMP's resolution field; without
+    // one the BMP keeps its 100 pixels per metre whatever Render.PixelsPerInch says.
+    bool PrintResolution = false;
+    // The formats each page is saved in, laid out once for all of them.
     std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
-    int Dpi = 96;                             // the PNG's resolution field and the PDF's and SVG's physical size
     std::optional<std::int64_t> CreationTime; // the PDF's creation date (SOURCE_DATE_EPOCH)
 };
 
@@ -44,15 +48,13 @@ TJobContext ContextFromEnvironment();
 // in dir are removed.
 void PrepareJobProcess(const TOutputDirectory& dir);
 
-// Draws the requested page on the canvas and saves it in dir in each of the context's
-// formats; returns the file names. Any error ends the job where it arises; the files
-// saved before it are told to `saved` (also called for each file of a job that succeeds).
-std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context, TCanvas& canvas,
-                                         const TOutputDirectory& dir,
+// Lays the requested page out with `measurer`, paints it on the canvas when a format
+// needs pixels, and saves it in dir in each of the context's formats; returns the file
+// names. Any error ends the job where it arises; the files saved before it are told to
+// `saved` (also called for each file of a job that succeeds).
+std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
+                                         TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                                          const std::function<void(const std::string&)>& saved = {});
-
-// The year's PDF document: jahr_<year>.pdf.
-std::string YearDocumentFileName(std::int32_t year);
 
 struct TYearObserver {
     std::function<void(std::int32_t month)> MonthStarting; // before the job waits for a month
@@ -64,19 +66,21 @@ struct TYearObserver {
 };
 
 // January to December of request.Jahr, drawn on the caller's canvas one after another, in
-// order. The first error ends the year; the months saved before it stay. With PDF among
-// the formats the twelve pages are saved as one document, jahr_<year>.pdf, once December
-// is drawn, instead of a PDF a month; its target is checked before the first month.
-void RunYearJob(TPageRequest request, const TJobContext& context, TCanvas& canvas, const TOutputDirectory& dir,
-                const TYearObserver& observer = {});
+// order. The first error ends the year; the months saved before it stay. A format that
+// makes documents (PDF) gets the twelve pages as one file, jahr_<year><extension>, once
+// December is laid out, instead of a file a month; its target is checked before the first
+// month.
+void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
+                const TOutputDirectory& dir, const TYearObserver& observer = {});
 
 // The same year with the months drawn and encoded by up to `jobs` workers, each on a
 // surface of its own (fewer when that many pages do not fit in memory, said through
 // observer.Note). What it promises is RunYearJob's: the same bytes, files saved and
 // reported in month order, nothing saved after the first failing month (a later month
 // finished early is discarded), observer called on the calling thread only.
-void RunParallelYearJob(TPageRequest request, const TJobContext& context, int jobs, const TOutputDirectory& dir,
-                        const TYearObserver& observer = {});
+// Each worker measures with its own TFontEngineMeasurer made from `fonts`.
+void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
+                        const TOutputDirectory& dir, const TYearObserver& observer = {});
 
 // The processors this process may use: its CPU affinity, bounded by its cgroup's CPU quota.
 int UsableProcessorCount();

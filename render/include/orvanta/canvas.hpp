@@ -8,8 +8,9 @@
 
 #include "orvanta/color.hpp"
 #include "orvanta/font.hpp"
-#include "orvanta/page.hpp"
+#include "orvanta/render_context.hpp"
 #include "orvanta/surface.hpp"
+#include "orvanta/text_measurer.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -26,17 +27,11 @@ struct TSize {
     friend bool operator==(const TSize&, const TSize&) = default;
 };
 
-// What drawing reads besides the page itself. A value: each job brings its own.
-struct TRenderContext {
-    int PixelsPerInch = 96; // turns font points into pixels
-    TSystemPalette Palette = DefaultSystemPalette();
-    friend bool operator==(const TRenderContext&, const TRenderContext&) = default;
-};
-
 // Em height in pixels: Size x ppi / 72, halves away from zero.
 std::int32_t FontPixelHeight(std::int32_t points, int ppi);
 
 class TTextEngine;
+struct TResolvedText;
 
 class TCanvas {
 public:
@@ -67,6 +62,8 @@ public:
     void TextOut(std::int32_t X, std::int32_t Y, std::string_view utf8);
     // The box TextOut fills: advance width x (ascent + descent) in the current font.
     TSize TextExtent(std::string_view utf8);
+    // A laid-out text run, as it was placed and coloured; fonts sized at pixelsPerInch.
+    void TextRun(const TResolvedText& run, int pixelsPerInch);
 
 private:
     TSurface* surface_;
@@ -89,6 +86,18 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// Qt's font engine as layout's text measurer. Made from the session that keeps the
+// engine alive; one per thread (the engine's font cache is not shared).
+class TFontEngineMeasurer final : public TTextMeasurer {
+public:
+    explicit TFontEngineMeasurer(const TFontEngineSession& session);
+    ~TFontEngineMeasurer() override;
+    TTextMetrics Measure(std::string_view utf8, const TFontSpec& spec, int pixelsPerInch) override;
+
+private:
+    std::unique_ptr<TTextEngine> engine_;
 };
 
 // The family the font engine really uses for a face name (for checks and diagnostics).

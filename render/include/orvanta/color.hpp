@@ -4,8 +4,6 @@
 // resolved whenever it is drawn.
 #pragma once
 
-#include "orvanta/surface.hpp"
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,6 +12,11 @@
 namespace orvanta {
 
 using TColor = std::uint32_t;
+
+struct TRgb {
+    std::uint8_t R = 0, G = 0, B = 0;
+    friend bool operator==(const TRgb&, const TRgb&) = default;
+};
 
 constexpr TColor kSystemColorFlag = 0x80000000u;
 constexpr TColor SystemColor(std::uint8_t index) { return kSystemColorFlag | index; }

@@ -11,6 +11,8 @@
 #include "orvanta/font.hpp"
 #include "orvanta/geometry.hpp"
 #include "orvanta/holidays.hpp"
+#include "orvanta/render_context.hpp"
+#include "orvanta/text_measurer.hpp"
 
 #include <array>
 #include <cstdint>
@@ -75,21 +77,6 @@ struct TLineOp {
     friend bool operator==(const TLineOp&, const TLineOp&) = default;
 };
 
-// A rectangle of pixels: x in [X, X + W), y in [Y, Y + H).
-struct TPixelRect {
-    std::int32_t X = 0, Y = 0, W = 0, H = 0;
-    friend bool operator==(const TPixelRect&, const TPixelRect&) = default;
-};
-
-// What the font engine says of a text in its font, at the page's resolution: the box the
-// raster fills, where the baseline lies in it, the face really used and its pixel size.
-struct TTextMetrics {
-    std::int32_t Width = 0, Height = 0, Ascent = 0;
-    std::int32_t PixelSize = 0;
-    std::string Family;
-    friend bool operator==(const TTextMetrics&, const TTextMetrics&) = default;
-};
-
 // A text whose box (advance width x line height) begins at (X, Y), filled with Brush.
 struct TTextOp {
     TTextRole Role = TTextRole::DayNumber;
@@ -100,13 +87,11 @@ struct TTextOp {
     std::int32_t Row = 0;    // cell row 0..7 of the grid
     std::int32_t Column = 0; // cell column 0..7
     std::int32_t Day = 0;    // the day of the month a day or week number belongs to; 0 otherwise
-    // Print layout: centred in Cell (X and Y are set once measured), drawn only inside it.
+    // Print layout: centred in Cell once measured, drawn only inside it.
     bool Centered = false;
     std::optional<TPixelRect> Cell;
     // A day's name: placed under the text before it, left out when it does not fit its cell.
     bool Below = false;
-    bool Omitted = false;
-    std::optional<TTextMetrics> Metrics; // set by MeasurePage
     friend bool operator==(const TTextOp&, const TTextOp&) = default;
 };
 
@@ -123,9 +108,6 @@ struct TFill {
 // Lines must be horizontal or vertical, as every line of a page is.
 std::vector<TFill> PixelFills(const TRectangleOp& op, std::int32_t Breite, std::int32_t Hoehe);
 std::vector<TFill> PixelFills(const TLineOp& op, std::int32_t Breite, std::int32_t Hoehe);
-// The part of a measured text's box that is drawn: on the page and, where it has one, in
-// its cell; nothing for a left-out text. The raster clips box and glyphs to the same.
-std::optional<TPixelRect> VisibleTextBox(const TTextOp& text, std::int32_t Breite, std::int32_t Hoehe);
 
 struct TPageDescription {
     std::int32_t Breite = 0;

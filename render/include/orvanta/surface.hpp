@@ -5,6 +5,8 @@
 // multiple of 4 bytes), so that saving is a header plus one pass over this memory.
 #pragma once
 
+#include "orvanta/color.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,9 +14,16 @@
 
 namespace orvanta {
 
-struct TRgb {
-    std::uint8_t R = 0, G = 0, B = 0;
-    friend bool operator==(const TRgb&, const TRgb&) = default;
+// Pixels as the writers read them: Width x Height, 3 bytes a pixel (B G R), rows Stride
+// bytes apart and bottom-up in memory, as a BMP stores them.
+struct TPixelView {
+    const std::uint8_t* Data = nullptr;
+    std::size_t Stride = 0;
+    std::int32_t Width = 0, Height = 0;
+    // Row y counted from the top of the page.
+    const std::uint8_t* Row(std::int32_t y) const noexcept {
+        return Data + static_cast<std::size_t>(Height - 1 - y) * Stride;
+    }
 };
 
 class TSurface {
@@ -32,6 +41,8 @@ public:
     static std::size_t StrideFor(std::int32_t width) noexcept {
         return (3 * static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
     }
+
+    TPixelView View() const noexcept { return {data_.get(), stride_, width_, height_}; }
 
     // The pixel data in file order.
     std::span<const std::uint8_t> Bytes() const noexcept {

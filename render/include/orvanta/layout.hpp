@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A page laid out once: the description's rectangles and lines as the fills of whole
+// pixels they come to, and every text measured and placed, all in RGB. Back ends (the
+// raster, PDF, SVG) only execute it; nothing is added to it afterwards.
+#pragma once
+
+#include "orvanta/page.hpp"
+#include "orvanta/render_context.hpp"
+#include "orvanta/text_measurer.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orvanta {
+
+struct TResolvedFill {
+    TPixelRect Rect;
+    TRgb Color;
+    friend bool operator==(const TResolvedFill&, const TResolvedFill&) = default;
+};
+
+// A text run in its final place: Box is its advance width x line height (it may reach
+// past the page); the baseline lies Metrics.Ascent below Box.Y. The box is filled with
+// Brush and the glyphs drawn in Color, both inside Visible only; a run without Visible
+// (left out, or wholly off the page or its cell) inks nothing.
+struct TResolvedText {
+    TTextRole Role = TTextRole::DayNumber;
+    std::int32_t Row = 0, Column = 0, Day = 0;
+    std::string Text;
+    TPixelRect Box;
+    std::optional<TPixelRect> Clip; // the cell it must stay in, where it has one
+    std::optional<TPixelRect> Visible;
+    TFontSpec Font;       // the face as asked for (name, points, style)
+    TTextMetrics Metrics; // the face really used, its pixel size, the box's size and ascent
+    TRgb Color, Brush;
+    friend bool operator==(const TResolvedText&, const TResolvedText&) = default;
+};
+
+using TResolvedItem = std::variant<TResolvedFill, TResolvedText>;
+
+struct TResolvedPage {
+    std::int32_t Breite = 0, Hoehe = 0;
+    int PixelsPerInch = 96; // fonts were sized at this; the physical page is pixels / this inches
+    std::int32_t Jahr = 0, Monat = 0;
+    std::string MonthName;
+    std::vector<TResolvedItem> Items; // in drawing order
+    // A date the calendar refused: the page is drawn as far as Items go, then this is raised.
+    std::optional<Error> Failure;
+};
+
+// Describes the page, measures each text once with `measurer`, places the centred texts
+// and the day names, and resolves every colour in the context's palette.
+TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
+                         TTextMeasurer& measurer);
+
+} // namespace orvanta
