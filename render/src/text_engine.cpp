@@ -178,8 +178,8 @@ void LoadFontConfiguration() {
     if (MemoryIsShort()) throw Error::OutOfMemory();
     FcConfig* config = FcConfigCreate();
     if (config == nullptr) throw Error::OutOfMemory();
-    const bool loaded = FcConfigParseAndLoad(config, nullptr, FcTrue) && EveryConfigFileRead(config) &&
-                        FcConfigBuildFonts(config);
+    const bool loaded =
+        FcConfigParseAndLoad(config, nullptr, FcTrue) && EveryConfigFileRead(config) && FcConfigBuildFonts(config);
     if (!loaded && MemoryIsShort()) {
         FcConfigDestroy(config);
         throw Error::OutOfMemory();
