@@ -172,20 +172,21 @@ bool EveryConfigFileRead(FcConfig* config) {
 // first), leaves out a font file it could not open as if it were not installed, or
 // crashes. So it is started only with room to spare, its configuration is loaded here
 // where an incomplete read can be seen, and the result is handed to Qt as the current
-// one. A file that is really broken is fontconfig's to report; its rules are then used
-// as far as they were read, as fontconfig would itself.
+// one. A file that is really broken is fontconfig's to report: its rules are then used
+// as far as they were read, and without a readable main file fontconfig's own fallback
+// is left to apply, both as fontconfig would do itself.
 void LoadFontConfiguration() {
     if (MemoryIsShort()) throw Error::OutOfMemory();
     FcConfig* config = FcConfigCreate();
     if (config == nullptr) throw Error::OutOfMemory();
-    const bool loaded =
-        FcConfigParseAndLoad(config, nullptr, FcTrue) && EveryConfigFileRead(config) && FcConfigBuildFonts(config);
-    if (!loaded && MemoryIsShort()) {
+    const bool parsed = FcConfigParseAndLoad(config, nullptr, FcTrue);
+    const bool complete = parsed && EveryConfigFileRead(config) && FcConfigBuildFonts(config);
+    if (!complete && MemoryIsShort()) {
         FcConfigDestroy(config);
         throw Error::OutOfMemory();
     }
-    FcConfigSetCurrent(config); // fails only when the fonts cannot be listed: fontconfig's own load follows
-    FcConfigDestroy(config);    // the current configuration holds its own reference
+    if (parsed) FcConfigSetCurrent(config);
+    FcConfigDestroy(config); // the current configuration holds its own reference
 }
 } // namespace
 
