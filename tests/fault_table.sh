@@ -212,7 +212,8 @@ report "no usable font" 1 "orvanta-cli: Keine Schrift verfügbar: fontconfig fin
 #     limit around the edge where the year starts to fit, the outcome is the right pages or
 #     "Out of memory" alone (with only right pages written), never a page in a stand-in
 #     face, a note about fonts, or a crash. Lower limits end before main, in the dynamic
-#     loader or in the start-up of Qt's libgomp. The edge is found on this machine.
+#     loader or in the start-up of libgomp (which Qt's hashing library brings). The edge
+#     is found on this machine.
 d=$(fresh vlimit)
 fc="$work/vlimit-fonts"
 mkdir -p "$fc/home"
