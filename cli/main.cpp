@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     try {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Error& e) {
-        std::cerr << "orvanta-cli: " << e.what() << "\nAufruf: orvanta-cli --help\n";
+        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
         return 2;
     }
     if (options.help) {
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         std::cout << cli::ColorListText();
         return 0;
     }
+    for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
 
     // The marked days are read before anything is drawn: a bad file is a bad option.
     TPageRequest& r = options.request;
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
         for (const std::string& file : options.eventFiles)
             for (TMarkedDay& d : ReadEventDays(file, r.Jahr, r.Jahr)) r.Marking.Days.push_back(std::move(d));
     } catch (const Error& e) {
-        std::cerr << "orvanta-cli: " << e.what() << "\nAufruf: orvanta-cli --help\n";
+        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
         return 2;
     }
     std::stable_sort(r.Marking.Days.begin(), r.Marking.Days.end(),
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         const TFontEngineSession fonts;
         TFontEngineMeasurer measurer(fonts);
         for (const std::string& note : CheckFonts({r.ZahlenFont, r.WochentageFont, r.MonatFont, r.KWFont}))
-            std::cerr << "orvanta-cli: Warnung: " << note << '\n';
+            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
         TSurface surface;
         TCanvas canvas(surface);
         const auto report = [&](std::int32_t, const std::string& name) { listing.Line(dir.PathOf(name)); };
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
             RunMonthPageJob(r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); });
         }
     } catch (const Error& e) {
-        std::cerr << "orvanta-cli: " << e.what() << '\n';
+        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
         return 1;
     } catch (const std::bad_alloc&) {
         std::cerr << "orvanta-cli: " << Error::OutOfMemory().what() << '\n';

@@ -18,7 +18,8 @@ namespace orvanta::cli {
 const char* const kHelpText =
     "Aufruf: orvanta-cli [OPTIONEN]\n"
     "Zeichnet ein Monatsblatt (8 × 8 Felder: Monatsname, Wochentage, sechs Wochenzeilen,\n"
-    "Kalenderwochen nach ISO 8601) und speichert es als 24-Bit-BMP \"monat_<Monatsname>.bmp\".\n"
+    "Kalenderwochen nach ISO 8601) und speichert es als 24-Bit-BMP \"monat_<Monatsname>.bmp\",\n"
+    "mit --format auch oder nur als PNG, PDF oder SVG.\n"
     "\n"
     "Seite:\n"
     "  --height=N              Höhe in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
@@ -45,9 +46,10 @@ const char* const kHelpText =
     "\n"
     "Druck (alles wahlweise; ohne diese Optionen bleibt jedes Blatt, wie es war):\n"
     "      --format=LISTE      Dateiformate, durch Kommas getrennt: bmp, png, pdf, svg\n"
-    "                          (Vorgabe bmp); das Blatt wird einmal gezeichnet. Mit\n"
-    "                          --whole-year und pdf entsteht statt einer PDF-Datei je Monat\n"
-    "                          eine, jahr_<Jahr>.pdf, mit allen zwölf Monaten\n"
+    "                          (Vorgabe bmp); das Blatt wird einmal gezeichnet. Für das\n"
+    "                          ganze Jahr (--whole-year) entsteht mit pdf statt einer\n"
+    "                          PDF-Datei je Monat eine, jahr_<Jahr>.pdf, mit allen zwölf\n"
+    "                          Monaten\n"
     "      --dpi=N             Auflösung, 1 bis 9600: Schriftgrößen (Pixel = Punkt × N / 72),\n"
     "                          Auflösungsfelder von BMP und PNG, Seitengröße von PDF und SVG\n"
     "                          (ohne --dpi: 96 für Schriften, PNG, PDF und SVG, 100 Pixel\n"
@@ -90,7 +92,9 @@ const char* const kHelpText =
     "Dateien ergeben).\n"
     "\n"
     "Jede geschriebene Datei wird auf der Standardausgabe genannt. Rückgabewert: 0 bei Erfolg,\n"
-    "1 wenn ein Blatt nicht gezeichnet oder gespeichert werden konnte, 2 bei falschen Optionen.\n";
+    "1 wenn ein Blatt nicht gezeichnet oder gespeichert oder die Liste der Dateien nicht\n"
+    "ausgegeben werden konnte, 2 bei falschen Optionen, 128 + Signalnummer nach SIGINT,\n"
+    "SIGTERM oder SIGHUP (130, 143, 129).\n";
 
 namespace {
 
@@ -340,20 +344,83 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
     return o;
 }
 
-std::string QuoteForTerminal(const std::string& name) {
-    bool plain = true;
-    for (const unsigned char c : name) plain = plain && c >= 0x20 && c != 0x7F;
-    if (plain) return name;
-    std::string q = "$'";
-    for (const unsigned char c : name) {
-        static const char hex[] = "0123456789abcdef";
-        if (c == '\n') q += "\\n";
-        else if (c == '\t') q += "\\t";
-        else if (c == '\\' || c == '\'') q += std::string("\\") + static_cast<char>(c);
-        else if (c < 0x20 || c == 0x7F) q += std::string("\\x") + hex[c >> 4] + hex[c & 15];
-        else q += static_cast<char>(c);
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at text[i] and its length; length 0
+// for a byte that starts none (a stray continuation byte, an overlong form, a surrogate,
+// a truncated sequence, beyond U+10FFFF).
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    if (b < 0x80) return {b, 1};
+    const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (n == 0 || b > 0xF4 || i + n > text.size()) return {0, 0};
+    char32_t cp = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
     }
-    return q + "'";
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+    return {cp, n};
+}
+
+// What a terminal acts on rather than shows: C0 and C1 controls (U+009B is CSI, U+009D
+// OSC) and the bidirectional controls, which reorder the rest of the line.
+bool IsTerminalControl(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// The text with every control and every byte outside well-formed UTF-8 written as a $'...'
+// escape; with quoted, also the quote and the backslash themselves.
+std::string Escape(std::string_view text, bool quoted, bool& changed) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    changed = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [cp, length] = DecodeUtf8(text, i);
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (length == 0) {
+            out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+            changed = true;
+            ++i;
+            continue;
+        }
+        if (cp == '\n') out += "\\n";
+        else if (cp == '\t') out += "\\t";
+        else if (cp < 0x20 || cp == 0x7F) out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        else if (IsTerminalControl(cp))
+            out += std::string("\\u") + hex[(cp >> 12) & 15] + hex[(cp >> 8) & 15] + hex[(cp >> 4) & 15] + hex[cp & 15];
+        else if (quoted && (cp == '\\' || cp == '\'')) out += std::string("\\") + static_cast<char>(cp);
+        else out.append(text, i, length);
+        changed = changed || IsTerminalControl(cp);
+        i += length;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string QuoteForTerminal(const std::string& name) {
+    bool changed = false;
+    const std::string escaped = Escape(name, true, changed);
+    return changed ? "$'" + escaped + "'" : name;
+}
+
+std::string EscapeForTerminal(std::string_view text) {
+    bool changed = false;
+    return Escape(text, false, changed);
+}
+
+std::vector<std::string> UsageNotes(const TOptions& o) {
+    const bool anySource = o.holidayRegion || !o.eventFiles.empty();
+    if (anySource) return {};
+    if (o.listHolidays)
+        return {"Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage"};
+    if (o.request.Marking.ShowNames)
+        return {"Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben"};
+    return {};
 }
 
 } // namespace orvanta::cli

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvanta::cli {
@@ -48,9 +49,17 @@ TFontSpec ParseFont(const std::string& option, const std::string& text, const TF
 std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::string& text);
 TPaper ParsePaper(const std::string& option, const std::string& text);
 
-// A file name as it is listed: as it is, or, when it holds control characters, in the
-// shell's $'...' form, so that a newline in a month name cannot fake a second line.
+// A file name as it is listed: as it is, or, when it holds what a terminal would act on
+// (C0 and C1 controls, bidirectional controls) or bytes that are not UTF-8, in the shell's
+// $'...' form, so that a newline in a month name cannot fake a second line nor an escape
+// sequence retitle the window.
 std::string QuoteForTerminal(const std::string& name);
+// A message for stderr with the same characters as escapes, in place, without quoting.
+std::string EscapeForTerminal(std::string_view text);
+
+// One-line notes for options that have nothing to act on (--names, --list-holidays
+// without --holidays or --events); the run goes on as asked.
+std::vector<std::string> UsageNotes(const TOptions& options);
 
 extern const char* const kHelpText;
 // Every colour name --band-color and the fonts accept, with its value, one a line.

@@ -28,12 +28,14 @@ install(FILES data/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAK
 set(CPACK_PACKAGE_NAME orvanta)
 set(CPACK_PACKAGE_VENDOR "The Orvanta developers")
 set(CPACK_PACKAGE_CONTACT "The Orvanta developers <dev@orvanta.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "month pages with ISO week numbers as exact image files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "month pages with ISO week numbers as exact images or for print")
 set(CPACK_PACKAGE_DESCRIPTION "Orvanta draws a one-month calendar page (month name band, weekday
 names, six week rows of day numbers, ISO 8601 week numbers) at exactly
 the pixel size asked for and saves it as a 24-bit BMP file; one button
-writes all twelve months of a year. The package holds the window
-(orvanta) and the command line (orvanta-cli).")
+writes all twelve months of a year. The command line also writes PNG,
+PDF (a year as one document) and SVG, at a chosen resolution or paper
+size, with public holidays and the days of iCalendar files marked. The
+package holds the window (orvanta) and the command line (orvanta-cli).")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://orvanta.org/")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)

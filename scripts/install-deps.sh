@@ -7,7 +7,7 @@
 set -euo pipefail
 
 run=(fontconfig fonts-liberation x11-utils)
-build=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpng-dev libical-dev dpkg-dev)
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libfontconfig-dev libgl-dev libpng-dev libical-dev dpkg-dev)
 test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev valgrind
       locales-all xvfb xauth xdotool imagemagick
       lintian desktop-file-utils appstream mandoc man-db reuse bash-completion

@@ -121,15 +121,66 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
     }
 }
 
-TEST(QuoteForTerminal, ControlCharactersAreNeverListedRaw) {
+TEST(QuoteForTerminal, WhatATerminalWouldActOnIsNeverListedRaw) {
     struct Row {
         const char* name;
         const char* listed;
     };
-    for (const Row r :
-         {Row{"monat_M\xC3\xA4rz.bmp", "monat_M\xC3\xA4rz.bmp"}, Row{"out dir/monat_Mai.bmp", "out dir/monat_Mai.bmp"},
-          Row{"monat_Jan\nuar.bmp", "$'monat_Jan\\nuar.bmp'"}, Row{"a\tb'c\x1b", "$'a\\tb\\'c\\x1b'"}})
+    for (const Row r : {
+             // Plain: printable UTF-8, also next to the ranges that are quoted.
+             Row{"monat_M\xC3\xA4rz.bmp", "monat_M\xC3\xA4rz.bmp"},
+             Row{"out dir/monat_Mai.bmp", "out dir/monat_Mai.bmp"}, Row{"it's\\here", "it's\\here"},
+             Row{"\xC2\xA0\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xF0\x9F\x93\x85", // U+00A0 U+2029 U+202F U+2065 U+1F4C5
+                 "\xC2\xA0\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xF0\x9F\x93\x85"},
+             // C0 and DEL.
+             Row{"monat_Jan\nuar.bmp", "$'monat_Jan\\nuar.bmp'"}, Row{"a\tb'c\x1b", "$'a\\tb\\'c\\x1b'"},
+             Row{"x\x7f\\", "$'x\\x7f\\\\'"},
+             // C1: CSI and OSC as two-byte UTF-8.
+             Row{"a\xC2\x9B"
+                 "31mb",
+                 "$'a\\u009b31mb'"},
+             Row{"\xC2\x9D"
+                 "0;title\xC2\x9C",
+                 "$'\\u009d0;title\\u009c'"},
+             Row{"\xC2\x80\xC2\x9F", "$'\\u0080\\u009f'"},
+             // Bidirectional overrides, embeddings, isolates and marks.
+             Row{"monat_\xE2\x80\xAE"
+                 "pmb.exe",
+                 "$'monat_\\u202epmb.exe'"},
+             Row{"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "$'\\u202a\\u202b\\u202c\\u202d'"},
+             Row{"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "$'\\u2066\\u2067\\u2068\\u2069'"},
+             Row{"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", "$'\\u200e\\u200f\\u061c'"},
+             // Not UTF-8: each byte as it is in the file name.
+             Row{"a\xFF"
+                 "b",
+                 "$'a\\xffb'"},
+             Row{"\xE2\x80", "$'\\xe2\\x80'"},                   // cut short
+             Row{"\xC0\xAF", "$'\\xc0\\xaf'"},                   // overlong "/"
+             Row{"\xED\xA0\x80", "$'\\xed\\xa0\\x80'"},          // a surrogate
+             Row{"\xF4\x90\x80\x80", "$'\\xf4\\x90\\x80\\x80'"}, // beyond U+10FFFF
+             Row{"\x80x", "$'\\x80x'"},                          // a lone continuation byte
+         })
         EXPECT_EQ(cli::QuoteForTerminal(r.name), r.listed) << r.name;
+    // On stderr the same characters are escaped in place, the rest of the message kept.
+    EXPECT_EQ(cli::EscapeForTerminal("Datei \"a\x1b]0;x\x07\xE2\x80\xAE\xFF'\\\" f\xC3\xBCr"),
+              "Datei \"a\\x1b]0;x\\x07\\u202e\\xff'\\\" f\xC3\xBCr");
+}
+
+TEST(Options, NotesForOptionsWithNothingToActOn) {
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<std::string> notes;
+    };
+    const std::string names = "Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben";
+    const std::string list = "Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage";
+    for (const Row& r : std::vector<Row>{{{}, {}},
+                                         {{"--names"}, {names}},
+                                         {{"--names", "--holidays=DE"}, {}},
+                                         {{"--names", "--events=a.ics"}, {}},
+                                         {{"--list-holidays"}, {list}},
+                                         {{"--list-holidays", "--names", "--whole-year"}, {list}},
+                                         {{"--list-holidays", "--holidays=AT"}, {}}})
+        EXPECT_EQ(cli::UsageNotes(Parse(r.args)), r.notes) << ::testing::PrintToString(r.args);
 }
 
 // ---- the program itself ----
@@ -208,7 +259,56 @@ TEST_F(Cli, HelpIsGerman) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("Aufruf: orvanta-cli"), std::string::npos);
     EXPECT_NE(run.out.find("--whole-year"), std::string::npos);
+    EXPECT_NE(run.out.find("128 + Signalnummer nach SIGINT,\nSIGTERM oder SIGHUP"), std::string::npos);
     EXPECT_TRUE(Names().empty());
+}
+
+// What the user typed reaches stderr with its control characters escaped, in the
+// option errors, the folder errors and the face warning alike.
+TEST_F(Cli, UserInputOnStderrCannotDriveTheTerminal) {
+    folder_->Write("plain", "a file");
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    for (const Row& r : std::vector<Row>{
+             {{"--band-color=\x1b]0;pwned\x07"},
+              2,
+              "orvanta-cli: ungültiger Wert für --band-color: \"\\x1b]0;pwned\\x07\" (erlaubt: #RGB, #RRGGBB oder "
+              "ein Farbname wie clGray oder red, siehe --list-colors)\nAufruf: orvanta-cli --help\n"},
+             {{"--\xC2\x9B"
+               "2J"},
+              2,
+              "orvanta-cli: unbekannte Option: \"--\\u009b2J\"\nAufruf: orvanta-cli --help\n"},
+             {{"-o", "plain/\xE2\x80\xAE"
+                     "x\xFF"},
+              1,
+              "orvanta-cli: Ausgabeordner \"plain/\\u202ex\\xff\" lässt sich nicht anlegen: Kein Verzeichnis\n"},
+             {{"--width=20", "--height=20", "--day-font=No Such Face\x1b[2J"},
+              0,
+              "orvanta-cli: Warnung: Schrift \"No Such Face\\x1b[2J\" ist nicht installiert, stattdessen wird \""},
+         }) {
+        const auto run = Run(r.args);
+        EXPECT_EQ(run.status, r.status) << r.args[0];
+        EXPECT_EQ(run.err.substr(0, r.err.size()), r.err);
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    }
+}
+
+// --names and --list-holidays with nothing to name or list say so; the run is as asked.
+TEST_F(Cli, NothingToMarkIsNoted) {
+    const auto names = Run({"--names", "--width=20", "--height=20"});
+    EXPECT_EQ(names.status, 0);
+    EXPECT_EQ(names.err,
+              "orvanta-cli: Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_January.bmp"});
+    const auto list = Run({"--list-holidays"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "");
+    EXPECT_EQ(list.err,
+              "orvanta-cli: Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage\n");
+    EXPECT_EQ(Run({"--names", "--holidays=DE", "--width=20", "--height=20"}).err, "");
 }
 
 // A face that is not installed is drawn in another one: said on stderr, the page still

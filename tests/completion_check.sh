@@ -27,6 +27,12 @@ expect "months" "12" "$(complete_line orvanta-cli -m 1)"
 expect "formats" "pdf" "$(complete_line orvanta-cli --format p)"
 expect "a second format" "png,svg" "$(complete_line orvanta-cli --format png,s)"
 expect "paper" "A4" "$(complete_line orvanta-cli --paper A)"
+# Every option once: a word offered twice (an option named again in a wrapped help line)
+# is a fault of the help text as much as of the completion.
+twice=$(complete_line orvanta-cli -- | sort | uniq -d | tr '\n' ' ')
+all=$(complete_line orvanta-cli -- | wc -l)
+if [ -z "$twice" ] && [ "$all" -gt 20 ]; then echo "PASS  every option offered once ($all)"
+else echo "FAIL  options offered twice: ${twice:-none}, $all offered"; failures=$((failures + 1)); fi
 mkdir -p "${TMPDIR:-/tmp}/orvanta-completion-$$/pages" && cd "${TMPDIR:-/tmp}/orvanta-completion-$$"
 expect "folders for -o" "pages" "$(complete_line orvanta-cli -o pa)"
 cd / && rm -rf "${TMPDIR:-/tmp}/orvanta-completion-$$"

@@ -208,19 +208,52 @@ err=$(grep -v '^Fontconfig' <<<"$err")
 [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
 report "no usable font" 1 "orvanta-cli: Keine Schrift verfügbar: fontconfig findet keine Schriftart mit Ziffern, jeder Text würde als leeres Kästchen gezeichnet" "$status" "$err" "$disk" "$d"
 
-# 16. Little address space: "Out of memory" (or, with no room to load a font, that
-#     message) or success, never a crash: the text step's image allocation is checked.
+# 16. Little address space, with the font cache as cold as on a fresh machine: at every
+#     limit around the edge where the year starts to fit, the outcome is the right pages or
+#     "Out of memory" alone (with only right pages written), never a page in a stand-in
+#     face, a note about fonts, or a crash. Lower limits end before main, in the dynamic
+#     loader or in the start-up of libgomp (which Qt's hashing library brings). The edge
+#     is found on this machine.
 d=$(fresh vlimit)
-worst=0; worst_err=""
-for kib in 72000 73000 74000 75000; do
-  rm -f "$d"/monat_*
-  err=$(cd "$d" && env LANG=C.UTF-8 bash -c "ulimit -v $kib && exec \"\$0\" --whole-year" "$cli" 2>&1 >/dev/null); status=$?
-  # Too little room for the fonts is said as such; anything but a message and status 1 is not.
-  if [ "$status" -gt 1 ] || { [ "$status" = 1 ] && [[ $err != "orvanta-cli: Out of memory" && $err != "orvanta-cli: Keine Schrift"* ]]; }; then
-    worst=$status; worst_err="at $kib KiB: $err"
-  fi
+fc="$work/vlimit-fonts"
+mkdir -p "$fc/home"
+printf '<?xml version="1.0"?>\n<fontconfig><dir>/usr/share/fonts</dir><cachedir>%s/cache</cachedir><include ignore_missing="yes">/etc/fonts/conf.d</include></fontconfig>\n' \
+  "$fc" > "$fc/cold.conf"
+vrun() { # DIR KIB ENV...: a year under ulimit -v KIB (unlimited when empty), caches emptied first
+  local dir=$1 kib=$2; shift 2
+  rm -rf "$fc/cache" "$fc/home/.cache"
+  err=$(cd "$dir" && env LANG=C.UTF-8 HOME="$fc/home" XDG_CACHE_HOME="$fc/home/.cache" "$@" \
+    bash -c '[ -z "$1" ] || ulimit -v "$1"; exec "$0" --whole-year' "$cli" "$kib" 2>&1 >/dev/null)
+  status=$?
+}
+for variant in "no per-user cache" "cold cache"; do
+  case $variant in "cold cache") fenv=(FONTCONFIG_FILE="$fc/cold.conf") ;; *) fenv=() ;; esac
+  ref="$work/vlimit-ref"; rm -rf "$ref"; mkdir -p "$ref"
+  vrun "$ref" "" "${fenv[@]}"
+  bad=""
+  [ "$status" = 0 ] && [ -z "$err" ] && [ "$(ls "$ref" | wc -l)" = 12 ] || bad="no limit: status $status: $err"
+  # The smallest limit (in steps of 250 KiB) at which the year is written.
+  lo=16000 hi=1000000
+  while [ -z "$bad" ] && [ $((hi - lo)) -gt 250 ]; do
+    mid=$(( (lo + hi) / 2 / 250 * 250 )); rm -rf "$d"/*
+    vrun "$d" "$mid" "${fenv[@]}"
+    if [ "$status" = 0 ]; then hi=$mid; else lo=$mid; fi
+  done
+  for ((kib = hi - 7500; kib <= hi + 1000 && ${#bad} == 0; kib += 250)); do
+    rm -rf "$d"/*
+    vrun "$d" "$kib" "${fenv[@]}"
+    right=yes
+    for f in "$d"/*; do [ -e "$f" ] || continue; cmp -s "$f" "$ref/${f##*/}" || right="no: ${f##*/} differs"; done
+    if [ "$status" = 0 ] && [ -z "$err" ] && [ "$(ls "$d" | wc -l)" = 12 ] && [ "$right" = yes ]; then :
+    elif [ "$status" = 1 ] && [ "$err" = "orvanta-cli: Out of memory" ] && [ "$right" = yes ]; then :
+    elif [ -z "$(ls -A "$d")" ] && { [[ $status == 127 && $err == *"error while loading shared libraries"* ]] ||
+           [[ $status == 1 && $(echo $err) == "libgomp: Out of memory"* ]]; }; then :
+    else bad="at $kib KiB: status $status, pages right: $right: $err"; fi
+  done
+  [ -z "$bad" ] && status=0 err="" || { status=1 err=$bad; }
+  report "address space, $variant" 0 "" "$status" "$err" ok "$d"
+  echo "      (the year fits from $hi KiB; $((hi - 7500)) to $((hi + 1000)) KiB tried)"
 done
-report "address space 72-75 MB" 0 "" "$worst" "$worst_err" ok "$d"
 
 # 17. A folder that may be written and searched but not listed (-wx) is a place to save.
 d=$(fresh wx)

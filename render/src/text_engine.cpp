@@ -13,12 +13,16 @@
 #include <QPainter>
 #include <QString>
 
+#include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 namespace orvanta {
 
@@ -145,6 +149,62 @@ bool IsMetricTwin(const QString& requested, const QString& resolved) {
             return true;
     return false;
 }
+
+// True when the process cannot take a few more megabytes of address space.
+bool MemoryIsShort() {
+    constexpr std::size_t kProbe = std::size_t{8} << 20;
+    void* p = mmap(nullptr, kProbe, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return errno == ENOMEM;
+    munmap(p, kProbe);
+    return false;
+}
+
+// Whether every configuration file fontconfig opened was read to its end: a file whose
+// parse stopped leaves no rule set behind, yet the load as a whole still succeeds.
+bool EveryConfigFileRead(FcConfig* config) {
+    std::set<std::string> read;
+    FcConfigFileInfoIter it;
+    FcConfigFileInfoIterInit(config, &it);
+    do {
+        FcChar8* name = nullptr;
+        FcChar8* description = nullptr;
+        FcBool enabled = FcFalse;
+        if (FcConfigFileInfoIterGet(config, &it, &name, &description, &enabled)) {
+            read.insert(reinterpret_cast<const char*>(name));
+            FcStrFree(name);
+            FcStrFree(description);
+        }
+    } while (FcConfigFileInfoIterNext(config, &it));
+    FcStrList* files = FcConfigGetConfigFiles(config);
+    if (files == nullptr) return false;
+    bool all = true;
+    while (FcChar8* file = FcStrListNext(files))
+        all = all && (FcFileIsDir(file) || read.count(reinterpret_cast<const char*>(file)) != 0);
+    FcStrListDone(files);
+    return all;
+}
+
+// fontconfig does not survive a failed allocation gracefully: it drops a configuration
+// file half-read and goes on (no aliases, so "Arial" becomes whatever face sorts
+// first), leaves out a font file it could not open as if it were not installed, or
+// crashes. So it is started only with room to spare, its configuration is loaded here
+// where an incomplete read can be seen, and the result is handed to Qt as the current
+// one. A file that is really broken is fontconfig's to report: its rules are then used
+// as far as they were read, and without a readable main file fontconfig's own fallback
+// is left to apply, both as fontconfig would do itself.
+void LoadFontConfiguration() {
+    if (MemoryIsShort()) throw Error::OutOfMemory();
+    FcConfig* config = FcConfigCreate();
+    if (config == nullptr) throw Error::OutOfMemory();
+    const bool parsed = FcConfigParseAndLoad(config, nullptr, FcTrue);
+    const bool complete = parsed && EveryConfigFileRead(config) && FcConfigBuildFonts(config);
+    if (!complete && MemoryIsShort()) {
+        FcConfigDestroy(config);
+        throw Error::OutOfMemory();
+    }
+    if (parsed) FcConfigSetCurrent(config);
+    FcConfigDestroy(config); // the current configuration holds its own reference
+}
 } // namespace
 
 std::vector<std::string> CheckFonts(const std::vector<TFontSpec>& fonts) {
@@ -154,11 +214,14 @@ std::vector<std::string> CheckFonts(const std::vector<TFontSpec>& fonts) {
         const QFont font = TTextEngine::MakeFont(spec, 96);
         const QString resolved = QFontInfo(font).family();
         // Without a real face every glyph would be drawn as a missing-glyph box.
-        if (!anyFace || resolved.isEmpty() || !QFontMetrics(font).inFontUcs4(U'0'))
+        if (!anyFace || resolved.isEmpty() || !QFontMetrics(font).inFontUcs4(U'0')) {
+            if (MemoryIsShort()) throw Error::OutOfMemory();
             throw Error::BadInput("Keine Schrift verfügbar: fontconfig findet keine Schriftart mit Ziffern, "
                                   "jeder Text würde als leeres Kästchen gezeichnet");
+        }
         const QString requested = QString::fromStdString(spec.Name);
         if (resolved.compare(requested, Qt::CaseInsensitive) == 0 || IsMetricTwin(requested, resolved)) continue;
+        if (MemoryIsShort()) throw Error::OutOfMemory();
         std::string note = "Schrift \"" + spec.Name + "\" ist nicht installiert, stattdessen wird \"" +
                            resolved.toStdString() + "\" verwendet";
         if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
@@ -228,6 +291,7 @@ struct TFontEngineSession::Impl {
 
 TFontEngineSession::TFontEngineSession() : impl_(std::make_unique<Impl>()) {
     if (QCoreApplication::instance() != nullptr) return;
+    LoadFontConfiguration();
     impl_->previous = qInstallMessageHandler(QuietMessageHandler);
     if (const QString plugins = PrivatePluginFolder(); !plugins.isEmpty()) QCoreApplication::setLibraryPaths({plugins});
     impl_->app = std::make_unique<QGuiApplication>(impl_->argc, impl_->argv);
