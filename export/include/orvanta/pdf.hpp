@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvanta {
@@ -15,13 +16,23 @@ namespace orvanta {
 struct TPdfSettings {
     int Dpi = 96; // page size = pixels / dpi inches
     TSystemPalette Palette = DefaultSystemPalette();
-    std::optional<std::int64_t> CreationTime; // seconds since 1970 (SOURCE_DATE_EPOCH); none: 1970
+    // Seconds since 1970 (SOURCE_DATE_EPOCH); none: 1970. A time past 9999, which a PDF date
+    // cannot hold, is written as its last second, 9999-12-31 23:59:59 UTC.
+    std::optional<std::int64_t> CreationTime;
 };
+
+// The largest page side PDF readers take, in units of 1/72 inch.
+constexpr std::int32_t kMaxPdfPageSide = 14400;
+// Raises the German "zu groß" error for a page whose side at dpi exceeds kMaxPdfPageSide.
+void CheckPdfPageSize(std::int32_t width, std::int32_t height, int dpi);
+// A PDF date of a time in UTC, "D:YYYYMMDDHHmmSSZ", clamped to 1970 ... 9999.
+std::string PdfDate(std::int64_t secondsSince1970);
 
 // The settings' creation time from SOURCE_DATE_EPOCH, as packaging tools set it.
 std::optional<std::int64_t> SourceDateEpoch();
 
-// One document, a page per description (each measured by MeasurePage).
+// One document, a page per description (each measured by MeasurePage). Raises the size
+// error before anything is drawn.
 void EncodePdfDocument(const std::vector<const TPageDescription*>& pages, const TPdfSettings& settings,
                        TByteSink& sink);
 
@@ -29,7 +40,7 @@ class TPdfEncoder final : public TPageEncoder {
 public:
     explicit TPdfEncoder(TPdfSettings settings) : settings_(std::move(settings)) {}
     std::string_view Extension() const override { return ".pdf"; }
-    void CheckSize(std::int32_t, std::int32_t) const override {}
+    void CheckSize(std::int32_t width, std::int32_t height) const override;
     void Encode(const TRenderedPage& page, TByteSink& sink) const override;
 
 private:

@@ -6,6 +6,9 @@
 
 #include "orvanta/encoder.hpp"
 
+#include <string>
+#include <string_view>
+
 namespace orvanta {
 
 class TSvgEncoder final : public TPageEncoder {
@@ -23,6 +26,10 @@ private:
 
 // "#rrggbb" of a colour in a palette, for the vector formats.
 std::string HexColor(TColor color, const TSystemPalette& palette);
+// The text as valid UTF-8 of XML 1.0 characters only: each broken UTF-8 sequence, control
+// character and U+FFFE or U+FFFF becomes U+FFFD. Names come from files and the locale
+// and may hold anything; an SVG that a reader refuses is no page.
+std::string ValidXmlText(std::string_view utf8);
 // The CSS generic family a face belongs to, judged by its name.
 std::string_view GenericFamily(std::string_view family);
 
