@@ -187,8 +187,11 @@ QByteArray Points(double v) { return QByteArray::number(v, 'f', 6); }
 // 9999-12-31 23:59:59 UTC, the last second a PDF date's four-digit year holds.
 constexpr std::int64_t kLastPdfSecond = 253402300799;
 
-QByteArray FixedUp(const QByteArray& bytes, const std::vector<const TPageDescription*>& pages,
-                   const TPdfSettings& settings) {
+} // namespace
+
+std::string FixUpPdf(std::string_view qtBytes, const std::vector<const TPageDescription*>& pages,
+                     const TPdfSettings& settings) {
+    const QByteArray bytes(qtBytes.data(), static_cast<qsizetype>(qtBytes.size()));
     TFixUps fixUps(bytes);
     fixUps.Replace(0, "/CreationDate (", ')', QByteArray::fromStdString(PdfDate(settings.CreationTime.value_or(0))));
     qsizetype from = 0;
@@ -197,10 +200,8 @@ QByteArray FixedUp(const QByteArray& bytes, const std::vector<const TPageDescrip
             Points(page->Breite * 72.0 / settings.Dpi) + " " + Points(page->Hoehe * 72.0 / settings.Dpi);
         from = fixUps.Replace(from, "/MediaBox [0 0 ", ']', box);
     }
-    return fixUps.Applied();
+    return fixUps.Applied().toStdString();
 }
-
-} // namespace
 
 std::string PdfDate(std::int64_t secondsSince1970) {
     using namespace std::chrono;
@@ -257,8 +258,9 @@ void EncodePdfDocument(const std::vector<const TPageDescription*>& pages, const 
         }
         painter.end();
     }
-    const QByteArray bytes = FixedUp(buffer.data(), pages, settings);
-    sink.Write({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+    const std::string bytes =
+        FixUpPdf({buffer.data().constData(), static_cast<std::size_t>(buffer.data().size())}, pages, settings);
+    sink.Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 void TPdfEncoder::Encode(const TRenderedPage& page, TByteSink& sink) const {

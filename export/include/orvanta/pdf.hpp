@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvanta {
@@ -35,6 +36,11 @@ std::optional<std::int64_t> SourceDateEpoch();
 // error before anything is drawn.
 void EncodePdfDocument(const std::vector<const TPageDescription*>& pages, const TPdfSettings& settings,
                        TByteSink& sink);
+
+// Sets the date and the exact page sizes in what Qt's writer wrote (the pages in their
+// order); raises an error when any of them is not where Qt writes it.
+std::string FixUpPdf(std::string_view qtBytes, const std::vector<const TPageDescription*>& pages,
+                     const TPdfSettings& settings);
 
 class TPdfEncoder final : public TPageEncoder {
 public:
