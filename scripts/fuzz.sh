@@ -11,6 +11,7 @@ targets=(fuzz_spin_text fuzz_cli_options fuzz_calendar fuzz_bmp)
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 
+targets+=(fuzz_outputs)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for t in "${targets[@]}"; do

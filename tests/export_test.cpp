@@ -4,12 +4,16 @@
 #include "orvanta/bmp.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/save.hpp"
+#include "orvanta/svg.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +271,10 @@ public:
         }
         return TFileSystem::Fdatasync(fd);
     }
+    int Fsync(int fd) override {
+        calls += "fsync ";
+        return TFileSystem::Fsync(fd);
+    }
     bool failSync = false;
     std::string calls;
 };
@@ -332,6 +340,24 @@ TEST_F(Save, ReplacingFlushesTheDataBeforeTheRename) {
     f.calls.clear();
     SaveMonthImage(page, "Neu", *out_, f);
     EXPECT_EQ(f.calls, "fdatasync rename ");
+}
+
+// The renames that replaced a file are made durable by the folder's fsync when the job
+// ends; a job that only made new files has nothing to lose and does not wait for it.
+TEST_F(Save, FolderIsFlushedAfterAReplaceOnly) {
+    const TSurface page = Filled(10, 10, {1, 2, 3});
+    FailingFileSystem f;
+    const TOutputDirectory dir(dir_.string(), f);
+    SaveMonthImage(page, "Neu", dir, f);
+    dir.Flush();
+    EXPECT_EQ(f.calls, "rename ");
+    f.calls.clear();
+    SaveMonthImage(page, "Neu", dir, f);
+    SaveMonthImage(page, "Neu", dir, f);
+    EXPECT_EQ(f.calls, "fdatasync rename fdatasync rename ");
+    dir.Flush();
+    dir.Flush(); // once per batch of renames
+    EXPECT_EQ(f.calls, "fdatasync rename fdatasync rename fsync ");
 }
 
 // A replaced file keeps its owner and group (when root replaces another user's file) and
@@ -404,6 +430,157 @@ TEST_F(Save, StaleTemporariesOfDeadWritersAreRemoved) {
     EXPECT_EQ(Names(), expected);
     ::close(held);
     EXPECT_EQ(RemoveStaleTemporaries(*out_), 1); // its lock is free now
+}
+
+} // namespace
+
+namespace {
+
+// A page with one text of each kind of name: the month in the title, a text in its box,
+// the face asked for and the face used.
+TResolvedPage TextPage(const std::string& month, const std::string& text, const std::string& font,
+                       const std::string& family) {
+    TResolvedPage page;
+    page.Breite = 200;
+    page.Hoehe = 100;
+    page.Jahr = 2026;
+    page.Monat = 3;
+    page.MonthName = month;
+    page.Items.push_back(TResolvedFill{{0, 0, 200, 100}, {255, 255, 255}});
+    TResolvedText t;
+    t.Box = {10, 10, 120, 20};
+    t.Visible = t.Box;
+    t.Text = text;
+    t.Font = TFontSpec{font, 10, 0, clBlack};
+    t.Metrics = TTextMetrics{120, 20, 15, 13, family};
+    t.Brush = {255, 255, 255};
+    page.Items.push_back(t);
+    return page;
+}
+
+std::string Svg(TResolvedPage page, int dpi = 96) {
+    struct Collect final : TByteSink {
+        std::string bytes;
+        void Write(std::span<const std::uint8_t> b) override { bytes.append(b.begin(), b.end()); }
+    } sink;
+    page.PixelsPerInch = dpi;
+    const TRenderedPage rendered{&page, std::nullopt};
+    TSvgEncoder().Encode({&rendered, 1}, sink);
+    return sink.bytes;
+}
+
+// What a strict XML reader makes of an SVG: the title, the text and its font-family, or
+// the reader's first error.
+struct TParsedSvg {
+    std::string Error, Title, Text, FontFamily;
+};
+TParsedSvg Parse(const std::string& svg) {
+    TParsedSvg out;
+    xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "page.svg", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr) {
+        const xmlError* e = xmlGetLastError();
+        out.Error = e != nullptr && e->message != nullptr ? e->message : "not XML";
+        return out;
+    }
+    const auto walk = [&](auto& self, xmlNodePtr node) -> void {
+        for (; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE) continue;
+            const std::string name = reinterpret_cast<const char*>(node->name);
+            if (name == "title" || name == "text") {
+                xmlChar* content = xmlNodeGetContent(node);
+                (name == "title" ? out.Title : out.Text) = reinterpret_cast<const char*>(content);
+                xmlFree(content);
+            }
+            if (name == "text") {
+                xmlChar* family = xmlGetProp(node, reinterpret_cast<const xmlChar*>("font-family"));
+                if (family != nullptr) out.FontFamily = reinterpret_cast<const char*>(family);
+                xmlFree(family);
+            }
+            self(self, node->children);
+        }
+    };
+    walk(walk, xmlDocGetRootElement(doc));
+    xmlFreeDoc(doc);
+    return out;
+}
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+// Broken UTF-8 is replaced by maximal subparts (each stretch that began right becomes one
+// U+FFFD, the byte that broke it starts anew); what is not an XML character becomes U+FFFD.
+TEST(ValidXmlText, ReplacesWhatXmlCannotHold) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"M\xC3\xA4rz \xE2\x82\xAC \xF0\x9F\x98\x80", "M\xC3\xA4rz \xE2\x82\xAC \xF0\x9F\x98\x80"}, // valid stays
+        {"tab\tline\ncr\r", "tab\tline\ncr\r"},
+        {"a\x01"
+         "b\x1B[31m",
+         "a" + kFffd + "b" + kFffd + "[31m"},
+        {std::string("a\0b", 3), "a" + kFffd + "b"},
+        {"\x7F\xC2\x85", "\x7F\xC2\x85"},                                              // DEL and C1 are XML characters
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF|\xEF\xBF\xBD", kFffd + "|" + kFffd + "|" + kFffd}, // U+FFFE, U+FFFF
+        {"\xC3(", kFffd + "("},                                                        // cut short by ASCII
+        {"\xC3", kFffd},                                                               // cut short by the end
+        {"\xE2\x82", kFffd},                                                           // one stretch, one U+FFFD
+        {"\xF0\x9F\x98(", kFffd + "("},
+        {"\xFF\xFE\x80", kFffd + kFffd + kFffd},                         // bytes no text has
+        {"\xC0\xAF\xE0\x80\xAF", kFffd + kFffd + kFffd + kFffd + kFffd}, // overlong forms
+        {"\xED\xA0\x80", kFffd + kFffd + kFffd},                         // a surrogate
+        {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},             // beyond U+10FFFF
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},                        // U+10FFFF itself
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ValidXmlText(in), out) << ::testing::PrintToString(in);
+}
+
+// Names come from calendar files, the locale's month names and the font options: whatever
+// they hold, the SVG is well-formed and says the same as the page, with U+FFFD for what
+// XML cannot say.
+TEST(SvgEncoder, AnyNameGivesWellFormedXml) {
+    const std::string names[] = {
+        "ctrl \x01 esc \x1B]0;title\x07",          "broken \xC3( \xFF \xED\xA0\x80 \xF0\x9F\x98",
+        "non-characters \xEF\xBF\xBE\xEF\xBF\xBF", "markup & <b> \"q\" 'a' &amp;",
+        std::string("nul \0 inside", 12),          "M\xC3\xA4rz",
+    };
+    for (const std::string& name : names) {
+        const std::string svg = Svg(TextPage(name, name, name, name));
+        const TParsedSvg parsed = Parse(svg);
+        ASSERT_EQ(parsed.Error, "") << ::testing::PrintToString(name) << "\n" << svg;
+        const std::string clean = ValidXmlText(name);
+        EXPECT_EQ(parsed.Title, clean + " 2026");
+        EXPECT_EQ(parsed.Text, clean);
+        EXPECT_EQ(parsed.FontFamily, "'" + clean + "', '" + clean + "', sans-serif");
+    }
+}
+
+// Markup characters in a text are escaped, not dropped or doubled.
+TEST(SvgEncoder, EscapesTheMarkupCharacters) {
+    const std::string svg = Svg(TextPage("A & B", "Tom & Jerry <3 \"x\" 'y'", "Arial", "Liberation Sans"));
+    EXPECT_NE(svg.find("<title>A &amp; B 2026</title>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">Tom &amp; Jerry &lt;3 &quot;x&quot; &apos;y&apos;</text>"), std::string::npos) << svg;
+    EXPECT_EQ(Parse(svg).Text, "Tom & Jerry <3 \"x\" 'y'");
+}
+
+// Numbers in a file never follow the locale: a German or French decimal comma in the page
+// size would make readers take another size.
+TEST(SvgEncoder, SizesInTheCLocaleWhateverTheProcessLocale) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    int tried = 0;
+    for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "C"}) {
+        if (std::setlocale(LC_ALL, locale) == nullptr) continue;
+        ++tried;
+        TResolvedPage a4 = TextPage("Januar", "1", "Arial", "Liberation Sans");
+        a4.Breite = 2480;
+        a4.Hoehe = 3508;
+        EXPECT_NE(Svg(a4, 300).find(" width=\"8.26667in\" height=\"11.6933in\" viewBox=\"0 0 2480 3508\""),
+                  std::string::npos)
+            << locale;
+        EXPECT_NE(
+            Svg(TextPage("Januar", "1", "Arial", "Liberation Sans")).find(" width=\"2.08333in\" height=\"1.04167in\""),
+            std::string::npos)
+            << locale;
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    if (tried < 2) GTEST_SKIP() << "neither de_DE.UTF-8 nor fr_FR.UTF-8 is installed";
 }
 
 } // namespace

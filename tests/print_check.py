@@ -4,7 +4,7 @@
 """The print formats as the tools people use read them.
 
 PNG, PDF and SVG of real orvanta-cli runs are read by Pillow, pngcheck, ImageMagick,
-pdfinfo, pdffonts, pdftotext, pdftoppm, qpdf and rsvg-convert: the PNG equals the BMP
+pdfinfo, pdffonts, pdftotext, pdftoppm, qpdf, rsvg-convert and xmllint: the PNG equals the BMP
 pixel for pixel, the rasterised PDF and SVG equal it outside the text boxes, every text
 is found, the same request gives the same bytes, bad values are refused.
 
@@ -23,7 +23,7 @@ try:
 except ImportError:
     print("skipped: Pillow missing")
     sys.exit(77)
-for tool in ("pngcheck", "identify", "pdfinfo", "pdffonts", "pdftotext", "pdftoppm", "qpdf", "rsvg-convert"):
+for tool in ("pngcheck", "identify", "pdfinfo", "pdffonts", "pdftotext", "pdftoppm", "qpdf", "rsvg-convert", "xmllint"):
     if shutil.which(tool) is None:
         print(f"skipped: {tool} missing")
         sys.exit(77)
@@ -127,6 +127,50 @@ with tempfile.TemporaryDirectory() as work:
     run(["--format=pdf"], f"{work}/epoch", {"SOURCE_DATE_EPOCH": "1700000000"})
     info = subprocess.run(["pdfinfo", f"{work}/epoch/monat_January.pdf"], capture_output=True, text=True).stdout
     check("SOURCE_DATE_EPOCH dates the PDF", "Nov 14 22:13:20 2023" in info, info)
+    # The date is UTC whatever the time zone; the bytes under UTC are the ones written so far.
+    for tz in ("UTC", "Europe/Berlin", "America/St_Johns"):
+        os.mkdir(f"{work}/tz-{tz.replace('/', '-')}")
+        run(["--format=pdf", "--whole-year", "--width=133", "--height=250"], f"{work}/tz-{tz.replace('/', '-')}",
+            {"SOURCE_DATE_EPOCH": "1700000000", "TZ": tz})
+    years = [open(f"{work}/tz-{tz}/jahr_2017.pdf", "rb").read() for tz in ("UTC", "Europe-Berlin", "America-St_Johns")]
+    qc = subprocess.run(["qpdf", "--check", f"{work}/tz-Europe-Berlin/jahr_2017.pdf"], capture_output=True, text=True)
+    check("the same SOURCE_DATE_EPOCH gives the same PDF in every time zone", years[0] == years[1] == years[2] and
+          b"/CreationDate (D:20231114221320Z)" in years[0] and qc.returncode == 0, qc.stdout + qc.stderr)
+    os.mkdir(f"{work}/epoch-far")
+    run(["--format=pdf"], f"{work}/epoch-far", {"SOURCE_DATE_EPOCH": "999999999999", "TZ": "Europe/Berlin"})
+    check("a SOURCE_DATE_EPOCH past 9999 is the last second a PDF date holds",
+          b"/CreationDate (D:99991231235959Z)" in open(f"{work}/epoch-far/monat_January.pdf", "rb").read())
+
+    # Sizes in the SVG never follow the locale's decimal comma.
+    for lang in ("de_DE.UTF-8", "fr_FR.UTF-8"):
+        d = tempfile.mkdtemp(dir=work)
+        run(["--paper=A4", "--format=svg"], d, {"LANG": lang})
+        svg = open(f"{d}/{os.listdir(d)[0]}").read()
+        check(f"SVG page size with a decimal point under {lang}", ' width="8.26667in" height="11.6933in"' in svg,
+              svg[:200])
+
+    # Names with control characters and broken UTF-8, from a calendar file and a font option:
+    # the SVG stays XML, the PDF sound.
+    d = tempfile.mkdtemp(dir=work)
+    open(f"{d}/bad.ics", "wb").write(b"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nBEGIN:VEVENT\r\n"
+                                     b"UID:1\r\nDTSTART;VALUE=DATE:20260310\r\nSUMMARY:A\x01\x1b\xff\xef\xbf\xbe&\r\n"
+                                     b"END:VEVENT\r\nEND:VCALENDAR\r\n")
+    p = subprocess.run([CLI, "-y", "2026", "-m", "3", "--events=bad.ics", "--names", "--width=1600", "--height=1200",
+                        "--format=svg,pdf", b"--month-font=M\x01\xff\x1b[7m:16:bold"], cwd=d, capture_output=True,
+                       env={"LANG": "C.UTF-8", "PATH": os.environ["PATH"]})
+    xl = subprocess.run(["xmllint", "--noout", f"{d}/monat_March.svg"], capture_output=True, text=True)
+    qc = subprocess.run(["qpdf", "--check", f"{d}/monat_March.pdf"], capture_output=True, text=True)
+    svg = open(f"{d}/monat_March.svg", "rb").read()
+    check("bad bytes in names: the SVG is well-formed XML, the PDF passes qpdf --check",
+          p.returncode == 0 and xl.returncode == 0 and qc.returncode == 0 and
+          "A\ufffd\ufffd\ufffd\ufffd&amp;".encode() in svg, str(p.stderr) + xl.stderr + qc.stdout)
+
+    # A page beyond the 14,400 units a PDF page side may have is refused before drawing.
+    d = tempfile.mkdtemp(dir=work)
+    p = run(["--dpi=1", "--width=99999", "--format=png,pdf"], d, status=1)
+    check("--dpi=1 --width=99999 in PDF is refused in German, nothing written",
+          p.stderr == "orvanta-cli: Die Seite ist zu groß für eine PDF-Datei: 7199928 × 36000 Punkt, "
+          "höchstens 14400 × 14400 sind möglich\n" and not os.listdir(d), p.stderr)
 
     # Holiday names are text in the vector formats too.
     os.mkdir(f"{work}/names")

@@ -32,14 +32,15 @@ int TFileSystem::StatAt(int dirfd, const char* name, struct stat* st) {
 int TFileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int TFileSystem::Fchown(int fd, uid_t uid, gid_t gid) { return ::fchown(fd, uid, gid); }
 int TFileSystem::Fdatasync(int fd) { return ::fdatasync(fd); }
+int TFileSystem::Fsync(int fd) { return ::fsync(fd); }
 TFileSystem& TFileSystem::Posix() {
     static TFileSystem posix;
     return posix;
 }
 
-TOutputDirectory::TOutputDirectory() : fd_(AT_FDCWD) {}
+TOutputDirectory::TOutputDirectory(TFileSystem& fs) : fs_(fs), fd_(AT_FDCWD) {}
 
-TOutputDirectory::TOutputDirectory(const std::string& path) : fd_(-1), path_(path) {
+TOutputDirectory::TOutputDirectory(const std::string& path, TFileSystem& fs) : fs_(fs), fd_(-1), path_(path) {
     // For lookup only: a folder we may write and search but not list is still a place to save.
     fd_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
@@ -53,10 +54,10 @@ TOutputDirectory::~TOutputDirectory() {
 void TOutputDirectory::Flush() const noexcept {
     if (!replaced_.exchange(false)) return;
     // The renames that replaced files reach the disk with the folder's own entries.
-    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = fs_.OpenAt(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return; // a folder we may not read cannot be flushed; its renames stand
-    ::fsync(fd);
-    ::close(fd);
+    fs_.Fsync(fd);
+    fs_.Close(fd);
 }
 
 std::string TOutputDirectory::PathOf(const std::string& name) const {

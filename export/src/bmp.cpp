@@ -85,7 +85,7 @@ std::vector<std::uint8_t> EncodeBitmapFile(const TPixelView& pixels, std::int32_
     return out;
 }
 
-void TBitmapEncoder::CheckSize(std::int32_t width, std::int32_t height) const {
+void TBitmapEncoder::CheckSize(std::int32_t width, std::int32_t height, int) const {
     BitmapHeader(width, height, pelsPerMeter_);
 }
 

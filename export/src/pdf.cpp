@@ -2,22 +2,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/pdf.hpp"
 
+#include "orvanta/errors.hpp"
 #include "orvanta/qt_font.hpp"
 
 #include <QBuffer>
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
-#include <QHashFunctions>
+#include <QHash>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace orvanta {
+
+namespace {
+// The writer keeps its fonts in hashes and writes them in their order: with a random seed
+// the same page would come out with its objects shuffled. The seed is set once, here, before
+// main and so before any thread or QHash of the program exists: a seed switched around every
+// document would race with a second thread that writes one at the same time, and a hash
+// keeps the seed it was made with.
+const bool kDeterministicHashes = [] {
+    QHashSeed::setDeterministicGlobalSeed();
+    return true;
+}();
+} // namespace
 
 std::optional<std::int64_t> SourceDateEpoch() {
     const char* text = std::getenv("SOURCE_DATE_EPOCH");
@@ -29,6 +45,10 @@ std::optional<std::int64_t> SourceDateEpoch() {
 }
 
 namespace {
+
+// Qt's conversion, as the raster's text engine makes it: a broken UTF-8 sequence becomes
+// U+FFFD, so the PDF shows what the raster shows and its strings stay valid UTF-16.
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 QColor ToQColor(TRgb c) { return {c.R, c.G, c.B}; }
 
@@ -46,62 +66,163 @@ void DrawPage(QPainter& p, const TResolvedPage& page) {
         p.fillRect(box, ToQColor(t.Brush));
         p.setFont(FaceFont(t.Font, t.Metrics.Family, t.Metrics.PixelSize));
         p.setPen(ToQColor(t.Color));
-        p.drawText(QPointF(t.Box.X, t.Box.Y + t.Metrics.Ascent), QString::fromStdString(t.Text));
+        p.drawText(QPointF(t.Box.X, t.Box.Y + t.Metrics.Ascent), Text(t.Text));
         p.restore();
     }
 }
 
-// Qt's writer keeps page sizes in whole points and dates the file now. Both are written
-// in fixed-width fields, so they are set right in place: exact sizes, so that the page is
-// exactly its pixels at its resolution, and the requested date, so that the same request
-// gives the same bytes. The cross-reference offsets stay valid because no length changes.
-void ReplaceOnce(QByteArray& bytes, qsizetype& from, const QByteArray& prefix, const QByteArray& value) {
-    const qsizetype at = bytes.indexOf(prefix, from);
-    if (at < 0) return;
-    const qsizetype start = at + prefix.size();
-    const qsizetype end = bytes.indexOf(value.back(), start);
-    if (end < 0 || end - start + 1 != value.size()) return; // another width: leave Qt's value
-    bytes.replace(start, value.size(), value);
-    from = start + value.size();
+Error FixUpFailed(const std::string& what) {
+    return {ErrorKind::StreamWrite, "Die PDF-Datei lässt sich nicht fertigstellen: " + what};
 }
+
+// Reads the decimal number at `at`; -1 when there is none.
+qsizetype NumberAt(const QByteArray& bytes, qsizetype at, qsizetype* end = nullptr) {
+    qsizetype value = 0, i = at;
+    for (; i < bytes.size() && i - at < 18 && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+        value = value * 10 + (bytes[i] - '0');
+    if (end != nullptr) *end = i;
+    return i == at ? -1 : value;
+}
+
+QByteArray Digits(qsizetype value, int width) {
+    QByteArray text = QByteArray::number(value);
+    return width > text.size() ? QByteArray(width - text.size(), '0') + text : text;
+}
+
+// Qt's writer keeps page sizes in whole points and dates the file now, in local time. Both
+// are set right afterwards: exact sizes, so that the page is exactly its pixels at its
+// resolution, and the requested date in UTC, so that the same request gives the same bytes
+// in any time zone. A value of another width moves what follows it, and the
+// cross-reference table with it. A fix-up that finds nothing to fix is an error: a Qt that
+// writes otherwise must not give a file that is silently not what was asked.
+class TFixUps {
+public:
+    explicit TFixUps(const QByteArray& bytes) : bytes_(bytes) {}
+
+    // Replaces what stands between the first `prefix` at or after `from` and the next `end`;
+    // returns where the search for the next one goes on.
+    qsizetype Replace(qsizetype from, const QByteArray& prefix, char end, const QByteArray& value) {
+        const qsizetype at = bytes_.indexOf(prefix, from);
+        if (at < 0) throw FixUpFailed("\"" + prefix.toStdString() + "\" fehlt");
+        const qsizetype start = at + prefix.size();
+        const qsizetype stop = bytes_.indexOf(end, start);
+        if (stop < 0) throw FixUpFailed("\"" + prefix.toStdString() + "\" endet nicht");
+        edits_.push_back({start, stop - start, value});
+        return stop;
+    }
+
+    QByteArray Applied() {
+        std::sort(edits_.begin(), edits_.end(), [](const TEdit& a, const TEdit& b) { return a.At < b.At; });
+        const auto moved = [&](qsizetype offset) {
+            for (const TEdit& e : edits_)
+                if (e.At < offset) offset += e.Value.size() - e.Length;
+            return offset;
+        };
+        // The table as Qt writes it: "xref", one section "0 <count>", entries of 20 bytes.
+        const qsizetype startxref = bytes_.lastIndexOf("startxref\n");
+        const qsizetype xref = startxref < 0 ? -1 : NumberAt(bytes_, startxref + 10);
+        qsizetype afterCount = 0;
+        const qsizetype count =
+            xref < 0 || !bytes_.mid(xref).startsWith("xref\n0 ") ? -1 : NumberAt(bytes_, xref + 7, &afterCount);
+        if (count < 0 || afterCount + 1 + 20 * count > startxref || edits_.empty() || edits_.back().At > xref)
+            throw FixUpFailed("die Querverweistabelle ist nicht, wie Qt sie schreibt");
+        while (afterCount < bytes_.size() && (bytes_[afterCount] == ' ' || bytes_[afterCount] == '\r')) ++afterCount;
+        const qsizetype entries = afterCount + 1;
+
+        QByteArray out;
+        out.reserve(bytes_.size() + 64);
+        qsizetype copied = 0;
+        for (const TEdit& e : edits_) {
+            out += bytes_.mid(copied, e.At - copied);
+            out += e.Value;
+            copied = e.At + e.Length;
+        }
+        out += bytes_.mid(copied, startxref + 10 - copied);
+        const qsizetype shift = out.size() - (startxref + 10);
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype entry = entries + 20 * i + shift;
+            if (out[entry + 17] != 'n') continue; // the free entry
+            const qsizetype offset = NumberAt(out, entry);
+            if (offset < 0) throw FixUpFailed("ein Eintrag der Querverweistabelle ist keine Zahl");
+            out.replace(entry, 10, Digits(moved(offset), 10));
+        }
+        qsizetype xrefEnd = 0;
+        NumberAt(bytes_, startxref + 10, &xrefEnd);
+        out += QByteArray::number(moved(xref));
+        out += bytes_.mid(xrefEnd);
+        return out;
+    }
+
+private:
+    struct TEdit {
+        qsizetype At, Length;
+        QByteArray Value;
+    };
+    const QByteArray& bytes_;
+    std::vector<TEdit> edits_;
+};
 
 QByteArray Points(double v) { return QByteArray::number(v, 'f', 6); }
 
-void FixInPlace(QByteArray& bytes, std::span<const TRenderedPage> pages, const TPdfSettings& settings) {
-    qsizetype from = 0;
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(settings.CreationTime.value_or(0), QTimeZone::utc());
-    ReplaceOnce(bytes, from, "/CreationDate (D:", when.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1() + "Z)");
-    from = 0;
-    for (const TRenderedPage& rendered : pages) {
-        const TResolvedPage* page = rendered.Page;
-        const QByteArray box = Points(page->Breite * 72.0 / page->PixelsPerInch) + " " +
-                               Points(page->Hoehe * 72.0 / page->PixelsPerInch) + "]";
-        ReplaceOnce(bytes, from, "/MediaBox [0 0 ", box);
-    }
-}
+// 9999-12-31 23:59:59 UTC, the last second a PDF date's four-digit year holds.
+constexpr std::int64_t kLastPdfSecond = 253402300799;
 
 } // namespace
 
+std::string FixUpPdf(std::string_view qtBytes, std::span<const TRenderedPage> pages, const TPdfSettings& settings) {
+    const QByteArray bytes(qtBytes.data(), static_cast<qsizetype>(qtBytes.size()));
+    TFixUps fixUps(bytes);
+    fixUps.Replace(0, "/CreationDate (", ')', QByteArray::fromStdString(PdfDate(settings.CreationTime.value_or(0))));
+    qsizetype from = 0;
+    for (const TRenderedPage& rendered : pages) {
+        const TResolvedPage& page = *rendered.Page;
+        const QByteArray box =
+            Points(page.Breite * 72.0 / page.PixelsPerInch) + " " + Points(page.Hoehe * 72.0 / page.PixelsPerInch);
+        from = fixUps.Replace(from, "/MediaBox [0 0 ", ']', box);
+    }
+    return fixUps.Applied().toStdString();
+}
+
+std::string PdfDate(std::int64_t secondsSince1970) {
+    using namespace std::chrono;
+    const std::int64_t t = std::clamp<std::int64_t>(secondsSince1970, 0, kLastPdfSecond);
+    const year_month_day date{sys_days{days{t / 86400}}};
+    const std::int64_t s = t % 86400;
+    return ("D:" + Digits(static_cast<int>(date.year()), 4) + Digits(static_cast<unsigned>(date.month()), 2) +
+            Digits(static_cast<unsigned>(date.day()), 2) + Digits(s / 3600, 2) + Digits(s / 60 % 60, 2) +
+            Digits(s % 60, 2) + "Z")
+        .toStdString();
+}
+
+void CheckPdfPageSize(std::int32_t width, std::int32_t height, int dpi) {
+    const auto points = [&](std::int32_t pixels) { return std::int64_t{pixels} * 72; }; // times dpi
+    const std::int64_t limit = std::int64_t{kMaxPdfPageSide} * dpi;
+    if (points(width) <= limit && points(height) <= limit) return;
+    const auto rounded = [&](std::int32_t pixels) { return std::to_string((points(pixels) + dpi - 1) / dpi); };
+    throw Error(ErrorKind::FileTooLarge, "Die Seite ist zu groß für eine PDF-Datei: " + rounded(width) + " × " +
+                                             rounded(height) + " Punkt, höchstens " + std::to_string(kMaxPdfPageSide) +
+                                             " × " + std::to_string(kMaxPdfPageSide) + " sind möglich");
+}
+
+void TPdfEncoder::CheckSize(std::int32_t width, std::int32_t height, int pixelsPerInch) const {
+    CheckPdfPageSize(width, height, pixelsPerInch);
+}
+
 void TPdfEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const {
     if (pages.empty()) throw std::logic_error("a PDF document needs a page");
-    for (const TRenderedPage& p : pages)
+    for (const TRenderedPage& p : pages) {
         if (p.Page == nullptr) throw std::logic_error("the PDF encoder needs laid-out pages");
-    const TPdfSettings& settings = settings_;
+        CheckPdfPageSize(p.Page->Breite, p.Page->Hoehe, p.Page->PixelsPerInch);
+    }
+    const TResolvedPage& first = *pages[0].Page;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    // The writer keeps its fonts in a hash and writes them in its order: with the
-    // process's random seed the same page would come out with its objects shuffled.
-    QHashSeed::setDeterministicGlobalSeed();
-    struct TRandomAgain {
-        ~TRandomAgain() { QHashSeed::resetRandomGlobalSeed(); }
-    } randomAgain;
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Orvanta"));
-        writer.setTitle(QString::fromStdString(pages.size() == 1 ? pages[0].Page->MonthName + " " +
-                                                                       std::to_string(pages[0].Page->Jahr)
-                                                                 : std::to_string(pages[0].Page->Jahr)));
-        writer.setResolution(pages[0].Page->PixelsPerInch);
+        writer.setTitle(
+            Text(pages.size() == 1 ? first.MonthName + " " + std::to_string(first.Jahr) : std::to_string(first.Jahr)));
+        writer.setResolution(first.PixelsPerInch);
         QPainter painter;
         for (std::size_t i = 0; i < pages.size(); ++i) {
             const TResolvedPage& page = *pages[i].Page;
@@ -119,9 +240,9 @@ void TPdfEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) 
         }
         painter.end();
     }
-    QByteArray bytes = buffer.data();
-    FixInPlace(bytes, pages, settings);
-    sink.Write({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+    const std::string bytes =
+        FixUpPdf({buffer.data().constData(), static_cast<std::size_t>(buffer.data().size())}, pages, settings_);
+    sink.Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 } // namespace orvanta

@@ -22,8 +22,10 @@ std::unique_ptr<TAtomicFile> OpenFile(const TOutputDirectory& dir, const std::st
 std::unique_ptr<TAtomicFile> WriteFile(const TPageEncoder& encoder, std::span<const TRenderedPage> pages,
                                        const std::string& name, const TOutputDirectory& dir, TFileSystem& fs) {
     // A page the format cannot describe is refused before anything is created.
-    for (const TRenderedPage& p : pages)
-        encoder.CheckSize(p.Pixels ? p.Pixels->Width : p.Page->Breite, p.Pixels ? p.Pixels->Height : p.Page->Hoehe);
+    for (const TRenderedPage& p : pages) {
+        if (p.Page != nullptr) encoder.CheckSize(p.Page->Breite, p.Page->Hoehe, p.Page->PixelsPerInch);
+        else encoder.CheckSize(p.Pixels->Width, p.Pixels->Height, 96); // pixels alone: no physical size
+    }
     auto file = OpenFile(dir, name, fs);
     encoder.Encode(pages, file->Sink());
     return file;

@@ -106,7 +106,8 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
     try {
         // What the request alone decides is refused before any memory is taken or drawn.
         for (const auto* list : {&plan.Files, &plan.Documents})
-            for (const TPageEncoder* e : *list) e->CheckSize(request.Breite, request.Hoehe);
+            for (const TPageEncoder* e : *list)
+                e->CheckSize(request.Breite, request.Hoehe, plan.Context.Render.PixelsPerInch);
         page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, measurer);
         const bool pixels =
             std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });

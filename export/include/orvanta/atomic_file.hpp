@@ -32,6 +32,7 @@ public:
     virtual int Fchmod(int fd, mode_t mode);
     virtual int Fchown(int fd, uid_t uid, gid_t gid);
     virtual int Fdatasync(int fd);
+    virtual int Fsync(int fd);
 
     static TFileSystem& Posix();
 };
@@ -39,9 +40,10 @@ public:
 // The folder files are saved in: the current directory, or one opened by path.
 class TOutputDirectory {
 public:
-    TOutputDirectory(); // the process's current directory
+    // The process's current directory; the folder's fsync goes through fs.
+    explicit TOutputDirectory(TFileSystem& fs = TFileSystem::Posix());
     // Raises an error naming the folder when it cannot be opened.
-    explicit TOutputDirectory(const std::string& path);
+    explicit TOutputDirectory(const std::string& path, TFileSystem& fs = TFileSystem::Posix());
     ~TOutputDirectory();
     TOutputDirectory(const TOutputDirectory&) = delete;
     TOutputDirectory& operator=(const TOutputDirectory&) = delete;
@@ -56,6 +58,7 @@ public:
     void MarkReplaced() const noexcept { replaced_ = true; }
 
 private:
+    TFileSystem& fs_;
     int fd_;
     std::string path_;
     mutable std::atomic<bool> replaced_{false};

@@ -43,7 +43,7 @@ class TBitmapEncoder final : public TPageEncoder {
 public:
     explicit TBitmapEncoder(std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter) : pelsPerMeter_(pelsPerMeter) {}
     std::string_view Extension() const override { return ".bmp"; }
-    void CheckSize(std::int32_t width, std::int32_t height) const override;
+    void CheckSize(std::int32_t width, std::int32_t height, int pixelsPerInch) const override;
     bool NeedsPixels() const override { return true; }
     void Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const override;
 

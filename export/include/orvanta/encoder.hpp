@@ -31,8 +31,9 @@ public:
     virtual ~TPageEncoder() = default;
     // The file name's extension, with its dot.
     virtual std::string_view Extension() const = 0;
-    // Raises the format's error for a page size it cannot hold, before any file exists.
-    virtual void CheckSize(std::int32_t width, std::int32_t height) const = 0;
+    // Raises the format's error for a page size it cannot hold (at its resolution), before
+    // any file exists.
+    virtual void CheckSize(std::int32_t width, std::int32_t height, int pixelsPerInch) const = 0;
     // Whether it writes the painted pixels; otherwise it writes the laid-out page itself.
     virtual bool NeedsPixels() const = 0;
     // Whether all pages of a job go into one file of it (a document), or each into its own.
