@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         if (options.holidayRegion)
             for (TMarkedDay& d : PublicHolidays(*options.holidayRegion, r.Jahr)) r.Marking.Days.push_back(std::move(d));
         for (const std::string& file : options.eventFiles)
-            for (TMarkedDay& d : ReadEventDays(file, r.Jahr, r.Jahr, LocalZoneName(std::getenv("TZ")))) r.Marking.Days.push_back(std::move(d));
+            for (TMarkedDay& d : ReadEventDays(file, r.Jahr, r.Jahr, LocalZoneName(std::getenv("TZ"))))
+                r.Marking.Days.push_back(std::move(d));
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << e.what() << "\nAufruf: orvanta-cli --help\n";
         return 2;

@@ -23,13 +23,13 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 32u << 20;  // far beyond any real calendar
-constexpr std::size_t kMaxDepth = 32;             // VCALENDAR > VEVENT > VALARM is three
-constexpr std::int64_t kWorkBudget = 3'000'000;   // candidate days libical may look at, per file
-constexpr std::size_t kMaxMarkedDays = 200'000;   // (event, day) pairs a file may mark
-constexpr std::size_t kMaxNameBytes = 200;        // a day cell shows far less
-constexpr std::size_t kMaxZoneDates = 2'000;      // RDATEs of one time-zone definition
-constexpr std::size_t kMaxShownBytes = 80;        // of the file's text inside an error
+constexpr std::size_t kMaxFileBytes = 32u << 20; // far beyond any real calendar
+constexpr std::size_t kMaxDepth = 32;            // VCALENDAR > VEVENT > VALARM is three
+constexpr std::int64_t kWorkBudget = 1'500'000;  // candidate days libical may look at, per file
+constexpr std::size_t kMaxMarkedDays = 200'000;  // (event, day) pairs a file may mark
+constexpr std::size_t kMaxNameBytes = 200;       // a day cell shows far less
+constexpr std::size_t kMaxZoneDates = 2'000;     // RDATEs of one time-zone definition
+constexpr std::size_t kMaxShownBytes = 160;      // of the file's text inside an error
 
 // Text from the file made safe for a terminal and short: control characters, bidi
 // overrides and bytes that are not UTF-8 are shown escaped.
@@ -48,7 +48,10 @@ std::string Shown(std::string_view s, std::size_t cap = kMaxShownBytes) {
             cp = (cp << 6) | (c & 0x3F);
         }
         if (ok) // overlong forms, surrogates and values past U+10FFFF are not UTF-8 either
-            ok = cp >= (len == 1 ? 0u : len == 2 ? 0x80u : len == 3 ? 0x800u : 0x10000u) &&
+            ok = cp >= (len == 1   ? 0u
+                        : len == 2 ? 0x80u
+                        : len == 3 ? 0x800u
+                                   : 0x10000u) &&
                  !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
         if (!ok) {
             std::snprintf(buf, sizeof buf, "\\x%02X", b);
@@ -92,7 +95,8 @@ private:
     // Lines are counted only for an error: the search stays within the part being read.
     int LineOf(std::string_view needle) const;
     int LineAt(std::size_t offset) const {
-        return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        return 1 +
+               static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
     }
     struct TPart {
         std::size_t Begin, End;
@@ -187,8 +191,7 @@ void TReader::CheckSyntax() {
         std::string prop = content.substr(0, nameEnd), value = content.substr(colon + 1);
         for (char& c : prop) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (closed)
-            Refuse(contentLine, "nach END:VCALENDAR folgt weiterer Inhalt; je Datei wird ein Kalender gelesen");
+        if (closed) Refuse(contentLine, "nach END:VCALENDAR folgt weiterer Inhalt; je Datei wird ein Kalender gelesen");
         if (open.empty() && !(prop == "BEGIN" && value == "VCALENDAR"))
             Refuse(contentLine, "eine iCalendar-Datei beginnt mit BEGIN:VCALENDAR");
         if (prop == "BEGIN") {
@@ -307,7 +310,7 @@ void TReader::CheckZoneDefinition(icalcomponent* zone) const {
                 count(r.by_month_day, ICAL_BY_MONTHDAY_SIZE) > 7 || count(r.by_year_day, ICAL_BY_YEARDAY_SIZE) > 1 ||
                 count(r.by_week_no, ICAL_BY_WEEKNO_SIZE) > 1 || count(r.by_set_pos, ICAL_BY_SETPOS_SIZE) > 1)
                 Refuse(line(), "die Zeitzone \"" + shown +
-                                 "\" wechselt öfter als ein paar Mal im Jahr; so eine Regel wird nicht aufgelöst");
+                                   "\" wechselt öfter als ein paar Mal im Jahr; so eine Regel wird nicht aufgelöst");
         }
         for (icalproperty* p = icalcomponent_get_first_property(o, ICAL_ANY_PROPERTY); p != nullptr;
              p = icalcomponent_get_next_property(o, ICAL_ANY_PROPERTY))
@@ -317,15 +320,15 @@ void TReader::CheckZoneDefinition(icalcomponent* zone) const {
                 if (!icaltime_is_null_time(t)) CheckTime(t, "Zeitzone");
                 if (icalproperty_isa(p) == ICAL_RDATE_PROPERTY && ++dates > kMaxZoneDates)
                     Refuse(line(), "die Zeitzone \"" + shown + "\" hat mehr als " + std::to_string(kMaxZoneDates) +
-                                     " Einzeldaten (RDATE)");
+                                       " Einzeldaten (RDATE)");
             }
     }
 }
 
 bool ValidTime(const icaltimetype& t) {
     return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-                    t.day <= MonthLength(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
-                    t.minute <= 59 && t.second >= 0 && t.second <= 60;
+           t.day <= MonthLength(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+           t.second >= 0 && t.second <= 60;
 }
 
 void TReader::CheckTime(const icaltimetype& t, std::string_view property) const {
@@ -340,9 +343,10 @@ void TReader::CheckTime(const icaltimetype& t, std::string_view property) const 
 void TReader::Charge(std::int64_t work, const std::string& event) {
     work_ += work;
     if (work_ > kWorkBudget)
-        Refuse(LineOf("RRULE"), "die Wiederholungen des Termins \"" + Shown(event) +
-                         "\" lassen sich nicht in vertretbarer Zeit auflösen (Regel ohne Treffer, zu dicht oder zu "
-                         "viele Termine dieser Art)");
+        Refuse(LineOf("RRULE"),
+               "die Wiederholungen des Termins \"" + Shown(event) +
+                   "\" lassen sich nicht in vertretbarer Zeit auflösen (Regel ohne Treffer, zu dicht oder zu "
+                   "viele Termine dieser Art)");
 }
 
 struct TComponentDeleter {
@@ -436,11 +440,17 @@ void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vect
         if (start.is_date || x.is_date) excludedDays.insert(DayOf(x));
         else excludedTimes.insert(WallSeconds(x));
     }
+    std::int32_t lastStart = INT_MIN, markedTo = INT_MIN + 1;
     const auto occur = [&](const icaltimetype& t) {
         if (!ValidTime(t)) return; // libical's idea of a date far back may not be ours
         if (excludedDays.count(DayOf(t)) != 0 || (!t.is_date && excludedTimes.count(WallSeconds(t)) != 0)) return;
         if (!t.is_date) return markDay(viewerDay(t));
-        const std::int32_t first = std::max(DayOf(t), lo_), last = std::min(DayOf(t) + (span - 1), hi_);
+        std::int32_t first = std::max(DayOf(t), lo_);
+        const std::int32_t last = std::min(DayOf(t) + (span - 1), hi_);
+        // A series comes in order: long spans overlap, each day is marked once.
+        if (DayOf(t) >= lastStart) first = std::max(first, markedTo + 1);
+        lastStart = std::max(lastStart, DayOf(t));
+        markedTo = std::max(markedTo, last);
         for (std::int32_t d = first; d <= last; ++d) markDay(d);
     };
 
@@ -462,12 +472,11 @@ void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vect
                                                                           : 0;
         const std::int64_t step = unit * rule.interval; // seconds between sub-daily periods
         // The finest time part that limits a sub-daily rule; a grid as fine as that hits every day.
-        const std::int64_t limit = rule.freq == ICAL_SECONDLY_RECURRENCE && Entries(rule.by_second, ICAL_BY_SECOND_SIZE)
-                                       ? 1
-                                   : rule.freq != ICAL_HOURLY_RECURRENCE && Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE)
-                                       ? 60
-                                   : Entries(rule.by_hour, ICAL_BY_HOUR_SIZE) ? 3600
-                                                                              : 86400;
+        const std::int64_t limit =
+            rule.freq == ICAL_SECONDLY_RECURRENCE && Entries(rule.by_second, ICAL_BY_SECOND_SIZE) ? 1
+            : rule.freq != ICAL_HOURLY_RECURRENCE && Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE) ? 60
+            : Entries(rule.by_hour, ICAL_BY_HOUR_SIZE)                                            ? 3600
+                                                                                                  : 86400;
         const bool dense = unit != 0 && rule.count == 0 && step <= limit &&
                            Entries(rule.by_set_pos, ICAL_BY_SETPOS_SIZE) == 0 &&
                            Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) == 0 &&
@@ -495,9 +504,10 @@ void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vect
             iterStart.hour = iterStart.minute = iterStart.second = 0;
         }
         const std::int64_t perDay = unit != 0 && !dense ? std::max<std::int64_t>(1, 86400 / step) : 1;
-        const bool dayParts = Entries(rule.by_day, ICAL_BY_DAY_SIZE) || Entries(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
-                              Entries(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
-                              Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) || Entries(rule.by_month, ICAL_BY_MONTH_SIZE);
+        const bool dayParts =
+            Entries(rule.by_day, ICAL_BY_DAY_SIZE) || Entries(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
+            Entries(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) || Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) ||
+            Entries(rule.by_month, ICAL_BY_MONTH_SIZE);
         const std::int64_t cost = rule.freq == ICAL_YEARLY_RECURRENCE    ? (dayParts ? 366 : 1)
                                   : rule.freq == ICAL_MONTHLY_RECURRENCE ? 31
                                   : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7
@@ -509,15 +519,17 @@ void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vect
         const auto work = [&](std::int64_t days) {
             const std::int64_t w = days * perDay * cost / (unit != 0 ? 1 : periodDays * rule.interval) + 1;
             // A counted sub-daily rule without limiting parts ends after its count of periods.
-            return unit != 0 && rule.count != 0 && limit == 86400 && !dayParts ? std::min<std::int64_t>(w, rule.count + 1)
-                                                                               : w;
+            return unit != 0 && rule.count != 0 && limit == 86400 && !dayParts
+                       ? std::min<std::int64_t>(w, rule.count + 1)
+                       : w;
         };
 
         const std::int64_t count = rule.count; // counted here: libical cannot resume a counted rule
         iterRule.count = 0;
         icaltimetype windowEnd = WithDay(iterStart, windowHi);
         if (!windowEnd.is_date) windowEnd.hour = 23, windowEnd.minute = 59, windowEnd.second = 59;
-        if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, windowEnd) > 0) iterRule.until = windowEnd;
+        if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, windowEnd) > 0)
+            iterRule.until = windowEnd;
 
         // Resume where the asked days begin; a counted rule walks from its start in chunks
         // so that the work is charged before libical does it.
@@ -533,7 +545,8 @@ void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vect
         const std::int64_t chunk = unit != 0 ? windowHi - from + 1 : 400 * periodDays * rule.interval;
         std::int64_t produced = 0;
         for (std::int64_t chunkLo = from; chunkLo <= windowHi; chunkLo += chunk) {
-            const std::int32_t chunkHi = static_cast<std::int32_t>(std::min<std::int64_t>(windowHi, chunkLo + chunk - 1));
+            const std::int32_t chunkHi =
+                static_cast<std::int32_t>(std::min<std::int64_t>(windowHi, chunkLo + chunk - 1));
             Charge(work(chunkHi - chunkLo + 1), name);
             icalrecurrencetype chunkRule = iterRule;
             icaltimetype chunkEnd = WithDay(windowEnd, chunkHi);
@@ -651,9 +664,7 @@ std::vector<TMarkedDay> ParseEventDays(std::string_view text, const std::string&
     try {
         TReader reader(text, name, firstYear, lastYear, localZone);
         return reader.Days();
-    } catch (const std::bad_alloc&) {
-        throw Error::OutOfMemory();
-    }
+    } catch (const std::bad_alloc&) { throw Error::OutOfMemory(); }
 }
 
 std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firstYear, std::int32_t lastYear,
@@ -666,7 +677,7 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
         // Non-blocking: a FIFO in its place must not hang the program; it is refused below.
         TFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
         if (file.fd < 0) refuse("lässt sich nicht lesen: " + GermanSystemError(errno));
-        struct stat st{};
+        struct stat st {};
         if (::fstat(file.fd, &st) != 0) refuse("lässt sich nicht lesen: " + GermanSystemError(errno));
         if (S_ISDIR(st.st_mode)) refuse("ist ein Verzeichnis, keine Termindatei");
         if (!S_ISREG(st.st_mode)) refuse("ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)");
@@ -688,9 +699,7 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
             got += static_cast<std::size_t>(n);
         }
         text.resize(got);
-    } catch (const std::bad_alloc&) {
-        throw Error::OutOfMemory();
-    }
+    } catch (const std::bad_alloc&) { throw Error::OutOfMemory(); }
     return ParseEventDays(text, path, firstYear, lastYear, localZone);
 }
 
