@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -80,8 +81,14 @@ int main(int argc, char** argv) {
         if (options.holidayRegion)
             for (TMarkedDay& d : PublicHolidays(*options.holidayRegion, r.Jahr)) r.Marking.Days.push_back(std::move(d));
         for (const std::string& file : options.eventFiles)
-            for (TMarkedDay& d : ReadEventDays(file, r.Jahr, r.Jahr)) r.Marking.Days.push_back(std::move(d));
+            for (TMarkedDay& d : ReadEventDays(file, r.Jahr, r.Jahr, LocalZoneName(std::getenv("TZ"))))
+                r.Marking.Days.push_back(std::move(d));
     } catch (const Error& e) {
+        // Running out of memory is no fault of the file: said as everywhere else, status 1.
+        if (e.kind() == ErrorKind::OutOfMemory) {
+            std::cerr << "orvanta-cli: " << e.what() << '\n';
+            return 1;
+        }
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
         return 2;
     }

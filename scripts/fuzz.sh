@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_spin_text fuzz_cli_options fuzz_calendar fuzz_bmp)
+targets=(fuzz_spin_text fuzz_cli_options fuzz_calendar fuzz_bmp fuzz_events)
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 

@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The days of an iCalendar fixture: a yearly birthday, a weekly event with an exception,
-// an all-day event over four days and a timed event near midnight in another time zone;
-// and the refusals of files that are not iCalendar.
+// The days of iCalendar files: the fixture's yearly, weekly, all-day and timed events; the
+// series users most often see drawn wrong (daylight saving, exclusive ends, zones west of
+// UTC, series that began long ago); and the refusals of files that are not iCalendar or
+// ask for more than a page needs, in German with file and line.
 #include "orvanta/events.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <sys/stat.h>
 
 using namespace orvanta;
 
@@ -17,33 +17,31 @@ namespace {
 
 const std::string kData = ORVANTA_TEST_DATA "/events/";
 
-// Runs f with TZ set, as a user in that zone would.
-template <class F>
-auto InZone(const char* zone, F&& f) {
-    const char* before = std::getenv("TZ");
-    const std::string saved = before ? before : "";
-    setenv("TZ", zone, 1);
-    tzset();
-    auto result = f();
-    if (before) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-    return result;
-}
-
 std::vector<std::string> Listed(const std::vector<TMarkedDay>& days) {
     std::vector<std::string> lines;
     for (const TMarkedDay& d : days) {
         char date[16];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.Date.Jahr, d.Date.Monat, d.Date.Tag);
         lines.push_back(std::string(date) + " " + d.Name);
-        EXPECT_EQ(d.Source, "family.ics");
     }
     return lines;
 }
 
+std::string Calendar(const std::string& body) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+std::string Event(const std::string& lines) {
+    return "BEGIN:VEVENT\r\nDTSTAMP:20260101T000000Z\r\n" + lines + "END:VEVENT\r\n";
+}
+std::vector<std::string> Days(const std::string& event, std::int32_t year, const char* zone) {
+    return Listed(ParseEventDays(Calendar(Event(event)), "t.ics", year, year, zone));
+}
+bool Has(const std::vector<std::string>& days, const std::string& day) {
+    return std::find(days.begin(), days.end(), day) != days.end();
+}
+
 TEST(ReadEventDays, FixtureMarksExactlyItsDays) {
-    const auto berlin = InZone("Europe/Berlin", [] { return ReadEventDays(kData + "family.ics", 2026, 2026); });
+    const auto berlin = ReadEventDays(kData + "family.ics", 2026, 2026, "Europe/Berlin");
     EXPECT_EQ(Listed(berlin),
               (std::vector<std::string>{"2026-01-05 Chorprobe", "2026-01-12 Chorprobe", // 19 January is an exception
                                         "2026-01-26 Chorprobe", "2026-02-02 Chorprobe", "2026-02-09 Chorprobe",
@@ -51,39 +49,140 @@ TEST(ReadEventDays, FixtureMarksExactlyItsDays) {
                                         "2026-03-30 Osterferien", "2026-03-31 Osterferien", "2026-04-01 Osterferien",
                                         "2026-04-02 Osterferien", // DTEND 3 April is the first day after
                                         "2026-07-14 Geburtstag Anna"}));
-    // Seen from New York the call is on the evening it begins.
-    const auto newYork = InZone("America/New_York", [] { return ReadEventDays(kData + "family.ics", 2026, 2026); });
-    EXPECT_NE(std::find(newYork.begin(), newYork.end(), TMarkedDay{{2026, 3, 10}, "Anruf New York", "family.ics"}),
-              newYork.end());
+    for (const TMarkedDay& d : berlin) EXPECT_EQ(d.Source, "family.ics");
+    // Seen from New York the call is on the evening it begins; the zone is the caller's, not TZ's.
+    EXPECT_TRUE(
+        Has(Listed(ReadEventDays(kData + "family.ics", 2026, 2026, "America/New_York")), "2026-03-10 Anruf New York"));
     // Only the years asked for; the birthday comes back every year.
-    const auto later = InZone("Europe/Berlin", [] { return ReadEventDays(kData + "family.ics", 2040, 2041); });
-    EXPECT_EQ(Listed(later), (std::vector<std::string>{"2040-07-14 Geburtstag Anna", "2041-07-14 Geburtstag Anna"}));
+    EXPECT_EQ(Listed(ReadEventDays(kData + "family.ics", 2040, 2041, "Europe/Berlin")),
+              (std::vector<std::string>{"2040-07-14 Geburtstag Anna", "2041-07-14 Geburtstag Anna"}));
+    // A byte-order mark in front changes nothing.
+    std::string text;
+    {
+        std::FILE* f = std::fopen((kData + "family.ics").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+    }
+    EXPECT_EQ(ParseEventDays("\xEF\xBB\xBF" + text, "family.ics", 2026, 2026, "Europe/Berlin"), berlin);
 }
 
-TEST(ReadEventDays, WhatIsNotICalendarIsRefusedWithFileAndLine) {
+TEST(ReadEventDays, SeriesLandOnTheirLocalDays) {
+    // Weekly at 09:00 Berlin across the change to summer time (29 March): still Mondays,
+    // and from New York still the same Monday (03:00 or 04:00 there).
+    const std::string weekly = "DTSTART;TZID=Europe/Berlin:20260316T090000\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\n"
+                               "SUMMARY:W\r\n";
+    const std::vector<std::string> mondays{"2026-03-16 W", "2026-03-23 W", "2026-03-30 W", "2026-04-06 W"};
+    EXPECT_EQ(Days(weekly, 2026, "Europe/Berlin"), mondays);
+    EXPECT_EQ(Days(weekly, 2026, "America/New_York"), mondays);
+    // Late evening in Los Angeles is the next day in UTC, its own day at home.
+    const std::string late = "DTSTART;TZID=America/Los_Angeles:20260310T230000\r\nSUMMARY:L\r\n";
+    EXPECT_EQ(Days(late, 2026, "America/Los_Angeles"), std::vector<std::string>{"2026-03-10 L"});
+    EXPECT_EQ(Days(late, 2026, "UTC"), std::vector<std::string>{"2026-03-11 L"});
+    // An all-day event's DTEND is exclusive across a month boundary.
+    EXPECT_EQ(Days("DTSTART;VALUE=DATE:20260130\r\nDTEND;VALUE=DATE:20260202\r\nSUMMARY:A\r\n", 2026, "UTC"),
+              (std::vector<std::string>{"2026-01-30 A", "2026-01-31 A", "2026-02-01 A"}));
+    // 00:30 Berlin on 1 January is 31 December the year before in New York: the expansion
+    // reaches past the asked year by the zone offsets.
+    const std::string newYear = "DTSTART;TZID=Europe/Berlin:20200101T003000\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:N\r\n";
+    EXPECT_EQ(Days(newYear, 2026, "America/New_York"), std::vector<std::string>{"2026-12-31 N"});
+    EXPECT_EQ(Days(newYear, 2026, "Europe/Berlin"), std::vector<std::string>{"2026-01-01 N"});
+    // A series that began long ago still reaches the asked year, to its last day.
+    const auto hourly = Days("DTSTART:20000101T000000Z\r\nRRULE:FREQ=HOURLY\r\nSUMMARY:H\r\n", 2026, "UTC");
+    EXPECT_EQ(hourly.size(), 365u);
+    const auto fiveMinutes =
+        Days("DTSTART:20250101T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=5\r\nSUMMARY:F\r\n", 2026, "UTC");
+    ASSERT_EQ(fiveMinutes.size(), 365u);
+    EXPECT_EQ(fiveMinutes.back(), "2026-12-31 F");
+    // A sparse sub-daily grid is followed exactly: every 36 hours skips every third day.
+    EXPECT_EQ(
+        Days("DTSTART:20260101T000000Z\r\nRRULE:FREQ=HOURLY;INTERVAL=36;UNTIL=20260107T000000Z\r\n"
+             "SUMMARY:S\r\n",
+             2026, "UTC"),
+        (std::vector<std::string>{"2026-01-01 S", "2026-01-02 S", "2026-01-04 S", "2026-01-05 S", "2026-01-07 S"}));
+    // A period RDATE, many EXDATEs, and a name far too long for a day cell, kept once per day.
+    const auto extra = Days("DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
+                            "EXDATE;VALUE=DATE:20260102\r\nRDATE;VALUE=PERIOD:20260301T100000Z/PT1H\r\nSUMMARY:" +
+                                std::string(5000, 'x') + "\r\n",
+                            2026, "UTC");
+    ASSERT_EQ(extra.size(), 3u);
+    EXPECT_EQ(extra[0].substr(0, 11), "2026-01-01 ");
+    EXPECT_EQ(extra[1].substr(0, 11), "2026-01-03 ");
+    EXPECT_EQ(extra[2].substr(0, 11), "2026-03-01 ");
+    EXPECT_LT(extra[0].size(), 300u);
+}
+
+TEST(ReadEventDays, WhatCannotBeReadIsRefusedInGermanNamingTheFile) {
+    const orvanta::testing::TTestFolder folder("orvanta-events", "unreadable");
+    const std::string dir = (folder / "d.ics").string(), fifo = (folder / "f.ics").string();
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Row {
-        const char* file;
-        const char* text;
+        std::string path, text;
     };
-    for (const Row r : {Row{"broken.ics", "Zeile 5: keine iCalendar-Zeile (erwartet NAME:WERT)"},
-                        Row{"notes.ics", "Zeile 1: keine iCalendar-Zeile (erwartet NAME:WERT)"},
-                        Row{"missing.ics", ": lässt sich nicht lesen: Datei oder Verzeichnis nicht gefunden"}}) {
-        const std::string path = kData + r.file;
-        EXPECT_EQ(orvanta::testing::ErrorText([&] { ReadEventDays(path, 2026, 2026); }),
-                  "Termindatei \"" + path + "\"" + (r.text[0] == ':' ? "" : ", ") + r.text)
-            << r.file;
+    for (const Row& r :
+         {Row{kData + "broken.ics", ", Zeile 5: keine iCalendar-Zeile (erwartet NAME:WERT)"},
+          Row{kData + "notes.ics", ", Zeile 1: keine iCalendar-Zeile (erwartet NAME:WERT)"},
+          Row{kData + "missing.ics", ": lässt sich nicht lesen: Datei oder Verzeichnis nicht gefunden"},
+          Row{dir, ": ist ein Verzeichnis, keine Termindatei"},
+          Row{fifo, ": ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)"}, // and does not wait for a writer
+          Row{"/dev/zero", ": ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)"}})
+        EXPECT_EQ(orvanta::testing::ErrorText([&] { ReadEventDays(r.path, 2026, 2026, "UTC"); }),
+                  "Termindatei \"" + r.path + "\"" + r.text)
+            << r.path;
+}
+
+TEST(ReadEventDays, HostileTextIsRefusedWithLineAndNoRawControls) {
+    std::string deep;
+    for (int i = 0; i < 30000; ++i) deep += "BEGIN:X-A\r\n";
+    for (int i = 0; i < 30000; ++i) deep += "END:X-A\r\n";
+    const std::string zone = "BEGIN:VTIMEZONE\r\nTZID:Fast\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                             "RRULE:FREQ=SECONDLY\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:STANDARD\r\n"
+                             "END:VTIMEZONE\r\n";
+    const std::string never = "DTSTART:20000101T000000Z\r\nSUMMARY:Nie\r\nRRULE:FREQ=SECONDLY;BYSECOND=60\r\n";
+    std::string manyNever;
+    for (int i = 0; i < 30; ++i) // each alone within the budget, together not
+        manyNever += Event("DTSTART:20000101T000000\r\nSUMMARY:Nie\r\nRRULE:FREQ=MINUTELY;INTERVAL=7;BYMINUTE=1\r\n");
+    struct Row {
+        std::string text, error;
+    };
+    for (const Row& r : {
+             Row{Calendar("BEGIN:VEVENT\r\nEND:VCALENDAR\r\n"), "Zeile 5: END:VCALENDAR ohne passendes BEGIN"},
+             Row{Calendar(Event("DTSTART:20260101T100000Z\r\n")).substr(0, 60),
+                 "die Datei endet, bevor BEGIN:VEVENT geschlossen ist"},
+             Row{Calendar(deep), "Zeile 35: Komponenten tiefer als 32 Ebenen verschachtelt"},
+             Row{Calendar(std::string("X-A:a\0b\r\n", 9)),
+                 "Zeile 4: enthält ein NUL-Byte; eine iCalendar-Datei ist Text"},
+             Row{Calendar("") + Calendar(""),
+                 "Zeile 5: nach END:VCALENDAR folgt weiterer Inhalt; je Datei wird ein Kalender gelesen"},
+             Row{Calendar(Event("DTSTART:00000101T100000\r\n")),
+                 "Zeile 6: DTSTART mit ungültigem Datum 00000101T100000 (erlaubt sind die Jahre 1 bis 9999)"},
+             Row{Calendar(Event("DTSTART;TZID=../../../../etc/passwd:20260101T100000\r\n")),
+                 "Zeile 6: unbekannte Zeitzone \"../../../../etc/passwd\""},
+             Row{Calendar(zone + Event("DTSTART;TZID=Fast:20260301T100000\r\n")),
+                 "Zeile 5: die Zeitzone \"Fast\" wechselt öfter als ein paar Mal im Jahr; so eine Regel wird nicht "
+                 "aufgelöst"},
+             Row{Calendar(Event(never)), "Zeile 8: die Wiederholungen des Termins \"Nie\" lassen sich nicht in "
+                                         "vertretbarer Zeit auflösen (Regel ohne Treffer, zu dicht oder zu viele "
+                                         "Termine dieser Art)"},
+             Row{Calendar(manyNever), "lassen sich nicht in vertretbarer Zeit auflösen"},
+             Row{Calendar(Event("DTSTART:2026XX01T100000\x1b]0;T\x07\xc2\x9b\xe2\x80\xae\xff\r\n")),
+                 "Zeile 6: ungültiger Inhalt (Can't parse as DATE-TIME value in DTSTART property. Removing entire "
+                 "property: 2026XX01T100000\\x1B]0;T\\x07\\x9B\\u202E\\xFF)"},
+         }) {
+        const std::string error =
+            orvanta::testing::ErrorText([&] { ParseEventDays(r.text, "t.ics", 2026, 2026, "UTC"); });
+        EXPECT_EQ(error.rfind("Termindatei \"t.ics\"", 0), 0u) << error;
+        EXPECT_NE(error.find(r.error), std::string::npos) << error;
     }
 }
 
-TEST(ReadEventDays, UnbalancedComponentsAreRefused) {
-    const orvanta::testing::TTestFolder folder("orvanta-events", "unbalanced");
-    folder.Write("a.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260101T100000Z\r\nEND:VCALENDAR\r\n");
-    folder.Write("b.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260101T100000Z\r\nEND:VEVENT\r\n");
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { ReadEventDays((folder / "a.ics").string(), 2026, 2026); }),
-              "Termindatei \"" + (folder / "a.ics").string() + "\", Zeile 4: END:VCALENDAR ohne passendes BEGIN");
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { ReadEventDays((folder / "b.ics").string(), 2026, 2026); }),
-              "Termindatei \"" + (folder / "b.ics").string() +
-                  "\": die Datei endet, bevor BEGIN:VCALENDAR geschlossen ist");
+TEST(ReadEventDays, LocalZoneNameComesFromTzOrTheSystem) {
+    EXPECT_EQ(LocalZoneName("Europe/Berlin"), "Europe/Berlin");
+    EXPECT_EQ(LocalZoneName(":America/New_York"), "America/New_York");
+    EXPECT_EQ(LocalZoneName("../../etc/passwd"), "UTC");
+    EXPECT_EQ(LocalZoneName(""), "UTC");
 }
 
 } // namespace
