@@ -55,14 +55,16 @@ int main(int argc, char** argv) {
     // A closed pipe on stdout is a write error to report, not a reason to die half-way.
     std::signal(SIGPIPE, SIG_IGN);
     cli::TOptions options;
+    TPreparedRequest prepared;
     try {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        prepared = PrepareRequest(options.settings);
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
         return 2;
     }
     if (options.help) {
-        std::cout << cli::kHelpText;
+        std::cout << cli::HelpText();
         return 0;
     }
     if (options.version) {
@@ -76,13 +78,9 @@ int main(int argc, char** argv) {
     for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
 
     // The marked days are read before anything is drawn: a bad file is a bad option.
-    TPageRequest& r = options.request;
+    TPageRequest& r = prepared.Page;
     try {
-        if (options.holidayRegion)
-            for (TMarkedDay& d : PublicHolidays(*options.holidayRegion, r.Jahr)) r.Marking.Days.push_back(std::move(d));
-        for (const std::string& file : options.eventFiles)
-            for (TMarkedDay& d : ReadEventDays(file, r.Jahr, r.Jahr, LocalZoneName(std::getenv("TZ"))))
-                r.Marking.Days.push_back(std::move(d));
+        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, LocalZoneName(std::getenv("TZ")));
     } catch (const Error& e) {
         // Running out of memory is no fault of the file: said as everywhere else, status 1.
         if (e.kind() == ErrorKind::OutOfMemory) {
@@ -92,8 +90,6 @@ int main(int argc, char** argv) {
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
         return 2;
     }
-    std::stable_sort(r.Marking.Days.begin(), r.Marking.Days.end(),
-                     [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
     if (options.listHolidays) {
         TListing list;
         for (const TMarkedDay& d : r.Marking.Days) {
@@ -108,15 +104,14 @@ int main(int argc, char** argv) {
     TListing listing;
     try {
         TJobContext context = ContextFromEnvironment();
-        if (options.dpi) SetPrintResolution(context, *options.dpi);
-        context.Formats = options.formats;
+        ApplyOutput(prepared, context);
         if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
         PrepareJobProcess(dir);
         const TFontEngineSession fonts;
         TFontEngineMeasurer measurer(fonts);
-        for (const std::string& note : CheckFonts({r.ZahlenFont, r.WochentageFont, r.MonatFont, r.KWFont}))
+        for (const std::string& note : CheckFonts(RequestFonts(r)))
             std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
         TSurface surface;
         TCanvas canvas(surface);

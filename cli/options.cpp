@@ -15,7 +15,7 @@
 
 namespace orvanta::cli {
 
-const char* const kHelpText =
+const char* const kHelpTemplate =
     "Aufruf: orvanta-cli [OPTIONEN]\n"
     "Zeichnet ein Monatsblatt (8 × 8 Felder: Monatsname, Wochentage, sechs Wochenzeilen,\n"
     "Kalenderwochen nach ISO 8601) und speichert es als 24-Bit-BMP \"monat_<Monatsname>.bmp\",\n"
@@ -45,17 +45,12 @@ const char* const kHelpText =
     "      --list-colors       alle Farbnamen mit ihrem Wert\n"
     "\n"
     "Druck (alles wahlweise; ohne diese Optionen bleibt jedes Blatt, wie es war):\n"
-    "      --format=LISTE      Dateiformate, durch Kommas getrennt: bmp, png, pdf, svg\n"
-    "                          (Vorgabe bmp); das Blatt wird einmal gezeichnet. Für das\n"
-    "                          ganze Jahr (--whole-year) entsteht mit pdf statt einer\n"
-    "                          PDF-Datei je Monat eine, jahr_<Jahr>.pdf, mit allen zwölf\n"
-    "                          Monaten\n"
+    "@FORMAT@"
     "      --dpi=N             Auflösung, 1 bis 9600: Schriftgrößen (Pixel = Punkt × N / 72),\n"
     "                          Auflösungsfelder von BMP und PNG, Seitengröße von PDF und SVG\n"
     "                          (ohne --dpi: 96 für Schriften, PNG, PDF und SVG, 100 Pixel\n"
     "                          je Meter im BMP)\n"
-    "      --paper=NAME        Papier A3, A4, A5, A6, Letter oder Legal: legt Breite und Höhe\n"
-    "                          fest, bei 300 dpi, wenn --dpi fehlt; nicht mit --width/--height\n"
+    "@PAPER@"
     "      --landscape         Querformat, zusammen mit --paper\n"
     "      --align=center      jeden Text in seinem Feld zentrieren, den Monatsnamen im Band,\n"
     "                          und auf das Feld beschneiden (Vorgabe start: jeder Text\n"
@@ -63,11 +58,7 @@ const char* const kHelpText =
     "      --line-width=N      Gitterlinien N Pixel breit, 1 bis 1000 (Vorgabe 1)\n"
     "\n"
     "Feiertage und Termine (wahlweise):\n"
-    "      --holidays=REGION   gesetzliche Feiertage: DE (bundesweit), DE-BW, DE-BY, DE-BE,\n"
-    "                          DE-BB, DE-HB, DE-HH, DE-HE, DE-MV, DE-NI, DE-NW, DE-RP, DE-SL,\n"
-    "                          DE-SN, DE-ST, DE-SH, DE-TH oder AT (Österreich); aus den\n"
-    "                          Regeln berechnet. Vor 1990 gelten die Regeln von 1990, ohne\n"
-    "                          den 3. Oktober; ältere Gesetze sind nicht nachgebildet\n"
+    "@HOLIDAYS@"
     "      --events=DATEI.ics  die Tage der Termine einer iCalendar-Datei, auch wiederholte;\n"
     "                          Uhrzeiten gelten am Tag ihres Beginns in der Ortszeit (TZ);\n"
     "                          mehrfach möglich\n"
@@ -95,6 +86,80 @@ const char* const kHelpText =
     "1 wenn ein Blatt nicht gezeichnet oder gespeichert oder die Liste der Dateien nicht\n"
     "ausgegeben werden konnte, 2 bei falschen Optionen, 128 + Signalnummer nach SIGINT,\n"
     "SIGTERM oder SIGHUP (130, 143, 129).\n";
+
+namespace {
+
+// "a, b, c" or, with a last separator, "a, b oder c".
+template <class List, class Name>
+std::string Joined(const List& list, Name name, std::string_view last = ", ") {
+    std::string out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += i + 1 == list.size() ? last : ", ";
+        out += name(list[i]);
+    }
+    return out;
+}
+
+// An option's entry as the help text sets it: the text from column 27, wrapped before
+// column 91, and never a line that begins with a dash (the completion reads those as options).
+std::string Entry(std::string_view option, std::string_view text) {
+    std::string out = "      " + std::string(option);
+    out.resize(std::max<std::size_t>(out.size() + 1, 26), ' ');
+    std::size_t column = out.size();
+    std::size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(at, end - at);
+        const bool fits = column + (first ? 0 : 1) + word.size() <= 90;
+        if (!first && (fits || word.front() == '-')) {
+            out += ' ';
+            ++column;
+        } else if (!first) {
+            out += "\n" + std::string(26, ' ');
+            column = 26;
+        }
+        out += word;
+        column += word.size();
+        first = false;
+        at = end + 1;
+    }
+    return out + "\n";
+}
+
+} // namespace
+
+std::string HelpText() {
+    std::string help = kHelpTemplate;
+    const auto put = [&](std::string_view marker, const std::string& entry) {
+        help.replace(help.find(marker), marker.size(), entry);
+    };
+    put("@FORMAT@",
+        Entry("--format=LISTE", "Dateiformate, durch Kommas getrennt: " +
+                                    Joined(kFormatNames, [](const auto& f) { return std::string(f.first); }) +
+                                    " (Vorgabe bmp); das Blatt wird einmal gezeichnet. Für das ganze Jahr "
+                                    "(--whole-year) entsteht mit pdf statt einer PDF-Datei je Monat eine, "
+                                    "jahr_<Jahr>.pdf, mit allen zwölf Monaten"));
+    put("@PAPER@",
+        Entry("--paper=NAME", "Papier " +
+                                  Joined(
+                                      kPapers, [](const TPaper& p) { return std::string(p.Name); }, " oder ") +
+                                  ": legt Breite und Höhe fest, bei 300 dpi, wenn --dpi fehlt; nicht mit "
+                                  "--width/--height"));
+    put("@HOLIDAYS@",
+        Entry("--holidays=REGION",
+              "gesetzliche Feiertage: " +
+                  Joined(
+                      kHolidayRegions,
+                      [](std::string_view r) {
+                          return std::string(r) + (r == "DE" ? " (bundesweit)" : r == "AT" ? " (Österreich)" : "");
+                      },
+                      " oder ") +
+                  "; aus den Regeln berechnet. Vor 1990 gelten die Regeln von "
+                  "1990, ohne den 3. Oktober; ältere Gesetze sind nicht nachgebildet"));
+    return help;
+}
 
 namespace {
 
@@ -179,42 +244,26 @@ std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::st
     std::vector<TOutputFormat> formats;
     for (const std::string& word : Split(text, ',')) {
         const auto format = FormatByName(word);
-        if (!format) Bad(option, text, "erlaubt: bmp, png, pdf, svg, durch Kommas getrennt");
+        if (!format)
+            Bad(option, text, "erlaubt: " + Joined(kFormatNames, [](const auto& f) {
+                                  return std::string(f.first);
+                              }) + ", durch Kommas getrennt");
         if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
     }
     return formats;
 }
 
-const std::array<TPaper, 6> kPapers = {{
-    {"A3", 297, 420},
-    {"A4", 210, 297},
-    {"A5", 148, 210},
-    {"A6", 105, 148},
-    {"Letter", 215.9, 279.4},
-    {"Legal", 215.9, 355.6},
-}};
-
 TPaper ParsePaper(const std::string& option, const std::string& text) {
-    for (const TPaper& p : kPapers) {
-        bool same = p.Name.size() == text.size();
-        for (std::size_t i = 0; same && i < text.size(); ++i)
-            same = std::tolower(static_cast<unsigned char>(text[i])) ==
-                   std::tolower(static_cast<unsigned char>(p.Name[i]));
-        if (same) return p;
-    }
-    Bad(option, text, "erlaubt: A3, A4, A5, A6, Letter, Legal");
-}
-
-std::int32_t PaperPixels(double millimetres, int dpi) {
-    return static_cast<std::int32_t>(std::lround(millimetres / 25.4 * dpi)); // halves away from zero
+    if (const auto paper = PaperByName(text)) return *paper;
+    std::string allowed;
+    for (const TPaper& p : kPapers) allowed += (allowed.empty() ? "" : ", ") + std::string(p.Name);
+    Bad(option, text, "erlaubt: " + allowed);
 }
 
 TOptions ParseCommandLine(const std::vector<std::string>& args) {
     TOptions o;
-    std::optional<TPaper> paper;
-    std::optional<TFontSpec> nameFont;
-    bool landscape = false, sizeGiven = false;
-    TPageRequest& r = o.request;
+    TRequestSettings& settings = o.settings;
+    TPageRequest& r = settings.Page;
     using Setter = std::function<void(const std::string& option, const std::string& value)>;
     const std::map<std::string, Setter> valued = {
         {"--height",
@@ -234,9 +283,9 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
              if (v.empty()) throw Error::BadInput("--output-dir braucht einen Ordner");
              o.outputDir = v;
          }},
-        {"--format", [&](auto& n, auto& v) { o.formats = ParseFormats(n, v); }},
-        {"--dpi", [&](auto& n, auto& v) { o.dpi = ParseInteger(n, v, 1, 9600); }},
-        {"--paper", [&](auto& n, auto& v) { paper = ParsePaper(n, v); }},
+        {"--format", [&](auto& n, auto& v) { settings.Formats = ParseFormats(n, v); }},
+        {"--dpi", [&](auto& n, auto& v) { settings.Dpi = ParseInteger(n, v, 1, 9600); }},
+        {"--paper", [&](auto& n, auto& v) { settings.Paper = ParsePaper(n, v); }},
         {"--align",
          [&](auto& n, auto& v) {
              if (v == "center") r.Layout.CenterTexts = true;
@@ -247,21 +296,24 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         {"--line-width", [&](auto& n, auto& v) { r.Layout.LineWidth = ParseInteger(n, v, 1, 1000); }},
         {"--holidays",
          [&](auto& n, auto& v) {
-             o.holidayRegion = HolidayRegion(v);
-             if (!o.holidayRegion)
-                 Bad(n, v,
-                     "erlaubt: DE, DE-BW, DE-BY, DE-BE, DE-BB, DE-HB, DE-HH, DE-HE, DE-MV, "
-                     "DE-NI, DE-NW, DE-RP, DE-SL, DE-SN, DE-ST, DE-SH, DE-TH, AT");
+             settings.HolidayRegion = HolidayRegion(v);
+             if (!settings.HolidayRegion)
+                 Bad(n, v, "erlaubt: " + Joined(kHolidayRegions, [](std::string_view region) {
+                               return std::string(region);
+                           }));
          }},
         {"--events",
          [&](auto& n, auto& v) {
              if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
-             o.eventFiles.push_back(v);
+             settings.EventFiles.push_back(v);
          }},
         {"--holiday-color", [&](auto& n, auto& v) { r.Marking.HolidayColor = ParseColor(n, v); }},
         {"--sunday-color", [&](auto& n, auto& v) { r.Marking.SundayColor = ParseColor(n, v); }},
         {"--saturday-color", [&](auto& n, auto& v) { r.Marking.SaturdayColor = ParseColor(n, v); }},
-        {"--name-font", [&](auto& n, auto& v) { nameFont = ParseFont(n, v, nameFont.value_or(r.Marking.NameFont)); }},
+        {"--name-font",
+         [&](auto& n, auto& v) {
+             settings.NameFont = ParseFont(n, v, settings.NameFont.value_or(r.Marking.NameFont));
+         }},
     };
     static const std::map<std::string, std::string> shortNames = {
         {"-o", "--output-dir"}, {"-y", "--year"}, {"-m", "--month"}, {"-j", "--jobs"}};
@@ -284,7 +336,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
             continue;
         }
         if (arg == "--landscape") {
-            landscape = true;
+            settings.Landscape = true;
             continue;
         }
         if (arg == "--list-holidays") {
@@ -316,30 +368,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
             value = args[++i];
         }
         it->second(name, value);
-        sizeGiven = sizeGiven || name == "--width" || name == "--height";
-    }
-    // Any marking asked for colours its days red unless told otherwise; names come in a
-    // smaller face of the day numbers' font unless --name-font says otherwise.
-    if ((o.holidayRegion || !o.eventFiles.empty()) && !r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
-    if (nameFont) {
-        r.Marking.NameFont = *nameFont;
-    } else {
-        r.Marking.NameFont = r.ZahlenFont;
-        r.Marking.NameFont.Size = std::max(limits::kFontSizeMin, r.ZahlenFont.Size * 7 / 10);
-        r.Marking.NameFont.Style = 0;
-    }
-    if (paper && sizeGiven)
-        throw Error::BadInput(
-            "--paper legt Breite und Höhe fest und lässt sich nicht mit --width oder --height verbinden");
-    if (landscape && !paper) throw Error::BadInput("--landscape gilt nur zusammen mit --paper");
-    if (paper) {
-        if (!o.dpi) o.dpi = 300;
-        const std::int32_t w = PaperPixels(paper->WidthMm, *o.dpi), h = PaperPixels(paper->HeightMm, *o.dpi);
-        if (std::min(w, h) < limits::kPageSizeMin || std::max(w, h) > limits::kPageSizeMax)
-            throw Error::BadInput("--paper=" + paper->Name + " ergibt bei " + std::to_string(*o.dpi) +
-                                  " dpi keine Seite von 1 bis 99999 Pixeln");
-        o.request.Breite = landscape ? h : w;
-        o.request.Hoehe = landscape ? w : h;
+        settings.SizeGiven = settings.SizeGiven || name == "--width" || name == "--height";
     }
     return o;
 }
@@ -414,11 +443,10 @@ std::string EscapeForTerminal(std::string_view text) {
 }
 
 std::vector<std::string> UsageNotes(const TOptions& o) {
-    const bool anySource = o.holidayRegion || !o.eventFiles.empty();
-    if (anySource) return {};
+    if (AsksForMarks(o.settings)) return {};
     if (o.listHolidays)
         return {"Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage"};
-    if (o.request.Marking.ShowNames)
+    if (o.settings.Page.Marking.ShowNames)
         return {"Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben"};
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "orvanta/formats.hpp"
 #include "orvanta/page.hpp"
+#include "orvanta/request.hpp"
 
 #include <array>
 #include <optional>
@@ -16,16 +17,13 @@
 namespace orvanta::cli {
 
 struct TOptions {
-    TPageRequest request;
+    // The page's settings as given; the request policy (PrepareRequest, ReadMarkedDays)
+    // turns them into the job's request.
+    TRequestSettings settings;
     bool wholeYear = false;
     std::optional<int> jobs; // workers of a whole year; unset: the usable processors
-    std::vector<TOutputFormat> formats = {TOutputFormat::Bmp};
-    std::optional<int> dpi; // set by --dpi, or 300 by --paper alone
-    std::string outputDir;  // empty: the current directory
+    std::string outputDir;   // empty: the current directory
     bool listColors = false;
-    // Marks: the days themselves are read after parsing (PublicHolidays, ReadEventDays).
-    std::optional<std::string> holidayRegion;
-    std::vector<std::string> eventFiles;
     bool listHolidays = false;
     bool help = false;
     bool version = false;
@@ -33,14 +31,6 @@ struct TOptions {
 
 // Raises a BadInput error with a German message naming the option and its value.
 TOptions ParseCommandLine(const std::vector<std::string>& args);
-
-struct TPaper {
-    std::string Name;
-    double WidthMm, HeightMm; // portrait
-};
-extern const std::array<TPaper, 6> kPapers;
-// Pixels of a length at a resolution, halves away from zero (A4 at 300 dpi: 2480 x 3508).
-std::int32_t PaperPixels(double millimetres, int dpi);
 
 // Parsers of single option values, shared with the fuzz targets.
 std::int32_t ParseInteger(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max);
@@ -61,7 +51,9 @@ std::string EscapeForTerminal(std::string_view text);
 // without --holidays or --events); the run goes on as asked.
 std::vector<std::string> UsageNotes(const TOptions& options);
 
-extern const char* const kHelpText;
+// The --help text; the lists of formats, papers and regions come from the lists the
+// parser takes.
+std::string HelpText();
 // Every colour name --band-color and the fonts accept, with its value, one a line.
 std::string ColorListText();
 

@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     args.push_back(current);
     try {
         const orvanta::cli::TOptions o = orvanta::cli::ParseCommandLine(args);
-        const auto& r = o.request;
+        // The request as the policy makes it: the paper's size is within the limits too.
+        const orvanta::TPreparedRequest prepared = orvanta::PrepareRequest(o.settings);
+        const auto& r = prepared.Page;
         namespace L = orvanta::limits;
         const bool ok = r.Hoehe >= L::kPageSizeMin && r.Hoehe <= L::kPageSizeMax && r.Breite >= L::kPageSizeMin &&
                         r.Breite <= L::kPageSizeMax && r.Jahr >= L::kYearMin && r.Jahr <= L::kYearMax &&

@@ -26,16 +26,16 @@ std::string ParseError(std::vector<std::string> args) {
 
 TEST(Options, DefaultsAreThoseOfTheWindow) {
     const cli::TOptions o = Parse({});
-    EXPECT_EQ(o.request.Hoehe, 500);
-    EXPECT_EQ(o.request.Breite, 500);
-    EXPECT_EQ(o.request.Jahr, 2017);
-    EXPECT_EQ(o.request.Monat, 1);
-    EXPECT_EQ(o.request.ZahlenFont, (TFontSpec{"Arial", 10, 0, 0}));
-    EXPECT_EQ(o.request.WochentageFont, (TFontSpec{"Arial", 14, fsBold, 0}));
-    EXPECT_EQ(o.request.MonatFont, (TFontSpec{"Arial", 16, fsBold, 0}));
-    EXPECT_EQ(o.request.KWFont, (TFontSpec{"Arial", 10, 0, 0}));
-    EXPECT_EQ(o.request.MonatFarbe, 0x808080u);
-    EXPECT_EQ(o.request.HintergrundFarbe, 0xFFFFFFu);
+    EXPECT_EQ(o.settings.Page.Hoehe, 500);
+    EXPECT_EQ(o.settings.Page.Breite, 500);
+    EXPECT_EQ(o.settings.Page.Jahr, 2017);
+    EXPECT_EQ(o.settings.Page.Monat, 1);
+    EXPECT_EQ(o.settings.Page.ZahlenFont, (TFontSpec{"Arial", 10, 0, 0}));
+    EXPECT_EQ(o.settings.Page.WochentageFont, (TFontSpec{"Arial", 14, fsBold, 0}));
+    EXPECT_EQ(o.settings.Page.MonatFont, (TFontSpec{"Arial", 16, fsBold, 0}));
+    EXPECT_EQ(o.settings.Page.KWFont, (TFontSpec{"Arial", 10, 0, 0}));
+    EXPECT_EQ(o.settings.Page.MonatFarbe, 0x808080u);
+    EXPECT_EQ(o.settings.Page.HintergrundFarbe, 0xFFFFFFu);
     EXPECT_FALSE(o.wholeYear);
 }
 
@@ -44,34 +44,34 @@ TEST(Options, ValuesAreRead) {
                                    "--day-font=DejaVu Serif:12:bold,italic:#FF0000", "--month-font=:20",
                                    "--week-font=::underline,strikeout:clBlue", "--weekday-font=Arial::regular",
                                    "--band-color=clSkyBlue", "--background-color=#102030", "-o", "out"});
-    EXPECT_EQ(o.request.Hoehe, 604);
-    EXPECT_EQ(o.request.Breite, 1001);
-    EXPECT_EQ(o.request.Jahr, 2016);
-    EXPECT_EQ(o.request.Monat, 2);
+    EXPECT_EQ(o.settings.Page.Hoehe, 604);
+    EXPECT_EQ(o.settings.Page.Breite, 1001);
+    EXPECT_EQ(o.settings.Page.Jahr, 2016);
+    EXPECT_EQ(o.settings.Page.Monat, 2);
     EXPECT_TRUE(o.wholeYear);
-    EXPECT_EQ(o.request.ZahlenFont, (TFontSpec{"DejaVu Serif", 12, fsBold | fsItalic, 0x0000FF}));
-    EXPECT_EQ(o.request.MonatFont, (TFontSpec{"Arial", 20, fsBold, 0}));
-    EXPECT_EQ(o.request.KWFont, (TFontSpec{"Arial", 10, fsUnderline | fsStrikeOut, 0xFF0000}));
-    EXPECT_EQ(o.request.WochentageFont, (TFontSpec{"Arial", 14, 0, 0}));
-    EXPECT_EQ(o.request.MonatFarbe, 0xF0CAA6u);
-    EXPECT_EQ(o.request.HintergrundFarbe, 0x302010u);
+    EXPECT_EQ(o.settings.Page.ZahlenFont, (TFontSpec{"DejaVu Serif", 12, fsBold | fsItalic, 0x0000FF}));
+    EXPECT_EQ(o.settings.Page.MonatFont, (TFontSpec{"Arial", 20, fsBold, 0}));
+    EXPECT_EQ(o.settings.Page.KWFont, (TFontSpec{"Arial", 10, fsUnderline | fsStrikeOut, 0xFF0000}));
+    EXPECT_EQ(o.settings.Page.WochentageFont, (TFontSpec{"Arial", 14, 0, 0}));
+    EXPECT_EQ(o.settings.Page.MonatFarbe, 0xF0CAA6u);
+    EXPECT_EQ(o.settings.Page.HintergrundFarbe, 0x302010u);
     EXPECT_EQ(o.outputDir, "out");
 }
 
 TEST(Options, SystemColourNamesGiveSystemColours) {
-    EXPECT_EQ(Parse({"--background-color=clBtnFace"}).request.HintergrundFarbe, 0x8000000Fu);
-    EXPECT_EQ(Parse({"--band-color=clForm"}).request.MonatFarbe, 0x8000001Fu);
+    EXPECT_EQ(Parse({"--background-color=clBtnFace"}).settings.Page.HintergrundFarbe, 0x8000000Fu);
+    EXPECT_EQ(Parse({"--band-color=clForm"}).settings.Page.MonatFarbe, 0x8000001Fu);
 }
 
 TEST(Options, ShortOptionsAndColourSpellings) {
     const cli::TOptions o = Parse({"-y", "2026", "-m12", "-o", "out", "--band-color=RED", "--background-color=#f80",
                                    "--day-font=::bold:cLsKyBlUe"});
-    EXPECT_EQ(o.request.Jahr, 2026);
-    EXPECT_EQ(o.request.Monat, 12);
+    EXPECT_EQ(o.settings.Page.Jahr, 2026);
+    EXPECT_EQ(o.settings.Page.Monat, 12);
     EXPECT_EQ(o.outputDir, "out");
-    EXPECT_EQ(o.request.MonatFarbe, 0x0000FFu);
-    EXPECT_EQ(o.request.HintergrundFarbe, 0x0088FFu);
-    EXPECT_EQ(o.request.ZahlenFont.Color, 0xF0CAA6u);
+    EXPECT_EQ(o.settings.Page.MonatFarbe, 0x0000FFu);
+    EXPECT_EQ(o.settings.Page.HintergrundFarbe, 0x0088FFu);
+    EXPECT_EQ(o.settings.Page.ZahlenFont.Color, 0xF0CAA6u);
     EXPECT_TRUE(Parse({"-V"}).version);
     EXPECT_TRUE(Parse({"--list-colors"}).listColors);
     struct Row {

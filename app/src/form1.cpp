@@ -176,8 +176,11 @@ void TForm1::FormShow() {
     set(FontDialog4, defaults.KWFont, false);
 }
 
-TPageRequest TForm1::ReadRequest() const {
-    TPageRequest r;
+TPageRequest TForm1::ReadRequest() const { return PrepareRequest(ReadSettings()).Page; }
+
+TRequestSettings TForm1::ReadSettings() const {
+    TRequestSettings settings;
+    TPageRequest& r = settings.Page;
     r.Hoehe = SpinEdit1->Value();
     r.Breite = SpinEdit2->Value();
     r.Jahr = SpinEdit3->Value();
@@ -188,7 +191,8 @@ TPageRequest TForm1::ReadRequest() const {
     r.KWFont = FontDialog4->Font.Spec();
     r.MonatFarbe = ColorBox1->Selected();
     r.HintergrundFarbe = ColorBox2->Selected();
-    return r;
+    settings.SizeGiven = true;
+    return settings;
 }
 
 void TForm1::Button2Click() {

@@ -63,7 +63,8 @@ public:
     void Button7Click();
     void FormShow();
 
-    // The request of a month-page job, read from the controls.
+    // What the controls hold, as given, and the request the shared policy makes of it.
+    TRequestSettings ReadSettings() const;
     TPageRequest ReadRequest() const;
     // What the window's jobs draw with: the screen's resolution, the desktop's palette
     // and the locale's month names. Kept in step with the desktop's change notices.

@@ -644,9 +644,7 @@ std::vector<TMarkedDay> TReader::Days() {
         CheckZoneUses(event.get());
         ReadEvent(calendar.get(), event.get(), days);
     }
-    std::stable_sort(days.begin(), days.end(),
-                     [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
-    days.erase(std::unique(days.begin(), days.end()), days.end());
+    SortMarkedDays(days);
     return days;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <iterator>
 
 namespace orvanta {
 
@@ -143,11 +144,24 @@ std::vector<TMarkedDay> PublicHolidays(const std::string& region, std::int32_t J
         if (!here || year < rule.from || year > rule.to) continue;
         days.push_back({rule.date(Jahr), rule.name, region});
     }
+    // A day two rules give (Reformationstag 2017 in a state that always has it) is listed once.
+    SortMarkedDays(days);
+    return days;
+}
+
+void SortMarkedDays(std::vector<TMarkedDay>& days) {
     std::stable_sort(days.begin(), days.end(),
                      [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
-    // A day two rules give (Reformationstag 2017 in a state that always has it) is listed once.
-    days.erase(std::unique(days.begin(), days.end()), days.end());
-    return days;
+    // Within a date, a repeat need not follow its first at once.
+    auto kept = days.begin();
+    for (auto it = days.begin(); it != days.end(); ++it) {
+        auto dateStart = kept;
+        while (dateStart != days.begin() && std::prev(dateStart)->Date == it->Date) --dateStart;
+        if (std::find(dateStart, kept, *it) != kept) continue;
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
+    }
+    days.erase(kept, days.end());
 }
 
 } // namespace orvanta

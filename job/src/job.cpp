@@ -41,6 +41,11 @@ void SetPrintResolution(TJobContext& context, int dpi) {
     context.PrintResolution = true;
 }
 
+void ApplyOutput(const TPreparedRequest& request, TJobContext& context) {
+    if (request.Dpi) SetPrintResolution(context, *request.Dpi);
+    context.Formats = request.Formats;
+}
+
 void PrepareJobProcess(const TOutputDirectory& dir) {
     std::signal(SIGXFSZ, SIG_IGN);
     InstallInterruptCleanup();

@@ -26,6 +26,10 @@ struct TMarkedDay {
     friend bool operator==(const TMarkedDay&, const TMarkedDay&) = default;
 };
 
+// Marked days in date order, each (date, name, source) once, the order of equal dates
+// kept: the one rule every source and the merging of sources follow.
+void SortMarkedDays(std::vector<TMarkedDay>& days);
+
 // The date of day number N (the inverse of DayNumber), for years 1 to 9999.
 TDate DateOfDayNumber(std::int32_t N);
 

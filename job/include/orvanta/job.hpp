@@ -12,6 +12,7 @@
 #include "orvanta/formats.hpp"
 #include "orvanta/layout.hpp"
 #include "orvanta/page.hpp"
+#include "orvanta/request.hpp"
 #include "orvanta/text_measurer.hpp"
 
 #include <cstdint>
@@ -38,6 +39,9 @@ struct TJobContext {
 
 // The context for a print resolution: fonts, resolution fields and physical sizes at dpi.
 void SetPrintResolution(TJobContext& context, int dpi);
+
+// The prepared request's resolution and formats in the context.
+void ApplyOutput(const TPreparedRequest& request, TJobContext& context);
 
 // The context of a process without a window: month names from the environment's locale,
 // 96 pixels per inch, the fixed system palette.

@@ -1,0 +1,68 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The request policy both front ends share: a front end only collects what the user gave
+// (TRequestSettings); what depends on other settings, the marked days read from their
+// sources and the checks of combinations are decided here, once. Plain C++.
+#pragma once
+
+#include "orvanta/formats.hpp"
+#include "orvanta/page.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+struct TPaper {
+    std::string_view Name;
+    double WidthMm, HeightMm; // portrait
+};
+// The paper sizes, in the order the help text lists them.
+extern const std::array<TPaper, 6> kPapers;
+std::optional<TPaper> PaperByName(std::string_view name); // any letter case
+// Pixels of a length at a resolution, halves away from zero (A4 at 300 dpi: 2480 x 3508).
+std::int32_t PaperPixels(double millimetres, int dpi);
+
+// What a front end collects, as given: nothing derived.
+struct TRequestSettings {
+    TPageRequest Page;      // size, date, fonts, colours, layout, marking colours, names on or off
+    bool SizeGiven = false; // width or height given
+    std::optional<TPaper> Paper;
+    bool Landscape = false;
+    std::optional<int> Dpi;
+    std::optional<TFontSpec> NameFont;
+    std::optional<std::string> HolidayRegion; // a name of kHolidayRegions
+    std::vector<std::string> EventFiles;
+    std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
+};
+
+// The request and output a job is run with.
+struct TPreparedRequest {
+    TPageRequest Page;
+    std::optional<int> Dpi; // a resolution asked for: fonts, resolution fields, physical sizes
+    std::vector<TOutputFormat> Formats;
+};
+
+// The dependent defaults and the checks of combinations, reading no file: a paper gives
+// width and height at its resolution (300 dpi unless one is given) and excludes a size;
+// marking colours a marked day's number red unless told otherwise; names come in the day
+// font at 70 % unless a name font is given. Raises BadInput with a German message.
+TPreparedRequest PrepareRequest(const TRequestSettings& settings);
+
+// Whether any marked days were asked for (a region or an events file).
+bool AsksForMarks(const TRequestSettings& settings);
+
+// The marked days of firstYear ... lastYear from the settings' region and events files
+// (the viewer's time zone is `zone`), merged, in date order, each (date, name, source)
+// once. Raises what the sources raise (a German BadInput naming the file).
+std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
+                                       const std::string& zone);
+
+// Every font the request draws with: the four roles, and the name font when names are shown.
+std::vector<TFontSpec> RequestFonts(const TPageRequest& page);
+
+} // namespace orvanta
