@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
             // Fewer workers than the cores is only worth a word when the user asked for more.
             if (options.jobs)
                 observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
-            RunParallelYearJob(r, context, fonts, options.jobs.value_or(UsableProcessorCount()), dir, observer);
+            RunParallelYearJob(r, context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer);
         } else {
             RunMonthPageJob(r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); });
         }

@@ -58,6 +58,34 @@ TEST(Options, ValuesAreRead) {
     EXPECT_EQ(o.outputDir, "out");
 }
 
+// The marking options each reach their own field, and the policy's defaults depend on them.
+TEST(Options, MarkingOptionsAndTheirDefaults) {
+    const cli::TOptions o =
+        Parse({"--holidays=de-by", "--events=a.ics", "--events", "b.ics", "--holiday-color=blue",
+               "--sunday-color=green", "--saturday-color=#123456", "--names", "--name-font=Liberation Serif:9:italic"});
+    EXPECT_EQ(o.settings.HolidayRegion, "DE-BY");
+    EXPECT_EQ(o.settings.EventFiles, (std::vector<std::string>{"a.ics", "b.ics"}));
+    const TDayMarking& m = o.settings.Page.Marking;
+    EXPECT_EQ(m.HolidayColor, 0xFF0000u);
+    EXPECT_EQ(m.SundayColor, 0x008000u);
+    EXPECT_EQ(m.SaturdayColor, 0x563412u);
+    EXPECT_TRUE(m.ShowNames);
+    EXPECT_EQ(PrepareRequest(o.settings).Page.Marking.NameFont, (TFontSpec{"Liberation Serif", 9, fsItalic, 0}));
+
+    // Asked for marks without a colour: red; names in the day font at 70 %, plain.
+    const TPreparedRequest defaults = PrepareRequest(Parse({"--holidays=DE", "--day-font=Arial:20:bold"}).settings);
+    EXPECT_EQ(defaults.Page.Marking.HolidayColor, clRed);
+    EXPECT_EQ(defaults.Page.Marking.NameFont, (TFontSpec{"Arial", 14, 0, 0}));
+    EXPECT_FALSE(defaults.Page.Marking.SundayColor);
+    EXPECT_FALSE(PrepareRequest(Parse({}).settings).Page.Marking.HolidayColor); // nothing marked, nothing red
+    // A paper is the page's size at 300 dpi unless a resolution is given.
+    const TPreparedRequest a4 = PrepareRequest(Parse({"--paper=a4", "--landscape"}).settings);
+    EXPECT_EQ(a4.Dpi, 300);
+    EXPECT_EQ(a4.Page.Breite, 3508);
+    EXPECT_EQ(a4.Page.Hoehe, 2480);
+    EXPECT_EQ(PrepareRequest(Parse({"--paper=A5", "--dpi=100"}).settings).Page.Breite, 583);
+}
+
 TEST(Options, SystemColourNamesGiveSystemColours) {
     EXPECT_EQ(Parse({"--background-color=clBtnFace"}).settings.Page.HintergrundFarbe, 0x8000000Fu);
     EXPECT_EQ(Parse({"--band-color=clForm"}).settings.Page.MonatFarbe, 0x8000001Fu);

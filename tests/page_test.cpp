@@ -105,6 +105,7 @@ TEST(DescribeMonthPage, EveryTextHasItsRolesFontAndBrush) {
 TEST(DescribeMonthPage, MarkedDaysAndWeekends) {
     TPageRequest r; // January 2017: the 1st is a Sunday, the 7th a Saturday
     r.Marking.Days = {{{2017, 1, 1}, "Neujahr", "DE"},
+                      {{2017, 1, 1}, "Neujahr", "family.ics"}, // the same name from two sources: once
                       {{2017, 1, 6}, "Heilige Drei Könige", "DE-BY"},
                       {{2017, 1, 6}, "Geburtstag", "family.ics"},
                       {{2017, 2, 6}, "another month", "x"}};

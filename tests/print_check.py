@@ -75,6 +75,27 @@ def differing_outside(a, b, boxes):
     return bad
 
 
+def ink_offsets(a, b, boxes):
+    """The mean offset (dx, dy) of b's ink against a's over the text boxes: each box's
+    centroid of darkness, so that anti-aliasing evens out and a shifted text does not."""
+    a, b = a.convert("RGB"), b.convert("RGB")
+    pa, pb = a.load(), b.load()
+    dx, dy = [], []
+    for x0, y0, x1, y1 in boxes:
+        sums = []
+        for px in (pa, pb):
+            sx = sy = total = 0
+            for y in range(y0, y1):
+                for x in range(x0, x1):
+                    d = 765 - sum(px[x, y])
+                    sx, sy, total = sx + d * x, sy + d * y, total + d
+            sums.append((sx / total, sy / total) if total else None)
+        if sums[0] and sums[1]:
+            dx.append(sums[1][0] - sums[0][0])
+            dy.append(sums[1][1] - sums[0][1])
+    return (sum(dx) / len(dx), sum(dy) / len(dy)) if dx else (float("inf"), float("inf"))
+
+
 with tempfile.TemporaryDirectory() as work:
     # A German page with every role in its own face, centred for print, at 150 dpi.
     args = ["--format=bmp,png,pdf,svg", "-y", "2026", "-m", "3", "--width=1240", "--height=1754", "--dpi=150",
@@ -118,6 +139,13 @@ with tempfile.TemporaryDirectory() as work:
                    check=True)
     bad = differing_outside(bmp, Image.open(f"{work}/svg.png"), boxes)
     check("rasterised SVG equals the BMP outside the text boxes", not bad, str(bad[:5]))
+    # Inside the boxes the renderers' anti-aliasing differs, but a text one pixel off is seen.
+    dx, dy = ink_offsets(bmp, Image.open(f"{work}/svg.png"), boxes)
+    check("the SVG's glyphs sit where the BMP's do (mean offset under half a pixel)",
+          abs(dx) < 0.5 and abs(dy) < 0.5, f"dx {dx:.2f} dy {dy:.2f}")
+    dx, _ = ink_offsets(bmp, Image.open(f"{work}/pdf.png"), boxes)
+    check("the PDF's glyphs sit where the BMP's do across (mean offset under half a pixel)", abs(dx) < 0.5,
+          f"dx {dx:.2f}")
 
     os.mkdir(f"{work}/again")
     run(args, f"{work}/again", env)

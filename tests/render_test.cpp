@@ -477,4 +477,135 @@ TEST(MonthNames, ArePrecomposed) {
     if (checked == 0) GTEST_SKIP() << "none of the locales is installed";
 }
 
+// The fills a vector back end writes are the raster's pixels: a laid-out page's fills
+// alone, painted on a surface, equal both the page the raster paints and the page the
+// canvas's own pixel rules draw from the description (Rectangle, LineTo), everywhere
+// outside the text boxes. A table of sizes, line widths, centring and marks.
+TEST(ResolvedPage, FillsAreTheRastersPixelsOutsideTheTexts) {
+    struct Row {
+        const char* name;
+        std::int32_t w, h, line;
+        bool centred, marks;
+    };
+    for (const Row row : {Row{"default", 500, 500, 1, false, false}, Row{"tiny", 3, 2, 1, false, false},
+                          Row{"odd", 1001, 604, 1, false, true}, Row{"wide lines centred", 700, 560, 3, true, false},
+                          Row{"even lines marked", 640, 480, 4, true, true}, Row{"flat", 900, 90, 2, true, true}}) {
+        TPageRequest r;
+        r.Breite = row.w;
+        r.Hoehe = row.h;
+        r.Monat = 5;
+        r.Layout = {row.centred, row.line};
+        r.HintergrundFarbe = SystemColor(15); // resolved in the palette, once
+        if (row.marks) {
+            r.Marking.Days = {{{2017, 5, 1}, "Tag der Arbeit", "DE"}, {{2017, 5, 25}, "Christi Himmelfahrt", "DE"}};
+            r.Marking.HolidayColor = clRed;
+            r.Marking.SundayColor = 0x00AA00;
+            r.Marking.ShowNames = true;
+        }
+        const TResolvedPage page = LayOutPage(r, TRenderContext{}, EnglishMonthNames(), orvanta::testing::Measurer());
+
+        TSurface painted;
+        TCanvas paintedCanvas(painted);
+        PaintPage(page, paintedCanvas);
+
+        TSurface fills;
+        fills.Resize(row.w, row.h);
+        std::vector<TBox> boxes;
+        for (const TResolvedItem& item : page.Items) {
+            if (const auto* f = std::get_if<TResolvedFill>(&item))
+                fills.FillRect(f->Rect.X, f->Rect.Y, f->Rect.X + f->Rect.W, f->Rect.Y + f->Rect.H, f->Color);
+            else if (const auto& t = std::get<TResolvedText>(item); t.Visible)
+                boxes.push_back({t.Visible->X, t.Visible->Y, t.Visible->W, t.Visible->H});
+        }
+
+        TSurface drawn;
+        TCanvas canvas(drawn);
+        drawn.Resize(row.w, row.h);
+        for (const TPageOp& op : DescribeMonthPage(r, EnglishMonthNames()).Ops) {
+            if (const auto* rect = std::get_if<TRectangleOp>(&op)) {
+                canvas.BrushColor = rect->Brush;
+                canvas.Rectangle(rect->X1, rect->Y1, rect->X2, rect->Y2);
+            } else if (const auto* l = std::get_if<TLineOp>(&op)) {
+                // A wide line is its one-pixel line drawn Width times side by side.
+                for (std::int32_t k = 0; k < l->Width; ++k) {
+                    const std::int32_t off = k - l->Width / 2;
+                    const bool across = l->Y1 == l->Y2;
+                    canvas.MoveTo(l->X1 + (across ? 0 : off), l->Y1 + (across ? off : 0));
+                    canvas.LineTo(l->X2 + (across ? 0 : off), l->Y2 + (across ? off : 0));
+                }
+            }
+        }
+
+        int differing = 0;
+        std::string first;
+        for (std::int32_t y = 0; y < row.h; ++y)
+            for (std::int32_t x = 0; x < row.w; ++x) {
+                bool inText = false;
+                for (const TBox& b : boxes) inText |= b.Contains(x, y);
+                if (inText) continue;
+                const TRgb want = drawn.Pixel(x, y);
+                if (fills.Pixel(x, y) != want || painted.Pixel(x, y) != want) {
+                    if (differing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        EXPECT_EQ(differing, 0) << row.name << ", first at " << first;
+    }
+}
+
+// The month name centred in its band: the band's inside, found from the painted ring, has
+// as much room left of the name's box as right of it (the spare pixel right).
+TEST(PrintLayout, MonthNameCentredInTheBandsInside) {
+    for (const std::int32_t width : {500, 501, 777}) {
+        TPageRequest r;
+        r.Breite = width;
+        r.Hoehe = 400;
+        r.Layout.CenterTexts = true;
+        TSurface surface;
+        TCanvas canvas(surface);
+        const TResolvedPage page = Draw(r, canvas);
+        const TResolvedText* name = nullptr;
+        for (const TResolvedItem& item : page.Items)
+            if (const auto* t = std::get_if<TResolvedText>(&item); t && t->Role == TTextRole::MonthName) name = t;
+        ASSERT_NE(name, nullptr);
+        // The band's right ring: the first black pixel right of the name on the row above the box.
+        const std::int32_t y = name->Box.Y - 1;
+        std::int32_t ring = name->Box.X + name->Box.W;
+        while (ring < width && surface.Pixel(ring, y) != kBlack) ++ring;
+        const std::int32_t left = name->Box.X, right = ring - (name->Box.X + name->Box.W);
+        EXPECT_TRUE(right == left || right == left + 1) << width << ": " << left << " left, " << right << " right";
+    }
+}
+
+// On a flat page the cells are low: a day's name is shown whole inside its cell or not
+// at all, never cut at the cell's bottom edge.
+TEST(DayNames, ShownWholeOrNotAtAll) {
+    for (const std::int32_t height : {90, 120, 160, 400}) {
+        TPageRequest r;
+        r.Breite = 1200;
+        r.Hoehe = height;
+        r.Monat = 5;
+        r.Marking.ShowNames = true;
+        r.Marking.NameFont = {"Arial", 7, 0, 0};
+        r.Marking.Days = {{{2017, 5, 1}, "Mai", "DE"}, {{2017, 5, 25}, "Himmelfahrt", "DE"}};
+        for (const bool centred : {false, true}) {
+            r.Layout.CenterTexts = centred;
+            const TResolvedPage page =
+                LayOutPage(r, TRenderContext{}, EnglishMonthNames(), orvanta::testing::Measurer());
+            int shown = 0;
+            for (const TResolvedItem& item : page.Items) {
+                const auto* t = std::get_if<TResolvedText>(&item);
+                if (t == nullptr || t->Role != TTextRole::DayName || !t->Visible) continue;
+                ++shown;
+                ASSERT_TRUE(t->Clip);
+                const TPixelRect& c = *t->Clip;
+                EXPECT_EQ(*t->Visible, t->Box) << height << " " << t->Text;
+                EXPECT_TRUE(t->Box.Y >= c.Y && t->Box.Y + t->Box.H <= c.Y + c.H) << height << " " << t->Text;
+            }
+            if (height == 400) {
+                EXPECT_EQ(shown, 2) << centred; // room enough: both shown
+            }
+        }
+    }
+}
+
 } // namespace

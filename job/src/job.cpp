@@ -374,6 +374,13 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
     SaveYear(observer, files, [&](std::int32_t month) { return pool.Take(month); });
 }
 
+int DefaultYearJobs(const TPageRequest& request) {
+    // Measured: below about a megapixel a second worker (its own font cache, its thread)
+    // costs what it saves, and a 500 x 500 year is no faster.
+    constexpr std::int64_t kWorthAWorker = 1'000'000;
+    return std::int64_t{request.Breite} * request.Hoehe < kWorthAWorker ? 1 : UsableProcessorCount();
+}
+
 int UsableProcessorCount() {
     cpu_set_t set;
     CPU_ZERO(&set);

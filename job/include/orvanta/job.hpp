@@ -89,4 +89,8 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
 // The processors this process may use: its CPU affinity, bounded by its cgroup's CPU quota.
 int UsableProcessorCount();
 
+// The workers a year of these pages is worth when the user names no number: the usable
+// processors, but one for small pages, whose year is bound by starting the process.
+int DefaultYearJobs(const TPageRequest& request);
+
 } // namespace orvanta

@@ -8,6 +8,7 @@
 
 #include "orvanta/color.hpp"
 #include "orvanta/font.hpp"
+#include "orvanta/platform.hpp"
 #include "orvanta/render_context.hpp"
 #include "orvanta/surface.hpp"
 #include "orvanta/text_measurer.hpp"
@@ -71,21 +72,6 @@ private:
     std::int32_t posX_ = 0;
     std::int32_t posY_ = 0;
     std::unique_ptr<TTextEngine> text_;
-};
-
-// Keeps Qt's font engine usable in a process without a window: starts a
-// QGuiApplication on the offscreen platform unless one exists, and silences the
-// toolkit's own diagnostics. One per process, before the first TextOut.
-class TFontEngineSession {
-public:
-    TFontEngineSession();
-    ~TFontEngineSession();
-    TFontEngineSession(const TFontEngineSession&) = delete;
-    TFontEngineSession& operator=(const TFontEngineSession&) = delete;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
 };
 
 // Qt's font engine as layout's text measurer. Made from the session that keeps the
