@@ -8,6 +8,7 @@
 
 #include "orvanta/calendar.hpp"
 #include "orvanta/limits.hpp"
+#include "orvanta/memory.hpp"
 
 #include <QApplication>
 #include <QCheckBox>

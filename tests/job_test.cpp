@@ -3,6 +3,7 @@
 // The month and year jobs: what reaches the observer, where a year stops, and that a job
 // reads nothing but its arguments, so two jobs on two threads keep their own results.
 #include "orvanta/job.hpp"
+#include "orvanta/memory.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,21 @@ TEST(YearJob, TwoContextsOnTwoThreadsKeepTheirOwnBytes) {
     EXPECT_EQ(files("together-b"), files("alone-b"));
     EXPECT_NE(files("alone-a"), files("alone-b"));
     EXPECT_EQ(TTestFolder::NamesIn(folder / "alone-b").front(), "monat_Monat1.bmp");
+}
+
+// The machine's budget refuses a page it cannot hold before a byte of it is taken.
+TEST(MachineMemory, TooLargeForThisMachineIsRefusedUpFront) {
+    const TMachineMemory machine;
+    TSurface s;
+    s.SetBudget(&machine);
+    try {
+        s.Resize(99999, 99999); // about 30 GB
+        if (AvailableMemoryBytes() < 30'000'000'000ull) ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::OutOfMemory);
+        EXPECT_STREQ(e.what(), "Out of memory");
+        EXPECT_EQ(s.Width(), 0); // nothing kept of a page that was refused
+    }
 }
 
 } // namespace

@@ -433,17 +433,6 @@ TEST(DrawMonthPage, NothingOfAnEarlierPageRemains) {
     EXPECT_TRUE(std::equal(surface.Bytes().begin(), surface.Bytes().end(), fresh.Bytes().begin(), fresh.Bytes().end()));
 }
 
-TEST(Surface, TooLargeForThisMachineIsRefusedUpFront) {
-    TSurface s;
-    try {
-        s.Resize(99999, 99999); // about 30 GB
-        if (AvailableMemoryBytes() < 30'000'000'000ull) ADD_FAILURE() << "accepted";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::OutOfMemory);
-        EXPECT_STREQ(e.what(), "Out of memory");
-    }
-}
-
 TEST(Surface, PadBytesAreZero) {
     for (const std::int32_t w : {1, 2, 3, 5}) {
         TSurface s;

@@ -72,6 +72,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(16, 216, 680, 464);
+    Image1->SetMemoryBudget(&memory_); // a page the machine cannot hold is refused up front
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Höhe:"), {57, 32});
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Breite:"), {56, 64});
     const TPageRequest defaults;

@@ -15,6 +15,7 @@
 #include "spin_edit.hpp"
 
 #include "orvanta/job.hpp"
+#include "orvanta/memory.hpp"
 #include "orvanta/page.hpp"
 
 #include <QWidget>
@@ -84,6 +85,7 @@ protected:
 private:
     void SetSystemPalette(const TSystemPalette& palette);
     TJobContext context_;
+    TMachineMemory memory_;
     TFontEngineSession fonts_; // the application's own: the window's QApplication
     TFontEngineMeasurer measurer_{fonts_};
     void ChooseFont(TFontDialog* dialog);

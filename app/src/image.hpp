@@ -21,6 +21,8 @@ public:
     // The picture's canvas; creates an empty surface of the control's size if it has none.
     TCanvas& Canvas();
     const TSurface& Surface() const noexcept { return surface_; }
+    // The budget the picture's large pages are asked of.
+    void SetMemoryBudget(const TMemoryBudget* budget) noexcept { surface_.SetBudget(budget); }
     // Sets the control's size to the page's.
     void SetPageSize(std::int32_t width, std::int32_t height);
 

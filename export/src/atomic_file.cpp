@@ -181,14 +181,22 @@ TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSys
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         std::string temporary = kTemporaryPrefix + WriterIdentity() + "-" + std::to_string(::getpid()) + "-" +
                                 std::to_string(counter++) + kTemporarySuffix;
+        // Known to the signal handler before it exists: a signal between the two would
+        // otherwise leave it behind. The name is this process's own, so removing it
+        // before it is made harms nothing.
+        inFlight_ = RegisterInFlight(dirfd_, temporary);
         fd_ = fs_.OpenAt(dirfd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) temporary_ = std::move(temporary);
-        else if (errno != EEXIST) break;
+        if (fd_ >= 0) {
+            temporary_ = std::move(temporary);
+            break;
+        }
+        UnregisterInFlight(inFlight_);
+        inFlight_ = -1;
+        if (errno != EEXIST) break;
     }
     if (fd_ < 0) throw Error::CreateFile(name_);
     // Held until the rename: while it is held, no clean-up anywhere takes the file for a dead one.
     ::flock(fd_, LOCK_EX | LOCK_NB);
-    inFlight_ = RegisterInFlight(dirfd_, temporary_);
     if (replacing_) {
         // The file keeps its owner (when we may give it), group and permissions, but never
         // setuid or setgid: a page is no program.

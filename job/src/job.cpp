@@ -4,6 +4,7 @@
 
 #include "orvanta/bmp.hpp"
 #include "orvanta/draw.hpp"
+#include "orvanta/memory.hpp"
 #include "orvanta/pdf.hpp"
 #include "orvanta/png.hpp"
 #include "orvanta/save.hpp"
@@ -64,6 +65,12 @@ bool Has(const TJobContext& context, TOutputFormat format) {
     return std::find(context.Formats.begin(), context.Formats.end(), format) != context.Formats.end();
 }
 
+// A job's pages take memory only as far as the machine can spare it.
+const TMachineMemory& MachineMemory() {
+    static const TMachineMemory memory;
+    return memory;
+}
+
 using TEncoders = std::vector<std::unique_ptr<TPageEncoder>>;
 
 TEncoders Encoders(const TJobContext& context) {
@@ -116,8 +123,12 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, measurer);
         const bool pixels =
             std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });
-        if (pixels) PaintPage(page, canvas);
-        else if (page.Failure) throw *page.Failure;
+        if (pixels) {
+            canvas.Surface().SetBudget(&MachineMemory());
+            PaintPage(page, canvas);
+        } else if (page.Failure) {
+            throw *page.Failure;
+        }
         TRenderedPage rendered{&page, std::nullopt};
         if (pixels) rendered.Pixels = canvas.Surface().View();
         for (const TPageEncoder* e : plan.Files)

@@ -26,14 +26,33 @@ struct TPixelView {
     }
 };
 
+// What a surface keeps while it takes a large page.
+class TMemoryHold {
+public:
+    virtual ~TMemoryHold() = default;
+};
+
+// Whether a large page may be taken: decided by the job (the machine's free memory, the
+// user's other jobs), asked by the surface before it allocates.
+class TMemoryBudget {
+public:
+    virtual ~TMemoryBudget() = default;
+    // Raises "Out of memory" when `bytes` cannot be had; the hold is kept while the pages
+    // are taken.
+    virtual std::unique_ptr<TMemoryHold> Reserve(std::uint64_t bytes) const = 0;
+};
+
 class TSurface {
 public:
     TSurface() = default;
 
     // Makes the surface exactly width x height (each >= 1). The pixels are left
     // unspecified (black when newly allocated); the pad bytes are zero.
-    // Raises "Out of memory" up front when the pixels cannot be had, without touching them.
+    // Raises "Out of memory" when the pixels cannot be had: a large page is refused by the
+    // budget before it is touched, or when it cannot be taken whole.
     void Resize(std::int32_t width, std::int32_t height);
+    // The budget large pages are asked of from now on; none: they are only taken whole.
+    void SetBudget(const TMemoryBudget* budget) noexcept { budget_ = budget; }
 
     std::int32_t Width() const noexcept { return width_; }
     std::int32_t Height() const noexcept { return height_; }
@@ -90,16 +109,11 @@ private:
         std::uint8_t* get() const noexcept { return data; }
     };
     Pages data_;
+    const TMemoryBudget* budget_ = nullptr;
     std::size_t capacity_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::size_t stride_ = 0;
 };
-
-// Bytes of memory this process can still take without being refused or killed:
-// the least of the system's available memory, the remaining allowance of every level of
-// its memory cgroup (v1 or v2) and the address-space limit's headroom. Used to refuse a
-// page up front.
-std::uint64_t AvailableMemoryBytes();
 
 } // namespace orvanta
