@@ -235,7 +235,11 @@ void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer&
 namespace {
 
 // Workers take months in order and hand them back made; the calling thread saves them in
-// order. A worker runs at most `ahead` months past the one being saved, so that a slow
+// order. Each worker has its own surface, canvas and text measurer: Qt documents QFont,
+// QFontMetrics and QImage as reentrant and QPainter on a QImage as usable outside the GUI
+// thread (text there needs fontconfig, which Debian's Qt uses), and its font cache is per
+// thread; nothing Qt-side is shared but the font database, which Qt guards itself. The
+// PDF writer's hash seed is fixed once per process, before any thread (pdf.cpp). A worker runs at most `ahead` months past the one being saved, so that a slow
 // month does not leave the rest of the year waiting as temporaries.
 class TMonthPool {
 public:
