@@ -116,3 +116,66 @@ TEST(MachineMemory, TooLargeForThisMachineIsRefusedUpFront) {
 }
 
 } // namespace
+
+// Cancelling a year keeps the months saved before it and nothing after: no month made
+// ahead by a worker, no temporary, no year document. Both the one-thread and the worker
+// loop, with a file a month and with the year's PDF.
+TEST(YearJob, CancelledBeforeAMonthKeepsOnlyTheMonthsBefore) {
+    struct TCase {
+        int jobs;
+        TOutputFormat format;
+        std::vector<std::string> kept;
+    };
+    const std::vector<TCase> cases = {
+        {1, TOutputFormat::Png, {"monat_February.png", "monat_January.png"}},
+        {3, TOutputFormat::Png, {"monat_February.png", "monat_January.png"}},
+        {3, TOutputFormat::Pdf, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.jobs);
+        const TTestFolder folder("orvanta-job", TestName() + std::to_string(c.jobs) + (c.kept.empty() ? "pdf" : ""));
+        const TOutputDirectory dir(folder.Path().string());
+        TPageRequest r;
+        r.Breite = r.Hoehe = 40;
+        TJobContext context;
+        context.Formats = {c.format};
+        std::int32_t starting = 0, asked = 0;
+        std::vector<std::int32_t> saved;
+        TYearObserver observer;
+        observer.MonthStarting = [&](std::int32_t m) { starting = m; };
+        observer.MonthSaved = [&](std::int32_t m, const std::string&) { saved.push_back(m); };
+        observer.Cancelled = [&] {
+            ++asked;
+            return starting == 3;
+        };
+        RunParallelYearJob(r, context, orvanta::testing::Fonts(), c.jobs, dir, observer);
+        EXPECT_EQ(asked, 3);
+        const std::vector<std::int32_t> before =
+            c.kept.empty() ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{1, 2};
+        EXPECT_EQ(saved, before);
+        EXPECT_EQ(folder.Names(), c.kept); // Names() lists hidden temporaries too
+    }
+}
+
+TEST(MonthJob, SavedUnderTheUsersNameInItsOneFormat) {
+    const TTestFolder folder("orvanta-job", TestName());
+    const TOutputDirectory dir(folder.Path().string());
+    TSurface surface;
+    TCanvas canvas(surface);
+    TJobContext context;
+    context.Formats = {TOutputFormat::Svg};
+    TPageRequest r;
+    r.Breite = r.Hoehe = 30;
+    EXPECT_EQ(RunMonthPageJob(r, context, orvanta::testing::Measurer(), canvas, dir, {}, "Mein Blatt.svg"),
+              std::vector<std::string>{"Mein Blatt.svg"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"Mein Blatt.svg"});
+    EXPECT_EQ(folder.Read("Mein Blatt.svg").substr(0, 5), "<?xml");
+    // Two formats cannot share one name.
+    context.Formats = {TOutputFormat::Svg, TOutputFormat::Png};
+    EXPECT_THROW(RunMonthPageJob(r, context, orvanta::testing::Measurer(), canvas, dir, {}, "x.svg"), std::logic_error);
+    // The name gets the checks of every name.
+    context.Formats = {TOutputFormat::Png};
+    EXPECT_EQ(orvanta::testing::ErrorText(
+                  [&] { RunMonthPageJob(r, context, orvanta::testing::Measurer(), canvas, dir, {}, "a/b.png"); }),
+              "Unable to create file \"a/b.png\"");
+}

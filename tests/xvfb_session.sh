@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced: start_window WORK PROGRAM LANG starts Xvfb on a display it picks itself, the
 # window program in WORK under that locale, and waits for its window. Sets DISPLAY,
-# x_pid, app_pid and win; the caller kills x_pid and app_pid when done.
+# x_pid, app_pid and win (Form1's client area, a window of its own between the menu bar
+# and the status bar; top is the frame's); the caller kills x_pid and app_pid when done.
 start_window() {
   local work=$1 program=$2 lang=$3
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
@@ -16,8 +17,11 @@ start_window() {
   app_pid=$!
   win=""
   for _ in $(seq 300); do
-    win=$(xdotool search --name '^Orvanta$' 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && return 0
+    top=$(xdotool search --name '^Orvanta$' 2>/dev/null | head -n 1 || true)
+    if [ -n "$top" ]; then
+      win=$(xwininfo -children -id "$top" | awk '/ 830x782\+/ {print $1; exit}')
+      [ -n "$win" ] && { win=$(printf '%d' "$win"); return 0; }
+    fi
     sleep 0.1
   done
   echo "FAIL: no window with the caption Orvanta: $(cat "$work/app.err")"

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.hpp"
 
-#include "form1.hpp"
+#include "main_window.hpp"
 
 #include "orvanta/job.hpp"
 
@@ -51,9 +51,9 @@ int RunApplication(int argc, char** argv) {
         if (ppi > 0) context.Render.PixelsPerInch = ppi;
     }
     context.Render.Palette = DesktopSystemPalette();
-    TForm1 Form1;
-    Form1.SetContext(context);
-    Form1.show();
+    TMainWindow window;
+    window.Form1->SetContext(context);
+    window.show();
     return QApplication::exec();
 }
 

@@ -160,6 +160,8 @@ void TForm1::Guard(F&& handler) {
     }
 }
 
+void TForm1::Guarded(const std::function<void()>& handler) { Guard(handler); }
+
 void TForm1::FormShow() {
     const TPageRequest defaults;
     ColorBox1->SetSelected(defaults.MonatFarbe);

@@ -77,6 +77,8 @@ public:
     std::function<bool(const QString& text)> ReportError;
     // How the program ends after Cancel or a failing report.
     std::function<void()> Terminate;
+    // Runs a handler of the window's frame with the same report of an escaped error.
+    void Guarded(const std::function<void()>& handler);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -21,12 +21,32 @@ TCanvas& TImage::Canvas() {
 }
 
 void TImage::SetPageSize(std::int32_t width, std::int32_t height) {
-    resize(width, height);
+    if (Fitted()) resize(fitArea_);
+    else resize(width, height);
     hasPicture_ = true;
+}
+
+void TImage::SetFitArea(QSize area) {
+    fitArea_ = area;
+    if (Fitted()) resize(area);
+    else if (hasPicture_ && surface_.Width() > 0) resize(surface_.Width(), surface_.Height());
+    update();
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
     if (!hasPicture_ || surface_.Width() == 0) return;
+    if (Fitted()) {
+        // The whole surface, its bottom-up rows turned over by the painter, no copy.
+        const QImage whole(surface_.Row(surface_.Height() - 1), surface_.Width(), surface_.Height(),
+                           static_cast<qsizetype>(surface_.Stride()), QImage::Format_BGR888);
+        const QSize shown = whole.size().scaled(size(), Qt::KeepAspectRatio);
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(0, shown.height());
+        p.scale(1, -1);
+        p.drawImage(QRect(QPoint(0, 0), shown), whole);
+        return;
+    }
     const QRect visible = event->rect() & QRect(0, 0, surface_.Width(), surface_.Height());
     if (visible.isEmpty()) return;
     // The surface's rows run bottom-up: wrap the visible rows where they lie, then flip

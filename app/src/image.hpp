@@ -23,8 +23,12 @@ public:
     const TSurface& Surface() const noexcept { return surface_; }
     // The budget the picture's large pages are asked of.
     void SetMemoryBudget(const TMemoryBudget* budget) noexcept { surface_.SetBudget(budget); }
-    // Sets the control's size to the page's.
+    // Sets the control's size to the page's (to the fitting area while fitted).
     void SetPageSize(std::int32_t width, std::int32_t height);
+    // Fitted: the control keeps `area` and shows the whole page scaled into it, smoothly,
+    // its aspect kept; an empty area goes back to one page pixel per screen pixel.
+    void SetFitArea(QSize area);
+    bool Fitted() const noexcept { return !fitArea_.isEmpty(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +37,7 @@ private:
     TSurface surface_;
     TCanvas canvas_{surface_};
     bool hasPicture_ = false;
+    QSize fitArea_;
 };
 
 } // namespace orvanta::app

@@ -113,7 +113,7 @@ struct TMonthPlan {
 };
 
 TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextMeasurer& measurer, TCanvas& canvas,
-                     const TOutputDirectory& dir, TResolvedPage& page) noexcept {
+                     const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName = {}) noexcept {
     TMadeMonth made;
     try {
         // What the request alone decides is refused before any memory is taken or drawn.
@@ -133,7 +133,8 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         if (pixels) rendered.Pixels = canvas.Surface().View();
         for (const TPageEncoder* e : plan.Files)
             made.Files.push_back(
-                WriteFile(*e, {&rendered, 1}, MonthImageFileName(page.MonthName, e->Extension()), dir));
+                WriteFile(*e, {&rendered, 1},
+                          fileName.empty() ? MonthImageFileName(page.MonthName, e->Extension()) : fileName, dir));
     } catch (...) { made.Failure = std::current_exception(); }
     return made;
 }
@@ -194,6 +195,7 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
     for (std::int32_t month = 1; month <= 12; ++month) {
         if (observer.MonthStarting) observer.MonthStarting(month);
         TMadeMonth made = make(month);
+        if (observer.Cancelled && observer.Cancelled()) return; // `made` goes unsaved
         SaveMade(made, [&](const std::string& name) {
             if (observer.MonthSaved) observer.MonthSaved(month, name);
         });
@@ -205,14 +207,17 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
 
 std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
                                          TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
-                                         const std::function<void(const std::string&)>& saved) {
+                                         const std::function<void(const std::string&)>& saved,
+                                         const std::string& fileName) {
+    if (!fileName.empty() && context.Formats.size() != 1)
+        throw std::logic_error("a month saved under a name of its own has one format");
     const TFlushAtEnd flush{dir};
     // A month alone is a file in every format, a document of one page included.
     const TEncoders encoders = Encoders(context);
     TMonthPlan plan{context, {}, {}};
     for (const auto& e : encoders) plan.Files.push_back(e.get());
     TResolvedPage page;
-    TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, page);
+    TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, page, fileName);
     std::vector<std::string> names;
     SaveMade(made, [&](const std::string& name) {
         names.push_back(name);

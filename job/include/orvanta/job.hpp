@@ -55,10 +55,12 @@ void PrepareJobProcess(const TOutputDirectory& dir);
 // Lays the requested page out with `measurer`, paints it on the canvas when a format
 // needs pixels, and saves it in dir in each of the context's formats; returns the file
 // names. Any error ends the job where it arises; the files saved before it are told to
-// `saved` (also called for each file of a job that succeeds).
+// `saved` (also called for each file of a job that succeeds). A `fileName` replaces the
+// month's own name, for a context of exactly one format (a user's "save as").
 std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
                                          TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
-                                         const std::function<void(const std::string&)>& saved = {});
+                                         const std::function<void(const std::string&)>& saved = {},
+                                         const std::string& fileName = {});
 
 struct TYearObserver {
     std::function<void(std::int32_t month)> MonthStarting; // before the job waits for a month
@@ -67,6 +69,9 @@ struct TYearObserver {
     std::function<void(std::int32_t month, const std::string& fileName)> MonthSaved;
     // A German note for the user that is no error (fewer workers than asked, say).
     std::function<void(const std::string& text)> Note;
+    // Asked before each month is saved: true ends the year there, no error; the months
+    // made but not saved and the year's document are discarded.
+    std::function<bool()> Cancelled;
 };
 
 // January to December of request.Jahr, drawn on the caller's canvas one after another, in

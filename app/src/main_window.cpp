@@ -1,0 +1,301 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "main_window.hpp"
+
+#include "orvanta/errors.hpp"
+#include "orvanta/events.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace orvanta::app {
+
+namespace {
+
+constexpr std::array<const char*, 4> kFilters = {"BMP-Bild (*.bmp)", "PNG-Bild (*.png)", "PDF-Dokument (*.pdf)",
+                                                 "SVG-Grafik (*.svg)"};
+
+QString Extension(TOutputFormat f) {
+    for (const auto& [name, format] : kFormatNames)
+        if (format == f) return QStringLiteral(".") + QString::fromLatin1(name.data(), 3);
+    return {};
+}
+
+// An error of a menu job, said in German with the place it concerns; the job's own
+// message follows.
+[[noreturn]] void Fail(const QString& what, const std::exception& e) {
+    throw std::runtime_error((what + QStringLiteral(": ")).toStdString() + e.what());
+}
+
+// "Jahr exportieren…": a folder and the formats, in one small dialog.
+std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& folder) {
+    const QString chosen = QFileDialog::getExistingDirectory(parent, QStringLiteral("Ordner für das Jahr"), folder);
+    if (chosen.isEmpty()) return std::nullopt;
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Jahr exportieren"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Formate für %1:").arg(chosen), &dialog));
+    std::vector<std::pair<QCheckBox*, TOutputFormat>> boxes;
+    for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
+        auto* box = new QCheckBox(QString::fromLatin1(kFilters[i]), &dialog);
+        box->setChecked(kFormatNames[i].second == TOutputFormat::Bmp);
+        layout->addWidget(box);
+        boxes.emplace_back(box, kFormatNames[i].second);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    TExportTarget target{chosen, {}};
+    for (const auto& [box, format] : boxes)
+        if (box->isChecked()) target.Formats.push_back(format);
+    if (target.Formats.empty()) return std::nullopt;
+    return target;
+}
+
+} // namespace
+
+QStringList SaveFilters() {
+    QStringList list;
+    for (const char* f : kFilters) list << QString::fromLatin1(f);
+    return list;
+}
+
+TSaveTarget SaveTargetFor(const QString& path, const QString& filter) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (const auto f = FormatByName(suffix.toStdString())) return {path, *f};
+    TOutputFormat format = TOutputFormat::Bmp;
+    for (std::size_t i = 0; i < kFilters.size(); ++i)
+        if (filter == QString::fromLatin1(kFilters[i])) format = kFormatNames[i].second;
+    return {path + Extension(format), format};
+}
+
+int CaptionRoom(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    const QStyle* style = button.style();
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
+    const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button);
+    return button.width() - margin - 2 * frame;
+}
+
+void FitCaptions(TForm1& form) {
+    for (QPushButton* b : form.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        QFont font = b->font();
+        while (QFontMetrics(font).horizontalAdvance(b->text()) > CaptionRoom(*b) && font.pointSizeF() > 6) {
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+            b->setFont(font);
+        }
+    }
+}
+
+TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent), store_(store) {
+    if (!store_) {
+        ownStore_ = std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("orvanta"));
+        store_ = ownStore_.get();
+    }
+    options_ = LoadMenuOptions(*store_);
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Orvanta"));
+    Form1 = new TForm1(this);
+    Form1->setFixedSize(830, 782);
+    // A window of its own in the window system, so that the client area can be found there.
+    Form1->setAttribute(Qt::WA_NativeWindow);
+    setCentralWidget(Form1);
+    FitCaptions(*Form1);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
+    SaveAsAction = file->addAction(QStringLiteral("&Speichern unter…"), this, &TMainWindow::SaveAs);
+    SaveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    ExportYearAction = file->addAction(QStringLiteral("&Jahr exportieren…"), this, &TMainWindow::ExportYear);
+    file->addSeparator();
+    QuitAction = file->addAction(QStringLiteral("&Beenden"), this, &QWidget::close);
+    QuitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu* page = menuBar()->addMenu(QStringLiteral("&Seite"));
+    PageAction = page->addAction(QStringLiteral("&Einstellungen…"), this, &TMainWindow::EditPage);
+    QMenu* marking = menuBar()->addMenu(QStringLiteral("&Feiertage"));
+    MarkingAction = marking->addAction(QStringLiteral("&Region und Kalender…"), this, &TMainWindow::EditMarking);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+    FitPreviewAction = view->addAction(QStringLiteral("Vorschau &einpassen"));
+    FitPreviewAction->setCheckable(true);
+    connect(FitPreviewAction, &QAction::toggled, this, &TMainWindow::FitPreview);
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+
+    ChooseSaveTarget = [this](const QString& suggested) -> std::optional<TSaveTarget> {
+        QString filter;
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter"), suggested,
+                                                          SaveFilters().join(QStringLiteral(";;")), &filter);
+        if (path.isEmpty()) return std::nullopt;
+        return SaveTargetFor(path, filter);
+    };
+    ChooseExportTarget = [this](const QString& folder) { return AskExportTarget(this, folder); };
+    EditPageOptions = [this](TMenuOptions& o) {
+        TPageDialog dialog(o, this);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        dialog.Store(o);
+        return true;
+    };
+    EditMarkingOptions = [this](TMenuOptions& o) {
+        TMarkingDialog dialog(o, this);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        dialog.Store(o);
+        return true;
+    };
+
+    // The client area keeps its size; the window is the bars' height taller.
+    move(561, 193);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TMainWindow::~TMainWindow() = default;
+
+TRequestSettings TMainWindow::Settings() const { return ApplyMenuOptions(Form1->ReadSettings(), options_); }
+
+TPreparedRequest TMainWindow::Prepare(const TRequestSettings& settings, TJobContext& context) const {
+    TPreparedRequest prepared = PrepareRequest(settings);
+    TPageRequest& r = prepared.Page;
+    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, LocalZoneName(std::getenv("TZ")));
+    context = Form1->Context();
+    ApplyOutput(prepared, context);
+    return prepared;
+}
+
+void TMainWindow::Remember() { SaveMenuOptions(options_, *store_); }
+
+void TMainWindow::ShowSaved(const QStringList& paths, const QString& prefix) {
+    QString text = prefix;
+    if (paths.isEmpty()) text += QStringLiteral("Keine Datei gespeichert.");
+    else text += QStringLiteral("Gespeichert: ") + paths.join(QStringLiteral(", "));
+    statusBar()->showMessage(text);
+}
+
+void TMainWindow::SaveAs() {
+    QStringList written;
+    Form1->Guarded([&] {
+        const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;
+        const QString monthName = QString::fromStdString(
+            Form1->Context().MonthNames[static_cast<std::size_t>(Form1->SpinEdit4->Value() - 1)]);
+        const auto target = ChooseSaveTarget(QDir(folder).filePath(QStringLiteral("monat_") + monthName));
+        if (!target) return;
+        const QFileInfo info(target->Path);
+        const QString where = info.absoluteFilePath();
+        TRequestSettings settings = Settings();
+        settings.Formats = {target->Format};
+        TJobContext context;
+        const TPreparedRequest prepared = Prepare(settings, context);
+        try {
+            const TOutputDirectory dir(info.absolutePath().toStdString());
+            Form1->Image1->SetPageSize(prepared.Page.Breite, prepared.Page.Hoehe);
+            RunMonthPageJob(
+                prepared.Page, context, measurer_, Form1->Image1->Canvas(), dir,
+                [&](const std::string& name) { written << QString::fromStdString(dir.PathOf(name)); },
+                info.fileName().toStdString());
+        } catch (const std::exception& e) { Fail(QStringLiteral("„%1“ ließ sich nicht speichern").arg(where), e); }
+        options_.OutputFolder = info.absolutePath();
+        Remember();
+    });
+    Form1->Image1->update();
+    if (!written.isEmpty()) ShowSaved(written);
+}
+
+void TMainWindow::ExportYear() {
+    QStringList written;
+    QStringList monthsWritten;
+    bool cancelled = false;
+    Form1->Guarded([&] {
+        const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;
+        const auto target = ChooseExportTarget(folder);
+        if (!target) return;
+        TRequestSettings settings = Settings();
+        settings.Formats = target->Formats;
+        TJobContext context;
+        TPreparedRequest prepared = Prepare(settings, context);
+        const TMonthNames& names = context.MonthNames;
+
+        QProgressDialog progress(QStringLiteral("Das Jahr wird gezeichnet…"), QStringLiteral("&Abbrechen"), 0, 12,
+                                 this);
+        progress.setObjectName(QStringLiteral("YearProgress"));
+        progress.setWindowTitle(QStringLiteral("Jahr exportieren"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        TYearObserver observer;
+        observer.MonthStarting = [&](std::int32_t month) {
+            progress.setLabelText(QStringLiteral("%1 %2 …")
+                                      .arg(QString::fromStdString(names[static_cast<std::size_t>(month - 1)]))
+                                      .arg(prepared.Page.Jahr));
+            progress.setValue(month - 1);
+            if (ProgressShown) ProgressShown(progress, month);
+        };
+        observer.Cancelled = [&] {
+            QCoreApplication::processEvents();
+            cancelled = progress.wasCanceled();
+            return cancelled;
+        };
+        observer.MonthSaved = [&](std::int32_t month, const std::string& name) {
+            written << QDir(target->Folder).absoluteFilePath(QString::fromStdString(name));
+            if (month > 0) {
+                const QString m = QString::fromStdString(names[static_cast<std::size_t>(month - 1)]);
+                if (monthsWritten.isEmpty() || monthsWritten.back() != m) monthsWritten << m;
+            }
+        };
+        try {
+            const TOutputDirectory dir(QDir(target->Folder).absolutePath().toStdString());
+            RunParallelYearJob(prepared.Page, context, fonts_, UsableProcessorCount(), dir, observer);
+        } catch (const std::exception& e) {
+            ShowSaved(written, QStringLiteral("Fehler. "));
+            Fail(QStringLiteral("Das Jahr ließ sich nicht in „%1“ speichern").arg(target->Folder), e);
+        }
+        progress.setValue(12);
+        options_.OutputFolder = QDir(target->Folder).absolutePath();
+        Remember();
+        QString prefix;
+        if (cancelled)
+            prefix = monthsWritten.isEmpty() ? QStringLiteral("Abgebrochen, kein Monat gespeichert. ")
+                                             : QStringLiteral("Abgebrochen; gespeichert sind %1. ")
+                                                   .arg(monthsWritten.join(QStringLiteral(", ")));
+        ShowSaved(written, prefix);
+    });
+}
+
+void TMainWindow::EditPage() {
+    Form1->Guarded([this] {
+        TMenuOptions o = options_;
+        if (!EditPageOptions(o)) return;
+        PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), o)); // a combination it refuses is said now
+        options_ = o;
+        Remember();
+    });
+}
+
+void TMainWindow::EditMarking() {
+    Form1->Guarded([this] {
+        TMenuOptions o = options_;
+        if (!EditMarkingOptions(o)) return;
+        options_ = o;
+        Remember();
+    });
+}
+
+void TMainWindow::FitPreview(bool on) { Form1->Image1->SetFitArea(on ? QSize(680, 464) : QSize()); }
+
+} // namespace orvanta::app

@@ -1,0 +1,93 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frame around Form1: the menu bar above its client area, the status bar below, so
+// that Form1 and its 22 components stay as they are and the window grows by the bars.
+// The menus' jobs take Form1's settings, lay the menus' options over them and go through
+// the same request policy and jobs as the command line; their errors reach Form1's one
+// error report.
+#pragma once
+
+#include "form1.hpp"
+#include "menu_options.hpp"
+
+#include "orvanta/formats.hpp"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QProgressDialog;
+class QSettings;
+
+namespace orvanta::app {
+
+// A file the user named, and the format it is saved in.
+struct TSaveTarget {
+    QString Path;
+    TOutputFormat Format = TOutputFormat::Bmp;
+};
+// The format of a chosen path: its extension when it is one of the four, else the
+// filter's, whose extension is then appended.
+TSaveTarget SaveTargetFor(const QString& path, const QString& filter);
+// The file dialog's filters, in the order of the formats.
+QStringList SaveFilters();
+
+struct TExportTarget {
+    QString Folder;
+    std::vector<TOutputFormat> Formats;
+};
+
+class TMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Options are read from and remembered in `store` (the user's settings when null).
+    explicit TMainWindow(QSettings* store = nullptr, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    TForm1* Form1;
+    QAction* SaveAsAction;
+    QAction* ExportYearAction;
+    QAction* QuitAction;
+    QAction* PageAction;
+    QAction* MarkingAction;
+    QAction* FitPreviewAction;
+
+    void SaveAs();
+    void ExportYear();
+    void EditPage();
+    void EditMarking();
+    void FitPreview(bool on);
+
+    const TMenuOptions& Options() const noexcept { return options_; }
+    // The settings a menu job runs with: Form1's, with the menus' options.
+    TRequestSettings Settings() const;
+
+    // The dialogs, replaceable so that tests are not blocked by a modal box.
+    std::function<std::optional<TSaveTarget>(const QString& suggested)> ChooseSaveTarget;
+    std::function<std::optional<TExportTarget>(const QString& folder)> ChooseExportTarget;
+    std::function<bool(TMenuOptions& options)> EditPageOptions;
+    std::function<bool(TMenuOptions& options)> EditMarkingOptions;
+    // Told each month the progress dialog shows (tests cancel through it).
+    std::function<void(QProgressDialog& progress, std::int32_t month)> ProgressShown;
+
+private:
+    void Remember();
+    void ShowSaved(const QStringList& paths, const QString& prefix = {});
+    // The prepared request with its marked days, and its context, as the command line makes them.
+    TPreparedRequest Prepare(const TRequestSettings& settings, TJobContext& context) const;
+    TMenuOptions options_;
+    QSettings* store_;
+    std::unique_ptr<QSettings> ownStore_;
+    TFontEngineSession fonts_;
+    TFontEngineMeasurer measurer_{fonts_};
+};
+
+// Shrinks the font of each of Form1's buttons whose caption would not show whole in it.
+void FitCaptions(TForm1& form);
+// The width a push button leaves its caption.
+int CaptionRoom(const QPushButton& button);
+
+} // namespace orvanta::app

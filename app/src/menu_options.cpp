@@ -1,0 +1,222 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "menu_options.hpp"
+
+#include "orvanta/holidays.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace orvanta::app {
+
+TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions& options) {
+    if (options.Paper) {
+        settings.Paper = PaperByName(*options.Paper);
+        settings.SizeGiven = !settings.Paper; // an unknown remembered name: the window's size
+    }
+    settings.Landscape = settings.Paper && options.Landscape;
+    settings.Dpi = options.Dpi;
+    settings.Page.Layout.CenterTexts = options.CenterTexts;
+    settings.Page.Layout.LineWidth = options.LineWidth;
+    settings.HolidayRegion = options.Region;
+    settings.EventFiles = options.EventFiles;
+    settings.Page.Marking.ShowNames = options.ShowNames;
+    settings.Page.Marking.SaturdayColor = options.SaturdayColor;
+    settings.Page.Marking.SundayColor = options.SundayColor;
+    settings.Page.Marking.HolidayColor = options.HolidayColor;
+    return settings;
+}
+
+TMenuOptions LoadMenuOptions(QSettings& store) {
+    TMenuOptions o;
+    const QString paper = store.value(QStringLiteral("Seite/Papier")).toString();
+    if (PaperByName(paper.toStdString())) o.Paper = paper.toStdString();
+    o.Landscape = store.value(QStringLiteral("Seite/Querformat"), false).toBool();
+    if (const int dpi = store.value(QStringLiteral("Seite/Dpi"), 0).toInt(); dpi > 0) o.Dpi = dpi;
+    const QString region = store.value(QStringLiteral("Feiertage/Region")).toString();
+    if (auto r = HolidayRegion(region.toStdString())) o.Region = *r;
+    for (const QString& f : store.value(QStringLiteral("Feiertage/Kalenderdateien")).toStringList())
+        o.EventFiles.push_back(f.toStdString());
+    o.OutputFolder = store.value(QStringLiteral("Datei/Ausgabeordner")).toString();
+    return o;
+}
+
+void SaveMenuOptions(const TMenuOptions& o, QSettings& store) {
+    store.setValue(QStringLiteral("Seite/Papier"), o.Paper ? QString::fromStdString(*o.Paper) : QString());
+    store.setValue(QStringLiteral("Seite/Querformat"), o.Landscape);
+    store.setValue(QStringLiteral("Seite/Dpi"), o.Dpi.value_or(0));
+    store.setValue(QStringLiteral("Feiertage/Region"), o.Region ? QString::fromStdString(*o.Region) : QString());
+    QStringList files;
+    for (const std::string& f : o.EventFiles) files << QString::fromStdString(f);
+    store.setValue(QStringLiteral("Feiertage/Kalenderdateien"), files);
+    store.setValue(QStringLiteral("Datei/Ausgabeordner"), o.OutputFolder);
+    store.sync();
+}
+
+namespace {
+
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Abbrechen"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+// "keine" and the colour boxes' 51 names; the item data is the colour.
+QComboBox* ColorChoice(QWidget* parent, const char* name, std::optional<TColor> current) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->addItem(QStringLiteral("keine"));
+    for (const TNamedColor& c : NamedColors)
+        box->addItem(QString::fromUtf8(c.Name.data(), static_cast<qsizetype>(c.Name.size())),
+                     QVariant::fromValue(c.Value));
+    if (current) {
+        const int i = box->findData(QVariant::fromValue(*current));
+        box->setCurrentIndex(i >= 0 ? i : 0);
+    }
+    return box;
+}
+
+std::optional<TColor> ChosenColor(const QComboBox* box) {
+    if (box->currentIndex() <= 0) return std::nullopt;
+    return box->currentData().value<TColor>();
+}
+
+} // namespace
+
+TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("PageDialog"));
+    setWindowTitle(QStringLiteral("Seite"));
+    auto* outer = new QVBoxLayout(this);
+    form_ = new QFormLayout;
+    outer->addLayout(form_);
+
+    paper_ = new QComboBox(this);
+    paper_->setObjectName(QStringLiteral("Paper"));
+    paper_->addItem(QStringLiteral("Freie Größe (Höhe und Breite im Fenster)"));
+    for (const TPaper& p : kPapers) {
+        const QString name = QString::fromLatin1(p.Name.data(), static_cast<qsizetype>(p.Name.size()));
+        paper_->addItem(name, name);
+    }
+    if (options.Paper) paper_->setCurrentIndex(std::max(0, paper_->findData(QString::fromStdString(*options.Paper))));
+    form_->addRow(QStringLiteral("&Papier:"), paper_);
+
+    landscape_ = new QCheckBox(QStringLiteral("&Querformat"), this);
+    landscape_->setObjectName(QStringLiteral("Landscape"));
+    landscape_->setChecked(options.Landscape);
+    form_->addRow(QString(), landscape_);
+    // Landscape only turns a paper.
+    const auto follow = [this] { landscape_->setEnabled(paper_->currentIndex() > 0); };
+    connect(paper_, &QComboBox::currentIndexChanged, this, follow);
+    follow();
+
+    dpi_ = new QSpinBox(this);
+    dpi_->setObjectName(QStringLiteral("Dpi"));
+    dpi_->setRange(0, 9600);
+    dpi_->setSpecialValueText(QStringLiteral("Vorgabe (300 mit Papier, sonst Bildschirm)"));
+    dpi_->setValue(options.Dpi.value_or(0));
+    form_->addRow(QStringLiteral("&Auflösung (dpi):"), dpi_);
+
+    lineWidth_ = new QSpinBox(this);
+    lineWidth_->setObjectName(QStringLiteral("LineWidth"));
+    lineWidth_->setRange(1, 1000);
+    lineWidth_->setValue(options.LineWidth);
+    form_->addRow(QStringLiteral("&Linienbreite (Pixel):"), lineWidth_);
+
+    center_ = new QCheckBox(QStringLiteral("Texte &zentrieren"), this);
+    center_->setObjectName(QStringLiteral("CenterTexts"));
+    center_->setChecked(options.CenterTexts);
+    form_->addRow(QString(), center_);
+
+    outer->addWidget(OkCancel(this));
+}
+
+void TPageDialog::Store(TMenuOptions& options) const {
+    options.Paper =
+        paper_->currentIndex() > 0 ? std::optional(paper_->currentData().toString().toStdString()) : std::nullopt;
+    options.Landscape = options.Paper && landscape_->isChecked();
+    options.Dpi = dpi_->value() > 0 ? std::optional(dpi_->value()) : std::nullopt;
+    options.LineWidth = lineWidth_->value();
+    options.CenterTexts = center_->isChecked();
+}
+
+TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("MarkingDialog"));
+    setWindowTitle(QStringLiteral("Feiertage"));
+    ChooseEventFiles = [](QWidget* p) {
+        return QFileDialog::getOpenFileNames(p, QStringLiteral("iCalendar-Dateien hinzufügen"), QString(),
+                                             QStringLiteral("iCalendar (*.ics);;Alle Dateien (*)"));
+    };
+    auto* outer = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    outer->addLayout(form);
+
+    region_ = new QComboBox(this);
+    region_->setObjectName(QStringLiteral("Region"));
+    region_->addItem(QStringLiteral("keine"));
+    for (std::string_view r : kHolidayRegions) {
+        const QString name = QString::fromLatin1(r.data(), static_cast<qsizetype>(r.size()));
+        region_->addItem(name, name);
+    }
+    if (options.Region)
+        region_->setCurrentIndex(std::max(0, region_->findData(QString::fromStdString(*options.Region))));
+    form->addRow(QStringLiteral("&Region:"), region_);
+
+    files_ = new QListWidget(this);
+    files_->setObjectName(QStringLiteral("EventFiles"));
+    for (const std::string& f : options.EventFiles) files_->addItem(QString::fromStdString(f));
+    auto* add = new QPushButton(QStringLiteral("&Hinzufügen…"), this);
+    add->setObjectName(QStringLiteral("AddEventFiles"));
+    auto* remove = new QPushButton(QStringLiteral("&Entfernen"), this);
+    remove->setObjectName(QStringLiteral("RemoveEventFile"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        for (const QString& f : ChooseEventFiles(this))
+            if (files_->findItems(f, Qt::MatchExactly).isEmpty()) files_->addItem(f);
+    });
+    connect(remove, &QPushButton::clicked, this, [this] { delete files_->currentItem(); });
+    auto* fileButtons = new QHBoxLayout;
+    fileButtons->addWidget(add);
+    fileButtons->addWidget(remove);
+    auto* fileBox = new QVBoxLayout;
+    fileBox->addWidget(files_);
+    fileBox->addLayout(fileButtons);
+    form->addRow(QStringLiteral("&iCalendar-Dateien:"), fileBox);
+
+    names_ = new QCheckBox(QStringLiteral("&Namen unter den Tageszahlen"), this);
+    names_->setObjectName(QStringLiteral("ShowNames"));
+    names_->setChecked(options.ShowNames);
+    form->addRow(QString(), names_);
+
+    saturday_ = ColorChoice(this, "SaturdayColor", options.SaturdayColor);
+    form->addRow(QStringLiteral("&Samstage:"), saturday_);
+    sunday_ = ColorChoice(this, "SundayColor", options.SundayColor);
+    form->addRow(QStringLiteral("S&onntage:"), sunday_);
+    holiday_ = ColorChoice(this, "HolidayColor", options.HolidayColor);
+    form->addRow(QStringLiteral("&Markierte Tage (keine: rot):"), holiday_);
+
+    outer->addWidget(OkCancel(this));
+}
+
+void TMarkingDialog::Store(TMenuOptions& options) const {
+    options.Region =
+        region_->currentIndex() > 0 ? std::optional(region_->currentData().toString().toStdString()) : std::nullopt;
+    options.EventFiles.clear();
+    for (int i = 0; i < files_->count(); ++i) options.EventFiles.push_back(files_->item(i)->text().toStdString());
+    options.ShowNames = names_->isChecked();
+    options.SaturdayColor = ChosenColor(saturday_);
+    options.SundayColor = ChosenColor(sunday_);
+    options.HolidayColor = ChosenColor(holiday_);
+}
+
+} // namespace orvanta::app

@@ -1,0 +1,378 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's frame, headless: every menu action, its dialogs replaced so that no modal
+// box blocks, its files against the command line's, its errors in the one report.
+#include "main_window.hpp"
+#include "process.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+using namespace orvanta;
+using namespace orvanta::app;
+
+Q_DECLARE_METATYPE(TMenuOptions)
+
+namespace {
+
+std::string ReadFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const QString kEvents = QStringLiteral(ORVANTA_TEST_DATA "/events/");
+
+} // namespace
+
+class MenuTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QSettings> store;
+    std::unique_ptr<TMainWindow> window;
+    QStringList reported;
+
+    void Open() {
+        window = std::make_unique<TMainWindow>(store.get());
+        window->Form1->ReportError = [this](const QString& text) {
+            reported << text;
+            return true;
+        };
+        window->Form1->Terminate = [] { QFAIL("the program would end"); };
+        window->Form1->SetContext(ContextFromEnvironment());
+        window->show();
+    }
+    QString File(const QString& name) const { return dir->filePath(name); }
+    QString Status() const { return window->statusBar()->currentMessage(); }
+    void SaveTo(const QString& path, TOutputFormat format) {
+        window->ChooseSaveTarget = [=](const QString&) { return std::optional(TSaveTarget{path, format}); };
+        window->SaveAsAction->trigger();
+    }
+    void SetOptions(const TMenuOptions& o) {
+        window->EditPageOptions = [o](TMenuOptions& target) {
+            const QString folder = target.OutputFolder;
+            target = o;
+            target.OutputFolder = folder;
+            return true;
+        };
+        window->PageAction->trigger();
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("LANG", "C.UTF-8");
+        qputenv("SOURCE_DATE_EPOCH", "1700000000");
+        qputenv("TZ", "Europe/Berlin");
+    }
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        store = std::make_unique<QSettings>(dir->filePath(QStringLiteral("orvanta.conf")), QSettings::IniFormat);
+        reported.clear();
+        Open();
+    }
+    void cleanup() {
+        window.reset();
+        store.reset();
+        dir.reset();
+    }
+
+    void frameAroundTheUnchangedClientArea() {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Orvanta"));
+        QCOMPARE(window->Form1->geometry(), QRect(0, window->menuBar()->height(), 830, 782));
+        QCOMPARE(window->height(), 782 + window->menuBar()->height() + window->statusBar()->height());
+        QCOMPARE(window->Form1->Button2->geometry(), QRect(24, 136, 232, 43));
+        QStringList menus;
+        for (QAction* a : window->menuBar()->actions()) menus << a->text();
+        QCOMPARE(menus, (QStringList{"&Datei", "&Seite", "&Feiertage", "&Ansicht"}));
+        QCOMPARE(window->SaveAsAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(window->QuitAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QVERIFY(window->FitPreviewAction->isCheckable() && !window->FitPreviewAction->isChecked());
+    }
+
+    // Every caption of Form1's buttons shows whole in its button.
+    void captionsFit() {
+        const auto buttons = window->Form1->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(buttons.size(), 7);
+        for (const QPushButton* b : buttons) {
+            const int needed = QFontMetrics(b->font()).horizontalAdvance(b->text());
+            QVERIFY2(needed <= CaptionRoom(*b), qPrintable(b->text()));
+            QVERIFY(b->font().pointSizeF() >= 6);
+        }
+    }
+
+    void saveTargets_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("format");
+        const QStringList f = SaveFilters();
+        QTest::addRow("extension wins") << "a/b.PNG" << f[0] << "a/b.PNG" << int(TOutputFormat::Png);
+        QTest::addRow("filter adds one") << "a/b" << f[2] << "a/b.pdf" << int(TOutputFormat::Pdf);
+        QTest::addRow("other suffix") << "a/b.txt" << f[3] << "a/b.txt.svg" << int(TOutputFormat::Svg);
+    }
+    void saveTargets() {
+        QFETCH(QString, path);
+        QFETCH(QString, filter);
+        const TSaveTarget t = SaveTargetFor(path, filter);
+        QTEST(t.Path, "file");
+        QTEST(int(t.Format), "format");
+    }
+
+    // The same settings give the same bytes as orvanta-cli, in every format.
+    void saveAsMatchesTheCommandLine_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<TMenuOptions>("options");
+        QTest::addColumn<QStringList>("cli");
+        TMenuOptions o;
+        QTest::addRow("bmp") << int(TOutputFormat::Bmp) << 2017 << o << QStringList{"--format=bmp"};
+        o.Paper = "A6";
+        o.Landscape = true;
+        o.Dpi = 100;
+        QTest::addRow("png paper") << int(TOutputFormat::Png) << 2017 << o
+                                   << QStringList{"--format=png", "--paper=A6", "--landscape", "--dpi=100"};
+        o = {};
+        o.Region = "DE-BY";
+        o.ShowNames = true;
+        o.CenterTexts = true;
+        o.LineWidth = 3;
+        o.SaturdayColor = TColor{0xFF0000}; // clBlue
+        o.SundayColor = clRed;
+        QTest::addRow("pdf holidays") << int(TOutputFormat::Pdf) << 2017 << o
+                                      << QStringList{
+                                             "--format=pdf",        "--holidays=DE-BY", "--names",
+                                             "--align=center",      "--line-width=3",   "--saturday-color=clBlue",
+                                             "--sunday-color=clRed"};
+        o = {};
+        o.EventFiles = {(kEvents + "family.ics").toStdString()};
+        o.HolidayColor = TColor{0x008000}; // clGreen
+        o.ShowNames = true;
+        QTest::addRow("svg events") << int(TOutputFormat::Svg) << 2026 << o
+                                    << QStringList{"--format=svg", "--events=" + kEvents + "family.ics",
+                                                   "--holiday-color=clGreen", "--names"};
+    }
+    void saveAsMatchesTheCommandLine() {
+        QFETCH(int, format);
+        QFETCH(int, year);
+        QFETCH(TMenuOptions, options);
+        QFETCH(QStringList, cli);
+        window->Form1->SpinEdit3->SetValue(year);
+        SetOptions(options);
+        QVERIFY(reported.isEmpty());
+        const QString mine = File(QStringLiteral("Mein Blatt"));
+        SaveTo(mine, static_cast<TOutputFormat>(format));
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(Status(), QStringLiteral("Gespeichert: ") + mine);
+
+        QTemporaryDir cliDir;
+        std::vector<std::string> args{"--year=" + std::to_string(year)};
+        for (const QString& a : cli) args.push_back(a.toStdString());
+        const auto run =
+            orvanta::testing::RunProcess(ORVANTA_CLI, args, cliDir.path().toStdString(),
+                                         {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin"});
+        QCOMPARE(run.status, 0);
+        const QString ext = QString::fromLatin1(kFormatNames[static_cast<std::size_t>(format)].first.data(), 3);
+        const std::string expected = ReadFile(cliDir.filePath("monat_January." + ext));
+        QVERIFY(!expected.empty());
+        QVERIFY(ReadFile(mine) == expected);
+        // The folder is remembered for the next dialog.
+        QCOMPARE(window->Options().OutputFolder, dir->path());
+    }
+
+    void saveAsErrorsAreReportedInGerman() {
+        SaveTo(File(QStringLiteral("fehlt/blatt.png")), TOutputFormat::Png);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].startsWith("„" + File("fehlt/blatt.png") + "“ ließ sich nicht speichern: "),
+                 qPrintable(reported[0]));
+        QVERIFY(Status().isEmpty());
+
+        TMenuOptions o;
+        o.EventFiles = {(kEvents + "broken.ics").toStdString()};
+        window->EditMarkingOptions = [o](TMenuOptions& target) {
+            target.EventFiles = o.EventFiles;
+            return true;
+        };
+        window->MarkingAction->trigger();
+        SaveTo(File(QStringLiteral("blatt.png")), TOutputFormat::Png);
+        QCOMPARE(reported.size(), 2);
+        QVERIFY2(reported[1].contains("broken.ics"), qPrintable(reported[1]));
+        QVERIFY(!QFile::exists(File("blatt.png")));
+        // A dialog cancelled does nothing.
+        window->ChooseSaveTarget = [](const QString&) { return std::optional<TSaveTarget>(); };
+        window->SaveAsAction->trigger();
+        QCOMPARE(reported.size(), 2);
+    }
+
+    void exportYear() {
+        window->Form1->SpinEdit1->SetValue(60);
+        window->Form1->SpinEdit2->SetValue(60);
+        window->ChooseExportTarget = [this](const QString&) {
+            return std::optional(TExportTarget{dir->path(), {TOutputFormat::Png, TOutputFormat::Pdf}});
+        };
+        QStringList labels;
+        window->ProgressShown = [&](QProgressDialog& p, std::int32_t) { labels << p.labelText(); };
+        window->ExportYearAction->trigger();
+        QVERIFY(reported.isEmpty());
+        QCOMPARE(labels.size(), 12);
+        QCOMPARE(labels[2], QStringLiteral("March 2017 …"));
+        const QStringList files = QDir(dir->path()).entryList({"*.png", "*.pdf"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 13);
+        QVERIFY(Status().contains(File("monat_December.png")));
+        QVERIFY(Status().contains(File("jahr_2017.pdf")));
+    }
+
+    void exportYearCancelled() {
+        window->ChooseExportTarget = [this](const QString&) {
+            return std::optional(TExportTarget{dir->path(), {TOutputFormat::Bmp, TOutputFormat::Pdf}});
+        };
+        window->ProgressShown = [](QProgressDialog& p, std::int32_t month) {
+            if (month == 3) p.cancel();
+        };
+        window->ExportYearAction->trigger();
+        QVERIFY(reported.isEmpty());
+        QCOMPARE(QDir(dir->path()).entryList({"monat_*", "jahr_*", ".*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"monat_February.bmp", "monat_January.bmp"}));
+        QCOMPARE(Status(), QStringLiteral("Abgebrochen; gespeichert sind January, February. Gespeichert: ") +
+                               File("monat_January.bmp") + ", " + File("monat_February.bmp"));
+    }
+
+    void exportYearIntoAMissingFolder() {
+        window->ChooseExportTarget = [this](const QString&) {
+            return std::optional(TExportTarget{File("fehlt"), {TOutputFormat::Bmp}});
+        };
+        window->ExportYearAction->trigger();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].startsWith("Das Jahr ließ sich nicht in „" + File("fehlt") + "“ speichern: "),
+                 qPrintable(reported[0]));
+    }
+
+    void pageDialog() {
+        TMenuOptions o;
+        TPageDialog dialog(o);
+        auto* paper = dialog.findChild<QComboBox*>("Paper");
+        QVERIFY(!dialog.findChild<QCheckBox*>("Landscape")->isEnabled()); // no paper, nothing to turn
+        paper->setCurrentIndex(paper->findText("A5"));
+        dialog.findChild<QCheckBox*>("Landscape")->setChecked(true);
+        dialog.findChild<QSpinBox*>("Dpi")->setValue(150);
+        dialog.findChild<QSpinBox*>("LineWidth")->setValue(4);
+        dialog.findChild<QCheckBox*>("CenterTexts")->setChecked(true);
+        dialog.Store(o);
+        QCOMPARE(o.Paper, std::optional<std::string>("A5"));
+        QVERIFY(o.Landscape && o.CenterTexts);
+        QCOMPARE(o.Dpi, std::optional(150));
+        QCOMPARE(o.LineWidth, 4);
+        const TPreparedRequest p = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        QCOMPARE(p.Page.Breite, PaperPixels(210, 150));
+        QCOMPARE(p.Page.Hoehe, PaperPixels(148, 150));
+
+        // A combination the policy refuses is said at once and not taken.
+        TMenuOptions tooBig;
+        tooBig.Paper = "A3";
+        tooBig.Dpi = 9600;
+        SetOptions(tooBig);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].contains("keine Seite von 1 bis 99999 Pixeln"), qPrintable(reported[0]));
+        QCOMPARE(window->Options(), TMenuOptions{});
+    }
+
+    void markingDialog() {
+        TMenuOptions o;
+        o.EventFiles = {"a.ics"};
+        TMarkingDialog dialog(o);
+        dialog.ChooseEventFiles = [](QWidget*) { return QStringList{"b.ics", "a.ics", "c.ics"}; };
+        auto* region = dialog.findChild<QComboBox*>("Region");
+        QCOMPARE(region->count(), 1 + static_cast<int>(kHolidayRegions.size()));
+        region->setCurrentIndex(region->findText("AT"));
+        dialog.findChild<QPushButton*>("AddEventFiles")->click();
+        auto* files = dialog.findChild<QListWidget*>("EventFiles");
+        QCOMPARE(files->count(), 3); // a.ics is listed once
+        files->setCurrentRow(0);
+        dialog.findChild<QPushButton*>("RemoveEventFile")->click();
+        dialog.findChild<QCheckBox*>("ShowNames")->setChecked(true);
+        auto* sunday = dialog.findChild<QComboBox*>("SundayColor");
+        sunday->setCurrentIndex(sunday->findText("clMaroon"));
+        dialog.Store(o);
+        QCOMPARE(o.Region, std::optional<std::string>("AT"));
+        QCOMPARE(o.EventFiles, (std::vector<std::string>{"b.ics", "c.ics"}));
+        QVERIFY(o.ShowNames);
+        QCOMPARE(o.SundayColor, std::optional<TColor>(0x000080) /* clMaroon */);
+        QCOMPARE(o.SaturdayColor, std::optional<TColor>());
+    }
+
+    // Region, iCalendar files, paper and output folder come back in the next run; Form1's
+    // controls start as always.
+    void settingsRemembered() {
+        TMenuOptions o;
+        o.Paper = "Letter";
+        o.Region = "DE-HH";
+        o.EventFiles = {(kEvents + "family.ics").toStdString()};
+        SetOptions(o);
+        window->EditMarkingOptions = [o](TMenuOptions& t) {
+            t.Region = o.Region;
+            t.EventFiles = o.EventFiles;
+            return true;
+        };
+        window->MarkingAction->trigger();
+        SaveTo(File("x.svg"), TOutputFormat::Svg);
+        QVERIFY(reported.isEmpty());
+        window.reset();
+        store = std::make_unique<QSettings>(dir->filePath(QStringLiteral("orvanta.conf")), QSettings::IniFormat);
+        Open();
+        QCOMPARE(window->Options().Paper, o.Paper);
+        QCOMPARE(window->Options().Region, o.Region);
+        QCOMPARE(window->Options().EventFiles, o.EventFiles);
+        QCOMPARE(window->Options().OutputFolder, dir->path());
+        QCOMPARE(window->Form1->SpinEdit1->Value(), 500);
+        QCOMPARE(window->Form1->ColorBox1->Selected(), clGray);
+    }
+
+    void fitPreview() {
+        window->Form1->SpinEdit1->SetValue(1000);
+        window->Form1->SpinEdit2->SetValue(2000);
+        window->Form1->Button2->click();
+        TImage* image = window->Form1->Image1;
+        QCOMPARE(image->size(), QSize(2000, 1000));
+        window->FitPreviewAction->trigger();
+        QCOMPARE(image->size(), QSize(680, 464));
+        // The whole page in 680 x 340, smooth: the page's bottom-right corner shows.
+        const QImage shot = image->grab().toImage();
+        const QImage expected = QImage(image->Surface().Row(999), 2000, 1000,
+                                       static_cast<qsizetype>(image->Surface().Stride()), QImage::Format_BGR888)
+                                    .mirrored(false, true)
+                                    .scaled(680, 340, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Smooth scalers differ in detail only: on average a few levels per channel.
+        double difference = 0;
+        for (int y = 0; y < 340; ++y)
+            for (int x = 0; x < 680; ++x) {
+                const QColor a = shot.pixelColor(x, y), b = expected.pixelColor(x, y);
+                difference +=
+                    std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            }
+        QVERIFY2(difference / (680 * 340 * 3) < 6, qPrintable(QString::number(difference / (680 * 340 * 3))));
+        QCOMPARE(shot.pixelColor(679, 339), expected.pixelColor(679, 339)); // the page's last corner shows
+        window->FitPreviewAction->trigger();
+        QCOMPARE(image->size(), QSize(2000, 1000));
+    }
+
+    void quit() {
+        QVERIFY(window->isVisible());
+        window->QuitAction->trigger();
+        QVERIFY(!window->isVisible());
+    }
+};
+
+QTEST_MAIN(MenuTest)
+#include "menu_test.moc"
