@@ -82,21 +82,24 @@ with tempfile.TemporaryDirectory() as work:
         args = [cli, "--events=" + name, "-y", "2026", "-m", "3", "--width=64", "--height=64", "-o", out]
         if year:
             args.append("--whole-year")
-        start = time.monotonic()
+        # Processor time, not wall time: what the file costs, whatever else the shared
+        # machine runs meanwhile (the wall clock still bounds a hang below).
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         try:
             p = subprocess.run(args, cwd=work, preexec_fn=limit, capture_output=True, timeout=SECONDS * 6,
                                env=dict(os.environ, TZ="Europe/Berlin", LANG="C.UTF-8"))
             status, err = p.returncode, p.stderr.decode("utf-8", "replace")
         except subprocess.TimeoutExpired:
             status, err = "hang", ""
-        took = time.monotonic() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        took = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         first = err.split("\n")[0]
         ok = status == 0 or (status == 2 and first.startswith('orvanta-cli: Termindatei "%s"' % name) and
                              not (os.path.isdir(out) and os.listdir(out)))
         if any(ord(c) < 0x20 or 0x7f <= ord(c) <= 0x9f or 0x202a <= ord(c) <= 0x202e or 0x2066 <= ord(c) <= 0x2069
                for c in first):
             ok = False
-        print("%-22s %-5s exit %-4s %5.2f s  %s" % (name, "year" if year else "month", status, took, first[:100]))
+        print("%-22s %-5s exit %-4s %5.2f s cpu  %s" % (name, "year" if year else "month", status, took, first[:100]))
         if not ok:
             print("FAIL: %s: not read nor refused in German naming the file" % name)
             failed = True
