@@ -28,6 +28,7 @@ namespace orvanta {
 TJobContext ContextFromEnvironment() {
     TJobContext context;
     context.MonthNames = LoadMonthNames();
+    context.Language = LoadPageLanguage();
     context.CreationTime = SourceDateEpoch();
     return context;
 }
@@ -44,6 +45,7 @@ void SetPrintResolution(TJobContext& context, int dpi) {
 void ApplyOutput(const TPreparedRequest& request, TJobContext& context) {
     if (request.Dpi) SetPrintResolution(context, *request.Dpi);
     context.Formats = request.Formats;
+    context.FileName = request.FileName;
 }
 
 void PrepareJobProcess(const TOutputDirectory& dir) {
@@ -95,6 +97,7 @@ TEncoders Encoders(const TJobContext& context) {
 struct TMadeMonth {
     std::vector<std::unique_ptr<TAtomicFile>> Files;
     std::exception_ptr Failure;
+    std::vector<TLeftOutEntry> LeftOut;
 };
 
 // What a month is made with: its encoders, each a file of the month; and the encoders
@@ -113,7 +116,8 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         for (const auto* list : {&plan.Files, &plan.Documents})
             for (const TPageEncoder* e : *list)
                 e->CheckSize(request.Breite, request.Hoehe, plan.Context.Render.PixelsPerInch);
-        page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, measurer);
+        page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, plan.Context.Language, measurer);
+        made.LeftOut = page.LeftOut;
         const bool pixels =
             std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });
         if (pixels) PaintPage(page, canvas);
@@ -121,14 +125,17 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         TRenderedPage rendered{&page, std::nullopt};
         if (pixels) rendered.Pixels = canvas.Surface().View();
         for (const TPageEncoder* e : plan.Files)
-            made.Files.push_back(
-                WriteFile(*e, {&rendered, 1}, MonthImageFileName(page.MonthName, e->Extension()), dir));
+            made.Files.push_back(WriteFile(
+                *e, {&rendered, 1},
+                MonthFileName(plan.Context.FileName, page.Jahr, page.Monat, page.MonthName, e->Extension()), dir));
     } catch (...) { made.Failure = std::current_exception(); }
     return made;
 }
 
 // Renames the month's files into place in order, telling each one as it gets its name.
-void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& saved) {
+void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& saved, const TLeftOutObserver& leftOut) {
+    if (leftOut)
+        for (const TLeftOutEntry& e : made.LeftOut) leftOut(e);
     for (auto& file : made.Files) {
         file->Commit();
         if (saved) saved(file->Name());
@@ -183,9 +190,12 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
     for (std::int32_t month = 1; month <= 12; ++month) {
         if (observer.MonthStarting) observer.MonthStarting(month);
         TMadeMonth made = make(month);
-        SaveMade(made, [&](const std::string& name) {
-            if (observer.MonthSaved) observer.MonthSaved(month, name);
-        });
+        SaveMade(
+            made,
+            [&](const std::string& name) {
+                if (observer.MonthSaved) observer.MonthSaved(month, name);
+            },
+            observer.LeftOut);
     }
     files.SaveDocuments(observer);
 }
@@ -194,7 +204,8 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
 
 std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
                                          TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
-                                         const std::function<void(const std::string&)>& saved) {
+                                         const std::function<void(const std::string&)>& saved,
+                                         const TLeftOutObserver& leftOut) {
     const TFlushAtEnd flush{dir};
     // A month alone is a file in every format, a document of one page included.
     const TEncoders encoders = Encoders(context);
@@ -203,10 +214,13 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
     TResolvedPage page;
     TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, page);
     std::vector<std::string> names;
-    SaveMade(made, [&](const std::string& name) {
-        names.push_back(name);
-        if (saved) saved(name);
-    });
+    SaveMade(
+        made,
+        [&](const std::string& name) {
+            names.push_back(name);
+            if (saved) saved(name);
+        },
+        leftOut);
     return names;
 }
 

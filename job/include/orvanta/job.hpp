@@ -34,8 +34,13 @@ struct TJobContext {
     bool PrintResolution = false;
     // The formats each page is saved in, laid out once for all of them.
     std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
-    std::optional<std::int64_t> CreationTime; // the PDF's creation date (SOURCE_DATE_EPOCH)
+    std::optional<std::int64_t> CreationTime;      // the PDF's creation date (SOURCE_DATE_EPOCH)
+    std::string FileName = "monat_%B";             // the month files' pattern (MonthFileName)
+    TPageLanguage Language = GermanPageLanguage(); // a wall page's words
 };
+
+// Told for each entry a page does not show in full, on the job's calling thread.
+using TLeftOutObserver = std::function<void(const TLeftOutEntry&)>;
 
 // The context for a print resolution: fonts, resolution fields and physical sizes at dpi.
 void SetPrintResolution(TJobContext& context, int dpi);
@@ -58,7 +63,8 @@ void PrepareJobProcess(const TOutputDirectory& dir);
 // `saved` (also called for each file of a job that succeeds).
 std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
                                          TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
-                                         const std::function<void(const std::string&)>& saved = {});
+                                         const std::function<void(const std::string&)>& saved = {},
+                                         const TLeftOutObserver& leftOut = {});
 
 struct TYearObserver {
     std::function<void(std::int32_t month)> MonthStarting; // before the job waits for a month
@@ -67,6 +73,7 @@ struct TYearObserver {
     std::function<void(std::int32_t month, const std::string& fileName)> MonthSaved;
     // A German note for the user that is no error (fewer workers than asked, say).
     std::function<void(const std::string& text)> Note;
+    TLeftOutObserver LeftOut; // a month's entries not shown in full, before its files are saved
 };
 
 // January to December of request.Jahr, drawn on the caller's canvas one after another, in
