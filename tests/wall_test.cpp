@@ -334,6 +334,23 @@ TEST(WallMiniMonths, LeftOutWhereTooSmallToRead) {
     EXPECT_EQ(Runs(page, TTextRole::DayNumber).size(), 31u);
 }
 
+// Pages too small for their texts still come out: a run that shows nothing has no Visible,
+// never an empty one (the raster would take that for a failed allocation).
+TEST(WallPage, TinyPagesShowNoEmptyRuns) {
+    for (const std::int32_t size : {1, 2, 4, 9, 30}) {
+        TPageRequest r = WallRequest({size, size, 96}, 2027, 10);
+        r.Wall.MarginMm = 0;
+        r.Marking.Days = {{{2027, 10, 3}, "Tag der Deutschen Einheit", "DE"}};
+        const TResolvedPage page = Lay(r, 96);
+        EXPECT_FALSE(page.Failure);
+        for (const TResolvedItem& item : page.Items)
+            if (const auto* t = std::get_if<TResolvedText>(&item); t != nullptr && t->Visible) {
+                EXPECT_GT(t->Visible->W, 0) << size << ": " << t->Text;
+                EXPECT_GT(t->Visible->H, 0) << size << ": " << t->Text;
+            }
+    }
+}
+
 TEST(WallRequest, DefaultsDependOnTheLayout) {
     TRequestSettings grid;
     const TPreparedRequest g = PrepareRequest(grid);

@@ -227,7 +227,8 @@ TResolvedPage TWallPage::Make() {
         TResolvedText& week = Text(TTextRole::WeekNumber, std::to_string(CalendarWeek(r_.Jahr, r_.Monat, dayOfRow)),
                                    Shrunk(weekFont, "53", weekCell.W - 2), kWeekColumn, weekCell, 0, 0, true);
         week.Box.Y = weekCell.Y + pad;
-        week.Visible = Intersect(Intersect(week.Box, weekCell), c);
+        week.Visible.reset();
+        if (const TPixelRect v = Intersect(Intersect(week.Box, weekCell), c); v.W > 0 && v.H > 0) week.Visible = v;
         week.Row = row + 2;
         week.Day = dayOfRow;
     }
