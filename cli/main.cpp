@@ -116,15 +116,24 @@ int main(int argc, char** argv) {
         TSurface surface;
         TCanvas canvas(surface);
         const auto report = [&](std::int32_t, const std::string& name) { listing.Line(dir.PathOf(name)); };
+        // What a page could not show in full is said, never dropped silently; the page stands.
+        const auto leftOut = [](const TLeftOutEntry& e) {
+            char date[16];
+            std::snprintf(date, sizeof date, "%02d.%02d.%04d", e.Date.Tag, e.Date.Monat, e.Date.Jahr);
+            std::cerr << "orvanta-cli: Warnung: " << date << ": \"" << cli::EscapeForTerminal(e.Name)
+                      << "\" passt nicht ganz in sein Feld\n";
+        };
         if (options.wholeYear) {
             TYearObserver observer;
             observer.MonthSaved = report;
+            observer.LeftOut = leftOut;
             // Fewer workers than the cores is only worth a word when the user asked for more.
             if (options.jobs)
                 observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
             RunParallelYearJob(r, context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer);
         } else {
-            RunMonthPageJob(r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); });
+            RunMonthPageJob(
+                r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {}, leftOut);
         }
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';

@@ -57,6 +57,15 @@ const char* const kHelpTemplate =
     "                          und auf das Feld beschneiden (Vorgabe start: jeder Text\n"
     "                          beginnt in der Mitte seines Feldes)\n"
     "      --line-width=N      Gitterlinien N Pixel breit, 1 bis 1000 (Vorgabe 1)\n"
+    "      --layout=ART        grid (Vorgabe: das Blatt wie bisher) oder wall: ein Wandkalender\n"
+    "                          mit Titel \"Oktober 2027\", Druckrändern, Feldern zum Schreiben,\n"
+    "                          Kalenderwochen (KW) und den Nachbarmonaten in leeren Feldern;\n"
+    "                          Wörter aus derselben Sprache wie die Monatsnamen (unter C Deutsch)\n"
+    "      --margin=MM         mit --layout=wall: Druckränder in Millimetern, 0 bis 100\n"
+    "                          (Vorgabe 10); außerhalb wird nichts gedruckt\n"
+    "      --file-name=MUSTER  Name der Monatsdateien vor der Endung: %Y Jahr, %m Monat (01 bis\n"
+    "                          12), %B Monatsname, %% ein Prozentzeichen; ohne \"/\" (Vorgabe\n"
+    "                          monat_%B, mit --layout=wall kalender_%Y-%m)\n"
     "\n"
     "Feiertage und Termine (wahlweise):\n"
     "@HOLIDAYS@"
@@ -67,11 +76,20 @@ const char* const kHelpTemplate =
     "                          ausgeben: Datum, Name, Quelle; nichts zeichnen\n"
     "      --holiday-color=FARBE  Tageszahl eines markierten Tages (Vorgabe clRed, sobald\n"
     "                          Feiertage oder Termine verlangt sind)\n"
-    "      --sunday-color=FARBE   Tageszahlen der Sonntage\n"
+    "      --sunday-color=FARBE   Tageszahlen der Sonntage (mit --layout=wall Vorgabe: die\n"
+    "                          Feiertagsfarbe)\n"
     "      --saturday-color=FARBE Tageszahlen der Samstage\n"
-    "      --names             den Namen unter die Tageszahl schreiben, einzeilig, nur wenn\n"
-    "                          er in sein Feld passt\n"
+    "      --names             die Einträge des Tages unter die Tageszahl schreiben, jeden für\n"
+    "                          sich, an Leerzeichen umbrochen; passen sie nicht, kleiner bis\n"
+    "                          --name-min-size, dann endet die letzte Zeile mit \"…\" und das\n"
+    "                          Feld sagt \"+N weitere\"; jeder nicht ganz gezeigte Eintrag wird\n"
+    "                          als Warnung genannt (mit --layout=wall immer)\n"
     "      --name-font=SCHRIFT Schrift der Namen (Vorgabe: die Tagesschrift, 70 % so groß)\n"
+    "      --name-min-size=N   kleinste Größe der Namen in Punkt (Vorgabe 5)\n"
+    "      --event-color=FARBE Namen der Termine ohne eigene Farbe (COLOR) in ihrer Datei\n"
+    "                          (Vorgabe #1F4E79, ein ruhiges Blau); Feiertage in --holiday-color\n"
+    "      --ages              einem jährlichen Termin, der in einem früheren Jahr begann, die\n"
+    "                          Jahre anfügen: \"Geburtstag Oma Gertrud (80)\"\n"
     "\n"
     "Ausgabe:\n"
     "  -o, --output-dir=ORDNER Zielordner, wird samt übergeordneter Ordner angelegt\n"
@@ -254,6 +272,15 @@ std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::st
     return formats;
 }
 
+double ParseMillimetres(const std::string& option, const std::string& text) {
+    double value = -1;
+    const char* last = text.data() + text.size();
+    const auto [end, ec] = std::from_chars(text.data(), last, value, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc{} || end != last || !(value >= 0 && value <= 100))
+        Bad(option, text, "erlaubt: Millimeter von 0 bis 100, etwa 10 oder 12.5");
+    return value;
+}
+
 TPaper ParsePaper(const std::string& option, const std::string& text) {
     if (const auto paper = PaperByName(text)) return *paper;
     std::string allowed;
@@ -273,11 +300,31 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
          [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
         {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kYearMax); }},
         {"--month", [&](auto& n, auto& v) { r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
-        {"--day-font", [&](auto& n, auto& v) { r.ZahlenFont = ParseFont(n, v, r.ZahlenFont); }},
-        {"--weekday-font", [&](auto& n, auto& v) { r.WochentageFont = ParseFont(n, v, r.WochentageFont); }},
-        {"--month-font", [&](auto& n, auto& v) { r.MonatFont = ParseFont(n, v, r.MonatFont); }},
-        {"--week-font", [&](auto& n, auto& v) { r.KWFont = ParseFont(n, v, r.KWFont); }},
-        {"--band-color", [&](auto& n, auto& v) { r.MonatFarbe = ParseColor(n, v); }},
+        {"--day-font",
+         [&](auto& n, auto& v) {
+             r.ZahlenFont = ParseFont(n, v, r.ZahlenFont);
+             settings.Given.DayFont = true;
+         }},
+        {"--weekday-font",
+         [&](auto& n, auto& v) {
+             r.WochentageFont = ParseFont(n, v, r.WochentageFont);
+             settings.Given.WeekdayFont = true;
+         }},
+        {"--month-font",
+         [&](auto& n, auto& v) {
+             r.MonatFont = ParseFont(n, v, r.MonatFont);
+             settings.Given.MonthFont = true;
+         }},
+        {"--week-font",
+         [&](auto& n, auto& v) {
+             r.KWFont = ParseFont(n, v, r.KWFont);
+             settings.Given.WeekFont = true;
+         }},
+        {"--band-color",
+         [&](auto& n, auto& v) {
+             r.MonatFarbe = ParseColor(n, v);
+             settings.Given.BandColor = true;
+         }},
         {"--background-color", [&](auto& n, auto& v) { r.HintergrundFarbe = ParseColor(n, v); }},
         {"--output-dir",
          [&](auto&, auto& v) {
@@ -294,7 +341,24 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
              else Bad(n, v, "erlaubt: center oder start");
          }},
         {"--jobs", [&](auto& n, auto& v) { o.jobs = ParseInteger(n, v, 1, 256); }},
-        {"--line-width", [&](auto& n, auto& v) { r.Layout.LineWidth = ParseInteger(n, v, 1, 1000); }},
+        {"--line-width",
+         [&](auto& n, auto& v) {
+             r.Layout.LineWidth = ParseInteger(n, v, 1, 1000);
+             settings.Given.LineWidth = true;
+         }},
+        {"--layout",
+         [&](auto& n, auto& v) {
+             if (v == "grid") r.Kind = TLayoutKind::Grid;
+             else if (v == "wall") r.Kind = TLayoutKind::Wall;
+             else Bad(n, v, "erlaubt: grid oder wall");
+         }},
+        {"--margin", [&](auto& n, auto& v) { settings.MarginMm = ParseMillimetres(n, v); }},
+        {"--file-name", [&](auto&, auto& v) { settings.FileName = v; }},
+        {"--event-color", [&](auto& n, auto& v) { r.Marking.EventColor = ParseColor(n, v); }},
+        {"--name-min-size",
+         [&](auto& n, auto& v) {
+             r.Marking.NameMinSize = ParseInteger(n, v, limits::kFontSizeMin, limits::kFontSizeMax);
+         }},
         {"--holidays",
          [&](auto& n, auto& v) {
              settings.HolidayRegion = HolidayRegion(v);
@@ -346,6 +410,10 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (arg == "--names") {
             r.Marking.ShowNames = true;
+            continue;
+        }
+        if (arg == "--ages") {
+            r.Marking.Ages = true;
             continue;
         }
         std::string name = arg;

@@ -38,6 +38,7 @@ TColor ParseColor(const std::string& option, const std::string& text);
 TFontSpec ParseFont(const std::string& option, const std::string& text, const TFontSpec& base);
 std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::string& text);
 TPaper ParsePaper(const std::string& option, const std::string& text);
+double ParseMillimetres(const std::string& option, const std::string& text); // 0 to 100
 
 // A file name as it is listed: as it is, or, when it holds what a terminal would act on
 // (C0 and C1 controls, bidirectional controls) or bytes that are not UTF-8, in the shell's

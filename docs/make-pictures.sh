@@ -6,6 +6,7 @@
 #   docs/window.png  the window under Xvfb after "Anzeigen und Speichern"
 #   docs/print-a4.png  a page of an A4 year for print (300 dpi, centred texts), made small
 #   docs/holidays.png  a Bavarian month with its holidays named, Sundays in red
+#   docs/wall.png    an A4 wall page (October 2027, Bavarian holidays, a family calendar), made small
 #   bash docs/make-pictures.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,41 @@ mkdir "$work/bayern"
 (cd "$work/bayern" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" -y 2026 -m 5 --width=900 --height=640 \
    --holidays=DE-BY --names --sunday-color=red --align=center --day-font=:12 --name-font=:7 --format=png >/dev/null)
 convert "$work/bayern/monat_Mai.png" -strip "$docs/holidays.png"
+
+mkdir "$work/wand"
+cat >"$work/wand/familie.ics" <<'ICS'
+BEGIN:VCALENDAR
+VERSION:2.0
+PRODID:-//Orvanta//Bilder//DE
+BEGIN:VEVENT
+UID:oma
+SUMMARY:Geburtstag Oma Gertrud
+DTSTART;VALUE=DATE:19471012
+RRULE:FREQ=YEARLY
+COLOR:darkorchid
+END:VEVENT
+BEGIN:VEVENT
+UID:chor
+SUMMARY:Chorprobe
+DTSTART;VALUE=DATE:20271006
+RRULE:FREQ=WEEKLY;COUNT=4
+END:VEVENT
+BEGIN:VEVENT
+UID:fest
+SUMMARY:Elternabend in der Schule
+DTSTART;VALUE=DATE:20271003
+END:VEVENT
+BEGIN:VEVENT
+UID:zahn
+SUMMARY:Zahnarzt
+DTSTART;VALUE=DATE:20271021
+COLOR:seagreen
+END:VEVENT
+END:VCALENDAR
+ICS
+(cd "$work/wand" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" --layout=wall --paper=A4 -y 2027 -m 10 \
+   --holidays=DE-BY --events=familie.ics --ages --format=png >/dev/null)
+convert "$work/wand/kalender_2027-10.png" -resize 620x +dither -colors 64 -strip "$docs/wall.png"
 
 source tests/xvfb_session.sh
 start_window "$work" "$build/app/orvanta" de_DE.UTF-8 || exit 1

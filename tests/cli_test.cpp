@@ -336,7 +336,9 @@ TEST_F(Cli, NothingToMarkIsNoted) {
     EXPECT_EQ(list.out, "");
     EXPECT_EQ(list.err,
               "orvanta-cli: Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage\n");
-    EXPECT_EQ(Run({"--names", "--holidays=DE", "--width=20", "--height=20"}).err, "");
+    // No note with days to name; a name its cell cannot hold is told instead.
+    EXPECT_EQ(Run({"--names", "--holidays=DE", "--width=20", "--height=20"}).err,
+              "orvanta-cli: Warnung: 01.01.2017: \"Neujahr\" passt nicht ganz in sein Feld\n");
 }
 
 // A face that is not installed is drawn in another one: said on stderr, the page still

@@ -85,6 +85,7 @@ TEST(DescribeMonthPage, EveryTextHasItsRolesFontAndBrush) {
                 EXPECT_EQ(t.Brush, r.MonatFarbe);
                 break;
             case TTextRole::DayName:
+            case TTextRole::MiniMonth:
                 ADD_FAILURE() << "no names were asked for";
                 break;
             case TTextRole::WeekdayName:
@@ -121,12 +122,12 @@ TEST(DescribeMonthPage, MarkedDaysAndWeekends) {
         if (texts[i].Role != TTextRole::DayName) continue;
         names.push_back(std::to_string(texts[i].Day) + ": " + texts[i].Text);
         EXPECT_TRUE(texts[i].Below && texts[i].Cell);
-        EXPECT_EQ(texts[i].Font, r.Marking.NameFont);
+        EXPECT_EQ(texts[i].Font.Size, r.Marking.NameFont.Size);
         ASSERT_GT(i, 0u);
-        EXPECT_EQ(texts[i - 1].Role, TTextRole::DayNumber); // right after its number
+        EXPECT_NE(texts[i - 1].Role, TTextRole::WeekNumber); // right after its number or its day's entry
         EXPECT_EQ(texts[i - 1].Day, texts[i].Day);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"1: Neujahr", "6: Heilige Drei Könige, Geburtstag"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"1: Neujahr", "6: Heilige Drei Könige", "6: Geburtstag"}));
     EXPECT_EQ(colour[1], 0x0000FFu); // a holiday on a Sunday: the holiday's colour
     EXPECT_EQ(colour[6], 0x0000FFu);
     EXPECT_EQ(colour[8], 0x00FF00u); // Sunday

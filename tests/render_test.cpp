@@ -282,7 +282,8 @@ TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
     }
 }
 
-// A name under its number when it fits the cell; left out, never over a neighbour, when not.
+// A name under its number from the cell's left edge; one too long is cut with "…" and told, never
+// drawn over a neighbour.
 TEST(DayNames, DrawnInTheCellOrLeftOut) {
     TPageRequest r;
     r.Breite = 800;
@@ -303,10 +304,14 @@ TEST(DayNames, DrawnInTheCellOrLeftOut) {
     ASSERT_NE(number2, nullptr);
     const TResolvedText& shortName = *names[2];
     EXPECT_TRUE(shortName.Visible);
-    EXPECT_EQ(shortName.Box.X, number2->Box.X);
+    EXPECT_EQ(shortName.Box.X, shortName.Clip->X); // from the cell's left edge
     EXPECT_EQ(shortName.Box.Y, number2->Box.Y + number2->Box.H);
-    EXPECT_FALSE(names[3]->Visible);
-    // The short name has ink in its box; the long one none anywhere in its cell's lower part.
+    // The long one is cut to its cell with "…" and told, never dropped silently.
+    const TResolvedText& longName = *names[3];
+    EXPECT_TRUE(longName.Text.ends_with("\xE2\x80\xA6")) << longName.Text;
+    EXPECT_LE(longName.Box.X + longName.Box.W, longName.Clip->X + longName.Clip->W);
+    EXPECT_EQ(page.LeftOut, (std::vector<TLeftOutEntry>{{{2017, 1, 3}, std::string(60, 'W')}}));
+    // The short name has ink in its box; nothing is drawn in the cell below the long one.
     auto ink = [&](const TPixelRect& box) {
         int n = 0;
         for (std::int32_t y = box.Y; y < box.Y + box.H; ++y)
@@ -315,7 +320,7 @@ TEST(DayNames, DrawnInTheCellOrLeftOut) {
     };
     EXPECT_GT(ink(shortName.Box), 10);
     const TPixelRect& cell3 = *names[3]->Clip;
-    const std::int32_t below = names[3]->Box.Y; // where the long name would have begun
+    const std::int32_t below = longName.Box.Y + longName.Box.H;
     EXPECT_EQ(ink({cell3.X, below, cell3.W, cell3.Y + cell3.H - below}), 0);
 }
 

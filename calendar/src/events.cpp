@@ -81,6 +81,19 @@ std::string CappedName(const char* summary) {
     return std::string(s.substr(0, end)) + "…";
 }
 
+// A COLOR value kept only when it can be a CSS colour name: letters, short.
+std::string ColorOf(icalcomponent* component) {
+    icalproperty* p = icalcomponent_get_first_property(component, ICAL_COLOR_PROPERTY);
+    const char* value = p != nullptr ? icalproperty_get_color(p) : nullptr;
+    if (value == nullptr) return {};
+    const std::string_view v(value);
+    if (v.empty() || v.size() > 32 || !std::all_of(v.begin(), v.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '#';
+        }))
+        return {};
+    return std::string(v);
+}
+
 class TReader {
 public:
     TReader(std::string_view text, const std::string& name, std::int32_t firstYear, std::int32_t lastYear,
@@ -382,6 +395,9 @@ icaltimetype WithDay(icaltimetype t, std::int32_t day) {
 
 void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vector<TMarkedDay>& out) {
     const std::string name = CappedName(icalcomponent_get_summary(event));
+    // RFC 7986: the event's own colour, else the calendar's.
+    std::string color = ColorOf(event);
+    if (color.empty()) color = ColorOf(calendar);
     icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     icaltimetype start = startProperty != nullptr ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
     if (icaltime_is_null_time(start)) Refuse(LineOf("BEGIN"), "Termin \"" + Shown(name) + "\" ohne DTSTART");
@@ -426,6 +442,7 @@ void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vect
         return DayOf(icaltime_convert_to_zone(at, local_));
     };
 
+    std::int32_t firstYear = 0; // set below for a yearly series
     std::set<std::int32_t> excludedDays;
     std::set<std::int64_t> excludedTimes;
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p != nullptr;
@@ -465,6 +482,7 @@ void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vect
             Refuse(LineOf("RRULE"), "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) + "\" ist ungültig");
         };
         if (rule.freq == ICAL_NO_RECURRENCE || rule.interval < 1) invalid();
+        if (rule.freq == ICAL_YEARLY_RECURRENCE && rule.interval == 1) firstYear = start.year;
         if (!icaltime_is_null_time(rule.until)) CheckTime(rule.until, "RRULE");
         const std::int64_t unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
                                   : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
@@ -608,7 +626,8 @@ void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vect
         if (!marked[i]) continue;
         if (out.size() >= kMaxMarkedDays)
             Refuse(0, "mehr als " + std::to_string(kMaxMarkedDays) + " Termintage; so viele zeigt kein Kalenderblatt");
-        out.push_back({DateOfDayNumber(lo_ + static_cast<std::int32_t>(i)), name, source_});
+        out.push_back({DateOfDayNumber(lo_ + static_cast<std::int32_t>(i)), name, source_, TMarkKind::Event, color,
+                       span, firstYear});
     }
 }
 

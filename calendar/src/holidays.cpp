@@ -142,7 +142,7 @@ std::vector<TMarkedDay> PublicHolidays(const std::string& region, std::int32_t J
             rule.states.empty() || std::find(rule.states.begin(), rule.states.end(), state) != rule.states.end();
         const std::int32_t year = rule.from == 1990 ? Jahr : ruleYear;
         if (!here || year < rule.from || year > rule.to) continue;
-        days.push_back({rule.date(Jahr), rule.name, region});
+        days.push_back({rule.date(Jahr), rule.name, region, TMarkKind::Holiday, {}, 1, 0});
     }
     // A day two rules give (Reformationstag 2017 in a state that always has it) is listed once.
     SortMarkedDays(days);

@@ -11,6 +11,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <optional>
+#include <string_view>
 
 namespace orvanta {
 namespace {
@@ -73,13 +74,70 @@ TMonthNames LoadMonthNamesFrom(const std::string& localeName) {
     return names;
 }
 
-TMonthNames LoadMonthNames() {
-    // POSIX precedence for the time category.
+namespace {
+// The locale the time category comes from, by POSIX precedence.
+std::string TimeLocaleName() {
     for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
         const char* value = std::getenv(var);
-        if (value != nullptr && *value != '\0') return LoadMonthNamesFrom(value);
+        if (value != nullptr && *value != '\0') return value;
     }
-    return LoadMonthNamesFrom("C");
+    return "C";
 }
+} // namespace
+
+TMonthNames LoadMonthNames() { return LoadMonthNamesFrom(TimeLocaleName()); }
+
+const TPageLanguage& GermanPageLanguage() {
+    static const TPageLanguage german = {
+        {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober",
+         "November", "Dezember"},
+        {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"},
+        {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"},
+        "KW",
+    };
+    return german;
+}
+
+namespace {
+// The week column's label where one is known for the language; the German one otherwise.
+std::string WeekLabelFor(std::string_view language) {
+    if (language == "en" || language == "nl") return "Wk";
+    if (language == "fr" || language == "es") return "Sem.";
+    if (language == "it") return "Sett.";
+    return "KW";
+}
+} // namespace
+
+TPageLanguage LoadPageLanguageFrom(const std::string& localeName) {
+    const std::string_view language = std::string_view(localeName).substr(0, localeName.find_first_of("_.@"));
+    if (language.empty() || language == "C" || language == "POSIX") return GermanPageLanguage();
+    locale_t loc = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, localeName.c_str(), static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr)) return GermanPageLanguage();
+    const char* codeset = nl_langinfo_l(CODESET, loc);
+    TPageLanguage out = GermanPageLanguage();
+    bool complete = true;
+    const auto take = [&](nl_item item, std::string& into) {
+        const char* text = nl_langinfo_l(item, loc);
+        std::optional<std::string> utf8 = text != nullptr && *text != '\0' ? ToUtf8(text, codeset) : std::nullopt;
+        if (utf8) into = std::move(*utf8);
+        else complete = false;
+    };
+    for (int m = 0; m < 12; ++m) {
+        const char* alt = nl_langinfo_l(static_cast<nl_item>(ALTMON_1 + m), loc);
+        take(static_cast<nl_item>(alt != nullptr && *alt != '\0' ? ALTMON_1 + m : MON_1 + m),
+             out.Months[static_cast<std::size_t>(m)]);
+    }
+    for (int d = 0; d < 7; ++d) { // glibc counts from Sunday
+        const auto k = static_cast<std::size_t>((d + 6) % 7);
+        take(static_cast<nl_item>(DAY_1 + d), out.Weekdays[k]);
+        take(static_cast<nl_item>(ABDAY_1 + d), out.ShortWeekdays[k]);
+    }
+    freelocale(loc);
+    if (!complete) return GermanPageLanguage(); // one language a page, never a mixture
+    out.WeekLabel = WeekLabelFor(language);
+    return out;
+}
+
+TPageLanguage LoadPageLanguage() { return LoadPageLanguageFrom(TimeLocaleName()); }
 
 } // namespace orvanta

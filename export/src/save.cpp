@@ -3,11 +3,56 @@
 #include "orvanta/save.hpp"
 
 #include "orvanta/bmp.hpp"
+#include "orvanta/errors.hpp"
+
+#include <cstdio>
 
 namespace orvanta {
 
 std::string MonthImageFileName(std::string_view monthName, std::string_view extension) {
     return "monat_" + std::string(monthName) + std::string(extension);
+}
+
+void CheckFileNamePattern(std::string_view pattern) {
+    const auto bad = [&](const std::string& why) {
+        throw Error::BadInput("ungültiger Wert für --file-name: \"" + std::string(pattern) + "\" (" + why + ")");
+    };
+    if (pattern.empty()) bad("der Name ist leer");
+    if (pattern.find('/') != std::string_view::npos) bad("ein \"/\" führte aus dem Zielordner");
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') continue;
+        if (i + 1 >= pattern.size() || std::string_view("YmB%").find(pattern[i + 1]) == std::string_view::npos)
+            bad("erlaubt nach %: Y, m, B oder %");
+        ++i;
+    }
+}
+
+std::string MonthFileName(std::string_view pattern, std::int32_t year, std::int32_t month, std::string_view monthName,
+                          std::string_view extension) {
+    std::string name;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+            name += pattern[i];
+            continue;
+        }
+        switch (pattern[++i]) {
+        case 'Y':
+            name += std::to_string(year);
+            break;
+        case 'm': {
+            char two[8];
+            std::snprintf(two, sizeof two, "%02d", static_cast<int>(month));
+            name += two;
+            break;
+        }
+        case 'B':
+            name += monthName;
+            break;
+        default:
+            name += pattern[i];
+        }
+    }
+    return name + std::string(extension);
 }
 
 std::string YearFileName(std::int32_t year, std::string_view extension) {

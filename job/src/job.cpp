@@ -29,6 +29,7 @@ namespace orvanta {
 TJobContext ContextFromEnvironment() {
     TJobContext context;
     context.MonthNames = LoadMonthNames();
+    context.Language = LoadPageLanguage();
     context.CreationTime = SourceDateEpoch();
     return context;
 }
@@ -45,6 +46,7 @@ void SetPrintResolution(TJobContext& context, int dpi) {
 void ApplyOutput(const TPreparedRequest& request, TJobContext& context) {
     if (request.Dpi) SetPrintResolution(context, *request.Dpi);
     context.Formats = request.Formats;
+    context.FileName = request.FileName;
 }
 
 void PrepareJobProcess(const TOutputDirectory& dir) {
@@ -102,6 +104,7 @@ TEncoders Encoders(const TJobContext& context) {
 struct TMadeMonth {
     std::vector<std::unique_ptr<TAtomicFile>> Files;
     std::exception_ptr Failure;
+    std::vector<TLeftOutEntry> LeftOut;
 };
 
 // What a month is made with: its encoders, each a file of the month; and the encoders
@@ -120,7 +123,8 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         for (const auto* list : {&plan.Files, &plan.Documents})
             for (const TPageEncoder* e : *list)
                 e->CheckSize(request.Breite, request.Hoehe, plan.Context.Render.PixelsPerInch);
-        page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, measurer);
+        page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, plan.Context.Language, measurer);
+        made.LeftOut = page.LeftOut;
         const bool pixels =
             std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });
         if (pixels) {
@@ -132,15 +136,20 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         TRenderedPage rendered{&page, std::nullopt};
         if (pixels) rendered.Pixels = canvas.Surface().View();
         for (const TPageEncoder* e : plan.Files)
-            made.Files.push_back(
-                WriteFile(*e, {&rendered, 1},
-                          fileName.empty() ? MonthImageFileName(page.MonthName, e->Extension()) : fileName, dir));
+            made.Files.push_back(WriteFile(
+                *e, {&rendered, 1},
+                fileName.empty()
+                    ? MonthFileName(plan.Context.FileName, page.Jahr, page.Monat, page.MonthName, e->Extension())
+                    : fileName,
+                dir));
     } catch (...) { made.Failure = std::current_exception(); }
     return made;
 }
 
 // Renames the month's files into place in order, telling each one as it gets its name.
-void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& saved) {
+void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& saved, const TLeftOutObserver& leftOut) {
+    if (leftOut)
+        for (const TLeftOutEntry& e : made.LeftOut) leftOut(e);
     for (auto& file : made.Files) {
         file->Commit();
         if (saved) saved(file->Name());
@@ -196,9 +205,12 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
         if (observer.MonthStarting) observer.MonthStarting(month);
         TMadeMonth made = make(month);
         if (observer.Cancelled && observer.Cancelled()) return; // `made` goes unsaved
-        SaveMade(made, [&](const std::string& name) {
-            if (observer.MonthSaved) observer.MonthSaved(month, name);
-        });
+        SaveMade(
+            made,
+            [&](const std::string& name) {
+                if (observer.MonthSaved) observer.MonthSaved(month, name);
+            },
+            observer.LeftOut);
     }
     files.SaveDocuments(observer);
 }
@@ -208,7 +220,7 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
 std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
                                          TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                                          const std::function<void(const std::string&)>& saved,
-                                         const std::string& fileName) {
+                                         const std::string& fileName, const TLeftOutObserver& leftOut) {
     if (!fileName.empty() && context.Formats.size() != 1)
         throw std::logic_error("a month saved under a name of its own has one format");
     const TFlushAtEnd flush{dir};
@@ -219,10 +231,13 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
     TResolvedPage page;
     TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, page, fileName);
     std::vector<std::string> names;
-    SaveMade(made, [&](const std::string& name) {
-        names.push_back(name);
-        if (saved) saved(name);
-    });
+    SaveMade(
+        made,
+        [&](const std::string& name) {
+            names.push_back(name);
+            if (saved) saved(name);
+        },
+        leftOut);
     return names;
 }
 

@@ -6,6 +6,7 @@
 #include "orvanta/events.hpp"
 #include "orvanta/holidays.hpp"
 #include "orvanta/limits.hpp"
+#include "orvanta/save.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -63,6 +64,28 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
         r.Breite = settings.Landscape ? h : w;
         r.Hoehe = settings.Landscape ? w : h;
     }
+    const bool wall = r.Kind == TLayoutKind::Wall;
+    out.FileName = settings.FileName.value_or(wall ? "kalender_%Y-%m" : "monat_%B");
+    CheckFileNamePattern(out.FileName);
+    if (!wall) {
+        if (settings.MarginMm) throw Error::BadInput("--margin gilt nur zusammen mit --layout=wall");
+        return out;
+    }
+    TWallSettings& wallSettings = r.Wall;
+    wallSettings.MarginMm = settings.MarginMm.value_or(10);
+    const int dpi = out.Dpi.value_or(96);
+    if (2 * PaperPixels(wallSettings.MarginMm, dpi) >= std::min(r.Breite, r.Hoehe) / 2)
+        throw Error::BadInput("--margin lässt bei dieser Seitengröße keinen Platz für den Kalender");
+    const TPageRequest& given = settings.Page;
+    if (settings.Given.DayFont) wallSettings.DayFont = given.ZahlenFont;
+    if (settings.Given.WeekdayFont) wallSettings.WeekdayFont = given.WochentageFont;
+    if (settings.Given.MonthFont) wallSettings.TitleFont = given.MonatFont;
+    if (settings.Given.WeekFont) wallSettings.WeekFont = given.KWFont;
+    if (settings.Given.BandColor) wallSettings.BandColor = given.MonatFarbe;
+    if (settings.Given.LineWidth) wallSettings.LineWidth = given.Layout.LineWidth;
+    wallSettings.NameFont = settings.NameFont;
+    if (!r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
+    if (!r.Marking.SundayColor) r.Marking.SundayColor = r.Marking.HolidayColor;
     return out;
 }
 

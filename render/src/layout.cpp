@@ -2,25 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/layout.hpp"
 
+#include "entries.hpp"
+
 #include <algorithm>
 
 namespace orvanta {
 
 namespace {
-
-TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {
-    const std::int64_t x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
-    const std::int64_t x1 = std::min(std::int64_t{a.X} + a.W, std::int64_t{b.X} + b.W);
-    const std::int64_t y1 = std::min(std::int64_t{a.Y} + a.H, std::int64_t{b.Y} + b.H);
-    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
-            static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0)),
-            static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0))};
-}
-
-bool Inside(const TPixelRect& box, const TPixelRect& cell) {
-    return box.X >= cell.X && std::int64_t{box.X} + box.W <= std::int64_t{cell.X} + cell.W && box.Y >= cell.Y &&
-           std::int64_t{box.Y} + box.H <= std::int64_t{cell.Y} + cell.H;
-}
 
 // Centred on whole pixels, the spare pixel to the right and below.
 std::int32_t Centre(std::int32_t start, std::int32_t room, std::int32_t size) {
@@ -35,6 +23,12 @@ void AddFills(TResolvedPage& page, const std::vector<TFill>& fills, const TSyste
 
 TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
                          TTextMeasurer& measurer) {
+    return LayOutPage(request, context, monthNames, GermanPageLanguage(), measurer);
+}
+
+TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
+                         const TPageLanguage& language, TTextMeasurer& measurer) {
+    if (request.Kind == TLayoutKind::Wall) return LayOutWallPage(request, context, language, measurer);
     const TPageDescription description = DescribeMonthPage(request, monthNames);
     TResolvedPage page;
     page.Breite = description.Breite;
@@ -46,7 +40,8 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
     page.Failure = description.Failure;
     const TPixelRect sheet{0, 0, page.Breite, page.Hoehe};
     const TResolvedText* previous = nullptr;
-    for (const TPageOp& op : description.Ops) {
+    for (std::size_t k = 0; k < description.Ops.size(); ++k) {
+        const TPageOp& op = description.Ops[k];
         if (const auto* r = std::get_if<TRectangleOp>(&op)) {
             AddFills(page, PixelFills(*r, page.Breite, page.Hoehe), context.Palette);
             continue;
@@ -56,6 +51,33 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
             continue;
         }
         const TTextOp& t = std::get<TTextOp>(op);
+        if (t.Role == TTextRole::DayName && t.Below && previous != nullptr && t.Cell) {
+            // The day's entries, one under the other from the cell's left edge, below its number.
+            std::vector<TEntryText> entries;
+            for (; k < description.Ops.size(); ++k) {
+                const auto* e = std::get_if<TTextOp>(&description.Ops[k]);
+                if (e == nullptr || e->Role != TTextRole::DayName || e->Day != t.Day) break;
+                entries.push_back({e->Text, ResolveColor(e->Font.Color, context.Palette)});
+            }
+            --k;
+            const TPixelRect& c = *t.Cell;
+            const std::int64_t top = std::int64_t{previous->Box.Y} + previous->Box.H;
+            const TPixelRect room{c.X, static_cast<std::int32_t>(top), c.W,
+                                  static_cast<std::int32_t>(std::max<std::int64_t>(0, c.Y + std::int64_t{c.H} - top))};
+            const TRgb brush = ResolveColor(t.Brush, context.Palette);
+            TFittedEntries fitted = FitEntries(entries, room, c, sheet, t.Font, request.Marking.NameMinSize, brush,
+                                               context.PixelsPerInch, measurer);
+            for (TResolvedText& run : fitted.Runs) {
+                run.Row = t.Row;
+                run.Column = t.Column;
+                run.Day = t.Day;
+                page.Items.emplace_back(std::move(run));
+            }
+            for (const std::size_t i : fitted.NotShown)
+                page.LeftOut.push_back({{page.Jahr, page.Monat, t.Day}, entries[i].Text});
+            previous = nullptr;
+            continue;
+        }
         TResolvedText run;
         run.Role = t.Role;
         run.Row = t.Row;
@@ -69,13 +91,7 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
         run.Clip = t.Cell;
         run.Box = {t.X, t.Y, run.Metrics.Width, run.Metrics.Height};
         bool shown = true;
-        if (t.Below && previous != nullptr && t.Cell) {
-            // Under the day's number, on one line; left out rather than drawn over a neighbour.
-            const TPixelRect& c = *t.Cell;
-            run.Box.X = t.Centered ? Centre(c.X, c.W, run.Box.W) : previous->Box.X;
-            run.Box.Y = static_cast<std::int32_t>(std::int64_t{previous->Box.Y} + previous->Box.H);
-            shown = Inside(run.Box, c);
-        } else if (t.Centered && t.Cell) {
+        if (t.Centered && t.Cell) {
             run.Box.X = Centre(t.Cell->X, t.Cell->W, run.Box.W);
             run.Box.Y = Centre(t.Cell->Y, t.Cell->H, run.Box.H);
         }

@@ -50,19 +50,6 @@ void ApplyLayout(TTextOp& text, const TPageRequest& r, const TPageGrid& g) {
     else text.Cell = CellInterior(g, text.Row, text.Column, r.Layout.LineWidth, r.Breite, r.Hoehe);
 }
 
-// The names marked for a day of the page's month, each once, joined.
-std::string NamesOf(const TDayMarking& marking, std::int32_t Jahr, std::int32_t Monat, std::int32_t Tag) {
-    std::vector<std::string_view> seen;
-    std::string names;
-    for (const TMarkedDay& d : marking.Days) {
-        if (d.Date != TDate{Jahr, Monat, Tag} || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;
-        seen.push_back(d.Name);
-        if (!names.empty()) names += ", ";
-        names += d.Name;
-    }
-    return names;
-}
-
 void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
     // The page's first calendar call: a date the calendar refuses ends the page here.
     const std::int32_t Go = FirstWeekdayColumn(r.Jahr, r.Monat);
@@ -81,24 +68,47 @@ void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
         TTextOp day =
             Text(TTextRole::DayNumber, at, r.ZahlenFont, r.HintergrundFarbe, std::to_string(e.Tag), e.I, e.I2);
         day.Day = e.Tag;
-        const std::string names = NamesOf(marking, r.Jahr, r.Monat, e.Tag);
-        if (!names.empty() && marking.HolidayColor) day.Font.Color = *marking.HolidayColor;
+        const std::vector<TDayEntry> entries = EntriesOf(marking, {r.Jahr, r.Monat, e.Tag});
+        if (!entries.empty() && marking.HolidayColor) day.Font.Color = *marking.HolidayColor;
         else if (e.I2 == 7 && marking.SundayColor) day.Font.Color = *marking.SundayColor;
         else if (e.I2 == 6 && marking.SaturdayColor) day.Font.Color = *marking.SaturdayColor;
         ApplyLayout(day, r, page.Grid);
         const bool centered = day.Centered;
         page.Ops.emplace_back(std::move(day));
-        if (names.empty() || !marking.ShowNames) continue;
-        TTextOp name = Text(TTextRole::DayName, at, marking.NameFont, r.HintergrundFarbe, names, e.I, e.I2);
-        name.Day = e.Tag;
-        name.Centered = centered;
-        name.Cell = CellInterior(page.Grid, e.I, e.I2, r.Layout.LineWidth, r.Breite, r.Hoehe);
-        name.Below = true; // placed when measured
-        page.Ops.emplace_back(std::move(name));
+        if (!marking.ShowNames) continue;
+        for (const TDayEntry& entry : entries) {
+            TTextOp name = Text(TTextRole::DayName, at, marking.NameFont, r.HintergrundFarbe, entry.Text, e.I, e.I2);
+            name.Font.Color = entry.Color;
+            name.Day = e.Tag;
+            name.Centered = centered;
+            name.Cell = CellInterior(page.Grid, e.I, e.I2, r.Layout.LineWidth, r.Breite, r.Hoehe);
+            name.Below = true; // the day's entries are stacked, wrapped and fitted when measured
+            page.Ops.emplace_back(std::move(name));
+        }
     }
 }
 
 } // namespace
+
+std::vector<TDayEntry> EntriesOf(const TDayMarking& marking, const TDate& date) {
+    std::vector<TDayEntry> entries;
+    std::vector<std::string_view> seen;
+    for (const TMarkedDay& d : marking.Days) {
+        if (d.Date != date || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;
+        seen.push_back(d.Name);
+        TDayEntry entry{d.Name, marking.NameFont.Color, d.Kind, d.Span};
+        if (d.Kind == TMarkKind::Holiday) {
+            if (marking.HolidayColor) entry.Color = *marking.HolidayColor;
+        } else {
+            const std::optional<TColor> own = d.Color.empty() ? std::nullopt : ParseColorText(d.Color);
+            entry.Color = own.value_or(marking.EventColor);
+        }
+        if (marking.Ages && d.FirstYear > 0 && d.FirstYear < date.Jahr)
+            entry.Text += " (" + std::to_string(date.Jahr - d.FirstYear) + ")";
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
 
 TPageDescription DescribeMonthPage(const TPageRequest& r, const TMonthNames& monthNames) {
     TPageDescription page;

@@ -40,4 +40,20 @@ TMonthNames LoadMonthNames();
 // The same from a named locale.
 TMonthNames LoadMonthNamesFrom(const std::string& localeName);
 
+// A page's words in one language: the month names, the weekday names (Monday first) in
+// full and short, and the week column's label.
+struct TPageLanguage {
+    TMonthNames Months;
+    std::array<std::string, 7> Weekdays, ShortWeekdays;
+    std::string WeekLabel;
+    friend bool operator==(const TPageLanguage&, const TPageLanguage&) = default;
+};
+// The program's own language: "Januar", "Montag", "Mo", "KW".
+const TPageLanguage& GermanPageLanguage();
+// The words of a named locale, all from glibc's time category; German under C or POSIX
+// and for a locale that cannot be loaded, so that a page never mixes two languages.
+TPageLanguage LoadPageLanguageFrom(const std::string& localeName);
+// The same for the locale the environment names (LC_ALL, LC_TIME, LANG).
+TPageLanguage LoadPageLanguage();
+
 } // namespace orvanta

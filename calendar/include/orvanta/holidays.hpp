@@ -17,12 +17,18 @@ struct TDate {
     friend auto operator<=>(const TDate&, const TDate&) = default;
 };
 
+enum class TMarkKind : std::uint8_t { Holiday, Event };
+
 // A day a page marks: a public holiday or a user's event, with where it comes from
 // ("DE-BY", or the name of an iCalendar file).
 struct TMarkedDay {
     TDate Date;
     std::string Name;
     std::string Source;
+    TMarkKind Kind = TMarkKind::Holiday;
+    std::string Color{};        // an event's COLOR (a CSS colour name) or its calendar's; empty: none
+    std::int32_t Span = 1;      // the days one occurrence covers
+    std::int32_t FirstYear = 0; // a yearly series: the year it began; 0 otherwise
     friend bool operator==(const TMarkedDay&, const TMarkedDay&) = default;
 };
 

@@ -34,8 +34,13 @@ struct TJobContext {
     bool PrintResolution = false;
     // The formats each page is saved in, laid out once for all of them.
     std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
-    std::optional<std::int64_t> CreationTime; // the PDF's creation date (SOURCE_DATE_EPOCH)
+    std::optional<std::int64_t> CreationTime;      // the PDF's creation date (SOURCE_DATE_EPOCH)
+    std::string FileName = "monat_%B";             // the month files' pattern (MonthFileName)
+    TPageLanguage Language = GermanPageLanguage(); // a wall page's words
 };
+
+// Told for each entry a page does not show in full, on the job's calling thread.
+using TLeftOutObserver = std::function<void(const TLeftOutEntry&)>;
 
 // The context for a print resolution: fonts, resolution fields and physical sizes at dpi.
 void SetPrintResolution(TJobContext& context, int dpi);
@@ -60,7 +65,7 @@ void PrepareJobProcess(const TOutputDirectory& dir);
 std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
                                          TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                                          const std::function<void(const std::string&)>& saved = {},
-                                         const std::string& fileName = {});
+                                         const std::string& fileName = {}, const TLeftOutObserver& leftOut = {});
 
 struct TYearObserver {
     std::function<void(std::int32_t month)> MonthStarting; // before the job waits for a month
@@ -72,6 +77,7 @@ struct TYearObserver {
     // Asked before each month is saved: true ends the year there, no error; the months
     // made but not saved and the year's document are discarded.
     std::function<bool()> Cancelled;
+    TLeftOutObserver LeftOut; // a month's entries not shown in full, before its files are saved
 };
 
 // January to December of request.Jahr, drawn on the caller's canvas one after another, in

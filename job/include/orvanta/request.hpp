@@ -38,6 +38,13 @@ struct TRequestSettings {
     std::optional<std::string> HolidayRegion; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;
     std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
+    // The wall layout sizes what is not given for the sheet: which of these were.
+    struct TGiven {
+        bool DayFont = false, WeekdayFont = false, MonthFont = false, WeekFont = false;
+        bool BandColor = false, LineWidth = false;
+    } Given;
+    std::optional<double> MarginMm;
+    std::optional<std::string> FileName; // a pattern of MonthFileName
 };
 
 // The request and output a job is run with.
@@ -45,12 +52,15 @@ struct TPreparedRequest {
     TPageRequest Page;
     std::optional<int> Dpi; // a resolution asked for: fonts, resolution fields, physical sizes
     std::vector<TOutputFormat> Formats;
+    std::string FileName = "monat_%B"; // the month files' pattern
 };
 
 // The dependent defaults and the checks of combinations, reading no file: a paper gives
 // width and height at its resolution (300 dpi unless one is given) and excludes a size;
 // marking colours a marked day's number red unless told otherwise; names come in the day
-// font at 70 % unless a name font is given. Raises BadInput with a German message.
+// font at 70 % unless a name font is given. The wall layout keeps margins of 10 mm, its
+// Sundays in the holiday colour and files named kalender_%Y-%m unless told otherwise; the
+// grid's files are monat_%B. Raises BadInput with a German message.
 TPreparedRequest PrepareRequest(const TRequestSettings& settings);
 
 // Whether any marked days were asked for (a region or an events file).

@@ -42,19 +42,35 @@ struct TResolvedText {
 
 using TResolvedItem = std::variant<TResolvedFill, TResolvedText>;
 
+// An entry of a day that its cell does not show in full: the front end tells the user.
+struct TLeftOutEntry {
+    TDate Date;
+    std::string Name;
+    friend bool operator==(const TLeftOutEntry&, const TLeftOutEntry&) = default;
+};
+
 struct TResolvedPage {
     std::int32_t Breite = 0, Hoehe = 0;
     int PixelsPerInch = 96; // fonts were sized at this; the physical page is pixels / this inches
     std::int32_t Jahr = 0, Monat = 0;
     std::string MonthName;
-    std::vector<TResolvedItem> Items; // in drawing order
+    std::vector<TResolvedItem> Items;   // in drawing order
+    std::vector<TLeftOutEntry> LeftOut; // in date order
     // A date the calendar refused: the page is drawn as far as Items go, then this is raised.
     std::optional<Error> Failure;
 };
 
 // Describes the page, measures each text once with `measurer`, places the centred texts
-// and the day names, and resolves every colour in the context's palette.
+// and the day names, and resolves every colour in the context's palette. A wall page
+// (request.Kind) takes its words from `language`, the grid its month names from monthNames.
+TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
+                         const TPageLanguage& language, TTextMeasurer& measurer);
+// The same with the German words for a wall page.
 TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
                          TTextMeasurer& measurer);
+
+// The wall calendar: title with the year, print margins, cells for writing.
+TResolvedPage LayOutWallPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
+                             TTextMeasurer& measurer);
 
 } // namespace orvanta

@@ -38,7 +38,22 @@ struct TDayMarking {
     std::optional<TColor> SundayColor, SaturdayColor;
     bool ShowNames = false; // the names under the numbers, in NameFont
     TFontSpec NameFont{"Arial", 7, 0, 0};
+    // Names: an event without a colour of its own; the least size a name shrinks to (points).
+    TColor EventColor = RgbToColor(0x1F, 0x4E, 0x79);
+    std::int32_t NameMinSize = 5;
+    bool Ages = false; // a yearly event's years since it began after its name
     friend bool operator==(const TDayMarking&, const TDayMarking&) = default;
+};
+
+enum class TLayoutKind : std::uint8_t { Grid, Wall };
+
+// The wall calendar's own settings: what is unset is sized or chosen for the sheet.
+struct TWallSettings {
+    double MarginMm = 10; // nothing is inked outside
+    std::optional<TFontSpec> TitleFont, DayFont, WeekdayFont, WeekFont, NameFont;
+    std::optional<TColor> BandColor;
+    std::optional<std::int32_t> LineWidth;
+    friend bool operator==(const TWallSettings&, const TWallSettings&) = default;
 };
 
 struct TPageRequest {
@@ -54,12 +69,14 @@ struct TPageRequest {
     TColor HintergrundFarbe = clWhite;                      // background
     TPrintLayout Layout;
     TDayMarking Marking;
+    TLayoutKind Kind = TLayoutKind::Grid;
+    TWallSettings Wall; // read only under TLayoutKind::Wall
 };
 
 // "Mo" ... "So": the weekday names of the second row, Monday first.
 extern const std::array<std::string_view, 7> WeekdayNames;
 
-enum class TTextRole { DayNumber, WeekNumber, MonthName, WeekdayName, DayName };
+enum class TTextRole { DayNumber, WeekNumber, MonthName, WeekdayName, DayName, MiniMonth };
 
 // A rectangle with a one-pixel black pen ring and the brush inside; the right and
 // bottom bounds are exclusive.
@@ -96,6 +113,19 @@ struct TTextOp {
 };
 
 using TPageOp = std::variant<TRectangleOp, TLineOp, TTextOp>;
+
+// One entry of a day: a holiday's or an event's name as the page writes it (with the age
+// where asked for), in its colour: a holiday's the holiday colour (the name font's without
+// one), an event's its own COLOR, else the event colour.
+struct TDayEntry {
+    std::string Text;
+    TColor Color = clBlack;
+    TMarkKind Kind = TMarkKind::Holiday;
+    std::int32_t Span = 1;
+    friend bool operator==(const TDayEntry&, const TDayEntry&) = default;
+};
+// The entries of a day in the marking's order, each name once.
+std::vector<TDayEntry> EntriesOf(const TDayMarking& marking, const TDate& date);
 
 // A filled area as the raster draws it, clipped to the page.
 struct TFill {

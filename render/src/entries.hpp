@@ -1,0 +1,33 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A day's entries fitted into the room of its cell, for both layouts: one under the other,
+// wrapped at spaces, the font shrunk down to its least size, then the last line elided and
+// the rest counted ("+N weitere"). What is not shown in full is told, never dropped silently.
+#pragma once
+
+#include "orvanta/layout.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace orvanta {
+
+struct TEntryText {
+    std::string Text;
+    TRgb Color;
+};
+
+struct TFittedEntries {
+    std::vector<TResolvedText> Runs;   // the lines, top down, then "+N weitere" where some are left out
+    std::vector<std::size_t> NotShown; // the entries not shown in full, by index
+};
+
+// Lines begin at room.X; each run is clipped to `clip` (the cell) and `sheet`.
+TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRect& room, const TPixelRect& clip,
+                          const TPixelRect& sheet, const TFontSpec& font, std::int32_t minSize, TRgb brush,
+                          int pixelsPerInch, TTextMeasurer& measurer);
+
+// The box a and b have in common; empty (W or H 0) when none.
+TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b);
+
+} // namespace orvanta

@@ -1,0 +1,290 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The wall calendar: the month and year as a title, a short weekday row, a narrow week
+// column, six week rows of cells with the number in the upper corner and room to write,
+// everything inside the print margins, sized in proportion to the sheet.
+#include "orvanta/layout.hpp"
+
+#include "entries.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+
+// Light enough for an ordinary printer.
+constexpr TRgb kBand{0xDC, 0xE4, 0xEC};
+constexpr TRgb kWeekColumn{0xF0, 0xF3, 0xF6};
+constexpr TRgb kOutside{0xF7, 0xF7, 0xF7};
+constexpr TRgb kLine{0x70, 0x70, 0x70};
+constexpr TRgb kWeekText{0x50, 0x50, 0x50};
+constexpr TRgb kMiniText{0x60, 0x60, 0x60};
+
+std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+class TWallPage {
+public:
+    TWallPage(const TPageRequest& r, const TRenderContext& context, const TPageLanguage& language,
+              TTextMeasurer& measurer)
+        : r_(r), context_(context), language_(language), measurer_(measurer), ppi_(context.PixelsPerInch) {}
+
+    TResolvedPage Make();
+
+private:
+    // Whole points for a height in pixels (at least one).
+    std::int32_t Points(double pixels) const { return std::max(1, static_cast<std::int32_t>(pixels * 72.0 / ppi_)); }
+    TFontSpec Font(const std::optional<TFontSpec>& given, double pixels, TFontStyles style, TColor color) const {
+        return given ? *given : TFontSpec{"Arial", Points(pixels), style, color};
+    }
+    TRgb Rgb(TColor c) const { return ResolveColor(c, context_.Palette); }
+    void Fill(const TPixelRect& rect, TRgb color) {
+        const TPixelRect clipped = Intersect(rect, content_);
+        if (clipped.W > 0 && clipped.H > 0) page_.Items.emplace_back(TResolvedFill{clipped, color});
+    }
+    // A text at (x, y), or centred in `centreIn` where given; drawn only inside clip.
+    TResolvedText& Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush, const TPixelRect& clip,
+                        std::int32_t x, std::int32_t y, bool centred = false);
+    // The largest size, from the font's own down, at which the text fits the width.
+    TFontSpec Shrunk(TFontSpec font, const std::string& text, std::int32_t width);
+    TPixelRect Cell(std::int32_t row, std::int32_t column) const; // column 0: the week column
+    void MiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room);
+
+    const TPageRequest& r_;
+    const TRenderContext& context_;
+    const TPageLanguage& language_;
+    TTextMeasurer& measurer_;
+    const int ppi_;
+    TResolvedPage page_;
+    TPixelRect content_;
+    std::int32_t line_ = 1;
+    std::array<std::int32_t, 9> x_{}; // column bounds: week column, then the seven days
+    std::array<std::int32_t, 7> y_{}; // week row bounds
+};
+
+TResolvedText& TWallPage::Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush,
+                               const TPixelRect& clip, std::int32_t x, std::int32_t y, bool centred) {
+    TResolvedText run;
+    run.Role = role;
+    run.Font = font;
+    run.Metrics = measurer_.Measure(text, font, ppi_);
+    run.Text = std::move(text);
+    run.Color = Rgb(font.Color);
+    run.Brush = brush;
+    run.Clip = clip;
+    run.Box = {x, y, run.Metrics.Width, run.Metrics.Height};
+    if (centred) {
+        run.Box.X = static_cast<std::int32_t>(clip.X + (std::int64_t{clip.W} - run.Box.W) / 2);
+        run.Box.Y = static_cast<std::int32_t>(clip.Y + (std::int64_t{clip.H} - run.Box.H) / 2);
+    }
+    const TPixelRect visible = Intersect(Intersect(run.Box, clip), content_);
+    if (visible.W > 0 && visible.H > 0) run.Visible = visible;
+    page_.Items.emplace_back(std::move(run));
+    return std::get<TResolvedText>(page_.Items.back());
+}
+
+TFontSpec TWallPage::Shrunk(TFontSpec font, const std::string& text, std::int32_t width) {
+    while (font.Size > 1 && measurer_.Measure(text, font, ppi_).Width > width) --font.Size;
+    return font;
+}
+
+TPixelRect TWallPage::Cell(std::int32_t row, std::int32_t column) const {
+    const auto c = static_cast<std::size_t>(column), w = static_cast<std::size_t>(row);
+    return {x_[c], y_[w], x_[c + 1] - x_[c], y_[w + 1] - y_[w]};
+}
+
+// A small calendar of another month in empty cells: its name, then its days in the page's
+// columns; left out when it cannot be read at that size.
+void TWallPage::MiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room) {
+    if (year < 1 || year > 9999) return;
+    const std::int32_t pad = std::max(1, room.H / 16);
+    const TPixelRect inner{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad};
+    // Seven lines: the name and at most six weeks.
+    const double linePixels = inner.H / 7.0;
+    TFontSpec font{"Arial", Points(linePixels * 0.8), 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
+    const std::int32_t columnWidth = inner.W / 7;
+    while (font.Size > 1 && (measurer_.Measure("30", font, ppi_).Width > columnWidth * 9 / 10 ||
+                             measurer_.Measure("30", font, ppi_).Height * 7 > inner.H))
+        --font.Size;
+    if (font.Size < 4 || columnWidth <= 0) return; // not readable: left out
+    Fill(room, kOutside);                          // over the line between the cells it spans
+    const std::int32_t lineHeight = measurer_.Measure("30", font, ppi_).Height;
+    const TPixelRect header{inner.X, inner.Y, inner.W, lineHeight};
+    TFontSpec bold = font;
+    bold.Style = fsBold;
+    const std::string name = language_.Months[static_cast<std::size_t>(month - 1)] + " " + std::to_string(year);
+    TResolvedText& title =
+        Text(TTextRole::MiniMonth, name, Shrunk(bold, name, inner.W), Rgb(r_.HintergrundFarbe), header, 0, 0, true);
+    title.Day = 0;
+    const std::int32_t first = FirstWeekdayColumn(year, month);
+    const std::int32_t length = MonthLength(year, month);
+    for (std::int32_t day = 1; day <= length; ++day) {
+        const std::int32_t slot = first - 1 + day - 1;
+        const TPixelRect at{inner.X + (slot % 7) * columnWidth, inner.Y + (1 + slot / 7) * lineHeight, columnWidth,
+                            lineHeight};
+        TResolvedText& run =
+            Text(TTextRole::MiniMonth, std::to_string(day), font, Rgb(r_.HintergrundFarbe), at, 0, 0, true);
+        run.Day = day;
+        run.Row = slot / 7;
+        run.Column = slot % 7 + 1;
+    }
+}
+
+TResolvedPage TWallPage::Make() {
+    page_.Breite = r_.Breite;
+    page_.Hoehe = r_.Hoehe;
+    page_.PixelsPerInch = ppi_;
+    page_.Jahr = r_.Jahr;
+    page_.Monat = r_.Monat;
+    const TPixelRect sheet{0, 0, r_.Breite, r_.Hoehe};
+    // The sheet is left white outside the margins: nothing is inked there.
+    page_.Items.emplace_back(TResolvedFill{sheet, TRgb{0xFF, 0xFF, 0xFF}});
+    const std::int32_t margin =
+        std::clamp(Round(r_.Wall.MarginMm / 25.4 * ppi_), 0, std::max(0, (std::min(r_.Breite, r_.Hoehe) - 1) / 2));
+    content_ = {margin, margin, r_.Breite - 2 * margin, r_.Hoehe - 2 * margin};
+    const TRgb background = Rgb(r_.HintergrundFarbe);
+    Fill(content_, background);
+
+    std::int32_t first = 0, length = 0;
+    try {
+        first = FirstWeekdayColumn(r_.Jahr, r_.Monat);
+        length = MonthLength(r_.Jahr, r_.Monat);
+        page_.MonthName = LongMonthName(language_.Months, r_.Monat);
+    } catch (const Error& e) {
+        page_.Failure = e;
+        return std::move(page_);
+    }
+
+    const TPixelRect& c = content_;
+    line_ = r_.Wall.LineWidth.value_or(std::max(1, Round(std::min(c.W, c.H) / 900.0)));
+    const std::int32_t titleHeight = Round(c.H * 0.08), gap = Round(c.H * 0.01), bandHeight = Round(c.H * 0.035);
+    const std::int32_t gridTop = c.Y + titleHeight + gap, rowsTop = gridTop + bandHeight;
+    const std::int32_t weekWidth = Round(c.W * 0.05);
+    x_[0] = c.X;
+    for (std::size_t k = 0; k <= 7; ++k)
+        x_[k + 1] = c.X + weekWidth + Round(static_cast<double>(k) * (c.W - weekWidth) / 7.0);
+    for (std::size_t k = 0; k <= 6; ++k) y_[k] = rowsTop + Round(static_cast<double>(k) * (c.Y + c.H - rowsTop) / 6.0);
+    const std::int32_t rowHeight = y_[1] - y_[0], cellWidth = x_[2] - x_[1];
+
+    // Title: the month and the year, large.
+    const TPixelRect titleRoom{c.X, c.Y, c.W, titleHeight};
+    const std::string title = page_.MonthName + " " + std::to_string(r_.Jahr);
+    const TFontSpec titleFont = Shrunk(Font(r_.Wall.TitleFont, titleHeight * 0.62, fsBold, clBlack), title, c.W);
+    TResolvedText& heading = Text(TTextRole::MonthName, title, titleFont, background, titleRoom, c.X, 0);
+    heading.Box.Y = static_cast<std::int32_t>(c.Y + (std::int64_t{titleHeight} - heading.Box.H) / 2);
+    heading.Visible.reset();
+    if (const TPixelRect v = Intersect(Intersect(heading.Box, titleRoom), c); v.W > 0 && v.H > 0) heading.Visible = v;
+
+    // The weekday row and the week column, lightly filled; the days outside the month lighter still.
+    const TRgb band = r_.Wall.BandColor ? Rgb(*r_.Wall.BandColor) : kBand;
+    const TPixelRect bandRoom{c.X, gridTop, c.W, bandHeight};
+    Fill(bandRoom, band);
+    Fill({x_[0], rowsTop, weekWidth, c.Y + c.H - rowsTop}, kWeekColumn);
+    for (std::int32_t slot = 0; slot < 42; ++slot)
+        if (slot < first - 1 || slot >= first - 1 + length) Fill(Cell(slot / 7, slot % 7 + 1), kOutside);
+
+    // Lines: every bound of the grid, inside the content.
+    const TRgb lineColor = kLine;
+    for (const std::int32_t y : {gridTop, rowsTop}) Fill({c.X, y - line_ / 2, c.W, line_}, lineColor);
+    for (const std::int32_t y : y_) Fill({c.X, y - line_ / 2, c.W, line_}, lineColor);
+    for (const std::int32_t x : x_) Fill({x - line_ / 2, gridTop - line_ / 2, line_, c.Y + c.H - gridTop}, lineColor);
+    const auto interior = [&](TPixelRect cell) {
+        const std::int32_t before = line_ - line_ / 2, after = line_ / 2;
+        return Intersect(TPixelRect{cell.X + after, cell.Y + after, cell.W - after - before, cell.H - after - before},
+                         c);
+    };
+
+    // Weekday names in full where all of them fit, else short.
+    const TFontSpec weekdayFont = Font(r_.Wall.WeekdayFont, bandHeight * 0.55, fsBold, clBlack);
+    const std::int32_t pad = std::max(1, Round(cellWidth * 0.04));
+    bool full = true;
+    for (const std::string& name : language_.Weekdays)
+        full = full && measurer_.Measure(name, weekdayFont, ppi_).Width <= cellWidth - 2 * pad;
+    for (std::size_t k = 0; k < 7; ++k) {
+        const std::string& name = full ? language_.Weekdays[k] : language_.ShortWeekdays[k];
+        TResolvedText& run = Text(TTextRole::WeekdayName, name, weekdayFont, band,
+                                  interior({x_[k + 1], gridTop, cellWidth, bandHeight}), 0, 0, true);
+        run.Column = static_cast<std::int32_t>(k) + 1;
+        run.Row = 1;
+    }
+    const TFontSpec weekFont =
+        Font(r_.Wall.WeekFont, rowHeight * 0.11, 0, RgbToColor(kWeekText.R, kWeekText.G, kWeekText.B));
+    TResolvedText& label =
+        Text(TTextRole::WeekNumber, language_.WeekLabel, Shrunk(weekFont, language_.WeekLabel, weekWidth - 2), band,
+             interior({x_[0], gridTop, weekWidth, bandHeight}), 0, 0, true);
+    label.Row = 1;
+
+    // The week rows: the ISO week, then each day's number in its cell's upper corner and its entries below.
+    const TFontSpec dayFont = Font(r_.Wall.DayFont, rowHeight * 0.22, fsBold, clBlack);
+    const TFontSpec nameFont = Font(r_.Wall.NameFont, rowHeight * 0.085, 0, clBlack);
+    const TDayMarking& marking = r_.Marking;
+    for (std::int32_t row = 0; row < 6; ++row) {
+        const std::int32_t firstSlot = row * 7;
+        const std::int32_t dayOfRow = std::clamp(firstSlot - (first - 1) + 1, 1, length);
+        if (firstSlot - (first - 1) + 1 > length) break; // a sixth row the month does not reach
+        const TPixelRect weekCell = interior(Cell(row, 0));
+        TResolvedText& week = Text(TTextRole::WeekNumber, std::to_string(CalendarWeek(r_.Jahr, r_.Monat, dayOfRow)),
+                                   Shrunk(weekFont, "53", weekCell.W - 2), kWeekColumn, weekCell, 0, 0, true);
+        week.Box.Y = weekCell.Y + pad;
+        week.Visible.reset();
+        if (const TPixelRect v = Intersect(Intersect(week.Box, weekCell), c); v.W > 0 && v.H > 0) week.Visible = v;
+        week.Row = row + 2;
+        week.Day = dayOfRow;
+    }
+    for (std::int32_t day = 1; day <= length; ++day) {
+        const std::int32_t slot = first - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
+        const TPixelRect cell = interior(Cell(row, column));
+        const std::vector<TDayEntry> entries = EntriesOf(marking, {r_.Jahr, r_.Monat, day});
+        TFontSpec numberFont = dayFont;
+        const bool holiday = std::any_of(entries.begin(), entries.end(),
+                                         [](const TDayEntry& e) { return e.Kind == TMarkKind::Holiday; });
+        if (holiday && marking.HolidayColor) numberFont.Color = *marking.HolidayColor;
+        else if (column == 7 && marking.SundayColor) numberFont.Color = *marking.SundayColor;
+        else if (column == 6 && marking.SaturdayColor) numberFont.Color = *marking.SaturdayColor;
+        TResolvedText& number = Text(TTextRole::DayNumber, std::to_string(day), numberFont, background, cell,
+                                     cell.X + pad, cell.Y + pad / 2);
+        number.Row = row + 2;
+        number.Column = column;
+        number.Day = day;
+        const std::int32_t top = number.Box.Y + number.Box.H;
+        std::vector<TEntryText> texts;
+        for (const TDayEntry& e : entries) texts.push_back({e.Text, Rgb(e.Color)});
+        const TPixelRect room{cell.X + pad, top, cell.W - 2 * pad, cell.Y + cell.H - pad / 2 - top};
+        TFittedEntries fitted =
+            FitEntries(texts, room, cell, c, nameFont, marking.NameMinSize, background, ppi_, measurer_);
+        for (TResolvedText& run : fitted.Runs) {
+            run.Row = row + 2;
+            run.Column = column;
+            run.Day = day;
+            page_.Items.emplace_back(std::move(run));
+        }
+        for (const std::size_t i : fitted.NotShown) page_.LeftOut.push_back({{r_.Jahr, r_.Monat, day}, texts[i].Text});
+    }
+
+    // The months before and after in the empty cells, two at most each.
+    const std::int32_t lead = first - 1, used = lead + length;
+    const std::int32_t trailing = used <= 35 ? 7 : 42 - used;
+    const auto span = [&](std::int32_t row, std::int32_t fromColumn, std::int32_t count) {
+        const TPixelRect a = interior(Cell(row, fromColumn)), b = interior(Cell(row, fromColumn + count - 1));
+        return TPixelRect{a.X, a.Y, b.X + b.W - a.X, a.H};
+    };
+    const std::int32_t prevYear = r_.Monat == 1 ? r_.Jahr - 1 : r_.Jahr, prevMonth = r_.Monat == 1 ? 12 : r_.Monat - 1;
+    const std::int32_t nextYear = r_.Monat == 12 ? r_.Jahr + 1 : r_.Jahr, nextMonth = r_.Monat == 12 ? 1 : r_.Monat + 1;
+    if (lead > 0) MiniMonth(prevYear, prevMonth, span(0, 1, std::min(lead, 2)));
+    else if (trailing == 7) MiniMonth(prevYear, prevMonth, span(5, 1, 2));
+    if (trailing > 0) {
+        const std::int32_t count = std::min(trailing, 2);
+        MiniMonth(nextYear, nextMonth, span(5, 8 - count, count));
+    }
+    return std::move(page_);
+}
+
+} // namespace
+
+TResolvedPage LayOutWallPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
+                             TTextMeasurer& measurer) {
+    return TWallPage(request, context, language, measurer).Make();
+}
+
+} // namespace orvanta

@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The wall calendar as a real process writes it, read back by pdftotext and Pillow.
+
+Paper x orientation x name size x entries a day: every entry is in the PDF's text (its
+words in order) or named in a warning on stderr, with status 0; nothing is inked in the
+margins of the rasterised page; the title holds month and year; --file-name patterns and
+their refusals; the grid page unchanged by --layout=grid.
+
+    wall_check.py ORVANTA_CLI
+Exit 77 where a reader is missing.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+try:
+    from PIL import Image
+except ImportError:
+    print("skipped: Pillow missing")
+    sys.exit(77)
+if shutil.which("pdftotext") is None:
+    print("skipped: pdftotext missing")
+    sys.exit(77)
+
+CLI = os.path.abspath(sys.argv[1])
+failures = 0
+
+
+def check(name, ok, detail=""):
+    global failures
+    print(f"{'PASS' if ok else 'FAIL'}  {name}{'' if ok else ': ' + detail}")
+    failures += 0 if ok else 1
+
+
+def run(args, cwd):
+    env = {"LANG": "C.UTF-8", "PATH": os.environ["PATH"], "TZ": "UTC"}
+    return subprocess.run([CLI] + args, cwd=cwd, env=env, capture_output=True, text=True)
+
+
+NAMES = ["Geburtstag Oma Gertrud", "Elternabend in der Schule", "Zahnarzt Dr. Sommer", "Sommerfest im Garten",
+         "Abgabe Steuererklärung", "Kino mit Paul", "Flohmarkt am Rathaus", "Chorprobe"]
+
+
+def calendar(per_day):
+    """Events on every fourth day of October 2027, per_day of them, beside the Bavarian holidays."""
+    lines = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//orvanta//check//DE"]
+    uid = 0
+    for day in range(1, 32, 4):
+        for k in range(per_day):
+            uid += 1
+            lines += ["BEGIN:VEVENT", f"UID:{uid}", f"SUMMARY:{NAMES[(day + k) % len(NAMES)]}",
+                      f"DTSTART;VALUE=DATE:202710{day:02d}", "END:VEVENT"]
+    return "\r\n".join(lines + ["END:VCALENDAR", ""])
+
+
+def expected_entries(per_day):
+    entries = [("03.10.2027", "Tag der Deutschen Einheit")]
+    for day in range(1, 32, 4):
+        entries += [(f"{day:02d}.10.2027", NAMES[(day + k) % len(NAMES)]) for k in range(per_day)]
+    return entries
+
+
+def margin_ink(png, margin_px):
+    im = Image.open(png).convert("RGB")
+    w, h = im.size
+    px = im.load()
+    inked = 0
+    for y in range(h):
+        inside_rows = margin_px <= y < h - margin_px
+        for x in (range(w) if not inside_rows else list(range(margin_px)) + list(range(w - margin_px, w))):
+            if px[x, y] != (255, 255, 255):
+                inked += 1
+    return inked
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    # Paper x orientation x name size x entries a day.
+    for paper, dpi in (("A4", 150), ("A5", 150)):
+        for landscape in (False, True):
+            for name_font in ("", "--name-font=:14"):
+                for per_day in (1, 3, 6):
+                    case = f"{paper}{' quer' if landscape else ''} {name_font or 'name size for the sheet'} {per_day}/day"
+                    folder = os.path.join(tmp, re.sub(r"\W", "_", case))
+                    os.makedirs(folder)
+                    with open(os.path.join(folder, "f.ics"), "w") as f:
+                        f.write(calendar(per_day))
+                    args = ["--layout=wall", f"--paper={paper}", f"--dpi={dpi}", "-y", "2027", "-m", "10",
+                            "--holidays=DE-BY", "--events=f.ics", "--format=pdf,png"]
+                    args += ["--landscape"] if landscape else []
+                    args += [name_font] if name_font else []
+                    p = run(args, folder)
+                    check(f"{case}: status 0", p.returncode == 0, p.stderr)
+                    if p.returncode != 0:
+                        continue
+                    text = subprocess.run(["pdftotext", "-raw", "kalender_2027-10.pdf", "-"], cwd=folder,
+                                          capture_output=True, text=True).stdout
+                    words = " ".join(text.split())
+                    missing = []
+                    for date, name in expected_entries(per_day):
+                        warned = f'Warnung: {date}: "{name}"' in p.stderr
+                        shown = (" " + name + " ") in (" " + words + " ")
+                        if not (warned or shown):
+                            missing.append(f"{date} {name}")
+                    check(f"{case}: every entry in the text or warned", not missing, ", ".join(missing))
+                    warned_count = p.stderr.count("Warnung:")
+                    weitere = sum(int(n) for n in re.findall(r"\+(\d+) weitere", words))
+                    check(f"{case}: the cells count what they leave out",
+                          weitere <= warned_count, f"{weitere} in cells, {warned_count} warnings")
+                    check(f"{case}: title with month and year", "Oktober 2027" in words, words[:80])
+                    margin_px = round(10 / 25.4 * dpi)
+                    inked = margin_ink(os.path.join(folder, "kalender_2027-10.png"), margin_px)
+                    check(f"{case}: nothing inked in the 10 mm margins", inked == 0, f"{inked} pixels")
+
+    # Six entries a day on A5 do not fit: told, and the cell says so.
+    folder = os.path.join(tmp, "crowded")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "f.ics"), "w") as f:
+        f.write(calendar(8))
+    p = run(["--layout=wall", "--paper=A5", "--dpi=100", "-y", "2027", "-m", "10", "--events=f.ics",
+             "--format=pdf"], folder)
+    text = subprocess.run(["pdftotext", "-raw", "kalender_2027-10.pdf", "-"], cwd=folder, capture_output=True,
+                          text=True).stdout
+    check("crowded cells: warnings and +N weitere, status 0",
+          p.returncode == 0 and "Warnung: 01.10.2027" in p.stderr and "weitere" in text, p.stderr[:200])
+
+    # A margin given with the page in pixels: converted at the page's dpi.
+    folder = os.path.join(tmp, "pixels")
+    os.makedirs(folder)
+    p = run(["--layout=wall", "--width=1000", "--height=800", "--dpi=254", "--margin=5", "--format=png",
+             "--background-color=#FFFFE0"], folder)
+    png = os.path.join(folder, "kalender_2017-01.png")
+    check("--margin with --width/--height", p.returncode == 0 and margin_ink(png, 50) == 0 and
+          Image.open(png).convert("RGB").getpixel((51, 400)) != (255, 255, 255), p.stderr)
+
+    # File names: patterns, the layouts' defaults, refusals.
+    for args, expected in ((["--format=png"], "monat_January.png"),
+                           (["--layout=grid", "--format=png"], "monat_January.png"),
+                           (["--layout=wall", "--format=png"], "kalender_2017-01.png"),
+                           (["--file-name=%Y_%m_%B_100%%", "--format=svg"], "2017_01_January_100%.svg"),
+                           (["--layout=wall", "--file-name=wand-%B", "--format=svg"], "wand-Januar.svg")):
+        folder = tempfile.mkdtemp(dir=tmp)
+        p = run(args, folder)
+        check(f"file name {' '.join(args)}", p.returncode == 0 and os.listdir(folder) == [expected],
+              f"{p.returncode} {os.listdir(folder)} {p.stderr}")
+    for bad in ("--file-name=", "--file-name=a/b", "--file-name=../x", "--file-name=%d", "--margin=5"):
+        folder = tempfile.mkdtemp(dir=tmp)
+        p = run([bad], folder)
+        check(f"refused: {bad}", p.returncode == 2 and os.listdir(folder) == [], f"{p.returncode} {p.stderr}")
+
+    # A year of wall pages as one PDF, named as before.
+    folder = tempfile.mkdtemp(dir=tmp)
+    p = run(["--layout=wall", "--paper=A6", "--dpi=72", "-y", "2027", "--whole-year", "--format=pdf,svg"], folder)
+    names = sorted(os.listdir(folder))
+    check("a wall year", p.returncode == 0 and names == ["jahr_2027.pdf"] +
+          [f"kalender_2027-{m:02d}.svg" for m in range(1, 13)], f"{names} {p.stderr}")
+
+    # The grid page's bytes: --layout=grid is the page as it always was.
+    same = True
+    for extra in ([], ["--holidays=DE", "--format=png,svg"], ["--paper=A5", "--format=pdf"]):
+        a, b = tempfile.mkdtemp(dir=tmp), tempfile.mkdtemp(dir=tmp)
+        run(extra, a)
+        run(extra + ["--layout=grid"], b)
+        for name in os.listdir(a):
+            same = same and open(os.path.join(a, name), "rb").read() == open(os.path.join(b, name), "rb").read()
+    check("--layout=grid writes the default bytes", same)
+
+print("wall check:", "all passed" if failures == 0 else f"{failures} failed")
+sys.exit(1 if failures else 0)

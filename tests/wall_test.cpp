@@ -1,0 +1,429 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The wall calendar laid out: days in the cells of their weekday and ISO week, nothing
+// outside the margins, one language a page, every entry shown in full or told, holidays and
+// events apart, the neighbouring months right; and the request policy and file names around it.
+#include "orvanta/events.hpp"
+#include "orvanta/layout.hpp"
+#include "orvanta/request.hpp"
+#include "orvanta/save.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+using namespace orvanta;
+
+namespace {
+
+struct TSheet {
+    std::int32_t Breite, Hoehe;
+    int Dpi;
+};
+// A4 portrait and landscape at 300 dpi, a small screen page at 96.
+constexpr TSheet kSheets[] = {{2480, 3508, 300}, {3508, 2480, 300}, {800, 600, 96}};
+
+TPageRequest WallRequest(const TSheet& s, std::int32_t year, std::int32_t month) {
+    TPageRequest r;
+    r.Kind = TLayoutKind::Wall;
+    r.Breite = s.Breite;
+    r.Hoehe = s.Hoehe;
+    r.Jahr = year;
+    r.Monat = month;
+    r.Marking.HolidayColor = clRed;
+    r.Marking.SundayColor = clRed;
+    return r;
+}
+
+TResolvedPage Lay(const TPageRequest& r, int dpi, const TPageLanguage& language = GermanPageLanguage()) {
+    TRenderContext context;
+    context.PixelsPerInch = dpi;
+    return LayOutPage(r, context, EnglishMonthNames(), language, orvanta::testing::Measurer());
+}
+
+std::vector<const TResolvedText*> Runs(const TResolvedPage& page, TTextRole role) {
+    std::vector<const TResolvedText*> runs;
+    for (const TResolvedItem& item : page.Items)
+        if (const auto* t = std::get_if<TResolvedText>(&item); t != nullptr && t->Role == role) runs.push_back(t);
+    return runs;
+}
+
+bool Within(const TPixelRect& inner, const TPixelRect& outer) {
+    return inner.X >= outer.X && inner.Y >= outer.Y && inner.X + inner.W <= outer.X + outer.W &&
+           inner.Y + inner.H <= outer.Y + outer.H;
+}
+
+bool Overlap(const TPixelRect& a, const TPixelRect& b) {
+    return a.X < b.X + b.W && b.X < a.X + a.W && a.Y < b.Y + b.H && b.Y < a.Y + a.H;
+}
+
+// Monday 1 ... Sunday 7.
+std::int32_t IsoWeekday(std::int32_t y, std::int32_t m, std::int32_t d) {
+    return (WeekdayOf(DayNumber(y, m, d)) + 5) % 7 + 1;
+}
+
+TEST(WallPage, EachDayInTheCellOfItsWeekdayAndIsoWeek) {
+    for (const TSheet& sheet : kSheets)
+        for (const auto& [year, month] :
+             std::vector<std::pair<int, int>>{{2027, 10}, {2027, 2}, {2021, 1}, {2026, 3}}) {
+            const TResolvedPage page = Lay(WallRequest(sheet, year, month), sheet.Dpi);
+            std::map<std::int32_t, const TResolvedText*> header, weekOfRow;
+            for (const TResolvedText* t : Runs(page, TTextRole::WeekdayName)) header[t->Column] = t;
+            for (const TResolvedText* t : Runs(page, TTextRole::WeekNumber))
+                if (t->Row >= 2) weekOfRow[t->Row] = t;
+            ASSERT_EQ(header.size(), 7u);
+            const auto days = Runs(page, TTextRole::DayNumber);
+            ASSERT_EQ(static_cast<std::int32_t>(days.size()), MonthLength(year, month));
+            for (const TResolvedText* d : days) {
+                const std::string where = std::to_string(year) + "-" + std::to_string(month) + "-" + d->Text;
+                EXPECT_EQ(d->Text, std::to_string(d->Day));
+                ASSERT_TRUE(d->Visible) << where;
+                EXPECT_TRUE(Within(*d->Visible, *d->Clip)) << where;
+                // Under the header of its weekday, beside the week number of its ISO week.
+                const TPixelRect& column = *header.at(IsoWeekday(year, month, d->Day))->Clip;
+                EXPECT_GE(d->Box.X, column.X) << where;
+                EXPECT_LE(d->Box.X + d->Box.W, column.X + column.W) << where;
+                ASSERT_EQ(weekOfRow.count(d->Row), 1u) << where;
+                const TResolvedText& week = *weekOfRow.at(d->Row);
+                EXPECT_EQ(week.Text, std::to_string(CalendarWeek(year, month, d->Day))) << where;
+                EXPECT_GE(d->Box.Y, week.Clip->Y) << where;
+                EXPECT_LE(d->Box.Y + d->Box.H, week.Clip->Y + week.Clip->H) << where;
+                // In the cell's upper corner, large: the number starts in the cell's top quarter.
+                EXPECT_LT(d->Box.Y - d->Clip->Y, d->Clip->H / 4) << where;
+                EXPECT_GT(d->Box.H, d->Clip->H / 6) << where;
+            }
+        }
+}
+
+TEST(WallPage, NothingInkedOutsideTheMargins) {
+    for (const TSheet& sheet : kSheets)
+        for (const double margin : {0.0, 10.0, 25.0}) {
+            TPageRequest r = WallRequest(sheet, 2027, 10);
+            r.Wall.MarginMm = margin;
+            r.HintergrundFarbe = RgbToColor(0xFF, 0xFF, 0xE0); // ink of its own
+            r.Marking.Days = {{{2027, 10, 3}, std::string(300, 'W'), "DE"}};
+            const TResolvedPage page = Lay(r, sheet.Dpi);
+            const auto m = static_cast<std::int32_t>(std::lround(margin / 25.4 * sheet.Dpi));
+            const TPixelRect content{m, m, sheet.Breite - 2 * m, sheet.Hoehe - 2 * m};
+            bool first = true;
+            for (const TResolvedItem& item : page.Items) {
+                if (const auto* f = std::get_if<TResolvedFill>(&item)) {
+                    if (first) { // the sheet itself, white: no ink
+                        EXPECT_EQ(f->Color, (TRgb{0xFF, 0xFF, 0xFF}));
+                        first = false;
+                        continue;
+                    }
+                    EXPECT_TRUE(Within(f->Rect, content)) << margin << " mm";
+                } else if (const auto& t = std::get<TResolvedText>(item); t.Visible) {
+                    EXPECT_TRUE(Within(*t.Visible, content)) << t.Text << ", " << margin << " mm";
+                }
+            }
+        }
+}
+
+TEST(WallPage, OneLanguageAPage) {
+    struct TCase {
+        std::string Locale, Title, Monday, ShortMonday, Week;
+    };
+    const std::vector<TCase> cases = {
+        {"C", "Oktober 2027", "Montag", "Mo", "KW"},
+        {"POSIX", "Oktober 2027", "Montag", "Mo", "KW"},
+        {"C.UTF-8", "Oktober 2027", "Montag", "Mo", "KW"},
+        {"de_DE.UTF-8", "Oktober 2027", "Montag", "Mo", "KW"},
+        {"en_US.UTF-8", "October 2027", "Monday", "Mon", "Wk"},
+        {"fr_FR.UTF-8", "octobre 2027", "lundi", "lun.", "Sem."},
+        {"xx_NOWHERE.UTF-8", "Oktober 2027", "Montag", "Mo", "KW"},
+    };
+    for (const TCase& c : cases) {
+        const TPageLanguage language = LoadPageLanguageFrom(c.Locale);
+        EXPECT_EQ(language.Weekdays[0], c.Monday) << c.Locale;
+        EXPECT_EQ(language.ShortWeekdays[0], c.ShortMonday) << c.Locale;
+        for (const TSheet& sheet : {kSheets[0], kSheets[2]}) {
+            const TResolvedPage page = Lay(WallRequest(sheet, 2027, 10), sheet.Dpi, language);
+            const auto titles = Runs(page, TTextRole::MonthName);
+            ASSERT_EQ(titles.size(), 1u);
+            EXPECT_EQ(titles[0]->Text, c.Title) << c.Locale;
+            ASSERT_TRUE(titles[0]->Visible);
+            EXPECT_EQ(titles[0]->Visible->W, titles[0]->Box.W) << "the title is shown whole";
+            std::vector<std::string> weekdays;
+            for (const TResolvedText* t : Runs(page, TTextRole::WeekdayName)) weekdays.push_back(t->Text);
+            // Full names where all of them fit their column, else all short: never a mixture.
+            EXPECT_TRUE(weekdays == std::vector<std::string>(language.Weekdays.begin(), language.Weekdays.end()) ||
+                        weekdays ==
+                            std::vector<std::string>(language.ShortWeekdays.begin(), language.ShortWeekdays.end()))
+                << c.Locale;
+            const auto labels = Runs(page, TTextRole::WeekNumber);
+            ASSERT_FALSE(labels.empty());
+            EXPECT_EQ(labels[0]->Text, c.Week) << c.Locale;
+        }
+    }
+    // A4 portrait has no room for "Donnerstag" in its weekday font.
+    const TResolvedPage a4 = Lay(WallRequest(kSheets[0], 2027, 10), 300);
+    EXPECT_EQ(Runs(a4, TTextRole::WeekdayName)[3]->Text, "Do");
+}
+
+// Words of an entry, as they stand in order in the day's lines (wrapped at spaces).
+bool ShownInFull(const std::string& entry, const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += (all.empty() ? "" : " ") + l;
+    return (" " + all + " ").find(" " + entry + " ") != std::string::npos;
+}
+
+TEST(WallEntries, EveryEntryShownInFullOrToldAsLeftOut) {
+    const std::vector<std::string> names = {"Tag der Deutschen Einheit", "Geburtstag Oma Gertrud",
+                                            "Internationaler Frauentag", "Zahnarzt",
+                                            "Elternabend in der Schule", "Sommerfest",
+                                            "Abgabe Steuererklärung",    "Kino",
+                                            "Flohmarkt am Rathaus"};
+    for (const TSheet& sheet : kSheets)
+        for (const std::int32_t nameSize : {0, 8, 20}) // 0: sized for the sheet
+            for (const std::size_t perDay : {1u, 2u, 4u, 9u}) {
+                TPageRequest r = WallRequest(sheet, 2027, 10);
+                if (nameSize > 0) r.Wall.NameFont = TFontSpec{"Arial", nameSize, 0, clBlack};
+                for (std::int32_t day = 1; day <= 31; day += 5)
+                    for (std::size_t k = 0; k < perDay; ++k)
+                        r.Marking.Days.push_back({{2027, 10, day},
+                                                  names[(k + day) % names.size()],
+                                                  "t",
+                                                  k == 0 ? TMarkKind::Holiday : TMarkKind::Event});
+                const TResolvedPage page = Lay(r, sheet.Dpi);
+                const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + ", " +
+                                         std::to_string(nameSize) + " pt, " + std::to_string(perDay) + " a day";
+                std::map<std::int32_t, std::vector<std::string>> lines;
+                std::map<std::int32_t, int> more;
+                std::map<std::int32_t, std::vector<TPixelRect>> boxes;
+                for (const TResolvedText* t : Runs(page, TTextRole::DayName)) {
+                    ASSERT_TRUE(t->Clip);
+                    if (t->Visible) { EXPECT_TRUE(Within(*t->Visible, *t->Clip)) << what; }
+                    for (const TPixelRect& b : boxes[t->Day]) EXPECT_FALSE(Overlap(b, t->Box)) << what;
+                    boxes[t->Day].push_back(t->Box);
+                    if (t->Text.ends_with(" weitere")) more[t->Day] = std::stoi(t->Text.substr(1));
+                    else lines[t->Day].push_back(t->Text);
+                    // Only what shows counts as shown: a line must lie wholly in its cell.
+                    if (!t->Text.ends_with(" weitere") && t->Visible) { EXPECT_EQ(*t->Visible, t->Box) << what; }
+                }
+                for (std::int32_t day = 1; day <= 31; day += 5) {
+                    int leftOut = 0;
+                    for (std::size_t k = 0; k < perDay; ++k) {
+                        const std::string& name = names[(k + static_cast<std::size_t>(day)) % names.size()];
+                        const bool told = std::find(page.LeftOut.begin(), page.LeftOut.end(),
+                                                    TLeftOutEntry{{2027, 10, day}, name}) != page.LeftOut.end();
+                        const bool shown = ShownInFull(name, lines[day]);
+                        EXPECT_TRUE(shown != told) << what << ", " << day << ": " << name;
+                        leftOut += told;
+                    }
+                    // "+N weitere" counts the entries that got no line at all.
+                    if (more.count(day) != 0) {
+                        EXPECT_GT(leftOut, 0) << what;
+                        EXPECT_GE(more[day], 1) << what;
+                        EXPECT_LE(more[day], leftOut) << what;
+                    }
+                    if (leftOut > 0) {
+                        const bool elided = !lines[day].empty() && lines[day].back().ends_with("\xE2\x80\xA6");
+                        EXPECT_TRUE(elided || more.count(day) != 0) << what << ", " << day << ": said in the cell";
+                    }
+                }
+                // A4 with one or two entries a day at the sheet's own size loses nothing.
+                if (sheet.Dpi == 300 && nameSize == 0 && perDay <= 2) { EXPECT_TRUE(page.LeftOut.empty()) << what; }
+            }
+}
+
+TEST(WallEntries, ShrinkToTheLeastSizeBeforeCutting) {
+    TPageRequest r = WallRequest(kSheets[0], 2027, 10);
+    r.Wall.NameFont = TFontSpec{"Arial", 30, 0, clBlack};
+    r.Marking.Days = {{{2027, 10, 3}, "Tag der Deutschen Einheit", "DE"}};
+    for (const std::int32_t least : {5, 30}) {
+        r.Marking.NameMinSize = least;
+        const TResolvedPage page = Lay(r, 300);
+        const auto runs = Runs(page, TTextRole::DayName);
+        ASSERT_FALSE(runs.empty());
+        if (least == 5) { // shrunk until the name fits whole
+            EXPECT_LT(runs[0]->Font.Size, 30);
+            EXPECT_TRUE(page.LeftOut.empty());
+        } else { // not allowed to shrink: wrapped over lines, each inside the cell
+            EXPECT_EQ(runs[0]->Font.Size, 30);
+            EXPECT_GT(runs.size(), 1u);
+        }
+    }
+}
+
+TEST(WallColours, HolidaysAndEventsApart) {
+    TPageRequest r = WallRequest(kSheets[0], 2027, 10);
+    r.Marking.EventColor = RgbToColor(0x1F, 0x4E, 0x79);
+    r.Marking.Days = {
+        {{2027, 10, 3}, "Tag der Deutschen Einheit", "DE", TMarkKind::Holiday},
+        {{2027, 10, 3}, "Grillen", "f.ics", TMarkKind::Event},
+        {{2027, 10, 5}, "Geburtstag Oma Gertrud", "f.ics", TMarkKind::Event},
+        {{2027, 10, 6}, "Ausflug", "f.ics", TMarkKind::Event, "green"},
+        {{2027, 10, 7}, "Alarm", "f.ics", TMarkKind::Event, "red"}, // the file says so
+    };
+    const TResolvedPage page = Lay(r, 300);
+    std::map<std::int32_t, TRgb> number;
+    std::map<std::string, TRgb> entry;
+    for (const TResolvedText* t : Runs(page, TTextRole::DayNumber)) number[t->Day] = t->Color;
+    for (const TResolvedText* t : Runs(page, TTextRole::DayName)) entry[t->Text] = t->Color;
+    const TRgb red{0xFF, 0, 0}, black{0, 0, 0};
+    EXPECT_EQ(number[3], red) << "a holiday colours its number (a Sunday too)";
+    EXPECT_EQ(number[5], black) << "an event does not";
+    EXPECT_EQ(number[6], black);
+    EXPECT_EQ(number[10], red) << "Sundays in the holiday colour";
+    EXPECT_EQ(number[4], black);
+    EXPECT_EQ(entry["Tag der"], red);
+    EXPECT_EQ(entry["Grillen"], (TRgb{0x1F, 0x4E, 0x79}));
+    EXPECT_EQ(entry["Ausflug"], (TRgb{0, 0x80, 0}));
+    EXPECT_EQ(entry["Alarm"], red);
+    for (const auto& [text, colour] : entry) {
+        const bool holiday =
+            text.rfind("Tag", 0) == 0 || text.rfind("Deutschen", 0) == 0 || text.rfind("Einheit", 0) == 0;
+        if (text != "Alarm" && !holiday) { EXPECT_NE(colour, red) << text; }
+    }
+}
+
+TEST(WallMiniMonths, TheRightDaysInTheEmptyCellsOnly) {
+    struct TCase {
+        std::int32_t Year, Month;
+        std::string Before, After; // empty: no room for it
+    };
+    const std::vector<TCase> cases = {
+        {2027, 10, "September 2027", "November 2027"}, // starts on a Friday, ends on a Sunday of row 5
+        {2027, 1, "Dezember 2026", "Februar 2027"},    // the year changes both ways
+        {2027, 2, "Januar 2027", "März 2027"},         // starts on a Monday: both in the empty sixth row
+        {2027, 12, "November 2027", "Januar 2028"},
+        {2021, 1, "Dezember 2020", "Februar 2021"}, // ends on a Sunday: the sixth row is free
+    };
+    for (const TCase& c : cases) {
+        const TResolvedPage page = Lay(WallRequest(kSheets[0], c.Year, c.Month), 300);
+        std::vector<std::string> titles;
+        std::map<std::string, std::vector<const TResolvedText*>> daysOf;
+        std::string current;
+        for (const TResolvedText* t : Runs(page, TTextRole::MiniMonth)) {
+            if (t->Day == 0) titles.push_back(current = t->Text);
+            else daysOf[current].push_back(t);
+        }
+        std::vector<std::string> expected;
+        for (const std::string& s : {c.Before, c.After})
+            if (!s.empty()) expected.push_back(s);
+        EXPECT_EQ(titles, expected) << c.Year << "-" << c.Month;
+        for (const auto& [title, days] : daysOf) {
+            const std::int32_t month = title == c.Before ? (c.Month == 1 ? 12 : c.Month - 1) : (c.Month % 12) + 1;
+            const std::int32_t year =
+                title == c.Before ? (c.Month == 1 ? c.Year - 1 : c.Year) : (c.Month == 12 ? c.Year + 1 : c.Year);
+            ASSERT_EQ(static_cast<std::int32_t>(days.size()), MonthLength(year, month)) << title;
+            std::map<std::int32_t, std::int32_t> columnX; // weekday column -> x, the same in every week
+            for (std::size_t i = 0; i < days.size(); ++i) {
+                EXPECT_EQ(days[i]->Day, static_cast<std::int32_t>(i) + 1);
+                EXPECT_EQ(days[i]->Text, std::to_string(i + 1));
+                EXPECT_EQ(days[i]->Column, IsoWeekday(year, month, days[i]->Day)) << title;
+                const std::int32_t x = days[i]->Clip->X;
+                if (columnX.count(days[i]->Column) != 0) { EXPECT_EQ(columnX[days[i]->Column], x) << title; }
+                columnX[days[i]->Column] = x;
+                // Never over a day of the page.
+                for (const TResolvedText* d : Runs(page, TTextRole::DayNumber))
+                    EXPECT_FALSE(Overlap(*days[i]->Clip, *d->Clip)) << title;
+            }
+        }
+    }
+}
+
+TEST(WallMiniMonths, LeftOutWhereTooSmallToRead) {
+    const TResolvedPage page = Lay(WallRequest({300, 300, 96}, 2027, 10), 96);
+    EXPECT_TRUE(Runs(page, TTextRole::MiniMonth).empty());
+    EXPECT_EQ(Runs(page, TTextRole::DayNumber).size(), 31u);
+}
+
+// Pages too small for their texts still come out: a run that shows nothing has no Visible,
+// never an empty one (the raster would take that for a failed allocation).
+TEST(WallPage, TinyPagesShowNoEmptyRuns) {
+    for (const std::int32_t size : {1, 2, 4, 9, 30}) {
+        TPageRequest r = WallRequest({size, size, 96}, 2027, 10);
+        r.Wall.MarginMm = 0;
+        r.Marking.Days = {{{2027, 10, 3}, "Tag der Deutschen Einheit", "DE"}};
+        const TResolvedPage page = Lay(r, 96);
+        EXPECT_FALSE(page.Failure);
+        for (const TResolvedItem& item : page.Items)
+            if (const auto* t = std::get_if<TResolvedText>(&item); t != nullptr && t->Visible) {
+                EXPECT_GT(t->Visible->W, 0) << size << ": " << t->Text;
+                EXPECT_GT(t->Visible->H, 0) << size << ": " << t->Text;
+            }
+    }
+}
+
+TEST(WallRequest, DefaultsDependOnTheLayout) {
+    TRequestSettings grid;
+    const TPreparedRequest g = PrepareRequest(grid);
+    EXPECT_EQ(g.FileName, "monat_%B");
+    EXPECT_FALSE(g.Page.Marking.SundayColor);
+
+    TRequestSettings wall;
+    wall.Page.Kind = TLayoutKind::Wall;
+    wall.Paper = PaperByName("A4");
+    const TPreparedRequest w = PrepareRequest(wall);
+    EXPECT_EQ(w.FileName, "kalender_%Y-%m");
+    EXPECT_EQ(w.Page.Wall.MarginMm, 10);
+    EXPECT_EQ(w.Page.Marking.SundayColor, clRed);
+    EXPECT_FALSE(w.Page.Wall.DayFont) << "sized for the sheet";
+
+    wall.Page.Marking.HolidayColor = clGray;
+    wall.Page.ZahlenFont.Size = 40;
+    wall.Given.DayFont = true;
+    wall.MarginMm = 5;
+    wall.FileName = "%Y/%m";
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(wall); }),
+              "ungültiger Wert für --file-name: \"%Y/%m\" (ein \"/\" führte aus dem Zielordner)");
+    wall.FileName = "wand_%m";
+    const TPreparedRequest given = PrepareRequest(wall);
+    EXPECT_EQ(given.Page.Marking.SundayColor, clGray) << "Sundays follow the holiday colour";
+    EXPECT_EQ(given.Page.Wall.MarginMm, 5);
+    ASSERT_TRUE(given.Page.Wall.DayFont);
+    EXPECT_EQ(given.Page.Wall.DayFont->Size, 40);
+    EXPECT_EQ(given.FileName, "wand_%m");
+
+    wall.MarginMm = 60; // A4 is 210 mm wide: no room left
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(wall); }),
+              "--margin lässt bei dieser Seitengröße keinen Platz für den Kalender");
+    grid.MarginMm = 10;
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+              "--margin gilt nur zusammen mit --layout=wall");
+}
+
+TEST(FileNames, PatternsAndRefusals) {
+    const std::string maerz = "M\xC3\xA4rz";
+    EXPECT_EQ(MonthFileName("monat_%B", 2027, 3, maerz, ".png"), MonthImageFileName(maerz, ".png"));
+    EXPECT_EQ(MonthFileName("kalender_%Y-%m", 2027, 3, maerz, ".pdf"), "kalender_2027-03.pdf");
+    EXPECT_EQ(MonthFileName("%Y%m%B100%%", 12, 11, "November", ".svg"), "1211November100%.svg");
+    for (const std::string bad : {"", "a/b", "/x", "%", "x%d", "%Y%"})
+        EXPECT_FALSE(orvanta::testing::ErrorText([&] { CheckFileNamePattern(bad); }).empty()) << bad;
+    for (const std::string good : {"monat_%B", "kalender_%Y-%m", "%%", "plain"})
+        EXPECT_NO_THROW(CheckFileNamePattern(good)) << good;
+}
+
+TEST(Entries, AgesAndColoursFromTheFile) {
+    const std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\nCOLOR:teal\r\n"
+                            "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Geburtstag Oma Gertrud\r\nDTSTART;VALUE=DATE:19471012\r\n"
+                            "RRULE:FREQ=YEARLY\r\nCOLOR:orchid\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Jubiläum\r\nDTSTART;VALUE=DATE:20271020\r\n"
+                            "RRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Reise\r\nDTSTART;VALUE=DATE:20271025\r\n"
+                            "DTEND;VALUE=DATE:20271102\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    TDayMarking marking;
+    marking.Days = ParseEventDays(ics, "f.ics", 2027, 2027, "UTC");
+    marking.Ages = true;
+    const auto one = [&](std::int32_t day) {
+        const std::vector<TDayEntry> e = EntriesOf(marking, {2027, 10, day});
+        return e.size() == 1 ? e[0] : TDayEntry{"(none)"};
+    };
+    EXPECT_EQ(one(12).Text, "Geburtstag Oma Gertrud (80)");
+    EXPECT_EQ(one(12).Color, ParseColorText("orchid"));
+    EXPECT_EQ(one(12).Kind, TMarkKind::Event);
+    EXPECT_EQ(one(20).Text, "Jubil\xC3\xA4um") << "begins in the shown year: no number";
+    EXPECT_EQ(one(20).Color, ParseColorText("teal")) << "the calendar's colour";
+    EXPECT_EQ(one(26).Text, "Reise") << "a trip is no yearly event";
+    EXPECT_EQ(one(26).Span, 8);
+    marking.Ages = false;
+    EXPECT_EQ(one(12).Text, "Geburtstag Oma Gertrud");
+}
+
+} // namespace
