@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
             RunParallelYearJob(r, context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer);
         } else {
             RunMonthPageJob(
-                r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {}, leftOut);
+                r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {},
+                leftOut);
         }
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';

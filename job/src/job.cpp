@@ -136,12 +136,11 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         TRenderedPage rendered{&page, std::nullopt};
         if (pixels) rendered.Pixels = canvas.Surface().View();
         for (const TPageEncoder* e : plan.Files)
-            made.Files.push_back(WriteFile(
-                *e, {&rendered, 1},
-                fileName.empty()
-                    ? MonthFileName(plan.Context.FileName, page.Jahr, page.Monat, page.MonthName, e->Extension())
-                    : fileName,
-                dir));
+            made.Files.push_back(WriteFile(*e, {&rendered, 1},
+                                           fileName.empty() ? MonthFileName(plan.Context.FileName, page.Jahr,
+                                                                            page.Monat, page.MonthName, e->Extension())
+                                                            : fileName,
+                                           dir));
     } catch (...) { made.Failure = std::current_exception(); }
     return made;
 }
