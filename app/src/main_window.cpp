@@ -17,8 +17,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -314,7 +314,8 @@ std::vector<std::int32_t> PrintedMonths(const QPrinter& printer, std::int32_t sh
         for (std::int32_t m = from; m <= to; ++m) months.push_back(m);
         break;
     }
-    default: months.push_back(shownMonth);
+    default:
+        months.push_back(shownMonth);
     }
     return months;
 }
