@@ -348,9 +348,10 @@ bool TMainWindow::PrintOn(QPrinter& printer) {
         TPreparedRequest prepared = Prepare(settings, context);
         const TMonthNames& names = context.MonthNames;
 
+        // Every month is laid out before the printer sees a page: a cancel leaves no job behind.
         std::unique_ptr<QProgressDialog> progress;
         if (months.size() > 1) progress = MonthProgress(QStringLiteral("Drucken"), static_cast<int>(months.size()));
-        QPainter painter;
+        std::vector<TResolvedPage> pages;
         for (std::size_t i = 0; i < months.size(); ++i) {
             const std::int32_t month = months[i];
             if (progress) {
@@ -361,26 +362,27 @@ bool TMainWindow::PrintOn(QPrinter& printer) {
                 if (ProgressShown) ProgressShown(*progress, month);
                 QCoreApplication::processEvents();
                 if (progress->wasCanceled()) {
-                    // Nothing of a cancelled job reaches the printer.
-                    if (painter.isActive()) printer.abort();
                     statusBar()->showMessage(QStringLiteral("Drucken abgebrochen, nichts an den Drucker übergeben."));
                     return;
                 }
             }
             prepared.Page.Monat = month;
-            const TResolvedPage page = LayOutPage(prepared.Page, context.Render, names, measurer_);
-            if (i == 0) {
-                if (!painter.begin(&printer))
-                    throw std::runtime_error(
-                        QStringLiteral("Der Drucker „%1“ lässt sich nicht öffnen")
-                            .arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName())
-                            .toStdString());
-            } else if (!printer.newPage()) {
-                throw std::runtime_error("Der Drucker nimmt keine weitere Seite an");
-            }
-            DrawPage(painter, page);
+            pages.push_back(LayOutPage(prepared.Page, context.Render, names, measurer_));
+        }
+        const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        printer.setDocName(QString::fromStdString(pages.size() == 1
+                                                      ? pages[0].MonthName + " " + std::to_string(prepared.Page.Jahr)
+                                                      : std::to_string(prepared.Page.Jahr)));
+        QPainter painter;
+        if (!painter.begin(&printer))
+            throw std::runtime_error(
+                QStringLiteral("Der Drucker „%1“ lässt sich nicht öffnen").arg(where).toStdString());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0 && !printer.newPage()) throw std::runtime_error("Der Drucker nimmt keine weitere Seite an");
+            DrawPage(painter, pages[i]);
         }
         if (!painter.end()) throw std::runtime_error("Der Drucker nimmt den Auftrag nicht an");
+        if (progress) progress->setValue(progress->maximum());
         printed = true;
     });
     return printed;

@@ -67,6 +67,8 @@ public:
     // The months the printer's range selects, laid out at its resolution and paper and
     // painted as its pages; false when cancelled or failed (the error is reported).
     bool PrintOn(QPrinter& printer);
+    // The printer the dialog and the preview start with, kept with their choices.
+    QPrinter& Printer();
     void EditPage();
     void EditMarking();
     void FitPreview(bool on);
@@ -89,7 +91,6 @@ public:
 private:
     void Remember();
     // The year's progress dialog, its label naming the month.
-    QPrinter& Printer();
     std::unique_ptr<QProgressDialog> MonthProgress(const QString& title, int months);
     void ShowSaved(const QStringList& paths, const QString& prefix = {});
     // The prepared request with its marked days, and its context, as the command line makes them.
