@@ -385,6 +385,10 @@ private slots:
             int dpi = 0;
             PrintWith([&](QPrinter& p) {
                 p.setPrinterName(printerName);
+                // As a user would set them in the dialog: no margins, a low resolution that
+                // is not the printer's default of 1200 dpi, so that the check stays quick.
+                p.setFullPage(true);
+                p.setResolution(150);
                 p.setPrintRange(year ? QPrinter::AllPages : QPrinter::PageRange);
                 p.setFromTo(year ? 0 : 3, year ? 0 : 3);
                 page = p.pageRect(QPrinter::DevicePixel).toRect();
