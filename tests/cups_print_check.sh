@@ -11,86 +11,17 @@
 # (it must be started as root and reads its instance's settings from /etc/cups).
 set -euo pipefail
 menu_tests=$1
-for tool in cupsd lpadmin lpstat pdftoppm pdftotext pdfinfo; do
+for tool in pdftoppm pdftotext pdfinfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
-backend=/usr/lib/cups/backend/cups-pdf
-[ -x "$backend" ] || { echo "skipped: cups-pdf missing"; exit 77; }
-[ "$(id -u)" -eq 0 ] && [ -w /etc/cups ] || { echo "skipped: cups-pdf needs root and /etc/cups"; exit 77; }
 /usr/bin/python3 -c 'import PIL' 2>/dev/null || { echo "skipped: Pillow missing"; exit 77; }
 
 work=$(mktemp -d)
-# The filters run as lp: they must reach the spool and the temporary files.
-chmod 755 "$work"
-# cups-pdf reads an instance's settings from /etc/cups/cups-pdf-<instance>.conf, named by
-# the printer's URI; the instance is this run's own and its file goes with it.
-instance="orvanta-check-$$"
-instance_conf=/etc/cups/cups-pdf-$instance.conf
-cleanup() {
-  [ -n "${cupsd_pid:-}" ] && kill "$cupsd_pid" 2>/dev/null && wait "$cupsd_pid" 2>/dev/null
-  rm -f "$instance_conf"
-  rm -rf "$work"
-}
+cleanup() { stop_cups; rm -rf "$work"; }
 trap cleanup EXIT
-mkdir -p "$work"/{etc,spool,cache,state,log,out,pdfspool,print}
-mkdir -m 1777 "$work/tmp"
-socket=$work/cups.sock
-cat >"$work/etc/cupsd.conf" <<CONF
-Listen $socket
-LogLevel debug
-WebInterface No
-Browsing No
-DefaultAuthType None
-DefaultPolicy check
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy check>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-CONF
-cat >"$work/etc/cups-files.conf" <<CONF
-ServerRoot $work/etc
-RequestRoot $work/spool
-CacheDir $work/cache
-StateDir $work/state
-TempDir $work/tmp
-AccessLog $work/log/access_log
-ErrorLog $work/log/error_log
-PageLog $work/log/page_log
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-FileDevice No
-Sandboxing Relaxed
-SystemGroup root
-CONF
-cat >"$instance_conf" <<CONF
-Out $work/out
-AnonDirName $work/out
-Spool $work/pdfspool
-Log $work/log
-Grp root
-CONF
-
-cupsd -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
-cupsd_pid=$!
-export CUPS_SERVER=$socket
-for _ in $(seq 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
-if ! lpstat -r >/dev/null 2>&1; then
-  echo "skipped: cupsd does not start here: $(cat "$work/log/cupsd.out")"
-  exit 77
-fi
-
-ppd=$(lpinfo -m 2>/dev/null | awk '/cups-pdf\/CUPS-PDF_opt\.ppd/ {print $1; exit}')
-[ -n "$ppd" ] || { echo "FAIL: cupsd lists no cups-pdf driver"; exit 1; }
-# 150 dpi keeps the pages small; the poppler-cairo renderer keeps the texts' Unicode
-# through the PostScript that cups-pdf takes.
-lpadmin -p OrvantaPDF -E -v "cups-pdf:/$instance" -m "$ppd" -o PageSize=A4 -o Resolution=150dpi \
-  -o pdftops-renderer-default=pdftocairo 2>/dev/null
-lpstat -p OrvantaPDF >/dev/null
+source "$(dirname "$0")/cups_session.sh"
+start_cups "$work" || exit $?
+mkdir "$work/print"
 
 ORVANTA_TEST_PRINTER=OrvantaPDF ORVANTA_TEST_PRINT_DIR="$work/print" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
   HOME=$work XDG_CONFIG_HOME=$work/config "$menu_tests" printToTheQueue >"$work/log/menu.out" 2>&1 ||
@@ -99,15 +30,7 @@ grep -q "^PASS   : MenuTest::printToTheQueue" "$work/log/menu.out" ||
   { cat "$work/log/menu.out"; echo "FAIL: the window's print case did not run"; exit 1; }
 
 # Both jobs through the queue, each a PDF in cups-pdf's folder.
-for _ in $(seq 1200); do
-  [ -z "$(lpstat -o OrvantaPDF 2>/dev/null)" ] && [ "$(find "$work/out" -name '*.pdf' | wc -l)" -ge 2 ] && break
-  sleep 0.1
-done
-if [ -n "$(lpstat -o OrvantaPDF 2>/dev/null)" ] || [ "$(find "$work/out" -name '*.pdf' | wc -l)" -ne 2 ]; then
-  grep -E '^E ' "$work/log/error_log" | tail -n 5
-  echo "FAIL: the queue did not make two PDFs: $(ls "$work/out")"
-  exit 1
-fi
+wait_for_pdfs "$work" 2
 
 /usr/bin/python3 - "$work" <<'PY'
 import glob, re, subprocess, sys
