@@ -11,7 +11,8 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev libfontconfig-dev libgl-dev
 test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev valgrind
       locales-all xvfb xauth xdotool imagemagick
       lintian desktop-file-utils appstream mandoc man-db reuse bash-completion
-      pngcheck poppler-utils qpdf librsvg2-bin python3-pil libxml2-utils libxml2-dev libqpdf-dev)
+      pngcheck poppler-utils qpdf librsvg2-bin python3-pil libxml2-utils libxml2-dev libqpdf-dev
+      cups cups-client cups-bsd printer-driver-cups-pdf)
 
 sets=("$@")
 ((${#sets[@]})) || sets=(run build test)

@@ -11,8 +11,12 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPrinter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -61,6 +65,26 @@ class MenuTest : public QObject {
         window->ChooseSaveTarget = [=](const QString&) { return std::optional(TSaveTarget{path, format}); };
         window->SaveAsAction->trigger();
     }
+    // Prints through the menu, the dialog's choices made by `choose`.
+    void PrintWith(std::function<void(QPrinter&)> choose) {
+        window->ChoosePrinter = [choose](QPrinter& printer) {
+            choose(printer);
+            return true;
+        };
+        window->PrintAction->trigger();
+    }
+    static void ToFile(QPrinter& printer, const QString& path, QPrinter::PrintRange range, int from = 0, int to = 0) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setResolution(150);
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        printer.setFullPage(true);
+        printer.setPrintRange(range);
+        printer.setFromTo(from, to);
+    }
+    static int PdfPages(const QString& path) {
+        return static_cast<int>(QString::fromLatin1(ReadFile(path)).count(QRegularExpression("/Type\\s*/Page\\b")));
+    }
     void SetOptions(const TMenuOptions& o) {
         window->EditPageOptions = [o](TMenuOptions& target) {
             const QString folder = target.OutputFolder;
@@ -99,6 +123,7 @@ private slots:
         QCOMPARE(menus, (QStringList{"&Datei", "&Seite", "&Feiertage", "&Ansicht"}));
         QCOMPARE(window->SaveAsAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
         QCOMPARE(window->QuitAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(window->PrintAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
         QVERIFY(window->FitPreviewAction->isCheckable() && !window->FitPreviewAction->isChecked());
     }
 
@@ -257,6 +282,132 @@ private slots:
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported[0].startsWith("Das Jahr ließ sich nicht in „" + File("fehlt") + "“ speichern: "),
                  qPrintable(reported[0]));
+    }
+
+    // The print range picks the months of the shown year; each is a page at the printer's
+    // resolution and paper.
+    void printMonths_data() {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("months");
+        QTest::addRow("no range: the shown month") << int(QPrinter::CurrentPage) << 0 << 0 << "May";
+        QTest::addRow("from-to") << int(QPrinter::PageRange) << 3 << 5 << "March, April, May";
+        QTest::addRow("past December") << int(QPrinter::PageRange) << 11 << 14 << "November, December";
+        QTest::addRow("range without pages") << int(QPrinter::PageRange) << 0 << 0 << "May";
+        QTest::addRow("all") << int(QPrinter::AllPages) << 0 << 0
+                             << "January, February, March, April, May, June, July, August, September, October, "
+                                "November, December";
+    }
+    void printMonths() {
+        QFETCH(int, range);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, months);
+        window->Form1->SpinEdit4->SetValue(5);
+        QStringList labels;
+        window->ProgressShown = [&](QProgressDialog& p, std::int32_t) { labels << p.labelText(); };
+        const QString out = File("druck.pdf");
+        PrintWith([&](QPrinter& p) { ToFile(p, out, static_cast<QPrinter::PrintRange>(range), from, to); });
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        const int count = static_cast<int>(months.count(',')) + 1;
+        QCOMPARE(PdfPages(out), count);
+        QCOMPARE(Status(), "An den Drucker „" + out + "“ übergeben: " + months + " 2017");
+        QCOMPARE(labels.size(), count > 1 ? count : 0);
+        if (count > 1)
+            QCOMPARE(labels.back(), QStringLiteral("December 2017 …").replace("December", months.split(", ").back()));
+    }
+
+    void printCancelled() {
+        const QString out = File("druck.pdf");
+        window->ProgressShown = [](QProgressDialog& p, std::int32_t month) {
+            if (month == 3) p.cancel();
+        };
+        PrintWith([&](QPrinter& p) { ToFile(p, out, QPrinter::AllPages); });
+        QVERIFY(reported.isEmpty());
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(Status(), QStringLiteral("Drucken abgebrochen, nichts an den Drucker übergeben."));
+        // The print dialog cancelled: nothing happens at all.
+        window->ChoosePrinter = [](QPrinter&) { return false; };
+        window->PrintAction->trigger();
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(reported.isEmpty());
+    }
+
+    void printErrorsAreReported() {
+        PrintWith([&](QPrinter& p) { ToFile(p, File("fehlt/druck.pdf"), QPrinter::CurrentPage); });
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].contains("Der Drucker „" + File("fehlt/druck.pdf") + "“ lässt sich nicht öffnen"),
+                 qPrintable(reported[0]));
+        QVERIFY(Status().isEmpty());
+        TMenuOptions o;
+        o.EventFiles = {(kEvents + "broken.ics").toStdString()};
+        window->EditMarkingOptions = [o](TMenuOptions& target) {
+            target.EventFiles = o.EventFiles;
+            return true;
+        };
+        window->MarkingAction->trigger();
+        PrintWith([&](QPrinter& p) { ToFile(p, File("druck.pdf"), QPrinter::AllPages); });
+        QCOMPARE(reported.size(), 2);
+        QVERIFY2(reported[1].contains("broken.ics"), qPrintable(reported[1]));
+        QVERIFY(!QFile::exists(File("druck.pdf")));
+    }
+
+    // The preview draws through the same printing: the printer's range, a page a month.
+    void printPreview() {
+        int pages = -1;
+        window->ShowPreview = [&](QPrintPreviewDialog& preview) {
+            preview.printer()->setPrintRange(QPrinter::PageRange);
+            preview.printer()->setFromTo(2, 4);
+            preview.printer()->setResolution(96);
+            preview.show();
+            auto* widget = preview.findChild<QPrintPreviewWidget*>();
+            QVERIFY(widget);
+            widget->updatePreview();
+            QCoreApplication::processEvents();
+            pages = widget->pageCount();
+            preview.close();
+        };
+        window->PreviewAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(pages, 3);
+    }
+
+    // Only with a print queue to print to (the CUPS check sets it up): March, then the year,
+    // on the named printer, and orvanta-cli's PDF and SVG of the same page size and
+    // resolution beside them, for the check to compare with what the queue made.
+    void printToTheQueue() {
+        const QString printerName = qEnvironmentVariable("ORVANTA_TEST_PRINTER");
+        const QString out = qEnvironmentVariable("ORVANTA_TEST_PRINT_DIR");
+        if (printerName.isEmpty() || out.isEmpty()) QSKIP("no print queue given");
+        for (const bool year : {false, true}) {
+            QRect page;
+            int dpi = 0;
+            PrintWith([&](QPrinter& p) {
+                p.setPrinterName(printerName);
+                // As a user would set them in the dialog: no margins, a low resolution that
+                // is not the printer's default of 1200 dpi, so that the check stays quick.
+                p.setFullPage(true);
+                p.setResolution(150);
+                p.setPrintRange(year ? QPrinter::AllPages : QPrinter::PageRange);
+                p.setFromTo(year ? 0 : 3, year ? 0 : 3);
+                page = p.pageRect(QPrinter::DevicePixel).toRect();
+                dpi = p.resolution();
+            });
+            QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+            QCOMPARE(window->Printer().printerName(), printerName);
+            QVERIFY2(Status().startsWith("An den Drucker „" + printerName +
+                                         "“ übergeben: " + (year ? "January, February" : "March 2017")),
+                     qPrintable(Status()));
+            const QString cliDir = out + (year ? "/cli-year" : "/cli-march");
+            QVERIFY(QDir().mkpath(cliDir));
+            std::vector<std::string> args{"--format=pdf,svg", "--width=" + std::to_string(page.width()),
+                                          "--height=" + std::to_string(page.height()), "--dpi=" + std::to_string(dpi)};
+            args.push_back(year ? "--whole-year" : "--month=3");
+            const auto run = orvanta::testing::RunProcess(ORVANTA_CLI, args, cliDir.toStdString(),
+                                                          {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000"});
+            QCOMPARE(run.status, 0);
+        }
     }
 
     void pageDialog() {

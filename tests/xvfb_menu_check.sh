@@ -2,8 +2,11 @@
 # SPDX-FileCopyrightText: 2026 The Orvanta developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The menu in a real X server: Ctrl+S, a file name typed into the file dialog, Return;
-# the file must hold the same bytes as orvanta-cli's page of the same settings.
-# Skips (exit 77) where Xvfb or the X tools are missing.
+# the file must hold the same bytes as orvanta-cli's page of the same settings. Then
+# Ctrl+P and Return in the print dialog: the shown month goes to a CUPS queue of the
+# check's own (cups_session.sh), whose PDF must hold the month's name and days.
+# Skips (exit 77) where Xvfb or the X tools are missing; the print part alone where CUPS
+# cannot run here.
 set -euo pipefail
 app=$1 cli=$2
 for tool in Xvfb xdotool xwininfo; do
@@ -11,10 +14,22 @@ for tool in Xvfb xdotool xwininfo; do
 done
 
 work=$(mktemp -d)
-cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; wait 2>/dev/null; rm -rf "$work"; }
+cleanup() {
+  kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true
+  stop_cups
+  wait 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
 # The user's remembered settings stay out of it.
 export HOME=$work XDG_CONFIG_HOME=$work/config
+
+source "$(dirname "$0")/cups_session.sh"
+mkdir "$work/cups"
+chmod 755 "$work" # the queue's filters run as lp
+cups=0
+start_cups "$work/cups" || cups=$?
+[ "$cups" -eq 0 ] || [ "$cups" -eq 77 ] || exit 1
 
 source "$(dirname "$0")/xvfb_session.sh"
 start_window "$work" "$app" C.UTF-8 || exit 1
@@ -36,3 +51,27 @@ mkdir "$work/cli"
 (cd "$work/cli" && LANG=C.UTF-8 "$cli" --format=png >/dev/null)
 cmp "$work/blatt.png" "$work/cli/monat_January.png" || { echo "FAIL: blatt.png differs from orvanta-cli's page"; exit 1; }
 echo "menu ok: Ctrl+S wrote blatt.png, the same bytes as orvanta-cli --format=png"
+
+if [ "$cups" -ne 0 ]; then
+  echo "print part skipped: no CUPS here"
+  exit 0
+fi
+command -v pdftotext >/dev/null || { echo "print part skipped: pdftotext missing"; exit 0; }
+xdotool windowfocus --sync "$top" key ctrl+p
+dialog=""
+for _ in $(seq 100); do
+  dialog=$(xdotool search --name '^Drucken$' 2>/dev/null | head -n 1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || { echo "FAIL: Ctrl+P opened no print dialog"; exit 1; }
+sleep 0.5
+xdotool windowfocus --sync "$dialog" key Return
+wait_for_pdfs "$work/cups" 1 || exit 1
+printed=$(find "$work/cups/out" -name '*.pdf')
+words=$(pdftotext "$printed" - 2>/dev/null | tr -s ' \n\f' '\n\n\n')
+grep -qx January <<<"$words" || { echo "FAIL: the printed page does not say January"; exit 1; }
+for day in $(seq 31); do
+  grep -qx "$day" <<<"$words" || { echo "FAIL: the printed page lacks day $day"; exit 1; }
+done
+echo "print ok: Ctrl+P and Return printed January to the CUPS queue OrvantaPDF"

@@ -4,6 +4,7 @@
 
 #include "orvanta/errors.hpp"
 #include "orvanta/events.hpp"
+#include "orvanta/painter.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -127,6 +132,10 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
     SaveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ExportYearAction = file->addAction(QStringLiteral("&Jahr exportieren…"), this, &TMainWindow::ExportYear);
     file->addSeparator();
+    PrintAction = file->addAction(QStringLiteral("&Drucken…"), this, &TMainWindow::Print);
+    PrintAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    PreviewAction = file->addAction(QStringLiteral("Seiten&ansicht…"), this, &TMainWindow::PrintPreview);
+    file->addSeparator();
     QuitAction = file->addAction(QStringLiteral("&Beenden"), this, &QWidget::close);
     QuitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu* page = menuBar()->addMenu(QStringLiteral("&Seite"));
@@ -147,6 +156,15 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
         return SaveTargetFor(path, filter);
     };
     ChooseExportTarget = [this](const QString& folder) { return AskExportTarget(this, folder); };
+    ChoosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("Drucken"));
+        dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
+                          QAbstractPrintDialog::PrintShowPageSize);
+        dialog.setMinMax(1, 12);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    ShowPreview = [](QPrintPreviewDialog& preview) { preview.exec(); };
     EditPageOptions = [this](TMenuOptions& o) {
         TPageDialog dialog(o, this);
         if (dialog.exec() != QDialog::Accepted) return false;
@@ -179,6 +197,18 @@ TPreparedRequest TMainWindow::Prepare(const TRequestSettings& settings, TJobCont
 }
 
 void TMainWindow::Remember() { SaveMenuOptions(options_, *store_); }
+
+std::unique_ptr<QProgressDialog> TMainWindow::MonthProgress(const QString& title, int months) {
+    auto progress = std::make_unique<QProgressDialog>(QStringLiteral("Das Jahr wird gezeichnet…"),
+                                                      QStringLiteral("&Abbrechen"), 0, months, this);
+    progress->setObjectName(QStringLiteral("YearProgress"));
+    progress->setWindowTitle(title);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    return progress;
+}
 
 void TMainWindow::ShowSaved(const QStringList& paths, const QString& prefix) {
     QString text = prefix;
@@ -230,14 +260,8 @@ void TMainWindow::ExportYear() {
         TPreparedRequest prepared = Prepare(settings, context);
         const TMonthNames& names = context.MonthNames;
 
-        QProgressDialog progress(QStringLiteral("Das Jahr wird gezeichnet…"), QStringLiteral("&Abbrechen"), 0, 12,
-                                 this);
-        progress.setObjectName(QStringLiteral("YearProgress"));
-        progress.setWindowTitle(QStringLiteral("Jahr exportieren"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(0);
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
+        const auto shown = MonthProgress(QStringLiteral("Jahr exportieren"), 12);
+        QProgressDialog& progress = *shown;
         TYearObserver observer;
         observer.MonthStarting = [&](std::int32_t month) {
             progress.setLabelText(QStringLiteral("%1 %2 …")
@@ -275,6 +299,114 @@ void TMainWindow::ExportYear() {
                                                    .arg(monthsWritten.join(QStringLiteral(", ")));
         ShowSaved(written, prefix);
     });
+}
+
+std::vector<std::int32_t> PrintedMonths(const QPrinter& printer, std::int32_t shownMonth) {
+    std::vector<std::int32_t> months;
+    switch (printer.printRange()) {
+    case QPrinter::AllPages:
+        for (std::int32_t m = 1; m <= 12; ++m) months.push_back(m);
+        break;
+    case QPrinter::PageRange: {
+        if (printer.fromPage() < 1) return {shownMonth};
+        const std::int32_t from = std::min(printer.fromPage(), 12);
+        const std::int32_t to = std::clamp(printer.toPage(), from, 12);
+        for (std::int32_t m = from; m <= to; ++m) months.push_back(m);
+        break;
+    }
+    default:
+        months.push_back(shownMonth);
+    }
+    return months;
+}
+
+QPrinter& TMainWindow::Printer() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setDocName(QStringLiteral("Orvanta"));
+        printer_->setPrintRange(QPrinter::CurrentPage); // no range chosen: the shown month
+    }
+    return *printer_;
+}
+
+bool TMainWindow::PrintOn(QPrinter& printer) {
+    bool printed = false;
+    Form1->Guarded([&] {
+        const std::vector<std::int32_t> months = PrintedMonths(printer, Form1->SpinEdit4->Value());
+        // The page is the printer's page rect in its own pixels, as a paper is for the PDF.
+        const int dpi = printer.resolution();
+        const QRect rect = printer.pageRect(QPrinter::DevicePixel).toRect();
+        TRequestSettings settings = Settings();
+        settings.Paper.reset();
+        settings.Landscape = false;
+        settings.SizeGiven = true;
+        settings.Page.Breite = rect.width();
+        settings.Page.Hoehe = rect.height();
+        settings.Dpi = dpi;
+        settings.Formats = {TOutputFormat::Pdf};
+        TJobContext context;
+        TPreparedRequest prepared = Prepare(settings, context);
+        const TMonthNames& names = context.MonthNames;
+
+        // Every month is laid out before the printer sees a page: a cancel leaves no job behind.
+        std::unique_ptr<QProgressDialog> progress;
+        if (months.size() > 1) progress = MonthProgress(QStringLiteral("Drucken"), static_cast<int>(months.size()));
+        std::vector<TResolvedPage> pages;
+        for (std::size_t i = 0; i < months.size(); ++i) {
+            const std::int32_t month = months[i];
+            if (progress) {
+                progress->setLabelText(QStringLiteral("%1 %2 …")
+                                           .arg(QString::fromStdString(names[static_cast<std::size_t>(month - 1)]))
+                                           .arg(prepared.Page.Jahr));
+                progress->setValue(static_cast<int>(i));
+                if (ProgressShown) ProgressShown(*progress, month);
+                QCoreApplication::processEvents();
+                if (progress->wasCanceled()) {
+                    statusBar()->showMessage(QStringLiteral("Drucken abgebrochen, nichts an den Drucker übergeben."));
+                    return;
+                }
+            }
+            prepared.Page.Monat = month;
+            pages.push_back(LayOutPage(prepared.Page, context.Render, names, measurer_));
+        }
+        const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        printer.setDocName(QString::fromStdString(pages.size() == 1
+                                                      ? pages[0].MonthName + " " + std::to_string(prepared.Page.Jahr)
+                                                      : std::to_string(prepared.Page.Jahr)));
+        QPainter painter;
+        if (!painter.begin(&printer))
+            throw std::runtime_error(
+                QStringLiteral("Der Drucker „%1“ lässt sich nicht öffnen").arg(where).toStdString());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0 && !printer.newPage()) throw std::runtime_error("Der Drucker nimmt keine weitere Seite an");
+            DrawPage(painter, pages[i]);
+        }
+        if (!painter.end()) throw std::runtime_error("Der Drucker nimmt den Auftrag nicht an");
+        if (progress) progress->setValue(progress->maximum());
+        printed = true;
+    });
+    return printed;
+}
+
+void TMainWindow::Print() {
+    QPrinter& printer = Printer();
+    if (!ChoosePrinter(printer)) return;
+    const std::vector<std::int32_t> months = PrintedMonths(printer, Form1->SpinEdit4->Value());
+    if (!PrintOn(printer)) return;
+    QStringList names;
+    for (const std::int32_t m : months)
+        names << QString::fromStdString(Form1->Context().MonthNames[static_cast<std::size_t>(m - 1)]);
+    const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    statusBar()->showMessage(QStringLiteral("An den Drucker „%1“ übergeben: %2 %3")
+                                 .arg(where, names.join(QStringLiteral(", ")))
+                                 .arg(Form1->SpinEdit3->Value()));
+}
+
+void TMainWindow::PrintPreview() {
+    QPrintPreviewDialog preview(&Printer(), this);
+    preview.setWindowTitle(QStringLiteral("Seitenansicht"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintOn(*printer); });
+    ShowPreview(preview);
 }
 
 void TMainWindow::EditPage() {

@@ -15,10 +15,13 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QAction;
+class QPrinter;
+class QPrintPreviewDialog;
 class QProgressDialog;
 class QSettings;
 
@@ -50,6 +53,8 @@ public:
     TForm1* Form1;
     QAction* SaveAsAction;
     QAction* ExportYearAction;
+    QAction* PrintAction;
+    QAction* PreviewAction;
     QAction* QuitAction;
     QAction* PageAction;
     QAction* MarkingAction;
@@ -57,6 +62,13 @@ public:
 
     void SaveAs();
     void ExportYear();
+    void Print();
+    void PrintPreview();
+    // The months the printer's range selects, laid out at its resolution and paper and
+    // painted as its pages; false when cancelled or failed (the error is reported).
+    bool PrintOn(QPrinter& printer);
+    // The printer the dialog and the preview start with, kept with their choices.
+    QPrinter& Printer();
     void EditPage();
     void EditMarking();
     void FitPreview(bool on);
@@ -69,21 +81,31 @@ public:
     std::function<std::optional<TSaveTarget>(const QString& suggested)> ChooseSaveTarget;
     std::function<std::optional<TExportTarget>(const QString& folder)> ChooseExportTarget;
     std::function<bool(TMenuOptions& options)> EditPageOptions;
+    // The print dialog: chooses the printer and the range of months; false: cancelled.
+    std::function<bool(QPrinter& printer)> ChoosePrinter;
+    std::function<void(QPrintPreviewDialog& preview)> ShowPreview;
     std::function<bool(TMenuOptions& options)> EditMarkingOptions;
-    // Told each month the progress dialog shows (tests cancel through it).
+    // Told each month a progress dialog shows (tests cancel through it).
     std::function<void(QProgressDialog& progress, std::int32_t month)> ProgressShown;
 
 private:
     void Remember();
+    // The year's progress dialog, its label naming the month.
+    std::unique_ptr<QProgressDialog> MonthProgress(const QString& title, int months);
     void ShowSaved(const QStringList& paths, const QString& prefix = {});
     // The prepared request with its marked days, and its context, as the command line makes them.
     TPreparedRequest Prepare(const TRequestSettings& settings, TJobContext& context) const;
     TMenuOptions options_;
+    std::unique_ptr<QPrinter> printer_; // the dialog's choices stay for the next print
     QSettings* store_;
     std::unique_ptr<QSettings> ownStore_;
     TFontEngineSession fonts_;
     TFontEngineMeasurer measurer_{fonts_};
 };
+
+// The months a printer's range selects: all twelve, from-to of the shown year, else the
+// shown month.
+std::vector<std::int32_t> PrintedMonths(const QPrinter& printer, std::int32_t shownMonth);
 
 // Shrinks the font of each of Form1's buttons whose caption would not show whole in it.
 void FitCaptions(TForm1& form);

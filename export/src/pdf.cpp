@@ -3,6 +3,7 @@
 #include "orvanta/pdf.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/painter.hpp"
 #include "orvanta/qt_font.hpp"
 
 #include <QBuffer>
@@ -52,6 +53,8 @@ QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), st
 
 QColor ToQColor(TRgb c) { return {c.R, c.G, c.B}; }
 
+} // namespace
+
 void DrawPage(QPainter& p, const TResolvedPage& page) {
     for (const TResolvedItem& item : page.Items) {
         if (const auto* f = std::get_if<TResolvedFill>(&item)) {
@@ -70,6 +73,8 @@ void DrawPage(QPainter& p, const TResolvedPage& page) {
         p.restore();
     }
 }
+
+namespace {
 
 Error FixUpFailed(const std::string& what) {
     return {ErrorKind::StreamWrite, "Die PDF-Datei lässt sich nicht fertigstellen: " + what};
