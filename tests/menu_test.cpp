@@ -162,13 +162,15 @@ private slots:
         QTest::addColumn<int>("year");
         QTest::addColumn<TMenuOptions>("options");
         QTest::addColumn<QStringList>("cli");
+        QTest::addColumn<QString>("cliFile");
         TMenuOptions o;
-        QTest::addRow("bmp") << int(TOutputFormat::Bmp) << 2017 << o << QStringList{"--format=bmp"};
+        QTest::addRow("bmp") << int(TOutputFormat::Bmp) << 2017 << o << QStringList{"--format=bmp"} << "monat_January";
         o.Paper = "A6";
         o.Landscape = true;
         o.Dpi = 100;
         QTest::addRow("png paper") << int(TOutputFormat::Png) << 2017 << o
-                                   << QStringList{"--format=png", "--paper=A6", "--landscape", "--dpi=100"};
+                                   << QStringList{"--format=png", "--paper=A6", "--landscape", "--dpi=100"}
+                                   << "monat_January";
         o = {};
         o.Region = "DE-BY";
         o.ShowNames = true;
@@ -176,24 +178,41 @@ private slots:
         o.LineWidth = 3;
         o.SaturdayColor = TColor{0xFF0000}; // clBlue
         o.SundayColor = clRed;
-        QTest::addRow("pdf holidays") << int(TOutputFormat::Pdf) << 2017 << o
-                                      << QStringList{
-                                             "--format=pdf",        "--holidays=DE-BY", "--names",
-                                             "--align=center",      "--line-width=3",   "--saturday-color=clBlue",
-                                             "--sunday-color=clRed"};
+        QTest::addRow("pdf holidays")
+            << int(TOutputFormat::Pdf) << 2017 << o
+            << QStringList{"--format=pdf",        "--holidays=DE-BY", "--names",
+                           "--align=center",      "--line-width=3",   "--saturday-color=clBlue",
+                           "--sunday-color=clRed"}
+            << "monat_January";
         o = {};
         o.EventFiles = {(kEvents + "family.ics").toStdString()};
         o.HolidayColor = TColor{0x008000}; // clGreen
         o.ShowNames = true;
         QTest::addRow("svg events") << int(TOutputFormat::Svg) << 2026 << o
                                     << QStringList{"--format=svg", "--events=" + kEvents + "family.ics",
-                                                   "--holiday-color=clGreen", "--names"};
+                                                   "--holiday-color=clGreen", "--names"}
+                                    << "monat_January";
+        o = {};
+        o.Wall = true;
+        o.Paper = "A5";
+        o.MarginMm = 7;
+        o.EventFiles = {(kEvents + "family.ics").toStdString()};
+        o.EventColor = TColor{0x800080}; // clPurple
+        QTest::addRow("wall pdf") << int(TOutputFormat::Pdf) << 2026 << o
+                                  << QStringList{"--format=pdf",
+                                                 "--layout=wall",
+                                                 "--paper=A5",
+                                                 "--margin=7",
+                                                 "--events=" + kEvents + "family.ics",
+                                                 "--event-color=clPurple"}
+                                  << "kalender_2026-01";
     }
     void saveAsMatchesTheCommandLine() {
         QFETCH(int, format);
         QFETCH(int, year);
         QFETCH(TMenuOptions, options);
         QFETCH(QStringList, cli);
+        QFETCH(QString, cliFile);
         window->Form1->SpinEdit3->SetValue(year);
         SetOptions(options);
         QVERIFY(reported.isEmpty());
@@ -210,7 +229,7 @@ private slots:
                                          {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin"});
         QCOMPARE(run.status, 0);
         const QString ext = QString::fromLatin1(kFormatNames[static_cast<std::size_t>(format)].first.data(), 3);
-        const std::string expected = ReadFile(cliDir.filePath("monat_January." + ext));
+        const std::string expected = ReadFile(cliDir.filePath(cliFile + "." + ext));
         QVERIFY(!expected.empty());
         QVERIFY(ReadFile(mine) == expected);
         // The folder is remembered for the next dialog.
@@ -428,6 +447,19 @@ private slots:
         const TPreparedRequest p = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
         QCOMPARE(p.Page.Breite, PaperPixels(210, 150));
         QCOMPARE(p.Page.Hoehe, PaperPixels(148, 150));
+        QCOMPARE(p.Page.Kind, TLayoutKind::Grid);
+        QVERIFY(!dialog.findChild<QSpinBox*>("Margin")->isEnabled()); // margins are the wall's
+
+        // The wall calendar with its margins, through the same policy.
+        dialog.findChild<QComboBox*>("Layout")->setCurrentIndex(1);
+        QVERIFY(dialog.findChild<QSpinBox*>("Margin")->isEnabled());
+        dialog.findChild<QSpinBox*>("Margin")->setValue(12);
+        dialog.Store(o);
+        QVERIFY(o.Wall);
+        QCOMPARE(o.MarginMm, std::optional<double>(12));
+        const TPreparedRequest wall = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        QCOMPARE(wall.Page.Kind, TLayoutKind::Wall);
+        QCOMPARE(wall.Page.Wall.MarginMm, 12.0);
 
         // A combination the policy refuses is said at once and not taken.
         TMenuOptions tooBig;

@@ -33,6 +33,12 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
     settings.Page.Marking.SaturdayColor = options.SaturdayColor;
     settings.Page.Marking.SundayColor = options.SundayColor;
     settings.Page.Marking.HolidayColor = options.HolidayColor;
+    if (options.EventColor) settings.Page.Marking.EventColor = *options.EventColor;
+    if (options.Wall) {
+        settings.Page.Kind = TLayoutKind::Wall;
+        settings.MarginMm = options.MarginMm;
+        settings.Given.LineWidth = options.LineWidth != 1;
+    }
     return settings;
 }
 
@@ -47,6 +53,7 @@ TMenuOptions LoadMenuOptions(QSettings& store) {
     for (const QString& f : store.value(QStringLiteral("Feiertage/Kalenderdateien")).toStringList())
         o.EventFiles.push_back(f.toStdString());
     o.OutputFolder = store.value(QStringLiteral("Datei/Ausgabeordner")).toString();
+    o.Wall = store.value(QStringLiteral("Seite/Wandkalender"), false).toBool();
     return o;
 }
 
@@ -59,6 +66,7 @@ void SaveMenuOptions(const TMenuOptions& o, QSettings& store) {
     for (const std::string& f : o.EventFiles) files << QString::fromStdString(f);
     store.setValue(QStringLiteral("Feiertage/Kalenderdateien"), files);
     store.setValue(QStringLiteral("Datei/Ausgabeordner"), o.OutputFolder);
+    store.setValue(QStringLiteral("Seite/Wandkalender"), o.Wall);
     store.sync();
 }
 
@@ -102,6 +110,12 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     form_ = new QFormLayout;
     outer->addLayout(form_);
 
+    layout_ = new QComboBox(this);
+    layout_->setObjectName(QStringLiteral("Layout"));
+    layout_->addItems({QStringLiteral("Raster"), QStringLiteral("Wandkalender")});
+    layout_->setCurrentIndex(options.Wall ? 1 : 0);
+    form_->addRow(QStringLiteral("La&yout:"), layout_);
+
     paper_ = new QComboBox(this);
     paper_->setObjectName(QStringLiteral("Paper"));
     paper_->addItem(QStringLiteral("Freie Größe (Höhe und Breite im Fenster)"));
@@ -139,6 +153,17 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     center_->setChecked(options.CenterTexts);
     form_->addRow(QString(), center_);
 
+    margin_ = new QSpinBox(this);
+    margin_->setObjectName(QStringLiteral("Margin"));
+    margin_->setRange(-1, 100);
+    margin_->setSpecialValueText(QStringLiteral("Vorgabe (10)"));
+    margin_->setValue(options.MarginMm ? static_cast<int>(*options.MarginMm) : -1);
+    form_->addRow(QStringLiteral("&Ränder (mm):"), margin_);
+    // Margins belong to the wall calendar only.
+    const auto wallOnly = [this] { margin_->setEnabled(layout_->currentIndex() == 1); };
+    connect(layout_, &QComboBox::currentIndexChanged, this, wallOnly);
+    wallOnly();
+
     outer->addWidget(OkCancel(this));
 }
 
@@ -149,6 +174,8 @@ void TPageDialog::Store(TMenuOptions& options) const {
     options.Dpi = dpi_->value() > 0 ? std::optional(dpi_->value()) : std::nullopt;
     options.LineWidth = lineWidth_->value();
     options.CenterTexts = center_->isChecked();
+    options.Wall = layout_->currentIndex() == 1;
+    options.MarginMm = options.Wall && margin_->value() >= 0 ? std::optional<double>(margin_->value()) : std::nullopt;
 }
 
 TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : QDialog(parent) {
@@ -204,6 +231,8 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
     form->addRow(QStringLiteral("S&onntage:"), sunday_);
     holiday_ = ColorChoice(this, "HolidayColor", options.HolidayColor);
     form->addRow(QStringLiteral("&Markierte Tage (keine: rot):"), holiday_);
+    event_ = ColorChoice(this, "EventColor", options.EventColor);
+    form->addRow(QStringLiteral("&Termine ohne eigene Farbe:"), event_);
 
     outer->addWidget(OkCancel(this));
 }
@@ -217,6 +246,7 @@ void TMarkingDialog::Store(TMenuOptions& options) const {
     options.SaturdayColor = ChosenColor(saturday_);
     options.SundayColor = ChosenColor(sunday_);
     options.HolidayColor = ChosenColor(holiday_);
+    options.EventColor = ChosenColor(event_);
 }
 
 } // namespace orvanta::app

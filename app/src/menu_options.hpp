@@ -32,12 +32,14 @@ struct TMenuOptions {
     bool Landscape = false;
     std::optional<int> Dpi;
     bool CenterTexts = false;
-    int LineWidth = 1;
+    int LineWidth = 1;              // under the wall layout 1 means "sized for the sheet"
+    bool Wall = false;              // the wall calendar instead of the grid
+    std::optional<double> MarginMm; // wall only; none: its default
     // Feiertage
     std::optional<std::string> Region; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;
     bool ShowNames = false;
-    std::optional<TColor> SaturdayColor, SundayColor, HolidayColor;
+    std::optional<TColor> SaturdayColor, SundayColor, HolidayColor, EventColor;
     // Datei
     QString OutputFolder; // the last folder saved into
     friend bool operator==(const TMenuOptions&, const TMenuOptions&) = default;
@@ -66,6 +68,8 @@ private:
     QSpinBox* dpi_;
     QSpinBox* lineWidth_;
     QCheckBox* center_;
+    QComboBox* layout_;
+    QSpinBox* margin_;
 };
 
 // "Feiertage": region, iCalendar files, names, the marking colours.
@@ -84,6 +88,7 @@ private:
     QComboBox* saturday_;
     QComboBox* sunday_;
     QComboBox* holiday_;
+    QComboBox* event_;
 };
 
 } // namespace orvanta::app
