@@ -582,3 +582,30 @@ TEST(WallShade, BelongsToTheWallLayout) {
     wall.ShadeColor = clSilver;
     EXPECT_EQ(PrepareRequest(wall).Page.Marking.ShadeColor, clSilver);
 }
+
+TEST(WallBars, MoreBarsThanACellHoldsAreToldNotLost) {
+    for (const TSheet& sheet : kSheets) {
+        TPageRequest r = WallRequest(sheet, 2027, 10);
+        constexpr int kTrips = 300;
+        for (int k = 0; k < kTrips; ++k)
+            for (std::int32_t day = 13; day <= 16; ++day)
+                r.Marking.Days.push_back({{2027, 10, day}, "Reise " + std::to_string(k), "t", TMarkKind::Event, "", 4});
+        r.Marking.Days.push_back({{2027, 10, 14}, "Zahnarzt", "t", TMarkKind::Event});
+        SortMarkedDays(r.Marking.Days);
+        const TResolvedPage page = Lay(r, sheet.Dpi);
+        std::map<std::string, int> shown;
+        for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+            if (t->Visible) ++shown[t->Text];
+        std::map<std::string, int> told;
+        for (const TLeftOutEntry& e : page.LeftOut) ++told[e.Name];
+        int visible = 0;
+        for (int k = 0; k < kTrips; ++k) {
+            const std::string name = "Reise " + std::to_string(k);
+            EXPECT_EQ(shown[name] + told[name], 1) << sheet.Breite << "x" << sheet.Hoehe << ", " << name;
+            visible += shown[name];
+        }
+        EXPECT_GT(visible, 0);
+        EXPECT_LT(visible, kTrips) << "no cell holds them all";
+        EXPECT_EQ(shown["Zahnarzt"] + told["Zahnarzt"], 1);
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace orvanta {
 
@@ -261,17 +262,22 @@ TResolvedPage TWallPage::Make() {
     const std::int32_t numberHeight = measurer_.Measure("28", dayFont, ppi_).Height;
     const std::int32_t laneHeight = std::max(1, measurer_.Measure("Ag", nameFont, ppi_).Height * 5 / 4);
     std::vector<TPeriodRun> runs;
+    std::map<std::pair<bool, std::string>, std::size_t> lastRun; // of each bar's or period's name
     std::vector<TRgb> shade(static_cast<std::size_t>(length) + 1);
     std::vector<bool> shaded(static_cast<std::size_t>(length) + 1);
     for (std::int32_t day = 1; day <= length; ++day) {
         const std::int32_t slot = first - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
         const TDate date{r_.Jahr, r_.Monat, day};
         const auto extend = [&](const std::string& name, bool bar, TRgb fill, TRgb ink) {
-            for (TPeriodRun& run : runs)
-                if (run.Row == row && run.Bar == bar && run.Name == name && run.LastColumn == column - 1) {
+            const auto [last, fresh] = lastRun.try_emplace({bar, name}, runs.size());
+            if (!fresh) {
+                TPeriodRun& run = runs[last->second];
+                if (run.Row == row && run.LastColumn == column - 1) {
                     run.LastColumn = column;
                     return;
                 }
+                last->second = runs.size();
+            }
             runs.push_back({name, bar, row, column, column, day, fill, ink});
         };
         for (const TDayEntry& e : EntriesOf(marking, date))
@@ -287,22 +293,22 @@ TResolvedPage TWallPage::Make() {
             extend(d.Name, false, fill, own ? Ink(Rgb(*own)) : kWeekText);
         }
     }
-    // The lowest lane free over a run's days, bars and periods alike.
+    // The lowest lane free over a run's days, bars and periods alike; the runs come row by
+    // row, each row's in the order they begin. Lanes below the cell are all one: not shown.
     std::array<std::int32_t, 42> lanesOfSlot{};
+    const std::int32_t lanesShown = rowHeight / laneHeight + 1;
+    std::vector<std::int32_t> laneEnd; // the last column taken in each lane of the row
     for (std::size_t i = 0; i < runs.size(); ++i) {
         TPeriodRun& run = runs[i];
-        const std::int32_t from = run.Row * 7 + run.FirstColumn - 1, to = run.Row * 7 + run.LastColumn - 1;
-        const auto taken = [&](std::int32_t lane) {
-            return std::any_of(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(i), [&](const TPeriodRun& o) {
-                return o.Row == run.Row && o.Lane == lane && o.FirstColumn <= run.LastColumn &&
-                       run.FirstColumn <= o.LastColumn;
-            });
-        };
+        if (i == 0 || runs[i - 1].Row != run.Row) laneEnd.assign(static_cast<std::size_t>(lanesShown), 0);
         std::int32_t lane = 0;
-        while (taken(lane)) ++lane;
+        while (lane < lanesShown && laneEnd[static_cast<std::size_t>(lane)] >= run.FirstColumn) ++lane;
+        if (lane < lanesShown) laneEnd[static_cast<std::size_t>(lane)] = run.LastColumn;
         run.Lane = lane;
-        for (std::int32_t s = from; s <= to; ++s)
-            lanesOfSlot[static_cast<std::size_t>(s)] = std::max(lanesOfSlot[static_cast<std::size_t>(s)], lane + 1);
+        for (std::int32_t k = run.FirstColumn; k <= run.LastColumn; ++k) {
+            std::int32_t& lanes = lanesOfSlot[static_cast<std::size_t>(run.Row * 7 + k - 1)];
+            lanes = std::max(lanes, lane + 1);
+        }
     }
     // The tint under the lines, as the days outside the month are.
     std::vector<TResolvedItem> tints;
@@ -319,8 +325,12 @@ TResolvedPage TWallPage::Make() {
         const std::int32_t spacing = std::max(1, laneHeight / 10);
         const TPixelRect rowRoom{a.X, a.Y, b.X + b.W - a.X, a.H};
         const TPixelRect strip = Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, laneHeight - spacing}, rowRoom);
-        if (run.Bar) Fill(strip, run.Fill);
         const TPixelRect room{strip.X + pad, strip.Y, strip.W - 2 * pad, strip.H};
+        if (run.Lane >= lanesShown || room.W <= 0 || room.H <= 0) {
+            page_.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
+            continue;
+        }
+        if (run.Bar) Fill(strip, run.Fill);
         TFittedEntries fitted =
             FitEntries({{run.Name, run.Ink}}, room, strip, c, nameFont, marking.NameMinSize, run.Fill, ppi_, measurer_);
         for (TResolvedText& text : fitted.Runs) {
