@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
     // The marked days are read before anything is drawn: a bad file is a bad option.
     TPageRequest& r = prepared.Page;
     try {
-        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, LocalZoneName(std::getenv("TZ")));
+        const std::string zone = LocalZoneName(std::getenv("TZ"));
+        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone);
+        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone);
     } catch (const Error& e) {
         // Running out of memory is no fault of the file: said as everywhere else, status 1.
         if (e.kind() == ErrorKind::OutOfMemory) {

@@ -90,6 +90,12 @@ const char* const kHelpTemplate =
     "                          (Vorgabe #1F4E79, ein ruhiges Blau); Feiertage in --holiday-color\n"
     "      --ages              einem jährlichen Termin, der in einem früheren Jahr begann, die\n"
     "                          Jahre anfügen: \"Geburtstag Oma Gertrud (80)\"\n"
+    "      --shade=DATEI.ics   mit --layout=wall: die Felder der Tage einer iCalendar-Datei\n"
+    "                          (Ferien, eine Reise) hell tönen, in ihrer Farbe (COLOR) oder\n"
+    "                          --shade-color, und den Zeitraum einmal je Woche nennen; die\n"
+    "                          Tageszahl bleibt ungefärbt; mehrfach möglich\n"
+    "      --shade-color=FARBE Tönung der Zeiträume ohne eigene Farbe (Vorgabe #E4F1DC, ein\n"
+    "                          helles Grün)\n"
     "\n"
     "Ausgabe:\n"
     "  -o, --output-dir=ORDNER Zielordner, wird samt übergeordneter Ordner angelegt\n"
@@ -372,6 +378,12 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
              if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
              settings.EventFiles.push_back(v);
          }},
+        {"--shade",
+         [&](auto& n, auto& v) {
+             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
+             settings.ShadeFiles.push_back(v);
+         }},
+        {"--shade-color", [&](auto& n, auto& v) { settings.ShadeColor = ParseColor(n, v); }},
         {"--holiday-color", [&](auto& n, auto& v) { r.Marking.HolidayColor = ParseColor(n, v); }},
         {"--sunday-color", [&](auto& n, auto& v) { r.Marking.SundayColor = ParseColor(n, v); }},
         {"--saturday-color", [&](auto& n, auto& v) { r.Marking.SaturdayColor = ParseColor(n, v); }},

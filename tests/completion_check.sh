@@ -23,6 +23,7 @@ expect "options" "--whole-year" "$(complete_line orvanta-cli --wh)"
 expect "option with value" "--band-color=" "$(complete_line orvanta-cli --band)"
 expect "colour names" "clSkyBlue" "$(complete_line orvanta-cli --band-color clSk)"
 expect "web colour names" "rebeccapurple" "$(complete_line orvanta-cli --background-color reb)"
+expect "shade colour names" "clSkyBlue" "$(complete_line orvanta-cli --shade-color clSk)"
 expect "months" "12" "$(complete_line orvanta-cli -m 1)"
 expect "formats" "pdf" "$(complete_line orvanta-cli --format p)"
 expect "a second format" "png,svg" "$(complete_line orvanta-cli --format png,s)"
@@ -35,5 +36,11 @@ if [ -z "$twice" ] && [ "$all" -gt 20 ]; then echo "PASS  every option offered o
 else echo "FAIL  options offered twice: ${twice:-none}, $all offered"; failures=$((failures + 1)); fi
 mkdir -p "${TMPDIR:-/tmp}/orvanta-completion-$$/pages" && cd "${TMPDIR:-/tmp}/orvanta-completion-$$"
 expect "folders for -o" "pages" "$(complete_line orvanta-cli -o pa)"
+touch ferien.ics ferien.txt
+for option in --events --shade; do
+  offered=$(complete_line orvanta-cli "$option" fer)
+  expect "calendars for $option" "ferien.ics" "$offered"
+  if grep -qx ferien.txt <<<"$offered"; then echo "FAIL  $option offers ferien.txt"; failures=$((failures + 1)); fi
+done
 cd / && rm -rf "${TMPDIR:-/tmp}/orvanta-completion-$$"
 exit $((failures > 0))

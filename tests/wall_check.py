@@ -5,8 +5,9 @@
 
 Paper x orientation x name size x entries a day: every entry is in the PDF's text (its
 words in order) or named in a warning on stderr, with status 0; nothing is inked in the
-margins of the rasterised page; the title holds month and year; --file-name patterns and
-their refusals; the grid page unchanged by --layout=grid.
+margins of the rasterised page; the title holds month and year; a multi-day event named
+once a week row; --shade tints its days; --file-name patterns and their refusals; the grid
+page unchanged by --layout=grid.
 
     wall_check.py ORVANTA_CLI
 Exit 77 where a reader is missing.
@@ -28,6 +29,7 @@ if shutil.which("pdftotext") is None:
     sys.exit(77)
 
 CLI = os.path.abspath(sys.argv[1])
+EVENTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "events")
 failures = 0
 
 
@@ -137,6 +139,64 @@ with tempfile.TemporaryDirectory() as tmp:
     check("--margin with --width/--height", p.returncode == 0 and margin_ink(png, 50) == 0 and
           Image.open(png).convert("RGB").getpixel((51, 400)) != (255, 255, 255), p.stderr)
 
+    # A multi-day event: its name once in each week row it spans, its days' other entries kept.
+    trip = os.path.join(EVENTS, "trip.ics")
+    spa = "\r\n".join(["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//orvanta//check//DE", "BEGIN:VEVENT", "UID:k",
+                        "SUMMARY:Kur in Bad Tölz", "DTSTART;VALUE=DATE:20271103", "DTEND;VALUE=DATE:20271121",
+                        "END:VEVENT", "END:VCALENDAR", ""])
+    for paper, landscape in (("A4", False), ("A4", True), ("A5", False)):
+        for month, name, rows, day in ((10, "Reise an den Gardasee", 2, "13.10.2027"),
+                                       (11, "Kur in Bad Tölz", 3, "03.11.2027")):
+            folder = tempfile.mkdtemp(dir=tmp)
+            with open(os.path.join(folder, "kur.ics"), "w") as f:
+                f.write(spa)
+            case = f"{paper}{' quer' if landscape else ''} {name}"
+            p = run(["--layout=wall", f"--paper={paper}", "--dpi=100", "-y", "2027", "-m", str(month),
+                     "--holidays=DE-BY", f"--events={trip}", "--events=kur.ics", "--format=pdf"]
+                    + (["--landscape"] if landscape else []), folder)
+            text = subprocess.run(["pdftotext", "-raw", f"kalender_2027-{month}.pdf", "-"], cwd=folder,
+                                  capture_output=True, text=True).stdout
+            words = " ".join(text.split())
+            check(f"{case}: named once in each of its {rows} week rows",
+                  p.returncode == 0 and words.count(name) == rows and name not in p.stderr,
+                  f"{words.count(name)} times; {p.stderr}")
+            if month == 10:
+                check(f"{case}: another event on the trip's days still shown",
+                      "Zahnarzt Dr. Sommer" in words or 'Warnung: 20.10.2027: "Zahnarzt Dr. Sommer"' in p.stderr,
+                      words[:200])
+
+    # Shaded periods: the file's days tinted in the default, the given or the file's colour,
+    # named once a row; no day number marked.
+    ferien = os.path.join(EVENTS, "ferien.ics")
+
+    def pixels_of(png, colour):
+        return sum(1 for c in Image.open(png).convert("RGB").getdata() if c == colour)
+
+    for extra, colour in (([], (0xE4, 0xF1, 0xDC)), (["--shade-color=#FFE0E0"], (0xFF, 0xE0, 0xE0))):
+        plain, shaded = tempfile.mkdtemp(dir=tmp), tempfile.mkdtemp(dir=tmp)
+        base = ["--layout=wall", "--paper=A5", "--dpi=100", "-y", "2027", "-m", "10", "--format=png,pdf"]
+        run(base, plain)
+        p = run(base + [f"--shade={ferien}"] + extra, shaded)
+        words = " ".join(subprocess.run(["pdftotext", "-raw", "kalender_2027-10.pdf", "-"], cwd=shaded,
+                                        capture_output=True, text=True).stdout.split())
+        tinted = pixels_of(os.path.join(shaded, "kalender_2027-10.png"), colour)
+        untinted = pixels_of(os.path.join(plain, "kalender_2027-10.png"), colour)
+        # Ten of the 42 cells: roughly a fifth of the grid, far more than a few smoothed glyph edges.
+        im = Image.open(os.path.join(shaded, "kalender_2027-10.png"))
+        check(f"--shade {' '.join(extra)}: the ten days tinted",
+              p.returncode == 0 and untinted < 100 and tinted > im.size[0] * im.size[1] // 12,
+              f"{tinted} pixels, {untinted} without --shade; {p.stderr}")
+        check(f"--shade {' '.join(extra)}: named once in each of its two rows", words.count("Herbstferien") == 2,
+              words)
+    folder = tempfile.mkdtemp(dir=tmp)
+    with open(os.path.join(folder, "rot.ics"), "w") as f:
+        f.write(open(ferien).read().replace("SUMMARY:", "COLOR:red\r\nSUMMARY:"))
+    p = run(["--layout=wall", "--paper=A5", "--dpi=100", "-y", "2027", "-m", "10", "--shade=rot.ics",
+             "--format=png"], folder)
+    reddish = sum(1 for r, g, b in Image.open(os.path.join(folder, "kalender_2027-10.png")).convert("RGB").getdata()
+                  if r == 255 and 150 < g == b < 255)
+    check("--shade: a file's COLOR, made light", p.returncode == 0 and reddish > 10000, f"{reddish} {p.stderr}")
+
     # File names: patterns, the layouts' defaults, refusals.
     for args, expected in ((["--format=png"], "monat_January.png"),
                            (["--layout=grid", "--format=png"], "monat_January.png"),
@@ -147,9 +207,11 @@ with tempfile.TemporaryDirectory() as tmp:
         p = run(args, folder)
         check(f"file name {' '.join(args)}", p.returncode == 0 and os.listdir(folder) == [expected],
               f"{p.returncode} {os.listdir(folder)} {p.stderr}")
-    for bad in ("--file-name=", "--file-name=a/b", "--file-name=../x", "--file-name=%d", "--margin=5"):
+    for bad in ("--file-name=", "--file-name=a/b", "--file-name=../x", "--file-name=%d", "--margin=5",
+                "--shade=" + os.path.join(EVENTS, "ferien.ics"), "--shade-color=#FFE0E0", "--shade=",
+                "--layout=wall --shade=missing.ics", "--layout=wall --shade-color=nonsense"):
         folder = tempfile.mkdtemp(dir=tmp)
-        p = run([bad], folder)
+        p = run(bad.split(" "), folder)
         check(f"refused: {bad}", p.returncode == 2 and os.listdir(folder) == [], f"{p.returncode} {p.stderr}")
 
     # A year of wall pages as one PDF, named as before.

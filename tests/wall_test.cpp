@@ -427,3 +427,185 @@ TEST(Entries, AgesAndColoursFromTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+const TPixelRect& ClipOfDay(const TResolvedPage& page, std::int32_t day) {
+    for (const TResolvedText* t : Runs(page, TTextRole::DayNumber))
+        if (t->Day == day) return *t->Clip;
+    throw std::runtime_error("no day " + std::to_string(day));
+}
+
+std::vector<TResolvedFill> Fills(const TResolvedPage& page) {
+    std::vector<TResolvedFill> fills;
+    for (const TResolvedItem& item : page.Items)
+        if (const auto* f = std::get_if<TResolvedFill>(&item)) fills.push_back(*f);
+    return fills;
+}
+
+bool Lighter(TRgb light, TRgb dark) {
+    return light.R >= dark.R && light.G >= dark.G && light.B >= dark.B && !(light == TRgb{0xFF, 0xFF, 0xFF});
+}
+
+// A twelve-day trip from Wednesday 13 to Sunday 24 October 2027: two week rows.
+constexpr std::string_view kTrip = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\n"
+                                   "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Reise an den Gardasee\r\nCOLOR:darkorange\r\n"
+                                   "DTSTART;VALUE=DATE:20271013\r\nDTEND;VALUE=DATE:20271025\r\nEND:VEVENT\r\n"
+                                   "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Messe\r\nDTSTART;VALUE=DATE:20271014\r\n"
+                                   "DTEND;VALUE=DATE:20271016\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+} // namespace
+
+TEST(WallBars, AMultiDayEventIsOneBarAWeekRowNamedOnce) {
+    const std::vector<std::string> others = {"Zahnarzt", "Elternabend in der Schule", "Kino mit Paul",
+                                             "Flohmarkt am Rathaus", "Chorprobe"};
+    for (const TSheet& sheet : kSheets)
+        for (const std::size_t perDay : {1u, 5u}) {
+            TPageRequest r = WallRequest(sheet, 2027, 10);
+            r.Marking.Days = ParseEventDays(kTrip, "reise.ics", 2027, 2027, "UTC");
+            for (std::size_t k = 0; k < perDay; ++k)
+                r.Marking.Days.push_back({{2027, 10, 20}, others[k], "t", TMarkKind::Event});
+            SortMarkedDays(r.Marking.Days);
+            const TResolvedPage page = Lay(r, sheet.Dpi);
+            const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + ", " +
+                                     std::to_string(perDay) + " a day";
+            std::vector<const TResolvedText*> trip, fair;
+            for (const TResolvedText* t : Runs(page, TTextRole::DayName)) {
+                if (t->Text.find("Gardasee") != std::string::npos || t->Text.rfind("Reise", 0) == 0) trip.push_back(t);
+                if (t->Text == "Messe") fair.push_back(t);
+            }
+            // Once a row, at the row's first day of the trip; the fair's two days one bar too.
+            ASSERT_EQ(trip.size(), 2u) << what;
+            EXPECT_EQ(trip[0]->Text, "Reise an den Gardasee") << what;
+            EXPECT_EQ(trip[0]->Day, 13) << what;
+            EXPECT_EQ(trip[1]->Day, 18) << what;
+            ASSERT_EQ(fair.size(), 1u) << what;
+            const TRgb orange{0xFF, 0x8C, 0x00}; // darkorange
+            // The name in the event's colour, darkened where too light to read on its bar.
+            EXPECT_TRUE(Lighter(orange, trip[0]->Color) && trip[0]->Color.R > trip[0]->Color.G && trip[0]->Color.B == 0)
+                << what;
+            const std::vector<TResolvedFill> fills = Fills(page);
+            std::vector<TPixelRect> bars;
+            for (const auto& [name, from, to] : {std::tuple{trip[0], 13, 17}, {trip[1], 18, 24}, {fair[0], 14, 15}}) {
+                const auto bar = std::find_if(fills.begin(), fills.end(), [&](const TResolvedFill& f) {
+                    return f.Color == name->Brush && Within(*name->Visible, f.Rect);
+                });
+                ASSERT_NE(bar, fills.end()) << what << ", " << name->Text;
+                EXPECT_TRUE(Lighter(bar->Color, name->Color)) << what << ": light enough to write on";
+                const TPixelRect &a = ClipOfDay(page, from), &b = ClipOfDay(page, to);
+                EXPECT_EQ(bar->Rect.X, a.X) << what << ", " << name->Text;
+                EXPECT_EQ(bar->Rect.X + bar->Rect.W, b.X + b.W) << what << ", " << name->Text;
+                EXPECT_TRUE(Within(bar->Rect, {a.X, a.Y, b.X + b.W - a.X, a.H})) << what << ": within its row";
+                bars.push_back(bar->Rect);
+            }
+            EXPECT_FALSE(Overlap(bars[0], bars[2])) << what << ": the fair has a lane of its own";
+            // Nothing written is hidden under a bar, and day 20's other entries stand below it.
+            for (const TResolvedItem& item : page.Items) {
+                const auto* t = std::get_if<TResolvedText>(&item);
+                if (t == nullptr || !t->Visible || t == trip[0] || t == trip[1] || t == fair[0]) continue;
+                for (const TPixelRect& bar : bars) {
+                    EXPECT_FALSE(Overlap(*t->Visible, bar)) << what << ", " << t->Text;
+                }
+            }
+            std::vector<std::string> lines;
+            for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+                if (t->Day == 20) {
+                    lines.push_back(t->Text);
+                    if (t->Visible) { EXPECT_GE(t->Visible->Y, bars[1].Y + bars[1].H) << what; }
+                }
+            for (std::size_t k = 0; k < perDay; ++k) {
+                const bool told = std::any_of(page.LeftOut.begin(), page.LeftOut.end(), [&](const TLeftOutEntry& e) {
+                    return e.Name == others[k] && e.Date == TDate{2027, 10, 20};
+                });
+                EXPECT_TRUE(ShownInFull(others[k], lines) || told) << what << ", " << others[k];
+            }
+            EXPECT_TRUE(ShownInFull(others[0], lines)) << what << ": the first one always has room";
+        }
+}
+
+TEST(WallShade, DaysTintedNumbersUnchangedNamedOncePerRow) {
+    const std::string ferien = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\n"
+                               "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Herbstferien\r\nDTSTART;VALUE=DATE:20271021\r\n"
+                               "DTEND;VALUE=DATE:20271031\r\nEND:VEVENT\r\n"
+                               "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Projektwoche\r\nCOLOR:teal\r\n"
+                               "DTSTART;VALUE=DATE:20271004\r\nDTEND;VALUE=DATE:20271007\r\nEND:VEVENT\r\n"
+                               "END:VCALENDAR\r\n";
+    const TRgb tint{0xFF, 0xF0, 0xC0};
+    for (const TSheet& sheet : kSheets) {
+        TPageRequest plain = WallRequest(sheet, 2027, 10);
+        plain.Marking.Days = {{{2027, 10, 3}, "Tag der Deutschen Einheit", "DE", TMarkKind::Holiday},
+                              {{2027, 10, 22}, "Zahnarzt", "t", TMarkKind::Event}};
+        TPageRequest r = plain;
+        r.Marking.Shaded = ParseEventDays(ferien, "ferien.ics", 2027, 2027, "UTC");
+        r.Marking.ShadeColor = RgbToColor(tint.R, tint.G, tint.B);
+        const TResolvedPage before = Lay(plain, sheet.Dpi), page = Lay(r, sheet.Dpi);
+        const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
+        std::map<std::int32_t, TRgb> numberBefore;
+        for (const TResolvedText* t : Runs(before, TTextRole::DayNumber)) numberBefore[t->Day] = t->Color;
+        const std::vector<TResolvedFill> fills = Fills(page);
+        const TRgb teal = TRgb{0, 0x80, 0x80};
+        for (const TResolvedText* t : Runs(page, TTextRole::DayNumber)) {
+            EXPECT_EQ(t->Color, numberBefore[t->Day]) << what << ", day " << t->Day << ": no number marked";
+            const bool holidays = t->Day >= 21 && t->Day <= 30, project = t->Day >= 4 && t->Day <= 6;
+            const auto tinted = [&](auto colour) {
+                return std::any_of(fills.begin(), fills.end(),
+                                   [&](const TResolvedFill& f) { return colour(f.Color) && Within(*t->Clip, f.Rect); });
+            };
+            EXPECT_EQ(tinted([&](TRgb c) { return c == tint; }), holidays) << what << ", day " << t->Day;
+            EXPECT_EQ(tinted([&](TRgb c) {
+                          return c != tint && c != TRgb{0xFF, 0xFF, 0xFF} && Lighter(c, teal);
+                      }),
+                      project)
+                << what << ", day " << t->Day << ": the file's colour, light";
+            if (holidays) { EXPECT_EQ(t->Brush, tint) << what << ": written on the tint"; }
+        }
+        std::map<std::string, std::vector<std::int32_t>> named;
+        for (const TResolvedText* t : Runs(page, TTextRole::DayName)) named[t->Text].push_back(t->Day);
+        EXPECT_EQ(named["Herbstferien"], (std::vector<std::int32_t>{21, 25})) << what << ": once a week row";
+        EXPECT_EQ(named["Projektwoche"], (std::vector<std::int32_t>{4})) << what;
+        EXPECT_EQ(named["Zahnarzt"], (std::vector<std::int32_t>{22})) << what << ": entries still shown";
+    }
+}
+
+TEST(WallShade, BelongsToTheWallLayout) {
+    TRequestSettings grid;
+    grid.ShadeFiles = {"ferien.ics"};
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+              "--shade und --shade-color gelten nur zusammen mit --layout=wall");
+    grid.ShadeFiles.clear();
+    grid.ShadeColor = clSilver;
+    EXPECT_FALSE(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }).empty());
+    TRequestSettings wall;
+    wall.Page.Kind = TLayoutKind::Wall;
+    wall.Paper = PaperByName("A4");
+    EXPECT_EQ(PrepareRequest(wall).Page.Marking.ShadeColor, TDayMarking{}.ShadeColor);
+    wall.ShadeColor = clSilver;
+    EXPECT_EQ(PrepareRequest(wall).Page.Marking.ShadeColor, clSilver);
+}
+
+TEST(WallBars, MoreBarsThanACellHoldsAreToldNotLost) {
+    for (const TSheet& sheet : kSheets) {
+        TPageRequest r = WallRequest(sheet, 2027, 10);
+        constexpr int kTrips = 300;
+        for (int k = 0; k < kTrips; ++k)
+            for (std::int32_t day = 13; day <= 16; ++day)
+                r.Marking.Days.push_back({{2027, 10, day}, "Reise " + std::to_string(k), "t", TMarkKind::Event, "", 4});
+        r.Marking.Days.push_back({{2027, 10, 14}, "Zahnarzt", "t", TMarkKind::Event});
+        SortMarkedDays(r.Marking.Days);
+        const TResolvedPage page = Lay(r, sheet.Dpi);
+        std::map<std::string, int> shown;
+        for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+            if (t->Visible) ++shown[t->Text];
+        std::map<std::string, int> told;
+        for (const TLeftOutEntry& e : page.LeftOut) ++told[e.Name];
+        int visible = 0;
+        for (int k = 0; k < kTrips; ++k) {
+            const std::string name = "Reise " + std::to_string(k);
+            EXPECT_EQ(shown[name] + told[name], 1) << sheet.Breite << "x" << sheet.Hoehe << ", " << name;
+            visible += shown[name];
+        }
+        EXPECT_GT(visible, 0);
+        EXPECT_LT(visible, kTrips) << "no cell holds them all";
+        EXPECT_EQ(shown["Zahnarzt"] + told["Zahnarzt"], 1);
+    }
+}

@@ -69,6 +69,8 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
     CheckFileNamePattern(out.FileName);
     if (!wall) {
         if (settings.MarginMm) throw Error::BadInput("--margin gilt nur zusammen mit --layout=wall");
+        if (!settings.ShadeFiles.empty() || settings.ShadeColor)
+            throw Error::BadInput("--shade und --shade-color gelten nur zusammen mit --layout=wall");
         return out;
     }
     TWallSettings& wallSettings = r.Wall;
@@ -84,6 +86,7 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
     if (settings.Given.BandColor) wallSettings.BandColor = given.MonatFarbe;
     if (settings.Given.LineWidth) wallSettings.LineWidth = given.Layout.LineWidth;
     wallSettings.NameFont = settings.NameFont;
+    if (settings.ShadeColor) r.Marking.ShadeColor = *settings.ShadeColor;
     if (!r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
     if (!r.Marking.SundayColor) r.Marking.SundayColor = r.Marking.HolidayColor;
     return out;
@@ -96,6 +99,15 @@ std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::in
         for (std::int32_t year = firstYear; year <= lastYear; ++year)
             for (TMarkedDay& d : PublicHolidays(*settings.HolidayRegion, year)) days.push_back(std::move(d));
     for (const std::string& file : settings.EventFiles)
+        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone)) days.push_back(std::move(d));
+    SortMarkedDays(days);
+    return days;
+}
+
+std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
+                                       const std::string& zone) {
+    std::vector<TMarkedDay> days;
+    for (const std::string& file : settings.ShadeFiles)
         for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone)) days.push_back(std::move(d));
     SortMarkedDays(days);
     return days;

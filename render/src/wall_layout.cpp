@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace orvanta {
 
@@ -23,6 +24,29 @@ constexpr TRgb kWeekText{0x50, 0x50, 0x50};
 constexpr TRgb kMiniText{0x60, 0x60, 0x60};
 
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+// A colour mixed with white: a bar or a shade one writes on.
+TRgb Light(TRgb c) {
+    const auto mix = [](std::uint8_t v) { return static_cast<std::uint8_t>((v * 3 + 0xFF * 7 + 5) / 10); };
+    return {mix(c.R), mix(c.G), mix(c.B)};
+}
+
+// A colour dark enough to be read on its own light version.
+TRgb Ink(TRgb c) {
+    if (c.R * 299 + c.G * 587 + c.B * 114 < 140 * 1000) return c;
+    const auto dark = [](std::uint8_t v) { return static_cast<std::uint8_t>(v * 4 / 10); };
+    return {dark(c.R), dark(c.G), dark(c.B)};
+}
+
+// A period over days of one week row: a multi-day event's bar or a shaded period's name,
+// in the lane it takes in that row.
+struct TPeriodRun {
+    std::string Name;
+    bool Bar = false;
+    std::int32_t Row = 0, FirstColumn = 0, LastColumn = 0, FirstDay = 0;
+    TRgb Fill{}, Ink{};
+    std::int32_t Lane = 0;
+};
 
 class TWallPage {
 public:
@@ -183,6 +207,7 @@ TResolvedPage TWallPage::Make() {
     Fill({x_[0], rowsTop, weekWidth, c.Y + c.H - rowsTop}, kWeekColumn);
     for (std::int32_t slot = 0; slot < 42; ++slot)
         if (slot < first - 1 || slot >= first - 1 + length) Fill(Cell(slot / 7, slot % 7 + 1), kOutside);
+    const std::size_t underTheLines = page_.Items.size(); // where the shaded periods' tint goes
 
     // Lines: every bound of the grid, inside the content.
     const TRgb lineColor = kLine;
@@ -232,27 +257,117 @@ TResolvedPage TWallPage::Make() {
         week.Row = row + 2;
         week.Day = dayOfRow;
     }
+    // Multi-day events and shaded periods: one run a week row over their consecutive days,
+    // each in a lane of its own under the day numbers; the entries of the days start below.
+    const std::int32_t numberHeight = measurer_.Measure("28", dayFont, ppi_).Height;
+    const std::int32_t laneHeight = std::max(1, measurer_.Measure("Ag", nameFont, ppi_).Height * 5 / 4);
+    std::vector<TPeriodRun> runs;
+    std::map<std::pair<bool, std::string>, std::size_t> lastRun; // of each bar's or period's name
+    std::vector<TRgb> shade(static_cast<std::size_t>(length) + 1);
+    std::vector<bool> shaded(static_cast<std::size_t>(length) + 1);
+    for (std::int32_t day = 1; day <= length; ++day) {
+        const std::int32_t slot = first - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
+        const TDate date{r_.Jahr, r_.Monat, day};
+        const auto extend = [&](const std::string& name, bool bar, TRgb fill, TRgb ink) {
+            const auto [last, fresh] = lastRun.try_emplace({bar, name}, runs.size());
+            if (!fresh) {
+                TPeriodRun& run = runs[last->second];
+                if (run.Row == row && run.LastColumn == column - 1) {
+                    run.LastColumn = column;
+                    return;
+                }
+                last->second = runs.size();
+            }
+            runs.push_back({name, bar, row, column, column, day, fill, ink});
+        };
+        for (const TDayEntry& e : EntriesOf(marking, date))
+            if (e.Kind == TMarkKind::Event && e.Span > 1) extend(e.Text, true, Light(Rgb(e.Color)), Ink(Rgb(e.Color)));
+        std::vector<std::string_view> seen;
+        for (const TMarkedDay& d : marking.Shaded) {
+            if (d.Date != date || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;
+            seen.push_back(d.Name);
+            const std::optional<TColor> own = d.Color.empty() ? std::nullopt : ParseColorText(d.Color);
+            const TRgb fill = own ? Light(Rgb(*own)) : Rgb(marking.ShadeColor);
+            shade[static_cast<std::size_t>(day)] = fill;
+            shaded[static_cast<std::size_t>(day)] = true;
+            extend(d.Name, false, fill, own ? Ink(Rgb(*own)) : kWeekText);
+        }
+    }
+    // The lowest lane free over a run's days, bars and periods alike; the runs come row by
+    // row, each row's in the order they begin. Lanes below the cell are all one: not shown.
+    std::array<std::int32_t, 42> lanesOfSlot{};
+    const std::int32_t lanesShown = rowHeight / laneHeight + 1;
+    std::vector<std::int32_t> laneEnd; // the last column taken in each lane of the row
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        TPeriodRun& run = runs[i];
+        if (i == 0 || runs[i - 1].Row != run.Row) laneEnd.assign(static_cast<std::size_t>(lanesShown), 0);
+        std::int32_t lane = 0;
+        while (lane < lanesShown && laneEnd[static_cast<std::size_t>(lane)] >= run.FirstColumn) ++lane;
+        if (lane < lanesShown) laneEnd[static_cast<std::size_t>(lane)] = run.LastColumn;
+        run.Lane = lane;
+        for (std::int32_t k = run.FirstColumn; k <= run.LastColumn; ++k) {
+            std::int32_t& lanes = lanesOfSlot[static_cast<std::size_t>(run.Row * 7 + k - 1)];
+            lanes = std::max(lanes, lane + 1);
+        }
+    }
+    // The tint under the lines, as the days outside the month are.
+    std::vector<TResolvedItem> tints;
+    for (std::int32_t day = 1; day <= length; ++day)
+        if (shaded[static_cast<std::size_t>(day)]) {
+            const std::int32_t slot = first - 1 + day - 1;
+            const TPixelRect cell = Intersect(Cell(slot / 7, slot % 7 + 1), content_);
+            if (cell.W > 0 && cell.H > 0) tints.emplace_back(TResolvedFill{cell, shade[static_cast<std::size_t>(day)]});
+        }
+    page_.Items.insert(page_.Items.begin() + static_cast<std::ptrdiff_t>(underTheLines), tints.begin(), tints.end());
+    for (const TPeriodRun& run : runs) {
+        const TPixelRect a = interior(Cell(run.Row, run.FirstColumn)), b = interior(Cell(run.Row, run.LastColumn));
+        const std::int32_t top = a.Y + pad / 2 + numberHeight + run.Lane * laneHeight;
+        const std::int32_t spacing = std::max(1, laneHeight / 10);
+        const TPixelRect rowRoom{a.X, a.Y, b.X + b.W - a.X, a.H};
+        const TPixelRect strip = Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, laneHeight - spacing}, rowRoom);
+        const TPixelRect room{strip.X + pad, strip.Y, strip.W - 2 * pad, strip.H};
+        if (run.Lane >= lanesShown || room.W <= 0 || room.H <= 0) {
+            page_.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
+            continue;
+        }
+        if (run.Bar) Fill(strip, run.Fill);
+        TFittedEntries fitted =
+            FitEntries({{run.Name, run.Ink}}, room, strip, c, nameFont, marking.NameMinSize, run.Fill, ppi_, measurer_);
+        for (TResolvedText& text : fitted.Runs) {
+            text.Row = run.Row + 2;
+            text.Column = run.FirstColumn;
+            text.Day = run.FirstDay;
+            page_.Items.emplace_back(std::move(text));
+        }
+        if (!fitted.NotShown.empty()) page_.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
+    }
+
     for (std::int32_t day = 1; day <= length; ++day) {
         const std::int32_t slot = first - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
         const TPixelRect cell = interior(Cell(row, column));
         const std::vector<TDayEntry> entries = EntriesOf(marking, {r_.Jahr, r_.Monat, day});
+        const TRgb ground = shaded[static_cast<std::size_t>(day)] ? shade[static_cast<std::size_t>(day)] : background;
         TFontSpec numberFont = dayFont;
         const bool holiday = std::any_of(entries.begin(), entries.end(),
                                          [](const TDayEntry& e) { return e.Kind == TMarkKind::Holiday; });
         if (holiday && marking.HolidayColor) numberFont.Color = *marking.HolidayColor;
         else if (column == 7 && marking.SundayColor) numberFont.Color = *marking.SundayColor;
         else if (column == 6 && marking.SaturdayColor) numberFont.Color = *marking.SaturdayColor;
-        TResolvedText& number = Text(TTextRole::DayNumber, std::to_string(day), numberFont, background, cell,
-                                     cell.X + pad, cell.Y + pad / 2);
+        TResolvedText& number =
+            Text(TTextRole::DayNumber, std::to_string(day), numberFont, ground, cell, cell.X + pad, cell.Y + pad / 2);
         number.Row = row + 2;
         number.Column = column;
         number.Day = day;
-        const std::int32_t top = number.Box.Y + number.Box.H;
+        const std::int32_t lanes = lanesOfSlot[static_cast<std::size_t>(slot)];
+        const std::int32_t top =
+            lanes > 0 ? cell.Y + pad / 2 + numberHeight + lanes * laneHeight : number.Box.Y + number.Box.H;
         std::vector<TEntryText> texts;
-        for (const TDayEntry& e : entries) texts.push_back({e.Text, Rgb(e.Color)});
+        // A multi-day event is its bar.
+        for (const TDayEntry& e : entries)
+            if (e.Kind != TMarkKind::Event || e.Span <= 1) texts.push_back({e.Text, Rgb(e.Color)});
         const TPixelRect room{cell.X + pad, top, cell.W - 2 * pad, cell.Y + cell.H - pad / 2 - top};
         TFittedEntries fitted =
-            FitEntries(texts, room, cell, c, nameFont, marking.NameMinSize, background, ppi_, measurer_);
+            FitEntries(texts, room, cell, c, nameFont, marking.NameMinSize, ground, ppi_, measurer_);
         for (TResolvedText& run : fitted.Runs) {
             run.Row = row + 2;
             run.Column = column;

@@ -37,6 +37,8 @@ struct TRequestSettings {
     std::optional<TFontSpec> NameFont;
     std::optional<std::string> HolidayRegion; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;
+    std::vector<std::string> ShadeFiles; // periods to tint (wall layout)
+    std::optional<TColor> ShadeColor;
     std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
     // The wall layout sizes what is not given for the sheet: which of these were.
     struct TGiven {
@@ -60,7 +62,7 @@ struct TPreparedRequest {
 // marking colours a marked day's number red unless told otherwise; names come in the day
 // font at 70 % unless a name font is given. The wall layout keeps margins of 10 mm, its
 // Sundays in the holiday colour and files named kalender_%Y-%m unless told otherwise; the
-// grid's files are monat_%B. Raises BadInput with a German message.
+// grid's files are monat_%B; shade files and their colour belong to the wall. Raises BadInput with a German message.
 TPreparedRequest PrepareRequest(const TRequestSettings& settings);
 
 // Whether any marked days were asked for (a region or an events file).
@@ -70,6 +72,11 @@ bool AsksForMarks(const TRequestSettings& settings);
 // (the viewer's time zone is `zone`), merged, in date order, each (date, name, source)
 // once. Raises what the sources raise (a German BadInput naming the file).
 std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
+                                       const std::string& zone);
+
+// The shaded periods of firstYear ... lastYear from the settings' shade files, read as
+// events files are. Raises what ReadMarkedDays raises.
+std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
                                        const std::string& zone);
 
 // Every font the request draws with: the four roles, and the name font when names are shown.

@@ -42,6 +42,10 @@ struct TDayMarking {
     TColor EventColor = RgbToColor(0x1F, 0x4E, 0x79);
     std::int32_t NameMinSize = 5;
     bool Ages = false; // a yearly event's years since it began after its name
+    // Shaded periods (wall layout): their days' cells tinted, in the period's own COLOR made
+    // light, else ShadeColor; they mark no day number and give no entry.
+    std::vector<TMarkedDay> Shaded;
+    TColor ShadeColor = RgbToColor(0xE4, 0xF1, 0xDC);
     friend bool operator==(const TDayMarking&, const TDayMarking&) = default;
 };
 
