@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's pictures from the program itself, so that they stay true:
 #   docs/page.png    a German page (March 2026) as orvanta-cli writes it
-#   docs/window.png  the window under Xvfb after "Anzeigen und Speichern"
+#   docs/window.png  the window under Xvfb (menu bar, client area, status bar) after "Anzeigen und Speichern"
 #   docs/print-a4.png  a page of an A4 year for print (300 dpi, centred texts), made small
 #   docs/holidays.png  a Bavarian month with its holidays named, Sundays in red
 #   docs/wall.png    an A4 wall page (October 2027, Bavarian holidays, a family calendar), made small
@@ -69,6 +69,6 @@ start_window "$work" "$build/app/orvanta" de_DE.UTF-8 || exit 1
 sleep 0.5
 xdotool mousemove --window "$win" 140 157 click 1
 sleep 1
-import -window "$win" "$work/window.png"
+import -window "$top" "$work/window.png"
 convert "$work/window.png" -strip "$docs/window.png"
 echo "wrote docs/page.png and docs/window.png"
