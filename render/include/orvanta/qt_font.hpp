@@ -12,8 +12,8 @@
 
 namespace orvanta {
 
-// The face `family` (the spec's name, or the face a measurement found) at pixelSize,
-// in the spec's style, with hinting and anti-aliasing pinned so that a page does not
+// The face `family` (the font's own name, or the face a measurement found) at pixelSize,
+// in the font's style, with hinting and anti-aliasing pinned so that a page does not
 // change with one user's fontconfig settings.
 QFont FaceFont(const TFontSpec& spec, std::string_view family, int pixelSize);
 
