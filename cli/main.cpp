@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         const std::string zone = LocalZoneName(std::getenv("TZ"));
         r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone);
         r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone);
+        if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
     } catch (const Error& e) {
         // Running out of memory is no fault of the file: said as everywhere else, status 1.
         if (e.kind() == ErrorKind::OutOfMemory) {
@@ -107,11 +108,23 @@ int main(int argc, char** argv) {
     try {
         TJobContext context = ContextFromEnvironment();
         ApplyOutput(prepared, context);
+        const TFontEngineSession fonts;
+        // Every photo is read through before the first file, and the folder, is made.
+        if (r.Wall.Photos) {
+            try {
+                const std::int32_t first = options.wholeYear ? 1 : r.Monat, last = options.wholeYear ? 12 : r.Monat;
+                for (const std::string& note : CheckPhotos(r, first, last, context.Render.PixelsPerInch))
+                    std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
+            } catch (const Error& e) {
+                if (e.kind() != ErrorKind::BadInput) throw;
+                std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+                return 2;
+            }
+        }
         if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
         PrepareJobProcess(dir);
-        const TFontEngineSession fonts;
         TFontEngineMeasurer measurer(fonts);
         for (const std::string& note : CheckFonts(RequestFonts(r)))
             std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';

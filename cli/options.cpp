@@ -67,6 +67,16 @@ const char* const kHelpTemplate =
     "                          12), %B Monatsname, %% ein Prozentzeichen; ohne \"/\" (Vorgabe\n"
     "                          monat_%B, mit --layout=wall kalender_%Y-%m)\n"
     "\n"
+    "Fotokalender (mit --layout=wall):\n"
+    "      --photos=ORDNER     die Bilder des Ordners (JPEG, PNG, WebP), nach Namen sortiert:\n"
+    "                          das erste für Januar, das zwölfte für Dezember; über jedem\n"
+    "                          Monat, aufrecht wie in ihren EXIF-Angaben\n"
+    "      --photo=DATEI       das Bild für den Monat von --month\n"
+    "      --photo-height=PROZENT  Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50)\n"
+    "      --photo-fit=ART     cover (Vorgabe: füllt den Platz, um die Mitte beschnitten) oder\n"
+    "                          contain (das ganze Bild, der Hintergrund darum); ein Bild mit\n"
+    "                          weniger als 150 dpi auf dem Papier wird als Warnung genannt\n"
+    "\n"
     "Feiertage und Termine (wahlweise):\n"
     "@HOLIDAYS@"
     "      --events=DATEI.ics  die Tage der Termine einer iCalendar-Datei, auch wiederholte;\n"
@@ -384,6 +394,23 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
              settings.ShadeFiles.push_back(v);
          }},
         {"--shade-color", [&](auto& n, auto& v) { settings.ShadeColor = ParseColor(n, v); }},
+        {"--photos",
+         [&](auto& n, auto& v) {
+             if (v.empty()) Bad(n, v, "erlaubt: ein Ordner mit Bildern");
+             settings.PhotoFolder = v;
+         }},
+        {"--photo",
+         [&](auto& n, auto& v) {
+             if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
+             settings.PhotoFile = v;
+         }},
+        {"--photo-height", [&](auto& n, auto& v) { settings.PhotoHeightPercent = ParseInteger(n, v, 10, 80); }},
+        {"--photo-fit",
+         [&](auto& n, auto& v) {
+             if (v == "cover") settings.PhotoFit = TPhotoFit::Cover;
+             else if (v == "contain") settings.PhotoFit = TPhotoFit::Contain;
+             else Bad(n, v, "erlaubt: cover oder contain");
+         }},
         {"--holiday-color", [&](auto& n, auto& v) { r.Marking.HolidayColor = ParseColor(n, v); }},
         {"--sunday-color", [&](auto& n, auto& v) { r.Marking.SundayColor = ParseColor(n, v); }},
         {"--saturday-color", [&](auto& n, auto& v) { r.Marking.SaturdayColor = ParseColor(n, v); }},

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -59,6 +60,20 @@ void DrawPage(QPainter& p, const TResolvedPage& page) {
     for (const TResolvedItem& item : page.Items) {
         if (const auto* f = std::get_if<TResolvedFill>(&item)) {
             p.fillRect(QRect(f->Rect.X, f->Rect.Y, f->Rect.W, f->Rect.H), ToQColor(f->Color));
+            continue;
+        }
+        if (const auto* picture = std::get_if<TResolvedPicture>(&item)) {
+            const TPicture& pic = *picture->Picture;
+            const QImage image(pic.Rgb.data(), pic.Width, pic.Height, 3 * static_cast<qsizetype>(pic.Width),
+                               QImage::Format_RGB888);
+            // Qt's PDF writer stores an image as JPEG unless told to keep it lossless: a
+            // photo read from a JPEG stays one, any other picture keeps its exact pixels.
+            p.save();
+            p.setRenderHint(QPainter::LosslessImageRendering, !pic.Photographic);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const TPixelRect& r = picture->Rect;
+            p.drawImage(QRect(r.X, r.Y, r.W, r.H), image);
+            p.restore();
             continue;
         }
         const TResolvedText& t = std::get<TResolvedText>(item);

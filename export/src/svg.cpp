@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/svg.hpp"
 
+#include "orvanta/picture_file.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
@@ -124,6 +126,29 @@ std::string Inches(std::int32_t pixels, int dpi) {
     return std::string(text, end.ptr) + "in";
 }
 
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? static_cast<std::uint8_t>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+// The photo inside the file, stretched exactly over its rectangle as the raster draws it.
+std::string Image(const TResolvedPicture& item) {
+    const std::string bytes = EncodePicture(*item.Picture);
+    const TPixelRect& r = item.Rect;
+    return "<image x=\"" + std::to_string(r.X) + "\" y=\"" + std::to_string(r.Y) + "\" width=\"" + std::to_string(r.W) +
+           "\" height=\"" + std::to_string(r.H) +
+           "\" preserveAspectRatio=\"none\" href=\"data:" + (item.Picture->Photographic ? "image/jpeg" : "image/png") +
+           ";base64," + Base64(bytes) + "\"/>\n";
+}
+
 } // namespace
 
 void TSvgEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const {
@@ -141,6 +166,10 @@ void TSvgEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) 
     for (const TResolvedItem& item : page.Items) {
         if (const auto* f = std::get_if<TResolvedFill>(&item)) {
             out += Rect(f->Rect, HexColor(f->Color));
+            continue;
+        }
+        if (const auto* picture = std::get_if<TResolvedPicture>(&item)) {
+            out += Image(*picture);
             continue;
         }
         const TResolvedText& t = std::get<TResolvedText>(item);

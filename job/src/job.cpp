@@ -6,6 +6,7 @@
 #include "orvanta/draw.hpp"
 #include "orvanta/memory.hpp"
 #include "orvanta/pdf.hpp"
+#include "orvanta/picture_file.hpp"
 #include "orvanta/png.hpp"
 #include "orvanta/save.hpp"
 #include "orvanta/svg.hpp"
@@ -115,6 +116,17 @@ struct TMonthPlan {
     std::vector<const TPageEncoder*> Documents;
 };
 
+// The month's photo, read for its place on the page; none when the month has no file.
+std::optional<TResolvedPicture> MonthPhoto(const TPageRequest& request, int ppi) {
+    const std::string* file = PhotoFileOf(request);
+    if (file == nullptr) return std::nullopt;
+    const TPictureInfo info = PictureHeader(*file);
+    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, PhotoRoom(request, ppi), request.Wall.Photos->Fit, ppi);
+    if (plan.Width <= 0 || plan.Height <= 0) return std::nullopt;
+    return TResolvedPicture{plan.Rect,
+                            std::make_shared<const TPicture>(ReadPicture(*file, plan.Cut, plan.Width, plan.Height))};
+}
+
 TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextMeasurer& measurer, TCanvas& canvas,
                      const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName = {}) noexcept {
     TMadeMonth made;
@@ -123,7 +135,10 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         for (const auto* list : {&plan.Files, &plan.Documents})
             for (const TPageEncoder* e : *list)
                 e->CheckSize(request.Breite, request.Hoehe, plan.Context.Render.PixelsPerInch);
-        page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, plan.Context.Language, measurer);
+        // One picture decoded at a time, and only at the size it is printed.
+        const std::optional<TResolvedPicture> photo = MonthPhoto(request, plan.Context.Render.PixelsPerInch);
+        page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, plan.Context.Language, measurer,
+                          photo ? &*photo : nullptr);
         made.LeftOut = page.LeftOut;
         const bool pixels =
             std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });
@@ -407,6 +422,31 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
     TYearFiles files(context, request.Jahr, dir);
     TMonthPool pool(request, fonts, dir, files, jobs);
     SaveYear(observer, files, [&](std::int32_t month) { return pool.Take(month); });
+}
+
+const std::string* PhotoFileOf(const TPageRequest& request) {
+    if (request.Kind != TLayoutKind::Wall || !request.Wall.Photos || request.Monat < 1 || request.Monat > 12)
+        return nullptr;
+    const std::string& file = request.Wall.Photos->Files[static_cast<std::size_t>(request.Monat - 1)];
+    return file.empty() ? nullptr : &file;
+}
+
+std::vector<std::string> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
+                                     int pixelsPerInch) {
+    std::vector<std::string> notes;
+    TPageRequest month = request;
+    for (month.Monat = firstMonth; month.Monat <= lastMonth; ++month.Monat) {
+        const std::string* file = PhotoFileOf(month);
+        if (file == nullptr) continue;
+        const TPictureInfo info = InspectPicture(*file);
+        const TPhotoPlan plan =
+            PlanPhoto(info.Width, info.Height, PhotoRoom(month, pixelsPerInch), month.Wall.Photos->Fit, pixelsPerInch);
+        if (plan.Dpi < kLeastPhotoDpi)
+            notes.push_back("Bild \"" + *file + "\" hat auf dem Papier nur " +
+                            std::to_string(static_cast<int>(plan.Dpi)) + " dpi (weniger als " +
+                            std::to_string(kLeastPhotoDpi) + "): es wird unscharf gedruckt");
+    }
+    return notes;
 }
 
 int DefaultYearJobs(const TPageRequest& request) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 
 namespace orvanta {
 
@@ -65,6 +66,10 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
         r.Hoehe = settings.Landscape ? w : h;
     }
     const bool wall = r.Kind == TLayoutKind::Wall;
+    const bool photos = settings.PhotoFolder || settings.PhotoFile;
+    if ((settings.PhotoHeightPercent || settings.PhotoFit) && !photos)
+        throw Error::BadInput("--photo-height und --photo-fit gelten nur zusammen mit --photos oder --photo");
+    if (photos && !wall) throw Error::BadInput("--photos und --photo gelten nur zusammen mit --layout=wall");
     out.FileName = settings.FileName.value_or(wall ? "kalender_%Y-%m" : "monat_%B");
     CheckFileNamePattern(out.FileName);
     if (!wall) {
@@ -89,7 +94,60 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
     if (settings.ShadeColor) r.Marking.ShadeColor = *settings.ShadeColor;
     if (!r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
     if (!r.Marking.SundayColor) r.Marking.SundayColor = r.Marking.HolidayColor;
+    if (photos) {
+        wallSettings.Photos = TPhotoSettings{};
+        wallSettings.Photos->HeightPercent = settings.PhotoHeightPercent.value_or(50);
+        wallSettings.Photos->Fit = settings.PhotoFit.value_or(TPhotoFit::Cover);
+    }
     return out;
+}
+
+std::vector<std::string> PhotoFilesOf(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const auto refused = [&](const std::error_code& ec) {
+        return Error::BadInput("Bilderordner \"" + folder +
+                               "\" lässt sich nicht lesen: " + GermanSystemError(ec.value()));
+    };
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw ec ? refused(ec) : Error::BadInput("Bilderordner \"" + folder + "\" ist kein Ordner");
+    std::vector<std::string> names;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::string extension = it->path().extension().string();
+        for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (name.starts_with('.')) continue;
+        if (extension != ".jpg" && extension != ".jpeg" && extension != ".png" && extension != ".webp") continue;
+        std::error_code kind;
+        if (it->is_directory(kind)) continue;
+        names.push_back(name);
+    }
+    if (ec) throw refused(ec);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> files;
+    for (const std::string& name : names) files.push_back((fs::path(folder) / name).string());
+    return files;
+}
+
+std::array<std::string, 12> PhotoFiles(const TRequestSettings& settings, std::int32_t month, bool wholeYear) {
+    std::array<std::string, 12> files;
+    if (settings.PhotoFolder) {
+        const std::vector<std::string> found = PhotoFilesOf(*settings.PhotoFolder);
+        const std::size_t needed = wholeYear ? 12 : static_cast<std::size_t>(std::clamp(month, 1, 12));
+        if (found.size() < needed)
+            throw Error::BadInput(
+                "Im Bilderordner \"" + *settings.PhotoFolder + "\" " +
+                (found.size() == 1 ? "ist 1 Bild" : "sind " + std::to_string(found.size()) + " Bilder") +
+                " (JPEG, PNG, WebP), " +
+                (wholeYear ? "für ein ganzes Jahr werden 12 gebraucht"
+                           : "für den " + std::to_string(needed) + ". Monat wird das " + std::to_string(needed) +
+                                 ". gebraucht"));
+        for (std::size_t k = 0; k < files.size() && k < found.size(); ++k) files[k] = found[k];
+    }
+    if (settings.PhotoFile && month >= 1 && month <= 12)
+        files[static_cast<std::size_t>(month - 1)] = *settings.PhotoFile;
+    return files;
 }
 
 std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QString>
 
 #include <cerrno>
@@ -134,6 +135,10 @@ TFontEngineSession::TFontEngineSession() : impl_(std::make_unique<Impl>()) {
     impl_->previous = qInstallMessageHandler(QuietMessageHandler);
     if (const QString plugins = PrivatePluginFolder(); !plugins.isEmpty()) QCoreApplication::setLibraryPaths({plugins});
     impl_->app = std::make_unique<QGuiApplication>(impl_->argc, impl_->argv);
+    // The image readers (JPEG, WebP) are the system's own plugins; only a photo looks them
+    // up, after the platform is loaded, so a page without one pays nothing for it.
+    if (!QCoreApplication::libraryPaths().contains(QLibraryInfo::path(QLibraryInfo::PluginsPath)))
+        QCoreApplication::addLibraryPath(QLibraryInfo::path(QLibraryInfo::PluginsPath));
 }
 
 TFontEngineSession::~TFontEngineSession() {

@@ -27,8 +27,8 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
 }
 
 TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
-                         const TPageLanguage& language, TTextMeasurer& measurer) {
-    if (request.Kind == TLayoutKind::Wall) return LayOutWallPage(request, context, language, measurer);
+                         const TPageLanguage& language, TTextMeasurer& measurer, const TResolvedPicture* photo) {
+    if (request.Kind == TLayoutKind::Wall) return LayOutWallPage(request, context, language, measurer, photo);
     const TPageDescription description = DescribeMonthPage(request, monthNames);
     TResolvedPage page;
     page.Breite = description.Breite;

@@ -25,6 +25,22 @@ constexpr TRgb kMiniText{0x60, 0x60, 0x60};
 
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
+// The room inside the print margins.
+TPixelRect Content(const TPageRequest& r, int ppi) {
+    const std::int32_t margin =
+        std::clamp(Round(r.Wall.MarginMm / 25.4 * ppi), 0, std::max(0, (std::min(r.Breite, r.Hoehe) - 1) / 2));
+    return {margin, margin, r.Breite - 2 * margin, r.Hoehe - 2 * margin};
+}
+
+// The photo's room and, below a gap, the calendar's.
+std::pair<TPixelRect, TPixelRect> PhotoAndCalendar(const TPageRequest& r, int ppi) {
+    const TPixelRect c = Content(r, ppi);
+    const std::int32_t percent = r.Wall.Photos ? std::clamp(r.Wall.Photos->HeightPercent, 1, 99) : 0;
+    const std::int32_t height = Round(c.H * percent / 100.0), gap = Round(c.H * 0.02);
+    const std::int32_t top = c.Y + height + gap;
+    return {{c.X, c.Y, c.W, height}, {c.X, top, c.W, c.Y + c.H - top}};
+}
+
 // A colour mixed with white: a bar or a shade one writes on.
 TRgb Light(TRgb c) {
     const auto mix = [](std::uint8_t v) { return static_cast<std::uint8_t>((v * 3 + 0xFF * 7 + 5) / 10); };
@@ -51,8 +67,9 @@ struct TPeriodRun {
 class TWallPage {
 public:
     TWallPage(const TPageRequest& r, const TRenderContext& context, const TPageLanguage& language,
-              TTextMeasurer& measurer)
-        : r_(r), context_(context), language_(language), measurer_(measurer), ppi_(context.PixelsPerInch) {}
+              TTextMeasurer& measurer, const TResolvedPicture* photo)
+        : r_(r), context_(context), language_(language), measurer_(measurer), photo_(photo),
+          ppi_(context.PixelsPerInch) {}
 
     TResolvedPage Make();
 
@@ -79,6 +96,7 @@ private:
     const TRenderContext& context_;
     const TPageLanguage& language_;
     TTextMeasurer& measurer_;
+    const TResolvedPicture* photo_;
     const int ppi_;
     TResolvedPage page_;
     TPixelRect content_;
@@ -164,11 +182,23 @@ TResolvedPage TWallPage::Make() {
     const TPixelRect sheet{0, 0, r_.Breite, r_.Hoehe};
     // The sheet is left white outside the margins: nothing is inked there.
     page_.Items.emplace_back(TResolvedFill{sheet, TRgb{0xFF, 0xFF, 0xFF}});
-    const std::int32_t margin =
-        std::clamp(Round(r_.Wall.MarginMm / 25.4 * ppi_), 0, std::max(0, (std::min(r_.Breite, r_.Hoehe) - 1) / 2));
-    content_ = {margin, margin, r_.Breite - 2 * margin, r_.Hoehe - 2 * margin};
+    content_ = Content(r_, ppi_);
     const TRgb background = Rgb(r_.HintergrundFarbe);
-    Fill(content_, background);
+    TPixelRect calendar = content_;
+    if (photo_ == nullptr) {
+        Fill(content_, background);
+    } else {
+        // Nothing lies under the photo: the background goes around it.
+        const auto [room, below] = PhotoAndCalendar(r_, ppi_);
+        calendar = below;
+        const TPixelRect& p = photo_->Rect;
+        Fill({room.X, room.Y, room.W, p.Y - room.Y}, background);
+        Fill({room.X, p.Y, p.X - room.X, p.H}, background);
+        Fill({p.X + p.W, p.Y, room.X + room.W - p.X - p.W, p.H}, background);
+        Fill({room.X, p.Y + p.H, room.W, below.Y - p.Y - p.H}, background);
+        Fill(below, background);
+        page_.Items.emplace_back(*photo_);
+    }
 
     std::int32_t first = 0, length = 0;
     try {
@@ -180,7 +210,7 @@ TResolvedPage TWallPage::Make() {
         return std::move(page_);
     }
 
-    const TPixelRect& c = content_;
+    const TPixelRect& c = calendar;
     line_ = r_.Wall.LineWidth.value_or(std::max(1, Round(std::min(c.W, c.H) / 900.0)));
     const std::int32_t titleHeight = Round(c.H * 0.08), gap = Round(c.H * 0.01), bandHeight = Round(c.H * 0.035);
     const std::int32_t gridTop = c.Y + titleHeight + gap, rowsTop = gridTop + bandHeight;
@@ -398,8 +428,35 @@ TResolvedPage TWallPage::Make() {
 } // namespace
 
 TResolvedPage LayOutWallPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
-                             TTextMeasurer& measurer) {
-    return TWallPage(request, context, language, measurer).Make();
+                             TTextMeasurer& measurer, const TResolvedPicture* photo) {
+    return TWallPage(request, context, language, measurer, photo).Make();
+}
+
+TPixelRect PhotoRoom(const TPageRequest& request, int pixelsPerInch) {
+    return PhotoAndCalendar(request, pixelsPerInch).first;
+}
+
+TPhotoPlan PlanPhoto(std::int32_t sourceWidth, std::int32_t sourceHeight, const TPixelRect& room, TPhotoFit fit,
+                     int pixelsPerInch) {
+    TPhotoPlan plan;
+    if (sourceWidth <= 0 || sourceHeight <= 0 || room.W <= 0 || room.H <= 0) return plan;
+    const double sx = static_cast<double>(room.W) / sourceWidth, sy = static_cast<double>(room.H) / sourceHeight;
+    const double scale = fit == TPhotoFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+    const auto within = [](double v, std::int32_t most) { return std::clamp(Round(v), 1, most); };
+    if (fit == TPhotoFit::Cover) {
+        const std::int32_t w = within(room.W / scale, sourceWidth), h = within(room.H / scale, sourceHeight);
+        plan.Cut = {(sourceWidth - w) / 2, (sourceHeight - h) / 2, w, h};
+        plan.Rect = room;
+    } else {
+        const std::int32_t w = within(sourceWidth * scale, room.W), h = within(sourceHeight * scale, room.H);
+        plan.Cut = {0, 0, sourceWidth, sourceHeight};
+        plan.Rect = {room.X + (room.W - w) / 2, room.Y + (room.H - h) / 2, w, h};
+    }
+    // Scaled down to the pixels it covers, never up: the back ends enlarge what is smaller.
+    plan.Width = std::min(plan.Rect.W, plan.Cut.W);
+    plan.Height = std::min(plan.Rect.H, plan.Cut.H);
+    plan.Dpi = pixelsPerInch / scale;
+    return plan;
 }
 
 } // namespace orvanta

@@ -97,6 +97,19 @@ void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer&
 void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
                         const TOutputDirectory& dir, const TYearObserver& observer = {});
 
+// The photo file of request's month on a wall page; none without one.
+const std::string* PhotoFileOf(const TPageRequest& request);
+
+// A photo of less resolution than this on paper is printed visibly soft.
+inline constexpr int kLeastPhotoDpi = 150;
+
+// Reads every photo of the months firstMonth ... lastMonth through at a small scale before
+// anything is drawn: a file no reader accepts is refused (a German BadInput naming it)
+// while no file is written yet. Returns a German warning for each photo of less than
+// kLeastPhotoDpi on paper.
+std::vector<std::string> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
+                                     int pixelsPerInch);
+
 // The processors this process may use: its CPU affinity, bounded by its cgroup's CPU quota.
 int UsableProcessorCount();
 

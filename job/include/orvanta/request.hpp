@@ -47,6 +47,10 @@ struct TRequestSettings {
     } Given;
     std::optional<double> MarginMm;
     std::optional<std::string> FileName; // a pattern of MonthFileName
+    // Photos (wall layout): a folder's pictures for the months, one file for the page's month.
+    std::optional<std::string> PhotoFolder, PhotoFile;
+    std::optional<std::int32_t> PhotoHeightPercent;
+    std::optional<TPhotoFit> PhotoFit;
 };
 
 // The request and output a job is run with.
@@ -78,6 +82,16 @@ std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::in
 // events files are. Raises what ReadMarkedDays raises.
 std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
                                        const std::string& zone);
+
+// The picture files of a folder as the months take them: those with the extension of a
+// format Orvanta reads (JPEG, PNG, WebP), hidden ones left out, sorted by name.
+std::vector<std::string> PhotoFilesOf(const std::string& folder);
+
+// The photo of each month for the settings' folder and file: the folder's pictures in
+// order from January, the file for `month`. Raises a German BadInput naming the folder when
+// it holds fewer pictures than the months asked for (all twelve for a whole year, else up
+// to `month`), or cannot be read. Without photos: no file.
+std::array<std::string, 12> PhotoFiles(const TRequestSettings& settings, std::int32_t month, bool wholeYear);
 
 // Every font the request draws with: the four roles, and the name font when names are shown.
 std::vector<TFontSpec> RequestFonts(const TPageRequest& page);

@@ -10,6 +10,7 @@
 #include "orvanta/text_measurer.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -40,7 +41,15 @@ struct TResolvedText {
     friend bool operator==(const TResolvedText&, const TResolvedText&) = default;
 };
 
-using TResolvedItem = std::variant<TResolvedFill, TResolvedText>;
+// A photo in its place: the picture is drawn into Rect, scaled where its own size differs
+// (a picture is never made larger than its file). Nothing lies under it or over it.
+struct TResolvedPicture {
+    TPixelRect Rect;
+    std::shared_ptr<const TPicture> Picture;
+    friend bool operator==(const TResolvedPicture&, const TResolvedPicture&) = default;
+};
+
+using TResolvedItem = std::variant<TResolvedFill, TResolvedText, TResolvedPicture>;
 
 // An entry of a day that its cell does not show in full: the front end tells the user.
 struct TLeftOutEntry {
@@ -60,17 +69,35 @@ struct TResolvedPage {
     std::optional<Error> Failure;
 };
 
+// Where a month's photo goes on a wall page: the upper HeightPercent of the room inside
+// the margins.
+TPixelRect PhotoRoom(const TPageRequest& request, int pixelsPerInch);
+
+// How a picture of sourceWidth x sourceHeight (upright) fills `room`: the part of it used,
+// the size it is scaled to (the room's pixels, never more than that part's own) and where
+// it lands; Dpi is its resolution on paper.
+struct TPhotoPlan {
+    TPictureCut Cut;
+    std::int32_t Width = 0, Height = 0;
+    TPixelRect Rect;
+    double Dpi = 0;
+};
+TPhotoPlan PlanPhoto(std::int32_t sourceWidth, std::int32_t sourceHeight, const TPixelRect& room, TPhotoFit fit,
+                     int pixelsPerInch);
+
 // Describes the page, measures each text once with `measurer`, places the centred texts
 // and the day names, and resolves every colour in the context's palette. A wall page
 // (request.Kind) takes its words from `language`, the grid its month names from monthNames.
+// A wall page with a photo (PhotoRoom's place, planned by PlanPhoto) lays the calendar out below it.
 TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
-                         const TPageLanguage& language, TTextMeasurer& measurer);
+                         const TPageLanguage& language, TTextMeasurer& measurer,
+                         const TResolvedPicture* photo = nullptr);
 // The same with the German words for a wall page.
 TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
                          TTextMeasurer& measurer);
 
 // The wall calendar: title with the year, print margins, cells for writing.
 TResolvedPage LayOutWallPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
-                             TTextMeasurer& measurer);
+                             TTextMeasurer& measurer, const TResolvedPicture* photo = nullptr);
 
 } // namespace orvanta

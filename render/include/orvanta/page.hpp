@@ -11,6 +11,7 @@
 #include "orvanta/font.hpp"
 #include "orvanta/geometry.hpp"
 #include "orvanta/holidays.hpp"
+#include "orvanta/picture.hpp"
 #include "orvanta/render_context.hpp"
 #include "orvanta/text_measurer.hpp"
 
@@ -51,12 +52,22 @@ struct TDayMarking {
 
 enum class TLayoutKind : std::uint8_t { Grid, Wall };
 
+// A photo above each month of a wall calendar: its file by month, January first (an
+// empty name: that month has none), the share of the height inside the margins it takes.
+struct TPhotoSettings {
+    std::array<std::string, 12> Files;
+    std::int32_t HeightPercent = 50;
+    TPhotoFit Fit = TPhotoFit::Cover;
+    friend bool operator==(const TPhotoSettings&, const TPhotoSettings&) = default;
+};
+
 // The wall calendar's own settings: what is unset is sized or chosen for the sheet.
 struct TWallSettings {
     double MarginMm = 10; // nothing is inked outside
     std::optional<TFontSpec> TitleFont, DayFont, WeekdayFont, WeekFont, NameFont;
     std::optional<TColor> BandColor;
     std::optional<std::int32_t> LineWidth;
+    std::optional<TPhotoSettings> Photos;
     friend bool operator==(const TWallSettings&, const TWallSettings&) = default;
 };
 
