@@ -84,6 +84,11 @@ int main(int argc, char** argv) {
         r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone);
         r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone);
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
+        // The year page from a later month reaches into the next year and marks its days too.
+        if (auto& yearPage = prepared.YearPage)
+            yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
+                                         ? r.Marking.Days
+                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone);
     } catch (const Error& e) {
         // Running out of memory is no fault of the file: said as everywhere else, status 1.
         if (e.kind() == ErrorKind::OutOfMemory) {
@@ -145,7 +150,11 @@ int main(int argc, char** argv) {
             // Fewer workers than the cores is only worth a word when the user asked for more.
             if (options.jobs)
                 observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
-            RunParallelYearJob(r, context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer);
+            RunParallelYearJob(r, context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer,
+                               prepared.YearPage);
+        } else if (prepared.YearPage) {
+            RunYearPageJob(*prepared.YearPage, context, measurer, canvas, dir,
+                           [&](const std::string& name) { report(0, name); });
         } else {
             RunMonthPageJob(
                 r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {},

@@ -31,6 +31,13 @@ const char* const kHelpTemplate =
     "  -j, --jobs=N            mit --whole-year: bis zu N Monate zugleich zeichnen, 1 bis 256\n"
     "                          (Vorgabe: die nutzbaren Prozessorkerne, bei Seiten unter einem\n"
     "                          Megapixel einer); gleiche Dateien für jedes N\n"
+    "  --year-page             das Jahr auf einer Seite: zwölf kleine Monate (hochkant 3 × 4,\n"
+    "                          quer 4 × 3) mit Kalenderwochen und Feiertagen, das Jahr als\n"
+    "                          Titel, als \"jahr_<Jahr>_uebersicht\" in jedem Format; zusammen\n"
+    "                          mit --whole-year und pdf auch die erste Seite von jahr_<Jahr>.pdf\n"
+    "  --start-month=N         mit --year-page: die zwölf Monate beginnen mit Monat N, 1 bis 12\n"
+    "                          (Vorgabe 1); ab N > 1 reichen sie ins nächste Jahr, Titel und\n"
+    "                          Datei nennen beide: jahr_<Jahr>-<Jahr+1>_uebersicht\n"
     "\n"
     "Schriften (SCHRIFT = NAME[:GRÖSSE[:STIL[:FARBE]]], leere Teile behalten die Vorgabe;\n"
     "STIL = regular oder eine Liste aus bold,italic,underline,strikeout):\n"
@@ -61,8 +68,8 @@ const char* const kHelpTemplate =
     "                          mit Titel \"Oktober 2027\", Druckrändern, Feldern zum Schreiben,\n"
     "                          Kalenderwochen (KW) und den Nachbarmonaten in leeren Feldern;\n"
     "                          Wörter aus derselben Sprache wie die Monatsnamen (unter C Deutsch)\n"
-    "      --margin=MM         mit --layout=wall: Druckränder in Millimetern, 0 bis 100\n"
-    "                          (Vorgabe 10); außerhalb wird nichts gedruckt\n"
+    "      --margin=MM         mit --layout=wall oder --year-page: Druckränder in Millimetern,\n"
+    "                          0 bis 100 (Vorgabe 10); außerhalb wird nichts gedruckt\n"
     "      --file-name=MUSTER  Name der Monatsdateien vor der Endung: %Y Jahr, %m Monat (01 bis\n"
     "                          12), %B Monatsname, %% ein Prozentzeichen; ohne \"/\" (Vorgabe\n"
     "                          monat_%B, mit --layout=wall kalender_%Y-%m)\n"
@@ -369,6 +376,8 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
              else Bad(n, v, "erlaubt: grid oder wall");
          }},
         {"--margin", [&](auto& n, auto& v) { settings.MarginMm = ParseMillimetres(n, v); }},
+        {"--start-month",
+         [&](auto& n, auto& v) { settings.StartMonth = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
         {"--file-name", [&](auto&, auto& v) { settings.FileName = v; }},
         {"--event-color", [&](auto& n, auto& v) { r.Marking.EventColor = ParseColor(n, v); }},
         {"--name-min-size",
@@ -433,6 +442,10 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (arg == "--whole-year") {
             o.wholeYear = true;
+            continue;
+        }
+        if (arg == "--year-page") {
+            settings.YearPage = true;
             continue;
         }
         if (arg == "--list-colors") {

@@ -7,6 +7,7 @@
 #   docs/print-a4.png  a page of an A4 year for print (300 dpi, centred texts), made small
 #   docs/holidays.png  a Bavarian month with its holidays named, Sundays in red
 #   docs/wall.png    an A4 wall page (October 2027, Bavarian holidays, a family calendar), made small
+#   docs/year.png    the year 2027 on one A4 page with the Bavarian holidays, made small
 #   bash docs/make-pictures.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,6 +64,11 @@ ICS
 (cd "$work/wand" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" --layout=wall --paper=A4 -y 2027 -m 10 \
    --holidays=DE-BY --events=familie.ics --ages --format=png >/dev/null)
 convert "$work/wand/kalender_2027-10.png" -resize 620x +dither -colors 64 -strip "$docs/wall.png"
+
+mkdir "$work/jahr"
+(cd "$work/jahr" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" --year-page --paper=A4 -y 2027 --holidays=DE-BY \
+   --format=png >/dev/null)
+convert "$work/jahr/jahr_2027_uebersicht.png" -resize 620x +dither -colors 64 -strip "$docs/year.png"
 
 source tests/xvfb_session.sh
 start_window "$work" "$build/app/orvanta" de_DE.UTF-8 || exit 1

@@ -25,6 +25,8 @@ expect "colour names" "clSkyBlue" "$(complete_line orvanta-cli --band-color clSk
 expect "web colour names" "rebeccapurple" "$(complete_line orvanta-cli --background-color reb)"
 expect "shade colour names" "clSkyBlue" "$(complete_line orvanta-cli --shade-color clSk)"
 expect "months" "12" "$(complete_line orvanta-cli -m 1)"
+expect "the year page" "--year-page" "$(complete_line orvanta-cli --year-p)"
+expect "start months" "12" "$(complete_line orvanta-cli --start-month 1)"
 expect "formats" "pdf" "$(complete_line orvanta-cli --format p)"
 expect "a second format" "png,svg" "$(complete_line orvanta-cli --format png,s)"
 expect "paper" "A4" "$(complete_line orvanta-cli --paper A)"

@@ -4,6 +4,7 @@
 // reads nothing but its arguments, so two jobs on two threads keep their own results.
 #include "orvanta/job.hpp"
 #include "orvanta/memory.hpp"
+#include "orvanta/save.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,59 @@ TEST(YearJob, CancelledBeforeAMonthKeepsOnlyTheMonthsBefore) {
             c.kept.empty() ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{1, 2};
         EXPECT_EQ(saved, before);
         EXPECT_EQ(folder.Names(), c.kept); // Names() lists hidden temporaries too
+    }
+}
+
+// The year page of a whole year: saved first, in every format, then the months in order,
+// then the year's document; cancelled or failing at it, no month is drawn into the folder.
+TEST(YearJob, TheYearPageFirstThenTheMonthsInOrder) {
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        TPageRequest r;
+        r.Breite = r.Hoehe = 200;
+        TJobContext context;
+        context.Formats = {TOutputFormat::Png, TOutputFormat::Pdf};
+        TPageRequest yearPage = r;
+        yearPage.YearPage.StartMonth = 8;
+        std::vector<std::string> saved;
+        TYearObserver observer;
+        observer.MonthSaved = [&](std::int32_t m, const std::string& name) {
+            saved.push_back(std::to_string(m) + " " + name);
+        };
+        {
+            const TTestFolder folder("orvanta-job", TestName() + std::to_string(jobs));
+            RunParallelYearJob(r, context, orvanta::testing::Fonts(), jobs, TOutputDirectory(folder.Path().string()),
+                               observer, yearPage);
+            std::vector<std::string> want = {"0 jahr_2017-2018_uebersicht.png", "0 jahr_2017-2018_uebersicht.pdf"};
+            for (std::int32_t m = 1; m <= 12; ++m)
+                want.push_back(std::to_string(m) + " " + MonthImageFileName(EnglishMonthNames()[m - 1], ".png"));
+            want.push_back("0 jahr_2017.pdf");
+            EXPECT_EQ(saved, want);
+            EXPECT_EQ(folder.Names().size(), 15u);
+        }
+        saved.clear();
+        {
+            const TTestFolder folder("orvanta-job", TestName() + std::to_string(jobs) + "cancelled");
+            observer.Cancelled = [] { return true; };
+            RunParallelYearJob(r, context, orvanta::testing::Fonts(), jobs, TOutputDirectory(folder.Path().string()),
+                               observer, yearPage);
+            observer.Cancelled = nullptr;
+            EXPECT_TRUE(saved.empty());
+            EXPECT_TRUE(folder.Names().empty()); // no temporary left either
+        }
+        {
+            const TTestFolder folder("orvanta-job", TestName() + std::to_string(jobs) + "failing");
+            folder.Write("jahr_2017-2018_uebersicht.pdf", "old");
+            fs::permissions(folder / "jahr_2017-2018_uebersicht.pdf", fs::perms::owner_read);
+            EXPECT_EQ(orvanta::testing::ErrorText([&] {
+                          RunParallelYearJob(r, context, orvanta::testing::Fonts(), jobs,
+                                             TOutputDirectory(folder.Path().string()), observer, yearPage);
+                      }),
+                      "Unable to create file \"jahr_2017-2018_uebersicht.pdf\"");
+            EXPECT_EQ(saved, (std::vector<std::string>{"0 jahr_2017-2018_uebersicht.png"}));
+            EXPECT_EQ(folder.Names(),
+                      (std::vector<std::string>{"jahr_2017-2018_uebersicht.pdf", "jahr_2017-2018_uebersicht.png"}));
+        }
     }
 }
 

@@ -386,7 +386,7 @@ TEST(WallRequest, DefaultsDependOnTheLayout) {
               "--margin lässt bei dieser Seitengröße keinen Platz für den Kalender");
     grid.MarginMm = 10;
     EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
-              "--margin gilt nur zusammen mit --layout=wall");
+              "--margin gilt nur zusammen mit --layout=wall oder --year-page");
 }
 
 TEST(FileNames, PatternsAndRefusals) {

@@ -59,6 +59,12 @@ std::string YearFileName(std::int32_t year, std::string_view extension) {
     return "jahr_" + std::to_string(year) + std::string(extension);
 }
 
+std::string YearPageFileName(std::int32_t year, std::int32_t startMonth, std::string_view extension) {
+    const std::string years =
+        startMonth == 1 ? std::to_string(year) : std::to_string(year) + "-" + std::to_string(std::int64_t{year} + 1);
+    return "jahr_" + years + "_uebersicht" + std::string(extension);
+}
+
 std::unique_ptr<TAtomicFile> OpenFile(const TOutputDirectory& dir, const std::string& name, TFileSystem& fs) {
     CheckFileName(name);
     return std::make_unique<TAtomicFile>(dir, name, fs);

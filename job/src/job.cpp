@@ -127,18 +127,25 @@ std::optional<TResolvedPicture> MonthPhoto(const TPageRequest& request, int ppi)
                             std::make_shared<const TPicture>(ReadPicture(*file, plan.Cut, plan.Width, plan.Height))};
 }
 
+// Which layout a page takes: a month's, or the year on one page.
+enum class TPageKind { Month, YearPage };
+
 TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextMeasurer& measurer, TCanvas& canvas,
-                     const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName = {}) noexcept {
+                     const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName = {},
+                     TPageKind kind = TPageKind::Month) noexcept {
     TMadeMonth made;
     try {
         // What the request alone decides is refused before any memory is taken or drawn.
         for (const auto* list : {&plan.Files, &plan.Documents})
             for (const TPageEncoder* e : *list)
                 e->CheckSize(request.Breite, request.Hoehe, plan.Context.Render.PixelsPerInch);
+        const TJobContext& context = plan.Context;
         // One picture decoded at a time, and only at the size it is printed.
-        const std::optional<TResolvedPicture> photo = MonthPhoto(request, plan.Context.Render.PixelsPerInch);
-        page = LayOutPage(request, plan.Context.Render, plan.Context.MonthNames, plan.Context.Language, measurer,
-                          photo ? &*photo : nullptr);
+        const std::optional<TResolvedPicture> photo =
+            kind == TPageKind::YearPage ? std::nullopt : MonthPhoto(request, context.Render.PixelsPerInch);
+        page = kind == TPageKind::YearPage ? LayOutYearPage(request, context.Render, context.Language, measurer)
+                                           : LayOutPage(request, context.Render, context.MonthNames, context.Language,
+                                                        measurer, photo ? &*photo : nullptr);
         made.LeftOut = page.LeftOut;
         const bool pixels =
             std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });
@@ -150,12 +157,13 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         }
         TRenderedPage rendered{&page, std::nullopt};
         if (pixels) rendered.Pixels = canvas.Surface().View();
-        for (const TPageEncoder* e : plan.Files)
-            made.Files.push_back(WriteFile(*e, {&rendered, 1},
-                                           fileName.empty() ? MonthFileName(plan.Context.FileName, page.Jahr,
-                                                                            page.Monat, page.MonthName, e->Extension())
-                                                            : fileName,
-                                           dir));
+        const auto nameOf = [&](const TPageEncoder& e) {
+            if (!fileName.empty()) return fileName;
+            if (kind == TPageKind::YearPage)
+                return YearPageFileName(request.Jahr, request.YearPage.StartMonth, e.Extension());
+            return MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, e.Extension());
+        };
+        for (const TPageEncoder* e : plan.Files) made.Files.push_back(WriteFile(*e, {&rendered, 1}, nameOf(*e), dir));
     } catch (...) { made.Failure = std::current_exception(); }
     return made;
 }
@@ -173,12 +181,15 @@ void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& s
 
 // A year's formats: a file a month for most, one file for the year for those that make
 // documents. A document's target is checked (and its temporary made) before the first
-// month is drawn, so that a folder in its place does not cost a year of drawing.
+// month is drawn, so that a folder in its place does not cost a year of drawing. The year
+// on one page, where asked for, is a file in every format and the documents' first page.
 class TYearFiles {
 public:
-    TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir)
-        : encoders_(Encoders(context)), plan_{context, {}, {}} {
+    TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir, bool yearPage)
+        : encoders_(Encoders(context)), plan_{context, {}, {}}, yearPagePlan_{context, {}, {}},
+          first_(yearPage ? 1 : 0) {
         for (const auto& e : encoders_) {
+            yearPagePlan_.Files.push_back(e.get());
             if (!e->IsDocument()) {
                 plan_.Files.push_back(e.get());
                 continue;
@@ -187,12 +198,13 @@ public:
             plan_.Documents.push_back(e.get());
             documents_.push_back(OpenFile(dir, YearFileName(year, e->Extension())));
         }
-        if (!plan_.Documents.empty()) pages_.resize(12);
+        if (!plan_.Documents.empty()) pages_.resize(static_cast<std::size_t>(12 + first_));
     }
     const TMonthPlan& Plan() const noexcept { return plan_; }
-    // Where month m's page is kept for the documents; any page when there are none.
+    const TMonthPlan& YearPagePlan() const noexcept { return yearPagePlan_; }
+    // Where month m's page (0: the year page) is kept for the documents; any page when there are none.
     TResolvedPage& PageOf(std::int32_t month, TResolvedPage& scratch) {
-        return pages_.empty() ? scratch : pages_[static_cast<std::size_t>(month - 1)];
+        return pages_.empty() ? scratch : pages_[static_cast<std::size_t>(month - 1 + first_)];
     }
     void SaveDocuments(const TYearObserver& observer) {
         std::vector<TRenderedPage> rendered;
@@ -207,6 +219,8 @@ public:
 private:
     TEncoders encoders_;
     TMonthPlan plan_;
+    TMonthPlan yearPagePlan_;
+    std::int32_t first_; // 1 where the year page leads the documents
     std::vector<std::unique_ptr<TAtomicFile>> documents_;
     std::vector<TResolvedPage> pages_;
 };
@@ -229,7 +243,43 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
     files.SaveDocuments(observer);
 }
 
+// The year on one page, made and saved before the months, told as month 0; false when
+// the year was cancelled there.
+bool SaveYearPage(const TPageRequest& yearPage, TYearFiles& files, TTextMeasurer& measurer, TCanvas& canvas,
+                  const TOutputDirectory& dir, const TYearObserver& observer) {
+    TResolvedPage scratch;
+    TMadeMonth made = MakeMonth(yearPage, files.YearPagePlan(), measurer, canvas, dir, files.PageOf(0, scratch), {},
+                                TPageKind::YearPage);
+    if (observer.Cancelled && observer.Cancelled()) return false;
+    SaveMade(
+        made,
+        [&](const std::string& name) {
+            if (observer.MonthSaved) observer.MonthSaved(0, name);
+        },
+        observer.LeftOut);
+    return true;
+}
+
 } // namespace
+
+std::vector<std::string> RunYearPageJob(const TPageRequest& request, const TJobContext& context,
+                                        TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
+                                        const std::function<void(const std::string&)>& saved) {
+    const TFlushAtEnd flush{dir};
+    const TEncoders encoders = Encoders(context);
+    TMonthPlan plan{context, {}, {}};
+    for (const auto& e : encoders) plan.Files.push_back(e.get());
+    TResolvedPage page;
+    TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, page, {}, TPageKind::YearPage);
+    std::vector<std::string> names;
+    SaveMade(made,
+             [&](const std::string& name) {
+                 names.push_back(name);
+                 if (saved) saved(name);
+             },
+             {});
+    return names;
+}
 
 std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
                                          TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
@@ -256,9 +306,11 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
 }
 
 void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
-                const TOutputDirectory& dir, const TYearObserver& observer) {
+                const TOutputDirectory& dir, const TYearObserver& observer,
+                const std::optional<TPageRequest>& yearPage) {
     const TFlushAtEnd flush{dir};
-    TYearFiles files(context, request.Jahr, dir);
+    TYearFiles files(context, request.Jahr, dir, yearPage.has_value());
+    if (yearPage && !SaveYearPage(*yearPage, files, measurer, canvas, dir, observer)) return;
     TResolvedPage scratch;
     SaveYear(observer, files, [&](std::int32_t month) {
         request.Monat = month;
@@ -403,7 +455,8 @@ int WorkersThatFit(const TPageRequest& request, const TJobContext& context, int 
 } // namespace
 
 void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
-                        const TOutputDirectory& dir, const TYearObserver& observer) {
+                        const TOutputDirectory& dir, const TYearObserver& observer,
+                        const std::optional<TPageRequest>& yearPage) {
     jobs = std::clamp(jobs, 1, 12);
     const int fit = WorkersThatFit(request, context, jobs);
     if (fit < jobs && observer.Note)
@@ -415,11 +468,18 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
         TFontEngineMeasurer measurer(fonts);
         TSurface surface;
         TCanvas canvas(surface);
-        RunYearJob(request, context, measurer, canvas, dir, observer);
+        RunYearJob(request, context, measurer, canvas, dir, observer, yearPage);
         return;
     }
     const TFlushAtEnd flush{dir};
-    TYearFiles files(context, request.Jahr, dir);
+    TYearFiles files(context, request.Jahr, dir, yearPage.has_value());
+    if (yearPage) {
+        // Before the workers start, so that its surface is gone before theirs are taken.
+        TFontEngineMeasurer measurer(fonts);
+        TSurface surface;
+        TCanvas canvas(surface);
+        if (!SaveYearPage(*yearPage, files, measurer, canvas, dir, observer)) return;
+    }
     TMonthPool pool(request, fonts, dir, files, jobs);
     SaveYear(observer, files, [&](std::int32_t month) { return pool.Take(month); });
 }

@@ -41,6 +41,29 @@ bool AsksForMarks(const TRequestSettings& settings) {
     return settings.HolidayRegion.has_value() || !settings.EventFiles.empty();
 }
 
+namespace {
+
+// The wall's margins, the fonts and colours given for it, and its Sundays in the holiday colour.
+void ApplyWallDefaults(const TRequestSettings& settings, int dpi, TPageRequest& r) {
+    TWallSettings& wallSettings = r.Wall;
+    wallSettings.MarginMm = settings.MarginMm.value_or(10);
+    if (2 * PaperPixels(wallSettings.MarginMm, dpi) >= std::min(r.Breite, r.Hoehe) / 2)
+        throw Error::BadInput("--margin lässt bei dieser Seitengröße keinen Platz für den Kalender");
+    const TPageRequest& given = settings.Page;
+    if (settings.Given.DayFont) wallSettings.DayFont = given.ZahlenFont;
+    if (settings.Given.WeekdayFont) wallSettings.WeekdayFont = given.WochentageFont;
+    if (settings.Given.MonthFont) wallSettings.TitleFont = given.MonatFont;
+    if (settings.Given.WeekFont) wallSettings.WeekFont = given.KWFont;
+    if (settings.Given.BandColor) wallSettings.BandColor = given.MonatFarbe;
+    if (settings.Given.LineWidth) wallSettings.LineWidth = given.Layout.LineWidth;
+    wallSettings.NameFont = settings.NameFont;
+    if (settings.ShadeColor) r.Marking.ShadeColor = *settings.ShadeColor;
+    if (!r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
+    if (!r.Marking.SundayColor) r.Marking.SundayColor = r.Marking.HolidayColor;
+}
+
+} // namespace
+
 TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
     TPreparedRequest out{settings.Page, settings.Dpi, settings.Formats};
     TPageRequest& r = out.Page;
@@ -72,32 +95,28 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
     if (photos && !wall) throw Error::BadInput("--photos und --photo gelten nur zusammen mit --layout=wall");
     out.FileName = settings.FileName.value_or(wall ? "kalender_%Y-%m" : "monat_%B");
     CheckFileNamePattern(out.FileName);
-    if (!wall) {
-        if (settings.MarginMm) throw Error::BadInput("--margin gilt nur zusammen mit --layout=wall");
+    if (settings.StartMonth && !settings.YearPage)
+        throw Error::BadInput("--start-month gilt nur zusammen mit --year-page");
+    if (settings.StartMonth && (*settings.StartMonth < 1 || *settings.StartMonth > 12))
+        throw Error::BadInput("--start-month muss ein Monat von 1 bis 12 sein");
+    const int dpi = out.Dpi.value_or(96);
+    if (wall) {
+        ApplyWallDefaults(settings, dpi, r);
+        if (photos) {
+            r.Wall.Photos = TPhotoSettings{};
+            r.Wall.Photos->HeightPercent = settings.PhotoHeightPercent.value_or(50);
+            r.Wall.Photos->Fit = settings.PhotoFit.value_or(TPhotoFit::Cover);
+        }
+    } else {
+        if (settings.MarginMm && !settings.YearPage)
+            throw Error::BadInput("--margin gilt nur zusammen mit --layout=wall oder --year-page");
         if (!settings.ShadeFiles.empty() || settings.ShadeColor)
             throw Error::BadInput("--shade und --shade-color gelten nur zusammen mit --layout=wall");
-        return out;
     }
-    TWallSettings& wallSettings = r.Wall;
-    wallSettings.MarginMm = settings.MarginMm.value_or(10);
-    const int dpi = out.Dpi.value_or(96);
-    if (2 * PaperPixels(wallSettings.MarginMm, dpi) >= std::min(r.Breite, r.Hoehe) / 2)
-        throw Error::BadInput("--margin lässt bei dieser Seitengröße keinen Platz für den Kalender");
-    const TPageRequest& given = settings.Page;
-    if (settings.Given.DayFont) wallSettings.DayFont = given.ZahlenFont;
-    if (settings.Given.WeekdayFont) wallSettings.WeekdayFont = given.WochentageFont;
-    if (settings.Given.MonthFont) wallSettings.TitleFont = given.MonatFont;
-    if (settings.Given.WeekFont) wallSettings.WeekFont = given.KWFont;
-    if (settings.Given.BandColor) wallSettings.BandColor = given.MonatFarbe;
-    if (settings.Given.LineWidth) wallSettings.LineWidth = given.Layout.LineWidth;
-    wallSettings.NameFont = settings.NameFont;
-    if (settings.ShadeColor) r.Marking.ShadeColor = *settings.ShadeColor;
-    if (!r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
-    if (!r.Marking.SundayColor) r.Marking.SundayColor = r.Marking.HolidayColor;
-    if (photos) {
-        wallSettings.Photos = TPhotoSettings{};
-        wallSettings.Photos->HeightPercent = settings.PhotoHeightPercent.value_or(50);
-        wallSettings.Photos->Fit = settings.PhotoFit.value_or(TPhotoFit::Cover);
+    if (settings.YearPage) {
+        out.YearPage = r;
+        if (!wall) ApplyWallDefaults(settings, dpi, *out.YearPage);
+        out.YearPage->YearPage.StartMonth = settings.StartMonth.value_or(1);
     }
     return out;
 }

@@ -28,6 +28,10 @@ std::string MonthFileName(std::string_view pattern, std::int32_t year, std::int3
 void CheckFileNamePattern(std::string_view pattern);
 // A document of a whole year: "jahr_" + year + extension.
 std::string YearFileName(std::int32_t year, std::string_view extension);
+// The year on one page: "jahr_" + year + "_uebersicht" + extension; from a start month other
+// than January it spans two years and is named for both ("jahr_2027-2028_uebersicht"), so
+// that it never replaces the calendar year's page.
+std::string YearPageFileName(std::int32_t year, std::int32_t startMonth, std::string_view extension);
 
 // Checks the name and what stands there now, and makes the temporary the bytes go to.
 // Raises "Unable to create file "<name>"".

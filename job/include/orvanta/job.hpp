@@ -67,10 +67,16 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
                                          const std::function<void(const std::string&)>& saved = {},
                                          const std::string& fileName = {}, const TLeftOutObserver& leftOut = {});
 
+// The year on one page (LayOutYearPage) saved in each of the context's formats as
+// YearPageFileName; returns the file names, telling each to `saved` as RunMonthPageJob does.
+std::vector<std::string> RunYearPageJob(const TPageRequest& request, const TJobContext& context,
+                                        TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
+                                        const std::function<void(const std::string&)>& saved = {});
+
 struct TYearObserver {
     std::function<void(std::int32_t month)> MonthStarting; // before the job waits for a month
     // Each file saved, as soon as it carries its name; month 0 is the year's own document
-    // (jahr_<year>.pdf).
+    // (jahr_<year>.pdf) and the year on one page.
     std::function<void(std::int32_t month, const std::string& fileName)> MonthSaved;
     // A German note for the user that is no error (fewer workers than asked, say).
     std::function<void(const std::string& text)> Note;
@@ -84,9 +90,11 @@ struct TYearObserver {
 // order. The first error ends the year; the months saved before it stay. A format that
 // makes documents (PDF) gets the twelve pages as one file, jahr_<year><extension>, once
 // December is laid out, instead of a file a month; its target is checked before the first
-// month.
+// month. A `yearPage` is made and saved first, in every format as RunYearPageJob saves it
+// (told as month 0), and leads the documents' pages; its failure ends the year before January.
 void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
-                const TOutputDirectory& dir, const TYearObserver& observer = {});
+                const TOutputDirectory& dir, const TYearObserver& observer = {},
+                const std::optional<TPageRequest>& yearPage = std::nullopt);
 
 // The same year with the months drawn and encoded by up to `jobs` workers, each on a
 // surface of its own (fewer when that many pages do not fit in memory, said through
@@ -95,7 +103,8 @@ void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer&
 // finished early is discarded), observer called on the calling thread only.
 // Each worker measures with its own TFontEngineMeasurer made from `fonts`.
 void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
-                        const TOutputDirectory& dir, const TYearObserver& observer = {});
+                        const TOutputDirectory& dir, const TYearObserver& observer = {},
+                        const std::optional<TPageRequest>& yearPage = std::nullopt);
 
 // The photo file of request's month on a wall page; none without one.
 const std::string* PhotoFileOf(const TPageRequest& request);

@@ -51,6 +51,9 @@ struct TRequestSettings {
     std::optional<std::string> PhotoFolder, PhotoFile;
     std::optional<std::int32_t> PhotoHeightPercent;
     std::optional<TPhotoFit> PhotoFit;
+    // The year on one page as well, and its first month.
+    bool YearPage = false;
+    std::optional<std::int32_t> StartMonth;
 };
 
 // The request and output a job is run with.
@@ -59,6 +62,8 @@ struct TPreparedRequest {
     std::optional<int> Dpi; // a resolution asked for: fonts, resolution fields, physical sizes
     std::vector<TOutputFormat> Formats;
     std::string FileName = "monat_%B"; // the month files' pattern
+    // The year on one page, where asked for.
+    std::optional<TPageRequest> YearPage = std::nullopt;
 };
 
 // The dependent defaults and the checks of combinations, reading no file: a paper gives
@@ -66,7 +71,9 @@ struct TPreparedRequest {
 // marking colours a marked day's number red unless told otherwise; names come in the day
 // font at 70 % unless a name font is given. The wall layout keeps margins of 10 mm, its
 // Sundays in the holiday colour and files named kalender_%Y-%m unless told otherwise; the
-// grid's files are monat_%B; shade files and their colour belong to the wall. Raises BadInput with a German message.
+// grid's files are monat_%B; shade files and their colour belong to the wall. The year page
+// takes the wall's margins and colours whatever the months' layout, and its first month
+// (January unless told) only with it. Raises BadInput with a German message.
 TPreparedRequest PrepareRequest(const TRequestSettings& settings);
 
 // Whether any marked days were asked for (a region or an events file).

@@ -100,4 +100,13 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
 TResolvedPage LayOutWallPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
                              TTextMeasurer& measurer, const TResolvedPicture* photo = nullptr);
 
+// The year on one page: a title with the year (both years where the months reach into the
+// next), twelve small months Monday first with their ISO weeks, 3 x 4 on a portrait sheet
+// and 4 x 3 on a landscape one, inside the margins of request.Wall. Runs: the title is a
+// MonthName; each month's name a MiniMonth with Row its place on the page (1 to 12) and
+// Column the month, followed in drawing order by that month's WeekdayName (Column 1 to 7),
+// WeekNumber and DayNumber runs (Row the week row 1 to 6, Column the weekday, Day the day).
+TResolvedPage LayOutYearPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
+                             TTextMeasurer& measurer);
+
 } // namespace orvanta

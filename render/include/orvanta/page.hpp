@@ -71,6 +71,13 @@ struct TWallSettings {
     friend bool operator==(const TWallSettings&, const TWallSettings&) = default;
 };
 
+// The year on one page: twelve small months from StartMonth on, into the next year when
+// it is not January.
+struct TYearPageSettings {
+    std::int32_t StartMonth = 1;
+    friend bool operator==(const TYearPageSettings&, const TYearPageSettings&) = default;
+};
+
 struct TPageRequest {
     std::int32_t Hoehe = 500;
     std::int32_t Breite = 500;
@@ -86,6 +93,8 @@ struct TPageRequest {
     TDayMarking Marking;
     TLayoutKind Kind = TLayoutKind::Grid;
     TWallSettings Wall; // read only under TLayoutKind::Wall
+    // Read only by LayOutYearPage, which takes its margins and fonts from Wall.
+    TYearPageSettings YearPage;
 };
 
 // "Mo" ... "So": the weekday names of the second row, Monday first.

@@ -1,0 +1,305 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The year on one page laid out: every month's days under their weekday and beside their
+// ISO week, the months 3 x 4 upright and 4 x 3 across, holidays and weekends in their
+// colours, the title and the months from a later start, nothing outside the margins; and
+// the request policy and file name around it.
+#include "orvanta/holidays.hpp"
+#include "orvanta/layout.hpp"
+#include "orvanta/request.hpp"
+#include "orvanta/save.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace orvanta;
+
+namespace {
+
+struct TSheet {
+    std::int32_t Breite, Hoehe;
+    int Dpi;
+    std::int32_t Columns, Rows; // of months
+};
+// A4 upright and across at 300 dpi, a small screen page across at 96.
+constexpr TSheet kSheets[] = {{2480, 3508, 300, 3, 4}, {3508, 2480, 300, 4, 3}, {1000, 700, 96, 4, 3}};
+
+TPageRequest YearRequest(const TSheet& s, std::int32_t year, std::int32_t startMonth = 1) {
+    TPageRequest r;
+    r.Breite = s.Breite;
+    r.Hoehe = s.Hoehe;
+    r.Jahr = year;
+    r.YearPage.StartMonth = startMonth;
+    r.Marking.HolidayColor = clRed;
+    r.Marking.SundayColor = clRed;
+    return r;
+}
+
+TResolvedPage Lay(const TPageRequest& r, int dpi) {
+    TRenderContext context;
+    context.PixelsPerInch = dpi;
+    return LayOutYearPage(r, context, GermanPageLanguage(), orvanta::testing::Measurer());
+}
+
+// One small month's runs, as they follow its name in drawing order.
+struct TMonthRuns {
+    const TResolvedText* Name = nullptr;
+    std::map<std::int32_t, const TResolvedText*> Weekdays, Weeks; // by column, by week row
+    std::vector<const TResolvedText*> Days;
+};
+
+std::vector<TMonthRuns> Months(const TResolvedPage& page) {
+    std::vector<TMonthRuns> months;
+    for (const TResolvedItem& item : page.Items) {
+        const auto* t = std::get_if<TResolvedText>(&item);
+        if (t == nullptr || t->Role == TTextRole::MonthName) continue;
+        if (t->Role == TTextRole::MiniMonth) {
+            months.push_back({t, {}, {}, {}});
+            continue;
+        }
+        if (months.empty()) {
+            ADD_FAILURE() << "\"" << t->Text << "\" before any month's name";
+            continue;
+        }
+        TMonthRuns& m = months.back();
+        if (t->Role == TTextRole::WeekdayName) m.Weekdays[t->Column] = t;
+        else if (t->Role == TTextRole::WeekNumber) m.Weeks[t->Row] = t;
+        else if (t->Role == TTextRole::DayNumber) m.Days.push_back(t);
+    }
+    return months;
+}
+
+std::vector<const TResolvedText*> Runs(const TResolvedPage& page, TTextRole role) {
+    std::vector<const TResolvedText*> runs;
+    for (const TResolvedItem& item : page.Items)
+        if (const auto* t = std::get_if<TResolvedText>(&item); t != nullptr && t->Role == role) runs.push_back(t);
+    return runs;
+}
+
+bool Within(const TPixelRect& inner, const TPixelRect& outer) {
+    return inner.X >= outer.X && inner.Y >= outer.Y && inner.X + inner.W <= outer.X + outer.W &&
+           inner.Y + inner.H <= outer.Y + outer.H;
+}
+
+// Monday 1 ... Sunday 7.
+std::int32_t IsoWeekday(std::int32_t y, std::int32_t m, std::int32_t d) {
+    return (WeekdayOf(DayNumber(y, m, d)) + 5) % 7 + 1;
+}
+
+std::int32_t CentreX(const TPixelRect& r) { return r.X + r.W / 2; }
+
+// The month and year at place 1..12 of a page beginning with startMonth of year.
+std::pair<std::int32_t, std::int32_t> MonthAt(std::int32_t year, std::int32_t startMonth, std::int32_t place) {
+    const std::int32_t k = startMonth - 1 + place - 1;
+    return {year + k / 12, k % 12 + 1};
+}
+
+TEST(YearPage, EveryDayUnderItsWeekdayBesideItsIsoWeek) {
+    struct TCase {
+        std::int32_t Year, StartMonth;
+    };
+    // 2028 a leap year (and its February reached from August 2027), 2021 beginning in ISO week 53.
+    const TCase cases[] = {{2027, 1}, {2028, 1}, {2021, 1}, {2027, 8}, {2026, 12}};
+    for (const TSheet& sheet : kSheets)
+        for (const TCase& c : cases) {
+            const TResolvedPage page = Lay(YearRequest(sheet, c.Year, c.StartMonth), sheet.Dpi);
+            ASSERT_FALSE(page.Failure);
+            const std::vector<TMonthRuns> months = Months(page);
+            ASSERT_EQ(months.size(), 12u);
+            for (std::int32_t place = 1; place <= 12; ++place) {
+                const TMonthRuns& m = months[static_cast<std::size_t>(place - 1)];
+                const auto [year, month] = MonthAt(c.Year, c.StartMonth, place);
+                const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + " " +
+                                         std::to_string(year) + "-" + std::to_string(month);
+                EXPECT_EQ(m.Name->Text, GermanPageLanguage().Months[static_cast<std::size_t>(month - 1)]) << what;
+                EXPECT_EQ(m.Name->Row, place) << what;
+                EXPECT_EQ(m.Name->Column, month) << what;
+                ASSERT_EQ(m.Weekdays.size(), 7u) << what;
+                for (const auto& [column, run] : m.Weekdays)
+                    EXPECT_EQ(run->Text, GermanPageLanguage().ShortWeekdays[static_cast<std::size_t>(column - 1)]);
+                ASSERT_EQ(static_cast<std::int32_t>(m.Days.size()), MonthLength(year, month)) << what;
+                for (const TResolvedText* d : m.Days) {
+                    const std::string where = what + "-" + d->Text;
+                    EXPECT_EQ(d->Text, std::to_string(d->Day)) << where;
+                    ASSERT_TRUE(d->Visible) << where;
+                    EXPECT_EQ(*d->Visible, d->Box) << where << ": shown whole";
+                    // Under the header of its weekday, by the text's own position.
+                    const TResolvedText& header = *m.Weekdays.at(IsoWeekday(year, month, d->Day));
+                    EXPECT_EQ(d->Column, header.Column) << where;
+                    EXPECT_LE(std::abs(CentreX(d->Box) - CentreX(header.Box)), 1) << where;
+                    EXPECT_GE(d->Box.X, header.Clip->X) << where;
+                    EXPECT_LE(d->Box.X + d->Box.W, header.Clip->X + header.Clip->W) << where;
+                    EXPECT_GT(d->Box.Y, header.Box.Y) << where;
+                    // Beside the number of its ISO week, on that week's line.
+                    ASSERT_EQ(m.Weeks.count(d->Row), 1u) << where;
+                    const TResolvedText& week = *m.Weeks.at(d->Row);
+                    EXPECT_EQ(week.Text, std::to_string(CalendarWeek(year, month, d->Day))) << where;
+                    EXPECT_LT(week.Box.X + week.Box.W, d->Box.X) << where;
+                    EXPECT_GE(d->Box.Y + d->Box.H, week.Clip->Y) << where;
+                    EXPECT_LE(d->Box.Y, week.Clip->Y + week.Clip->H) << where;
+                }
+            }
+        }
+}
+
+TEST(YearPage, MonthsThreeByFourUprightFourByThreeAcross) {
+    for (const TSheet& sheet : kSheets) {
+        const TResolvedPage page = Lay(YearRequest(sheet, 2027), sheet.Dpi);
+        const std::vector<TMonthRuns> months = Months(page);
+        ASSERT_EQ(months.size(), 12u);
+        std::set<std::int32_t> xs, ys;
+        for (std::size_t k = 0; k < 12; ++k) {
+            const TPixelRect& box = *months[k].Name->Clip;
+            xs.insert(box.X);
+            ys.insert(box.Y);
+            const auto column = static_cast<std::int32_t>(k) % sheet.Columns;
+            const auto row = static_cast<std::int32_t>(k) / sheet.Columns;
+            if (column > 0) { // left to right within a row ...
+                const TPixelRect& left = *months[k - 1].Name->Clip;
+                EXPECT_EQ(box.Y, left.Y) << k;
+                EXPECT_GE(box.X, left.X + left.W) << k;
+            }
+            if (row > 0) { // ... rows top to bottom, each month below the one above it
+                const TPixelRect& above = *months[k - static_cast<std::size_t>(sheet.Columns)].Name->Clip;
+                EXPECT_EQ(box.X, above.X) << k;
+                const TResolvedText* lowest = months[k - static_cast<std::size_t>(sheet.Columns)].Days.back();
+                EXPECT_GE(box.Y, lowest->Box.Y + lowest->Box.H) << k;
+            }
+        }
+        EXPECT_EQ(static_cast<std::int32_t>(xs.size()), sheet.Columns) << sheet.Breite;
+        EXPECT_EQ(static_cast<std::int32_t>(ys.size()), sheet.Rows) << sheet.Breite;
+    }
+}
+
+TEST(YearPage, HolidaysAndWeekendsInTheirColours) {
+    TRequestSettings settings;
+    settings.Page.Jahr = 2027;
+    settings.Paper = PaperByName("A4");
+    settings.YearPage = true;
+    settings.StartMonth = 8; // into 2028: its holidays are marked too
+    settings.HolidayRegion = "DE-BY";
+    settings.Page.Marking.SaturdayColor = RgbToColor(0, 0, 0xFF);
+    TPreparedRequest prepared = PrepareRequest(settings);
+    ASSERT_TRUE(prepared.YearPage);
+    prepared.YearPage->Marking.Days = ReadMarkedDays(settings, 2027, 2028, "UTC");
+    const TResolvedPage page = Lay(*prepared.YearPage, 300);
+    std::set<TDate> holidays;
+    for (const std::int32_t year : {2027, 2028})
+        for (const TMarkedDay& d : PublicHolidays("DE-BY", year)) holidays.insert(d.Date);
+    constexpr TRgb kRed{0xFF, 0, 0}, kBlue{0, 0, 0xFF}, kBlack{0, 0, 0};
+    int holidaysSeen = 0;
+    const std::vector<TMonthRuns> months = Months(page);
+    ASSERT_EQ(months.size(), 12u);
+    for (std::int32_t place = 1; place <= 12; ++place) {
+        const auto [year, month] = MonthAt(2027, 8, place);
+        for (const TResolvedText* d : months[static_cast<std::size_t>(place - 1)].Days) {
+            const TDate date{year, month, d->Day};
+            const bool holiday = holidays.count(date) != 0;
+            holidaysSeen += holiday ? 1 : 0;
+            const TRgb want = holiday || d->Column == 7 ? kRed : d->Column == 6 ? kBlue : kBlack;
+            EXPECT_EQ(d->Color, want) << year << "-" << month << "-" << d->Day;
+        }
+    }
+    // August 2027 to July 2028 in Bavaria: 15 August, 3 October, 1 November, 25/26 December,
+    // 1 and 6 January, Good Friday, Easter Monday, 1 May, Ascension, Whit Monday, Corpus Christi.
+    EXPECT_EQ(holidaysSeen, 13);
+}
+
+TEST(YearPage, TitleNamesTheYearOrBothYears) {
+    struct TCase {
+        std::int32_t StartMonth;
+        std::string Title, FileName;
+    };
+    const std::vector<TCase> cases = {
+        {1, "2027", "jahr_2027_uebersicht.png"},
+        {8, "August 2027 \u2013 Juli 2028", "jahr_2027-2028_uebersicht.png"},
+        {2, "Februar 2027 \u2013 Januar 2028", "jahr_2027-2028_uebersicht.png"},
+        {12, "Dezember 2027 \u2013 November 2028", "jahr_2027-2028_uebersicht.png"},
+    };
+    for (const TSheet& sheet : kSheets)
+        for (const TCase& c : cases) {
+            const TResolvedPage page = Lay(YearRequest(sheet, 2027, c.StartMonth), sheet.Dpi);
+            const auto titles = Runs(page, TTextRole::MonthName);
+            ASSERT_EQ(titles.size(), 1u);
+            EXPECT_EQ(titles[0]->Text, c.Title);
+            ASSERT_TRUE(titles[0]->Visible);
+            EXPECT_EQ(*titles[0]->Visible, titles[0]->Box) << c.Title << ": shown whole";
+            EXPECT_EQ(YearPageFileName(2027, c.StartMonth, ".png"), c.FileName);
+            const std::vector<TMonthRuns> months = Months(page);
+            ASSERT_EQ(months.size(), 12u);
+            EXPECT_EQ(months.front().Name->Column, c.StartMonth);
+            EXPECT_EQ(months.back().Name->Column, c.StartMonth == 1 ? 12 : c.StartMonth - 1);
+        }
+    EXPECT_EQ(YearPageFileName(2027, 1, ".pdf"), "jahr_2027_uebersicht.pdf");
+    EXPECT_NE(YearPageFileName(2027, 1, ".pdf"), YearFileName(2027, ".pdf"));
+}
+
+TEST(YearPage, NothingInkedOutsideTheMargins) {
+    for (const TSheet& sheet : kSheets)
+        for (const double margin : {0.0, 10.0, 25.0}) {
+            TPageRequest r = YearRequest(sheet, 2027, 8);
+            r.Wall.MarginMm = margin;
+            r.HintergrundFarbe = RgbToColor(0xFF, 0xFF, 0xE0);           // ink of its own
+            r.Wall.TitleFont = TFontSpec{"Arial", 400, fsBold, clBlack}; // shrunk to the width
+            const TResolvedPage page = Lay(r, sheet.Dpi);
+            const auto m = static_cast<std::int32_t>(std::lround(margin / 25.4 * sheet.Dpi));
+            const TPixelRect content{m, m, sheet.Breite - 2 * m, sheet.Hoehe - 2 * m};
+            ASSERT_FALSE(page.Items.empty());
+            EXPECT_EQ(std::get<TResolvedFill>(page.Items.front()).Color, (TRgb{0xFF, 0xFF, 0xFF})) << "the sheet";
+            int texts = 0;
+            for (std::size_t i = 1; i < page.Items.size(); ++i) {
+                if (const auto* f = std::get_if<TResolvedFill>(&page.Items[i])) {
+                    EXPECT_TRUE(Within(f->Rect, content)) << margin << " mm";
+                } else if (const auto& t = std::get<TResolvedText>(page.Items[i]); t.Visible) {
+                    ++texts;
+                    EXPECT_TRUE(Within(*t.Visible, content)) << t.Text << ", " << margin << " mm";
+                    EXPECT_TRUE(Within(t.Box, content)) << t.Text << " is cut, " << margin << " mm";
+                }
+            }
+            EXPECT_GT(texts, 12 * (7 + 28)) << margin << " mm";
+        }
+}
+
+TEST(YearPageRequest, TheWallsDefaultsOnlyForTheYearPage) {
+    TRequestSettings grid;
+    grid.Paper = PaperByName("A4");
+    EXPECT_FALSE(PrepareRequest(grid).YearPage);
+
+    grid.YearPage = true;
+    const TPreparedRequest p = PrepareRequest(grid);
+    ASSERT_TRUE(p.YearPage);
+    EXPECT_EQ(p.YearPage->Wall.MarginMm, 10);
+    EXPECT_EQ(p.YearPage->Marking.SundayColor, clRed);
+    EXPECT_EQ(p.YearPage->YearPage.StartMonth, 1);
+    EXPECT_EQ(p.YearPage->Breite, 2480);
+    EXPECT_FALSE(p.Page.Marking.SundayColor) << "the months' pages stay as they were";
+    EXPECT_EQ(p.FileName, "monat_%B");
+
+    grid.MarginMm = 15; // the year page's margins, also beside the grid
+    grid.StartMonth = 8;
+    grid.Page.Marking.HolidayColor = clGray;
+    const TPreparedRequest given = PrepareRequest(grid);
+    EXPECT_EQ(given.YearPage->Wall.MarginMm, 15);
+    EXPECT_EQ(given.YearPage->YearPage.StartMonth, 8);
+    EXPECT_EQ(given.YearPage->Marking.SundayColor, clGray) << "Sundays follow the holiday colour";
+
+    for (const std::int32_t bad : {0, 13, -1}) {
+        grid.StartMonth = bad;
+        EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+                  "--start-month muss ein Monat von 1 bis 12 sein")
+            << bad;
+    }
+    grid.StartMonth = 8;
+    grid.YearPage = false;
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+              "--start-month gilt nur zusammen mit --year-page");
+    grid.StartMonth.reset();
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+              "--margin gilt nur zusammen mit --layout=wall oder --year-page");
+}
+
+} // namespace
