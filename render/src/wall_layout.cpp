@@ -180,9 +180,18 @@ TResolvedPage TWallPage::Make() {
     page_.Jahr = r_.Jahr;
     page_.Monat = r_.Monat;
     const TPixelRect sheet{0, 0, r_.Breite, r_.Hoehe};
-    // The sheet is left white outside the margins: nothing is inked there.
-    page_.Items.emplace_back(TResolvedFill{sheet, TRgb{0xFF, 0xFF, 0xFF}});
     content_ = Content(r_, ppi_);
+    // The sheet is left white outside the margins: nothing is inked there.
+    constexpr TRgb kPaper{0xFF, 0xFF, 0xFF};
+    if (photo_ == nullptr) {
+        page_.Items.emplace_back(TResolvedFill{sheet, kPaper});
+    } else {
+        const TPixelRect& c = content_;
+        for (const TPixelRect& strip :
+             {TPixelRect{0, 0, sheet.W, c.Y}, TPixelRect{0, c.Y + c.H, sheet.W, sheet.H - c.Y - c.H},
+              TPixelRect{0, c.Y, c.X, c.H}, TPixelRect{c.X + c.W, c.Y, sheet.W - c.X - c.W, c.H}})
+            if (strip.W > 0 && strip.H > 0) page_.Items.emplace_back(TResolvedFill{strip, kPaper});
+    }
     const TRgb background = Rgb(r_.HintergrundFarbe);
     TPixelRect calendar = content_;
     if (photo_ == nullptr) {

@@ -1,0 +1,275 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Photos: how a picture is fitted to its room, read upright whatever its EXIF orientation,
+// refused when damaged, and laid out above the calendar with nothing under or over it.
+#include "orvanta/draw.hpp"
+#include "orvanta/layout.hpp"
+#include "orvanta/picture_file.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <fstream>
+
+using namespace orvanta;
+
+namespace {
+
+template <class F>
+void ExpectBadInput(const std::string& text, F&& f) {
+    try {
+        f();
+        ADD_FAILURE() << "no error, expected: " << text;
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::BadInput);
+        EXPECT_EQ(std::string(e.what()), text);
+    }
+}
+
+TEST(PlanPhoto, FitsTheRoomWithoutEverEnlargingThePicture) {
+    const TPixelRect room{10, 20, 400, 300};
+    struct Row {
+        std::int32_t W, H;
+        TPhotoFit Fit;
+        TPictureCut Cut;
+        std::int32_t Width, Height;
+        TPixelRect Rect;
+        double Dpi;
+    };
+    const Row rows[] = {
+        // Cover: the picture fills the room, cut around the centre on its longer side.
+        {1600, 900, TPhotoFit::Cover, {200, 0, 1200, 900}, 400, 300, room, 300},
+        {900, 1600, TPhotoFit::Cover, {0, 462, 900, 675}, 400, 300, room, 225},
+        // Smaller than the room: the cut keeps its own pixels; the back ends enlarge it.
+        {200, 100, TPhotoFit::Cover, {33, 0, 133, 100}, 133, 100, room, 33.33},
+        // Contain: the whole picture, centred, the room's background around it.
+        {1600, 900, TPhotoFit::Contain, {0, 0, 1600, 900}, 400, 225, {10, 57, 400, 225}, 400},
+        {900, 1600, TPhotoFit::Contain, {0, 0, 900, 1600}, 169, 300, {125, 20, 169, 300}, 533.33},
+        {200, 100, TPhotoFit::Contain, {0, 0, 200, 100}, 200, 100, {10, 70, 400, 200}, 50},
+        {800, 600, TPhotoFit::Contain, {0, 0, 800, 600}, 400, 300, room, 200},
+    };
+    for (const Row& row : rows) {
+        const TPhotoPlan plan = PlanPhoto(row.W, row.H, room, row.Fit, 100);
+        SCOPED_TRACE(std::to_string(row.W) + "x" + std::to_string(row.H) +
+                     (row.Fit == TPhotoFit::Cover ? " cover" : " contain"));
+        EXPECT_EQ(plan.Cut, row.Cut);
+        EXPECT_EQ(plan.Width, row.Width);
+        EXPECT_EQ(plan.Height, row.Height);
+        EXPECT_EQ(plan.Rect, row.Rect);
+        EXPECT_NEAR(plan.Dpi, row.Dpi, 0.01);
+        EXPECT_LE(plan.Width, plan.Cut.W);
+        EXPECT_LE(plan.Height, plan.Cut.H);
+    }
+    EXPECT_EQ(PlanPhoto(0, 100, room, TPhotoFit::Cover, 100).Width, 0);
+}
+
+// A 64 x 48 upright picture of four colours, one a quadrant: the corners tell how it stands.
+constexpr QRgb kQuadrants[2][2] = {{qRgb(220, 20, 20), qRgb(20, 200, 20)}, {qRgb(20, 20, 220), qRgb(230, 220, 20)}};
+QRgb Upright(int x, int y) { return kQuadrants[y < 24 ? 0 : 1][x < 32 ? 0 : 1]; }
+
+// The stored pixels that an EXIF orientation turns into the upright picture.
+QImage Stored(int orientation) {
+    constexpr int W = 64, H = 48;
+    const bool sideways = orientation >= 5;
+    QImage s(sideways ? H : W, sideways ? W : H, QImage::Format_RGB32);
+    for (int b = 0; b < s.height(); ++b)
+        for (int a = 0; a < s.width(); ++a) {
+            int x = a, y = b;
+            switch (orientation) {
+            case 2:
+                x = W - 1 - a;
+                break;
+            case 3:
+                x = W - 1 - a, y = H - 1 - b;
+                break;
+            case 4:
+                y = H - 1 - b;
+                break;
+            case 5:
+                x = b, y = a;
+                break;
+            case 6:
+                x = W - 1 - b, y = a;
+                break;
+            case 7:
+                x = W - 1 - b, y = H - 1 - a;
+                break;
+            case 8:
+                x = b, y = H - 1 - a;
+                break;
+            default:
+                break;
+            }
+            s.setPixel(a, b, Upright(x, y));
+        }
+    return s;
+}
+
+// A JPEG with an EXIF block that holds only the orientation, right after its start marker.
+QByteArray JpegWithOrientation(const QImage& image, int orientation) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG", 100));
+    const char tiff[] = {'M',  'M',  0, 42, 0, 0, 0, 8,                             // header, IFD at 8
+                         0,    1,                                                   // one entry
+                         0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, char(orientation), 0, 0, // orientation, SHORT
+                         0,    0,    0, 0};                                         // no next IFD
+    QByteArray app1 = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof tiff);
+    const int length = static_cast<int>(app1.size()) + 2;
+    app1.prepend(char(length & 0xFF)).prepend(char(length >> 8)).prepend('\xE1').prepend('\xFF');
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+std::string Write(const QTemporaryDir& dir, const std::string& name, const QByteArray& bytes) {
+    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+    return path;
+}
+
+bool Near(const TPicture& p, std::int32_t x, std::int32_t y, QRgb c) {
+    const std::uint8_t* px = p.Rgb.data() + 3 * (static_cast<std::size_t>(y) * p.Width + x);
+    return std::abs(px[0] - qRed(c)) < 40 && std::abs(px[1] - qGreen(c)) < 40 && std::abs(px[2] - qBlue(c)) < 40;
+}
+
+TEST(ReadPicture, EveryExifOrientationComesOutUprightAndCutWhereAsked) {
+    const QTemporaryDir dir;
+    orvanta::testing::Measurer(); // Qt's image readers need the session the measurer starts
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string file =
+            Write(dir, std::to_string(orientation) + ".jpg", JpegWithOrientation(Stored(orientation), orientation));
+        const TPictureInfo info = InspectPicture(file);
+        EXPECT_EQ(info.Width, 64);
+        EXPECT_EQ(info.Height, 48);
+        EXPECT_TRUE(info.Photographic);
+        const TPicture whole = ReadPicture(file, {0, 0, 64, 48}, 32, 24);
+        ASSERT_EQ(whole.Width, 32);
+        ASSERT_EQ(whole.Height, 24);
+        EXPECT_TRUE(Near(whole, 3, 3, kQuadrants[0][0]) && Near(whole, 28, 3, kQuadrants[0][1]) &&
+                    Near(whole, 3, 20, kQuadrants[1][0]) && Near(whole, 28, 20, kQuadrants[1][1]));
+        // An off-centre cut is taken from the upright picture, not from the stored one.
+        const TPicture corner = ReadPicture(file, {36, 28, 24, 16}, 12, 8);
+        ASSERT_EQ(corner.Width, 12);
+        for (const auto& [x, y] : {std::pair{1, 1}, {10, 1}, {1, 6}, {10, 6}})
+            EXPECT_TRUE(Near(corner, x, y, kQuadrants[1][1])) << x << "," << y;
+    }
+}
+
+TEST(ReadPicture, TransparencyShowsThePaperAndAPngStaysLossless) {
+    const QTemporaryDir dir;
+    orvanta::testing::Measurer();
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x) image.setPixel(x, y, qRgb(0, 0, 255));
+    const std::string file = dir.filePath("halb.png").toStdString();
+    ASSERT_TRUE(image.save(QString::fromStdString(file)));
+    const TPicture p = ReadPicture(file, {0, 0, 20, 10}, 20, 10);
+    EXPECT_FALSE(p.Photographic);
+    EXPECT_TRUE(Near(p, 2, 5, qRgb(255, 255, 255)));
+    EXPECT_TRUE(Near(p, 15, 5, qRgb(0, 0, 255)));
+}
+
+TEST(ReadPicture, RefusesWhatNoReaderTakesWholeNamingTheFileAndWhy) {
+    const QTemporaryDir dir;
+    orvanta::testing::Measurer();
+    const QByteArray jpeg = JpegWithOrientation(Stored(1), 1);
+    QByteArray corrupt = jpeg;
+    for (qsizetype i = corrupt.size() / 2; i < corrupt.size() / 2 + 40; ++i) corrupt[i] = '\x55';
+    struct Row {
+        std::string Name;
+        QByteArray Bytes;
+        std::string Why;
+    };
+    const Row rows[] = {
+        {"halb.jpg", jpeg.left(jpeg.size() * 2 / 3), "die Bilddaten sind beschädigt oder unvollständig"},
+        {"kaputt.jpg", corrupt, "die Bilddaten sind beschädigt oder unvollständig"},
+        {"kopf.jpg", jpeg.left(200), "die Bilddaten sind beschädigt oder unvollständig"},
+        {"brief.jpg", "Liebe Oma,\n", "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)"},
+        {"leer.png", "", "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)"},
+    };
+    for (const Row& row : rows) {
+        const std::string file = Write(dir, row.Name, row.Bytes);
+        const std::string expected = "Bild \"" + file + "\" lässt sich nicht verwenden: " + row.Why;
+        ExpectBadInput(expected, [&] { InspectPicture(file); });
+        ExpectBadInput(expected, [&] { ReadPicture(file, {0, 0, 64, 48}, 64, 48); });
+    }
+    const std::string missing = dir.filePath("fehlt.jpg").toStdString();
+    ExpectBadInput("Bild \"" + missing + "\" lässt sich nicht verwenden: die Datei gibt es nicht",
+                   [&] { PictureHeader(missing); });
+    const std::string folder = dir.path().toStdString();
+    ExpectBadInput("Bild \"" + folder + "\" lässt sich nicht verwenden: das ist ein Ordner",
+                   [&] { PictureHeader(folder); });
+}
+
+TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {
+    const std::int32_t x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
+    const std::int32_t x1 = std::min(a.X + a.W, b.X + b.W), y1 = std::min(a.Y + a.H, b.Y + b.H);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool Overlap(const TPixelRect& a, const TPixelRect& b) {
+    return a.X < b.X + b.W && b.X < a.X + a.W && a.Y < b.Y + b.H && b.Y < a.Y + a.H;
+}
+
+TEST(PhotoPage, ThePhotoLiesAboveTheCalendarWithNothingUnderOrOverIt) {
+    for (const TPhotoFit fit : {TPhotoFit::Cover, TPhotoFit::Contain}) {
+        for (const std::int32_t percent : {10, 50, 80}) {
+            SCOPED_TRACE(std::to_string(percent) + (fit == TPhotoFit::Cover ? "% cover" : "% contain"));
+            TPageRequest r;
+            r.Kind = TLayoutKind::Wall;
+            r.Breite = 1240;
+            r.Hoehe = 1754;
+            r.Jahr = 2027;
+            r.Monat = 2;
+            r.Wall.Photos = TPhotoSettings{};
+            r.Wall.Photos->HeightPercent = percent;
+            r.Wall.Photos->Fit = fit;
+            const TPixelRect room = PhotoRoom(r, 150);
+            EXPECT_EQ(room.X, 59); // 10 mm at 150 dpi
+            EXPECT_EQ(room.Y, 59);
+            EXPECT_EQ(room.W, 1240 - 2 * 59);
+            EXPECT_NEAR(room.H, (1754 - 2 * 59) * percent / 100.0, 1);
+            const TPhotoPlan plan = PlanPhoto(3000, 2000, room, fit, 150);
+            auto picture = std::make_shared<TPicture>();
+            picture->Width = plan.Width;
+            picture->Height = plan.Height;
+            picture->Rgb.assign(3 * static_cast<std::size_t>(plan.Width) * plan.Height, 0x80);
+            const TResolvedPicture photo{plan.Rect, picture};
+            TRenderContext context;
+            context.PixelsPerInch = 150;
+            const TResolvedPage page =
+                LayOutPage(r, context, EnglishMonthNames(), GermanPageLanguage(), orvanta::testing::Measurer(), &photo);
+            int pictures = 0;
+            std::int64_t roomCovered = 0;
+            for (const TResolvedItem& item : page.Items) {
+                if (const auto* p = std::get_if<TResolvedPicture>(&item)) {
+                    ++pictures;
+                    EXPECT_EQ(*p, photo);
+                    roomCovered += std::int64_t{p->Rect.W} * p->Rect.H;
+                } else if (const auto* f = std::get_if<TResolvedFill>(&item)) {
+                    EXPECT_FALSE(Overlap(f->Rect, photo.Rect)) << f->Rect.X << "," << f->Rect.Y;
+                    const TPixelRect in = Intersect(f->Rect, room);
+                    if (in.W > 0 && in.H > 0) roomCovered += std::int64_t{in.W} * in.H;
+                } else if (const auto& t = std::get<TResolvedText>(item); t.Visible) {
+                    EXPECT_GE(t.Visible->Y, room.Y + room.H) << t.Text; // the calendar below the room
+                }
+            }
+            EXPECT_EQ(pictures, 1);
+            EXPECT_EQ(roomCovered, std::int64_t{room.W} * room.H); // background exactly around the photo
+            // The raster draws the picture's own pixels into its place.
+            TSurface surface;
+            TCanvas canvas(surface);
+            PaintPage(page, canvas);
+            const TRgb inside = surface.Pixel(plan.Rect.X + plan.Rect.W / 2, plan.Rect.Y + plan.Rect.H / 2);
+            EXPECT_EQ(inside, (TRgb{0x80, 0x80, 0x80}));
+        }
+    }
+}
+
+} // namespace
