@@ -8,6 +8,7 @@
 #   docs/holidays.png  a Bavarian month with its holidays named, Sundays in red
 #   docs/wall.png    an A4 wall page (October 2027, Bavarian holidays, a family calendar), made small
 #   docs/year.png    the year 2027 on one A4 page with the Bavarian holidays, made small
+#   docs/photo.jpg   an A4 photo page (June 2027) with a picture drawn here, no photograph, made small
 #   bash docs/make-pictures.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,6 +70,14 @@ mkdir "$work/jahr"
 (cd "$work/jahr" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" --year-page --paper=A4 -y 2027 --holidays=DE-BY \
    --format=png >/dev/null)
 convert "$work/jahr/jahr_2027_uebersicht.png" -resize 620x +dither -colors 64 -strip "$docs/year.png"
+
+# A picture made here, not a photograph: a sky over fractal hills, the same each time.
+mkdir "$work/foto"
+convert -seed 7 -size 2400x1600 gradient:'#6FB7E8'-'#FFF1CF' \( -size 2400x640 plasma:'#6BAA4F'-'#2E6B3B' \) \
+   -gravity south -composite -quality 90 "$work/foto/huegel.jpg"
+(cd "$work/foto" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" --layout=wall --paper=A4 -y 2027 -m 6 \
+   --photo=huegel.jpg --holidays=DE-BY --format=png >/dev/null)
+convert "$work/foto/kalender_2027-06.png" -resize 620x -quality 92 -strip "$docs/photo.jpg"
 
 source tests/xvfb_session.sh
 start_window "$work" "$build/app/orvanta" de_DE.UTF-8 || exit 1
