@@ -4,7 +4,7 @@
 """Photo wall calendars as a real process writes them, read back by Pillow, poppler and rsvg.
 
 Twelve generated pictures of distinct colours, each with a white mark in its upper left
-(one stored on its side with EXIF orientation 6): every month's page shows its own
+(one stored on its side with EXIF orientation 6, one a WebP): every month's page shows its own
 picture in the photo room, upright, in PNG, in the rasterised PDF and in the SVG; cover
 fills the room to its edges, contain keeps the whole picture with background around it;
 JPEG stays JPEG in the PDF, PNG stays lossless; a broken JPEG, a text file named .jpg and
@@ -126,7 +126,9 @@ with tempfile.TemporaryDirectory() as tmp:
     os.mkdir(photos)
     for month in range(1, 13):
         path = os.path.join(photos, f"{month:02d}.jpg")
-        if month == 3:
+        if month == 4:  # WebP, read by Debian's Qt image-format plugins
+            picture(hue(month), 1200, 900).save(os.path.join(photos, "04.webp"), lossless=True)
+        elif month == 3:
             save_on_its_side(picture(hue(month), 1500, 2000), path)
         else:
             picture(hue(month), 1200, 900).save(path, quality=92)
@@ -159,7 +161,8 @@ with tempfile.TemporaryDirectory() as tmp:
                 upright_in_room("PDF", page.convert("RGB"), month)
         images = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True).stdout.splitlines()[2:]
         encodings = [line.split()[8] for line in images]
-        check("PDF: twelve pictures, embedded as JPEG", encodings == ["jpeg"] * 12, str(encodings))
+        check("PDF: the JPEGs embedded as JPEG, the WebP lossless",
+              encodings == ["jpeg"] * 3 + ["image"] + ["jpeg"] * 8, str(encodings))
         widths = [int(line.split()[3]) for line in images]
         check("PDF: no picture above its own resolution", all(w <= 1200 for w in widths), str(widths))
 
