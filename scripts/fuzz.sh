@@ -11,7 +11,7 @@ targets=(fuzz_spin_text fuzz_cli_options fuzz_calendar fuzz_bmp fuzz_events)
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 
-targets+=(fuzz_outputs)
+targets+=(fuzz_outputs fuzz_picture)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for t in "${targets[@]}"; do
