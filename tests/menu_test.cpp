@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
@@ -39,6 +41,35 @@ std::string ReadFile(const QString& path) {
 
 const QString kEvents = QStringLiteral(ORVANTA_TEST_DATA "/events/");
 
+// The month's picture colour: distinct per month, far from the page's own colours.
+QColor PictureColor(int month) { return QColor::fromHsv((month * 29) % 360, 220, 200); }
+
+// `count` pictures 01.png, 02.jpg, ... of one colour each, alternating PNG and JPEG; the
+// file of `broken` (1-based, 0: none) holds no picture.
+void MakePictures(const QString& folder, int count, QSize size, int broken = 0) {
+    QVERIFY(QDir().mkpath(folder));
+    for (int m = 1; m <= count; ++m) {
+        const QString name = folder + QStringLiteral("/%1.%2").arg(m, 2, 10, QChar('0')).arg(m % 2 ? "png" : "jpg");
+        if (m == broken) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\xff\xd8\xff kein Bild");
+            continue;
+        }
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(PictureColor(m));
+        QVERIFY(image.save(name));
+    }
+}
+
+bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+}
+
+int PdfImages(const std::string& pdf) {
+    return static_cast<int>(QString::fromLatin1(pdf).count(QRegularExpression("/Subtype\\s*/Image\\b")));
+}
+
 } // namespace
 
 class MenuTest : public QObject {
@@ -48,6 +79,7 @@ class MenuTest : public QObject {
     std::unique_ptr<QSettings> store;
     std::unique_ptr<TMainWindow> window;
     QStringList reported;
+    QStringList notes;
 
     void Open() {
         window = std::make_unique<TMainWindow>(store.get());
@@ -56,6 +88,7 @@ class MenuTest : public QObject {
             return true;
         };
         window->Form1->Terminate = [] { QFAIL("the program would end"); };
+        window->ShowNotes = [this](const QStringList& n) { notes << n; };
         window->Form1->SetContext(ContextFromEnvironment());
         window->show();
     }
@@ -85,6 +118,22 @@ class MenuTest : public QObject {
     static int PdfPages(const QString& path) {
         return static_cast<int>(QString::fromLatin1(ReadFile(path)).count(QRegularExpression("/Type\\s*/Page\\b")));
     }
+    // A small wall page with the folder's photos.
+    TMenuOptions WallWithPhotos(const QString& folder) {
+        window->Form1->SpinEdit1->SetValue(600);
+        window->Form1->SpinEdit2->SetValue(420);
+        TMenuOptions o;
+        o.Wall = true;
+        o.PhotoFolder = folder;
+        return o;
+    }
+    std::string RunCli(const QString& folder, std::vector<std::string> args) {
+        args.insert(args.begin(), "--year=2017");
+        const auto run =
+            orvanta::testing::RunProcess(ORVANTA_CLI, args, folder.toStdString(),
+                                         {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin"});
+        return run.status == 0 ? std::string() : "orvanta-cli failed: " + run.err;
+    }
     void SetOptions(const TMenuOptions& o) {
         window->EditPageOptions = [o](TMenuOptions& target) {
             const QString folder = target.OutputFolder;
@@ -105,6 +154,7 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         store = std::make_unique<QSettings>(dir->filePath(QStringLiteral("orvanta.conf")), QSettings::IniFormat);
         reported.clear();
+        notes.clear();
         Open();
     }
     void cleanup() {
@@ -121,6 +171,18 @@ private slots:
         QStringList menus;
         for (QAction* a : window->menuBar()->actions()) menus << a->text();
         QCOMPARE(menus, (QStringList{"&Datei", "&Seite", "&Feiertage", "&Ansicht"}));
+        // Each entry of a menu has its own mnemonic.
+        for (QAction* menu : window->menuBar()->actions()) {
+            QString keys;
+            for (QAction* a : menu->menu()->actions()) {
+                if (a->isSeparator()) continue;
+                const qsizetype at = a->text().indexOf('&');
+                QVERIFY2(at >= 0, qPrintable(a->text()));
+                const QChar key = a->text().at(at + 1).toLower();
+                QVERIFY2(!keys.contains(key), qPrintable(a->text()));
+                keys += key;
+            }
+        }
         QCOMPARE(window->SaveAsAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
         QCOMPARE(window->QuitAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         QCOMPARE(window->PrintAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
@@ -429,6 +491,265 @@ private slots:
         }
     }
 
+    // The page dialog's photo and overview options, through the same policy as the command line.
+    void photoOptionsReachTheRequest_data() {
+        QTest::addColumn<bool>("wall");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("browse"); // chosen through "Durchsuchen…" instead of typed
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("fit");
+        QTest::addColumn<bool>("photos");
+        QTest::addRow("wall, defaults") << true << "bilder" << false << 50 << int(TPhotoFit::Cover) << true;
+        QTest::addRow("wall, contain at 30 %") << true << "bilder" << true << 30 << int(TPhotoFit::Contain) << true;
+        QTest::addRow("wall, 80 %") << true << "  bilder " << false << 80 << int(TPhotoFit::Cover) << true;
+        QTest::addRow("wall without folder") << true << "" << false << 40 << int(TPhotoFit::Contain) << false;
+        QTest::addRow("grid keeps the folder unused")
+            << false << "bilder" << false << 50 << int(TPhotoFit::Cover) << false;
+    }
+    void photoOptionsReachTheRequest() {
+        QFETCH(bool, wall);
+        QFETCH(QString, folder);
+        QFETCH(bool, browse);
+        QFETCH(int, height);
+        QFETCH(int, fit);
+        QFETCH(bool, photos);
+        TMenuOptions o;
+        TPageDialog dialog(o);
+        auto* layout = dialog.findChild<QComboBox*>("Layout");
+        auto* edit = dialog.findChild<QLineEdit*>("PhotoFolder");
+        auto* button = dialog.findChild<QPushButton*>("ChoosePhotoFolder");
+        auto* heightBox = dialog.findChild<QSpinBox*>("PhotoHeight");
+        auto* fitBox = dialog.findChild<QComboBox*>("PhotoFit");
+        QVERIFY(edit && button && heightBox && fitBox);
+        QCOMPARE(heightBox->value(), 50);
+        QCOMPARE(fitBox->currentText(), QStringLiteral("Füllen (beschneiden)"));
+        layout->setCurrentIndex(wall ? 1 : 0);
+        for (QWidget* w : std::initializer_list<QWidget*>{edit, button, heightBox, fitBox})
+            QCOMPARE(w->isEnabled(), wall);
+        if (browse) {
+            dialog.ChoosePhotoFolder = [&](QWidget*, const QString&) { return folder; };
+            button->click();
+        } else {
+            edit->setText(folder);
+        }
+        heightBox->setValue(height);
+        fitBox->setCurrentIndex(fitBox->findData(fit));
+        dialog.Store(o);
+        QCOMPARE(o.PhotoFolder, folder.trimmed());
+
+        const TRequestSettings settings = ApplyMenuOptions(window->Form1->ReadSettings(), o);
+        const TPreparedRequest p = PrepareRequest(settings);
+        QCOMPARE(settings.PhotoFolder.has_value(), photos);
+        QCOMPARE(p.Page.Wall.Photos.has_value(), photos);
+        if (photos) {
+            QCOMPARE(*settings.PhotoFolder, folder.trimmed().toStdString());
+            QCOMPARE(p.Page.Wall.Photos->HeightPercent, height);
+            QCOMPARE(int(p.Page.Wall.Photos->Fit), fit);
+        }
+        QVERIFY(!p.YearPage); // the overview only where an action asks for it
+    }
+
+    void yearPageOptions() {
+        TMenuOptions o;
+        TPageDialog dialog(o);
+        auto* start = dialog.findChild<QSpinBox*>("StartMonth");
+        auto* first = dialog.findChild<QCheckBox*>("YearPageFirst");
+        QVERIFY(start && first && start->isEnabled());
+        QCOMPARE(start->value(), 1);
+        QCOMPARE(start->minimum(), 1);
+        QCOMPARE(start->maximum(), 12);
+        QVERIFY(!first->isChecked());
+        start->setValue(9);
+        first->setChecked(true);
+        dialog.Store(o);
+        QCOMPARE(o.StartMonth, 9);
+        QVERIFY(o.YearPageFirst);
+        // The grid's overview takes the wall's margins, as on the command line.
+        const TPreparedRequest p = PrepareRequest(WithYearPage(ApplyMenuOptions(window->Form1->ReadSettings(), o), o));
+        QVERIFY(p.YearPage);
+        QCOMPARE(p.YearPage->YearPage.StartMonth, 9);
+        QCOMPARE(p.YearPage->Wall.MarginMm, 10.0);
+        QCOMPARE(p.Page.Kind, TLayoutKind::Grid);
+    }
+
+    // A month saved with the folder's photo: the command line's bytes, the photo in its
+    // place, and a warning for a picture too small for its room.
+    void saveWithPhotos_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("warnings");
+        QTest::addRow("sharp") << QSize(1200, 900) << 0;
+        QTest::addRow("soft") << QSize(80, 60) << 1;
+    }
+    void saveWithPhotos() {
+        QFETCH(QSize, size);
+        QFETCH(int, warnings);
+        const QString folder = File("bilder");
+        MakePictures(folder, 2, size);
+        window->Form1->SpinEdit4->SetValue(2);
+        SetOptions(WallWithPhotos(folder));
+        const QString mine = File("februar.png");
+        SaveTo(mine, TOutputFormat::Png);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(Status(), "Gespeichert: " + mine);
+        QCOMPARE(notes.size(), warnings);
+        if (warnings > 0) {
+            QVERIFY2(notes[0].startsWith("Warnung: Bild \"" + folder + "/02.jpg\""), qPrintable(notes[0]));
+            QVERIFY(notes[0].contains("unscharf"));
+        }
+
+        const QImage page(mine);
+        const TPageRequest r = PrepareRequest(window->Settings()).Page;
+        const TPixelRect room = PhotoRoom(r, 96);
+        QVERIFY(room.W > 0 && room.H > 0);
+        QVERIFY(Near(page.pixelColor(room.X + room.W / 2, room.Y + room.H / 2), PictureColor(2)));
+
+        QTemporaryDir cliDir;
+        const std::string run = RunCli(cliDir.path(), {"--month=2", "--width=420", "--height=600", "--layout=wall",
+                                                       "--photos=" + folder.toStdString(), "--format=png"});
+        QVERIFY2(run.empty(), run.c_str());
+        QVERIFY(ReadFile(mine) == ReadFile(cliDir.filePath("kalender_2017-02.png")));
+    }
+
+    // A picture no reader takes, or too few of them, is said in the one report before
+    // any file is written.
+    void photosRefused_data() {
+        QTest::addColumn<bool>("year");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("broken");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("month: its picture broken") << false << 1 << 1 << "01.png";
+        QTest::addRow("year: July broken") << true << 12 << 7 << "07.png";
+        QTest::addRow("year: five pictures") << true << 5 << 0 << "Im Bilderordner";
+    }
+    void photosRefused() {
+        QFETCH(bool, year);
+        QFETCH(int, count);
+        QFETCH(int, broken);
+        QFETCH(QString, message);
+        const QString folder = File("bilder");
+        MakePictures(folder, count, QSize(60, 40), broken);
+        SetOptions(WallWithPhotos(folder));
+        const QString out = File("aus");
+        QVERIFY(QDir().mkpath(out));
+        if (year) {
+            window->ChooseExportTarget = [&](const QString&) {
+                return std::optional(TExportTarget{out, {TOutputFormat::Png, TOutputFormat::Pdf}});
+            };
+            window->ExportYearAction->trigger();
+        } else {
+            SaveTo(out + "/blatt.png", TOutputFormat::Png);
+        }
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].contains(message), qPrintable(reported[0]));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(Status().isEmpty());
+    }
+
+    // The printout draws each month's photo too: one picture a page.
+    void printWithPhotos() {
+        const QString folder = File("bilder");
+        MakePictures(folder, 3, QSize(90, 60));
+        SetOptions(WallWithPhotos(folder));
+        const QString out = File("druck.pdf");
+        PrintWith([&](QPrinter& p) { ToFile(p, out, QPrinter::PageRange, 2, 3); });
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(PdfPages(out), 2);
+        QCOMPARE(PdfImages(ReadFile(out)), 2);
+        QCOMPARE(notes.size(), 2); // 90 x 60 pixels are soft on A5
+        SetOptions(WallWithPhotos(QString()));
+        PrintWith([&](QPrinter& p) { ToFile(p, out, QPrinter::PageRange, 2, 3); });
+        QCOMPARE(PdfImages(ReadFile(out)), 0);
+    }
+
+    // "Jahresübersicht speichern…": the command line's --year-page files, in each format chosen.
+    void saveYearPage_data() {
+        QTest::addColumn<int>("startMonth");
+        QTest::addColumn<bool>("wall");
+        QTest::addColumn<QStringList>("files");
+        QTest::addRow("January") << 1 << false << QStringList{"jahr_2017_uebersicht.png", "jahr_2017_uebersicht.pdf"};
+        QTest::addRow("from September, wall")
+            << 9 << true << QStringList{"jahr_2017-2018_uebersicht.png", "jahr_2017-2018_uebersicht.pdf"};
+    }
+    void saveYearPage() {
+        QFETCH(int, startMonth);
+        QFETCH(bool, wall);
+        QFETCH(QStringList, files);
+        TMenuOptions o;
+        o.Paper = "A6";
+        o.Dpi = 100;
+        o.Wall = wall;
+        o.StartMonth = startMonth;
+        o.Region = "DE-BY";
+        SetOptions(o);
+        window->EditMarkingOptions = [](TMenuOptions& t) {
+            t.Region = "DE-BY";
+            return true;
+        };
+        window->MarkingAction->trigger();
+        const QString out = File("aus");
+        QVERIFY(QDir().mkpath(out));
+        window->ChooseYearPageTarget = [&](const QString&) {
+            return std::optional(TExportTarget{out, {TOutputFormat::Png, TOutputFormat::Pdf}});
+        };
+        window->SaveYearPageAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{files[1], files[0]}));
+        QCOMPARE(Status(), "Gespeichert: " + out + "/" + files[0] + ", " + out + "/" + files[1]);
+        QCOMPARE(window->Options().OutputFolder, out);
+
+        QTemporaryDir cliDir;
+        std::vector<std::string> args{"--year-page",      "--start-month=" + std::to_string(startMonth),
+                                      "--paper=A6",       "--dpi=100",
+                                      "--holidays=DE-BY", "--format=png,pdf"};
+        if (wall) args.push_back("--layout=wall");
+        const std::string run = RunCli(cliDir.path(), args);
+        QVERIFY2(run.empty(), run.c_str());
+        for (const QString& f : files) {
+            const std::string expected = ReadFile(cliDir.filePath(f));
+            QVERIFY(!expected.empty());
+            QVERIFY2(ReadFile(out + "/" + f) == expected, qPrintable(f));
+        }
+    }
+
+    // "Jahresübersicht vor das Jahr": the overview leads the exported year and its document.
+    void exportYearWithTheYearPageFirst() {
+        window->Form1->SpinEdit1->SetValue(400);
+        window->Form1->SpinEdit2->SetValue(300);
+        TMenuOptions o;
+        o.YearPageFirst = true;
+        SetOptions(o);
+        window->ChooseExportTarget = [this](const QString&) {
+            return std::optional(TExportTarget{dir->path(), {TOutputFormat::Bmp, TOutputFormat::Pdf}});
+        };
+        window->ExportYearAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        const QStringList files = QDir(dir->path()).entryList({"*.bmp", "*.pdf"}, QDir::Files);
+        QCOMPARE(files.size(), 12 + 2 + 1);
+        QVERIFY(files.contains("jahr_2017_uebersicht.bmp") && files.contains("jahr_2017_uebersicht.pdf"));
+        QCOMPARE(PdfPages(File("jahr_2017.pdf")), 13);
+        QVERIFY2(Status().startsWith("Gespeichert: " + File("jahr_2017_uebersicht.bmp")), qPrintable(Status()));
+        // Without the option the year is as before.
+        QDir(dir->path()).removeRecursively();
+        QVERIFY(QDir().mkpath(dir->path()));
+        SetOptions(TMenuOptions{});
+        window->ExportYearAction->trigger();
+        QCOMPARE(QDir(dir->path()).entryList({"jahr_*"}, QDir::Files), QStringList{"jahr_2017.pdf"});
+        QCOMPARE(PdfPages(File("jahr_2017.pdf")), 12);
+    }
+
+    void printYearPage() {
+        const QString out = File("uebersicht.pdf");
+        window->ChoosePrinter = [&](QPrinter& p) {
+            ToFile(p, out, QPrinter::AllPages); // a range is the months', not the overview's
+            return true;
+        };
+        window->PrintYearPageAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(PdfPages(out), 1);
+        QCOMPARE(Status(), "An den Drucker „" + out + "“ übergeben: Jahresübersicht 2017");
+        QCOMPARE(window->Printer().docName(), QStringLiteral("Jahresübersicht 2017"));
+    }
+
     void pageDialog() {
         TMenuOptions o;
         TPageDialog dialog(o);
@@ -520,6 +841,36 @@ private slots:
         QCOMPARE(window->Options().OutputFolder, dir->path());
         QCOMPARE(window->Form1->SpinEdit1->Value(), 500);
         QCOMPARE(window->Form1->ColorBox1->Selected(), clGray);
+    }
+
+    void photoAndYearPageSettingsRemembered() {
+        TMenuOptions o;
+        o.Wall = true;
+        o.PhotoFolder = File("bilder");
+        o.PhotoHeightPercent = 35;
+        o.PhotoFit = TPhotoFit::Contain;
+        o.StartMonth = 4;
+        o.YearPageFirst = true;
+        SetOptions(o);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        window.reset();
+        store = std::make_unique<QSettings>(dir->filePath(QStringLiteral("orvanta.conf")), QSettings::IniFormat);
+        Open();
+        const TMenuOptions& back = window->Options();
+        QVERIFY(back.Wall);
+        QCOMPARE(back.PhotoFolder, o.PhotoFolder);
+        QCOMPARE(back.PhotoHeightPercent, 35);
+        QCOMPARE(back.PhotoFit, TPhotoFit::Contain);
+        QCOMPARE(back.StartMonth, 4);
+        QVERIFY(back.YearPageFirst);
+        // Values no dialog could give come back as the defaults.
+        store->setValue(QStringLiteral("Seite/Bildhoehe"), 500);
+        store->setValue(QStringLiteral("Jahresuebersicht/Startmonat"), 0);
+        store->setValue(QStringLiteral("Seite/Bildeinpassung"), QStringLiteral("quer"));
+        const TMenuOptions odd = LoadMenuOptions(*store);
+        QCOMPARE(odd.PhotoHeightPercent, 80);
+        QCOMPARE(odd.StartMonth, 1);
+        QCOMPARE(odd.PhotoFit, TPhotoFit::Cover);
     }
 
     void fitPreview() {

@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Orvanta developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The menu in a real X server: Ctrl+S, a file name typed into the file dialog, Return;
-# the file must hold the same bytes as orvanta-cli's page of the same settings. Then
+# the file must hold the same bytes as orvanta-cli's page of the same settings; the same
+# for the year on one page through Datei > Jahresübersicht speichern…. Then
 # Ctrl+P and Return in the print dialog: the shown month goes to a CUPS queue of the
 # check's own (cups_session.sh), whose PDF must hold the month's name and days.
 # Skips (exit 77) where Xvfb or the X tools are missing; the print part alone where CUPS
@@ -51,6 +52,38 @@ mkdir "$work/cli"
 (cd "$work/cli" && LANG=C.UTF-8 "$cli" --format=png >/dev/null)
 cmp "$work/blatt.png" "$work/cli/monat_January.png" || { echo "FAIL: blatt.png differs from orvanta-cli's page"; exit 1; }
 echo "menu ok: Ctrl+S wrote blatt.png, the same bytes as orvanta-cli --format=png"
+
+# Datei > Jahresübersicht speichern… through its mnemonic: a folder typed in, the formats'
+# dialog taken as it comes (BMP); the overview must be orvanta-cli --year-page's.
+mkdir "$work/uebersicht"
+xdotool windowfocus --sync "$top" key alt+d
+sleep 0.3
+xdotool key udiaeresis
+dialog=""
+for _ in $(seq 100); do
+  dialog=$(xdotool search --name '^Ordner für die Jahresübersicht$' 2>/dev/null | head -n 1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || { echo "FAIL: Alt+D, ü opened no folder dialog"; exit 1; }
+sleep 0.5
+xdotool windowfocus --sync "$dialog" key ctrl+a type "$work/uebersicht"
+xdotool key Return
+dialog=""
+for _ in $(seq 100); do
+  dialog=$(xdotool search --name '^Jahresübersicht speichern$' 2>/dev/null | head -n 1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || { echo "FAIL: the folder chosen, no dialog of formats followed"; exit 1; }
+sleep 0.3
+xdotool windowfocus --sync "$dialog" key Return
+overview=$work/uebersicht/jahr_2017_uebersicht.bmp
+for _ in $(seq 100); do [ -f "$overview" ] && break; sleep 0.1; done
+[ -f "$overview" ] || { echo "FAIL: jahr_2017_uebersicht.bmp was not written"; exit 1; }
+(cd "$work/cli" && LANG=C.UTF-8 "$cli" --year-page >/dev/null)
+cmp "$overview" "$work/cli/jahr_2017_uebersicht.bmp" || { echo "FAIL: the overview differs from orvanta-cli's"; exit 1; }
+echo "menu ok: Datei > Jahresübersicht speichern… wrote the same bytes as orvanta-cli --year-page"
 
 if [ "$cups" -ne 0 ]; then
   echo "print part skipped: no CUPS here"

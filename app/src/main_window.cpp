@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -50,11 +51,12 @@ QString Extension(TOutputFormat f) {
 }
 
 // "Jahr exportieren…": a folder and the formats, in one small dialog.
-std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& folder) {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, QStringLiteral("Ordner für das Jahr"), folder);
+std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& folder, const QString& folderTitle,
+                                             const QString& title) {
+    const QString chosen = QFileDialog::getExistingDirectory(parent, folderTitle, folder);
     if (chosen.isEmpty()) return std::nullopt;
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Jahr exportieren"));
+    dialog.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("Formate für %1:").arg(chosen), &dialog));
     std::vector<std::pair<QCheckBox*, TOutputFormat>> boxes;
@@ -131,9 +133,13 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
     SaveAsAction = file->addAction(QStringLiteral("&Speichern unter…"), this, &TMainWindow::SaveAs);
     SaveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ExportYearAction = file->addAction(QStringLiteral("&Jahr exportieren…"), this, &TMainWindow::ExportYear);
+    SaveYearPageAction =
+        file->addAction(QStringLiteral("Jahres&übersicht speichern…"), this, &TMainWindow::SaveYearPage);
     file->addSeparator();
     PrintAction = file->addAction(QStringLiteral("&Drucken…"), this, &TMainWindow::Print);
     PrintAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    PrintYearPageAction =
+        file->addAction(QStringLiteral("Jahresübersicht d&rucken…"), this, &TMainWindow::PrintYearPage);
     PreviewAction = file->addAction(QStringLiteral("Seiten&ansicht…"), this, &TMainWindow::PrintPreview);
     file->addSeparator();
     QuitAction = file->addAction(QStringLiteral("&Beenden"), this, &QWidget::close);
@@ -155,7 +161,16 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
         if (path.isEmpty()) return std::nullopt;
         return SaveTargetFor(path, filter);
     };
-    ChooseExportTarget = [this](const QString& folder) { return AskExportTarget(this, folder); };
+    ChooseExportTarget = [this](const QString& folder) {
+        return AskExportTarget(this, folder, QStringLiteral("Ordner für das Jahr"), QStringLiteral("Jahr exportieren"));
+    };
+    ChooseYearPageTarget = [this](const QString& folder) {
+        return AskExportTarget(this, folder, QStringLiteral("Ordner für die Jahresübersicht"),
+                               QStringLiteral("Jahresübersicht speichern"));
+    };
+    ShowNotes = [this](const QStringList& notes) {
+        QMessageBox::warning(this, QStringLiteral("Orvanta"), notes.join(QStringLiteral("\n")));
+    };
     ChoosePrinter = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
         dialog.setWindowTitle(QStringLiteral("Drucken"));
@@ -187,12 +202,26 @@ TMainWindow::~TMainWindow() = default;
 
 TRequestSettings TMainWindow::Settings() const { return ApplyMenuOptions(Form1->ReadSettings(), options_); }
 
-TPreparedRequest TMainWindow::Prepare(const TRequestSettings& settings, TJobContext& context) const {
+TPreparedRequest TMainWindow::Prepare(const TRequestSettings& settings, TJobContext& context, std::int32_t firstMonth,
+                                      std::int32_t lastMonth) {
     TPreparedRequest prepared = PrepareRequest(settings);
     TPageRequest& r = prepared.Page;
-    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, LocalZoneName(std::getenv("TZ")));
+    const std::string zone = LocalZoneName(std::getenv("TZ"));
+    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone);
+    const bool wholeYear = firstMonth == 1 && lastMonth == 12;
+    if (r.Wall.Photos && lastMonth > 0) r.Wall.Photos->Files = PhotoFiles(settings, lastMonth, wholeYear);
+    // The year page from a later month reaches into the next year and marks its days too.
+    if (auto& yearPage = prepared.YearPage)
+        yearPage->Marking.Days =
+            yearPage->YearPage.StartMonth == 1 ? r.Marking.Days : ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone);
     context = Form1->Context();
     ApplyOutput(prepared, context);
+    if (r.Wall.Photos && lastMonth > 0) {
+        QStringList notes;
+        for (const std::string& note : CheckPhotos(r, firstMonth, lastMonth, context.Render.PixelsPerInch))
+            notes << QStringLiteral("Warnung: ") + QString::fromStdString(note);
+        if (!notes.isEmpty() && ShowNotes) ShowNotes(notes);
+    }
     return prepared;
 }
 
@@ -230,7 +259,8 @@ void TMainWindow::SaveAs() {
         TRequestSettings settings = Settings();
         settings.Formats = {target->Format};
         TJobContext context;
-        const TPreparedRequest prepared = Prepare(settings, context);
+        const std::int32_t month = settings.Page.Monat;
+        const TPreparedRequest prepared = Prepare(settings, context, month, month);
         try {
             const TOutputDirectory dir(info.absolutePath().toStdString());
             Form1->Image1->SetPageSize(prepared.Page.Breite, prepared.Page.Hoehe);
@@ -255,9 +285,10 @@ void TMainWindow::ExportYear() {
         const auto target = ChooseExportTarget(folder);
         if (!target) return;
         TRequestSettings settings = Settings();
+        if (options_.YearPageFirst) settings = WithYearPage(settings, options_);
         settings.Formats = target->Formats;
         TJobContext context;
-        TPreparedRequest prepared = Prepare(settings, context);
+        TPreparedRequest prepared = Prepare(settings, context, 1, 12);
         const TMonthNames& names = context.MonthNames;
 
         const auto shown = MonthProgress(QStringLiteral("Jahr exportieren"), 12);
@@ -284,7 +315,8 @@ void TMainWindow::ExportYear() {
         };
         try {
             const TOutputDirectory dir(QDir(target->Folder).absolutePath().toStdString());
-            RunParallelYearJob(prepared.Page, context, fonts_, UsableProcessorCount(), dir, observer);
+            RunParallelYearJob(prepared.Page, context, fonts_, UsableProcessorCount(), dir, observer,
+                               prepared.YearPage);
         } catch (const std::exception& e) {
             ShowSaved(written, QStringLiteral("Fehler. "));
             Fail(QStringLiteral("Das Jahr ließ sich nicht in „%1“ speichern").arg(target->Folder), e);
@@ -298,6 +330,33 @@ void TMainWindow::ExportYear() {
                                              : QStringLiteral("Abgebrochen; gespeichert sind %1. ")
                                                    .arg(monthsWritten.join(QStringLiteral(", ")));
         ShowSaved(written, prefix);
+    });
+}
+
+void TMainWindow::SaveYearPage() {
+    QStringList written;
+    Form1->Guarded([&] {
+        const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;
+        const auto target = ChooseYearPageTarget(folder);
+        if (!target) return;
+        TRequestSettings settings = WithYearPage(Settings(), options_);
+        settings.Formats = target->Formats;
+        TJobContext context;
+        const TPreparedRequest prepared = Prepare(settings, context, 0, 0); // the overview shows no photo
+        try {
+            const TOutputDirectory dir(QDir(target->Folder).absolutePath().toStdString());
+            // A surface of its own: the window's page stays in view.
+            TSurface surface;
+            TCanvas canvas(surface);
+            RunYearPageJob(*prepared.YearPage, context, measurer_, canvas, dir,
+                           [&](const std::string& name) { written << QString::fromStdString(dir.PathOf(name)); });
+        } catch (const std::exception& e) {
+            if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
+            Fail(QStringLiteral("Die Jahresübersicht ließ sich nicht in „%1“ speichern").arg(target->Folder), e);
+        }
+        options_.OutputFolder = QDir(target->Folder).absolutePath();
+        Remember();
+        ShowSaved(written);
     });
 }
 
@@ -329,14 +388,16 @@ QPrinter& TMainWindow::Printer() {
     return *printer_;
 }
 
-bool TMainWindow::PrintOn(QPrinter& printer) {
+bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage) {
     bool printed = false;
     Form1->Guarded([&] {
-        const std::vector<std::int32_t> months = PrintedMonths(printer, Form1->SpinEdit4->Value());
+        const std::vector<std::int32_t> months =
+            yearPage ? std::vector<std::int32_t>{} : PrintedMonths(printer, Form1->SpinEdit4->Value());
         // The page is the printer's page rect in its own pixels, as a paper is for the PDF.
         const int dpi = printer.resolution();
         const QRect rect = printer.pageRect(QPrinter::DevicePixel).toRect();
         TRequestSettings settings = Settings();
+        if (yearPage) settings = WithYearPage(settings, options_);
         settings.Paper.reset();
         settings.Landscape = false;
         settings.SizeGiven = true;
@@ -345,13 +406,15 @@ bool TMainWindow::PrintOn(QPrinter& printer) {
         settings.Dpi = dpi;
         settings.Formats = {TOutputFormat::Pdf};
         TJobContext context;
-        TPreparedRequest prepared = Prepare(settings, context);
+        TPreparedRequest prepared =
+            Prepare(settings, context, months.empty() ? 0 : months.front(), months.empty() ? 0 : months.back());
         const TMonthNames& names = context.MonthNames;
 
         // Every month is laid out before the printer sees a page: a cancel leaves no job behind.
         std::unique_ptr<QProgressDialog> progress;
         if (months.size() > 1) progress = MonthProgress(QStringLiteral("Drucken"), static_cast<int>(months.size()));
         std::vector<TResolvedPage> pages;
+        if (yearPage) pages.push_back(LayOutYearPage(*prepared.YearPage, context.Render, context.Language, measurer_));
         for (std::size_t i = 0; i < months.size(); ++i) {
             const std::int32_t month = months[i];
             if (progress) {
@@ -367,12 +430,16 @@ bool TMainWindow::PrintOn(QPrinter& printer) {
                 }
             }
             prepared.Page.Monat = month;
-            pages.push_back(LayOutPage(prepared.Page, context.Render, names, measurer_));
+            // The month's photo as the saved pages have it.
+            const std::optional<TResolvedPicture> photo = MonthPhoto(prepared.Page, context.Render.PixelsPerInch);
+            pages.push_back(LayOutPage(prepared.Page, context.Render, names, context.Language, measurer_,
+                                       photo ? &*photo : nullptr));
         }
         const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        printer.setDocName(QString::fromStdString(pages.size() == 1
-                                                      ? pages[0].MonthName + " " + std::to_string(prepared.Page.Jahr)
-                                                      : std::to_string(prepared.Page.Jahr)));
+        printer.setDocName(yearPage ? QStringLiteral("Jahresübersicht %1").arg(prepared.Page.Jahr)
+                                    : QString::fromStdString(pages.size() == 1 ? pages[0].MonthName + " " +
+                                                                                     std::to_string(prepared.Page.Jahr)
+                                                                               : std::to_string(prepared.Page.Jahr)));
         QPainter painter;
         if (!painter.begin(&printer))
             throw std::runtime_error(
@@ -400,6 +467,15 @@ void TMainWindow::Print() {
     statusBar()->showMessage(QStringLiteral("An den Drucker „%1“ übergeben: %2 %3")
                                  .arg(where, names.join(QStringLiteral(", ")))
                                  .arg(Form1->SpinEdit3->Value()));
+}
+
+void TMainWindow::PrintYearPage() {
+    QPrinter& printer = Printer();
+    if (!ChoosePrinter(printer)) return;
+    if (!PrintOn(printer, true)) return;
+    const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    statusBar()->showMessage(
+        QStringLiteral("An den Drucker „%1“ übergeben: Jahresübersicht %2").arg(where).arg(Form1->SpinEdit3->Value()));
 }
 
 void TMainWindow::PrintPreview() {

@@ -53,7 +53,9 @@ public:
     TForm1* Form1;
     QAction* SaveAsAction;
     QAction* ExportYearAction;
+    QAction* SaveYearPageAction;
     QAction* PrintAction;
+    QAction* PrintYearPageAction;
     QAction* PreviewAction;
     QAction* QuitAction;
     QAction* PageAction;
@@ -62,11 +64,15 @@ public:
 
     void SaveAs();
     void ExportYear();
+    // The year on one page, in the formats chosen, into a folder.
+    void SaveYearPage();
     void Print();
+    void PrintYearPage();
     void PrintPreview();
-    // The months the printer's range selects, laid out at its resolution and paper and
-    // painted as its pages; false when cancelled or failed (the error is reported).
-    bool PrintOn(QPrinter& printer);
+    // The months the printer's range selects (or the year on one page), laid out at its
+    // resolution and paper and painted as its pages; false when cancelled or failed (the
+    // error is reported).
+    bool PrintOn(QPrinter& printer, bool yearPage = false);
     // The printer the dialog and the preview start with, kept with their choices.
     QPrinter& Printer();
     void EditPage();
@@ -80,6 +86,7 @@ public:
     // The dialogs, replaceable so that tests are not blocked by a modal box.
     std::function<std::optional<TSaveTarget>(const QString& suggested)> ChooseSaveTarget;
     std::function<std::optional<TExportTarget>(const QString& folder)> ChooseExportTarget;
+    std::function<std::optional<TExportTarget>(const QString& folder)> ChooseYearPageTarget;
     std::function<bool(TMenuOptions& options)> EditPageOptions;
     // The print dialog: chooses the printer and the range of months; false: cancelled.
     std::function<bool(QPrinter& printer)> ChoosePrinter;
@@ -87,14 +94,19 @@ public:
     std::function<bool(TMenuOptions& options)> EditMarkingOptions;
     // Told each month a progress dialog shows (tests cancel through it).
     std::function<void(QProgressDialog& progress, std::int32_t month)> ProgressShown;
+    // Warnings that stop nothing (a photo printed soft), before the job runs.
+    std::function<void(const QStringList& notes)> ShowNotes;
 
 private:
     void Remember();
     // The year's progress dialog, its label naming the month.
     std::unique_ptr<QProgressDialog> MonthProgress(const QString& title, int months);
     void ShowSaved(const QStringList& paths, const QString& prefix = {});
-    // The prepared request with its marked days, and its context, as the command line makes them.
-    TPreparedRequest Prepare(const TRequestSettings& settings, TJobContext& context) const;
+    // The prepared request with its marked days, and its context, as the command line makes
+    // them; the photos of firstMonth ... lastMonth (none for 0) read through before any file
+    // is written, their warnings told to ShowNotes.
+    TPreparedRequest Prepare(const TRequestSettings& settings, TJobContext& context, std::int32_t firstMonth,
+                             std::int32_t lastMonth);
     TMenuOptions options_;
     std::unique_ptr<QPrinter> printer_; // the dialog's choices stay for the next print
     QSettings* store_;

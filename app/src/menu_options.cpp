@@ -10,11 +10,15 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta::app {
 
@@ -38,7 +42,18 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
         settings.Page.Kind = TLayoutKind::Wall;
         settings.MarginMm = options.MarginMm;
         settings.Given.LineWidth = options.LineWidth != 1;
+        if (!options.PhotoFolder.isEmpty()) {
+            settings.PhotoFolder = options.PhotoFolder.toStdString();
+            settings.PhotoHeightPercent = options.PhotoHeightPercent;
+            settings.PhotoFit = options.PhotoFit;
+        }
     }
+    return settings;
+}
+
+TRequestSettings WithYearPage(TRequestSettings settings, const TMenuOptions& options) {
+    settings.YearPage = true;
+    settings.StartMonth = options.StartMonth;
     return settings;
 }
 
@@ -54,6 +69,13 @@ TMenuOptions LoadMenuOptions(QSettings& store) {
         o.EventFiles.push_back(f.toStdString());
     o.OutputFolder = store.value(QStringLiteral("Datei/Ausgabeordner")).toString();
     o.Wall = store.value(QStringLiteral("Seite/Wandkalender"), false).toBool();
+    o.PhotoFolder = store.value(QStringLiteral("Seite/Bilderordner")).toString();
+    o.PhotoHeightPercent = std::clamp(store.value(QStringLiteral("Seite/Bildhoehe"), 50).toInt(), 10, 80);
+    o.PhotoFit = store.value(QStringLiteral("Seite/Bildeinpassung")).toString() == QStringLiteral("contain")
+                     ? TPhotoFit::Contain
+                     : TPhotoFit::Cover;
+    o.StartMonth = std::clamp(store.value(QStringLiteral("Jahresuebersicht/Startmonat"), 1).toInt(), 1, 12);
+    o.YearPageFirst = store.value(QStringLiteral("Jahresuebersicht/VorDemJahr"), false).toBool();
     return o;
 }
 
@@ -67,6 +89,12 @@ void SaveMenuOptions(const TMenuOptions& o, QSettings& store) {
     store.setValue(QStringLiteral("Feiertage/Kalenderdateien"), files);
     store.setValue(QStringLiteral("Datei/Ausgabeordner"), o.OutputFolder);
     store.setValue(QStringLiteral("Seite/Wandkalender"), o.Wall);
+    store.setValue(QStringLiteral("Seite/Bilderordner"), o.PhotoFolder);
+    store.setValue(QStringLiteral("Seite/Bildhoehe"), o.PhotoHeightPercent);
+    store.setValue(QStringLiteral("Seite/Bildeinpassung"),
+                   o.PhotoFit == TPhotoFit::Contain ? QStringLiteral("contain") : QStringLiteral("cover"));
+    store.setValue(QStringLiteral("Jahresuebersicht/Startmonat"), o.StartMonth);
+    store.setValue(QStringLiteral("Jahresuebersicht/VorDemJahr"), o.YearPageFirst);
     store.sync();
 }
 
@@ -159,10 +187,60 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     margin_->setSpecialValueText(QStringLiteral("Vorgabe (10)"));
     margin_->setValue(options.MarginMm ? static_cast<int>(*options.MarginMm) : -1);
     form_->addRow(QStringLiteral("&Ränder (mm):"), margin_);
-    // Margins belong to the wall calendar only.
-    const auto wallOnly = [this] { margin_->setEnabled(layout_->currentIndex() == 1); };
+
+    ChoosePhotoFolder = [](QWidget* p, const QString& current) {
+        return QFileDialog::getExistingDirectory(p, QStringLiteral("Bilderordner wählen"), current);
+    };
+    photoFolder_ = new QLineEdit(options.PhotoFolder, this);
+    photoFolder_->setObjectName(QStringLiteral("PhotoFolder"));
+    photoFolder_->setPlaceholderText(QStringLiteral("keine Fotos"));
+    browsePhotos_ = new QPushButton(QStringLiteral("Durch&suchen…"), this);
+    browsePhotos_->setObjectName(QStringLiteral("ChoosePhotoFolder"));
+    connect(browsePhotos_, &QPushButton::clicked, this, [this] {
+        const QString chosen = ChoosePhotoFolder(this, photoFolder_->text());
+        if (!chosen.isEmpty()) photoFolder_->setText(chosen);
+    });
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(photoFolder_);
+    folderRow->addWidget(browsePhotos_);
+    form_->addRow(QStringLiteral("&Bilderordner:"), folderRow);
+    // The label's mnemonic goes to the line edit, not to the row's layout.
+    if (auto* label = qobject_cast<QLabel*>(form_->labelForField(folderRow))) label->setBuddy(photoFolder_);
+
+    photoHeight_ = new QSpinBox(this);
+    photoHeight_->setObjectName(QStringLiteral("PhotoHeight"));
+    photoHeight_->setRange(10, 80);
+    photoHeight_->setSuffix(QStringLiteral(" %"));
+    photoHeight_->setValue(std::clamp(options.PhotoHeightPercent, 10, 80));
+    form_->addRow(QStringLiteral("Bild&höhe:"), photoHeight_);
+
+    photoFit_ = new QComboBox(this);
+    photoFit_->setObjectName(QStringLiteral("PhotoFit"));
+    photoFit_->addItem(QStringLiteral("Füllen (beschneiden)"), int(TPhotoFit::Cover));
+    photoFit_->addItem(QStringLiteral("Ganz zeigen"), int(TPhotoFit::Contain));
+    photoFit_->setCurrentIndex(options.PhotoFit == TPhotoFit::Contain ? 1 : 0);
+    form_->addRow(QStringLiteral("Bild &einpassen:"), photoFit_);
+
+    // Margins and photos belong to the wall calendar only.
+    const auto wallOnly = [this] {
+        const bool wall = layout_->currentIndex() == 1;
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{margin_, photoFolder_, browsePhotos_, photoHeight_, photoFit_})
+            w->setEnabled(wall);
+    };
     connect(layout_, &QComboBox::currentIndexChanged, this, wallOnly);
     wallOnly();
+
+    startMonth_ = new QSpinBox(this);
+    startMonth_->setObjectName(QStringLiteral("StartMonth"));
+    startMonth_->setRange(1, 12);
+    startMonth_->setValue(std::clamp(options.StartMonth, 1, 12));
+    form_->addRow(QStringLiteral("Jahresübersicht ab &Monat:"), startMonth_);
+
+    yearPageFirst_ = new QCheckBox(QStringLiteral("Jahresübersicht &vor das Jahr"), this);
+    yearPageFirst_->setObjectName(QStringLiteral("YearPageFirst"));
+    yearPageFirst_->setChecked(options.YearPageFirst);
+    form_->addRow(QString(), yearPageFirst_);
 
     outer->addWidget(OkCancel(this));
 }
@@ -176,6 +254,12 @@ void TPageDialog::Store(TMenuOptions& options) const {
     options.CenterTexts = center_->isChecked();
     options.Wall = layout_->currentIndex() == 1;
     options.MarginMm = options.Wall && margin_->value() >= 0 ? std::optional<double>(margin_->value()) : std::nullopt;
+    // The folder stays while the grid is shown, for the wall to take up again.
+    options.PhotoFolder = photoFolder_->text().trimmed();
+    options.PhotoHeightPercent = photoHeight_->value();
+    options.PhotoFit = static_cast<TPhotoFit>(photoFit_->currentData().toInt());
+    options.StartMonth = startMonth_->value();
+    options.YearPageFirst = yearPageFirst_->isChecked();
 }
 
 TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : QDialog(parent) {

@@ -20,7 +20,9 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSettings;
 class QSpinBox;
 
@@ -35,6 +37,13 @@ struct TMenuOptions {
     int LineWidth = 1;              // under the wall layout 1 means "sized for the sheet"
     bool Wall = false;              // the wall calendar instead of the grid
     std::optional<double> MarginMm; // wall only; none: its default
+    // A folder's pictures above the months, from January (wall only; empty: none).
+    QString PhotoFolder;
+    int PhotoHeightPercent = 50;
+    TPhotoFit PhotoFit = TPhotoFit::Cover;
+    // The year on one page: its first month, and whether the year's export leads with it.
+    int StartMonth = 1;
+    bool YearPageFirst = false;
     // Feiertage
     std::optional<std::string> Region; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;
@@ -47,6 +56,8 @@ struct TMenuOptions {
 
 // Form1's settings with the menus' options laid over them.
 TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions& options);
+// The same settings asking for the year on one page as well, from the options' first month.
+TRequestSettings WithYearPage(TRequestSettings settings, const TMenuOptions& options);
 
 // Remembered between runs: region, iCalendar files, paper, output folder (and the rest of
 // the page settings, which belong with the paper).
@@ -60,6 +71,8 @@ public:
     explicit TPageDialog(const TMenuOptions& options, QWidget* parent = nullptr);
     // The dialog's settings written into `options` (the others stay).
     void Store(TMenuOptions& options) const;
+    // How "Durchsuchen…" asks for the photo folder (empty: cancelled); tests replace it.
+    std::function<QString(QWidget* parent, const QString& current)> ChoosePhotoFolder;
 
 private:
     QFormLayout* form_;
@@ -70,6 +83,12 @@ private:
     QCheckBox* center_;
     QComboBox* layout_;
     QSpinBox* margin_;
+    QLineEdit* photoFolder_;
+    QPushButton* browsePhotos_;
+    QSpinBox* photoHeight_;
+    QComboBox* photoFit_;
+    QSpinBox* startMonth_;
+    QCheckBox* yearPageFirst_;
 };
 
 // "Feiertage": region, iCalendar files, names, the marking colours.

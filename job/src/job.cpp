@@ -116,7 +116,8 @@ struct TMonthPlan {
     std::vector<const TPageEncoder*> Documents;
 };
 
-// The month's photo, read for its place on the page; none when the month has no file.
+} // namespace
+
 std::optional<TResolvedPicture> MonthPhoto(const TPageRequest& request, int ppi) {
     const std::string* file = PhotoFileOf(request);
     if (file == nullptr) return std::nullopt;
@@ -126,6 +127,8 @@ std::optional<TResolvedPicture> MonthPhoto(const TPageRequest& request, int ppi)
     return TResolvedPicture{plan.Rect,
                             std::make_shared<const TPicture>(ReadPicture(*file, plan.Cut, plan.Width, plan.Height))};
 }
+
+namespace {
 
 // Which layout a page takes: a month's, or the year on one page.
 enum class TPageKind { Month, YearPage };

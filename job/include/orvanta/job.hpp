@@ -109,6 +109,10 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
 // The photo file of request's month on a wall page; none without one.
 const std::string* PhotoFileOf(const TPageRequest& request);
 
+// The month's photo read for its place on the page, as the jobs lay it out (a printout
+// draws the same); none when the month has no file. Raises what reading the picture raises.
+std::optional<TResolvedPicture> MonthPhoto(const TPageRequest& request, int pixelsPerInch);
+
 // A photo of less resolution than this on paper is printed visibly soft.
 inline constexpr int kLeastPhotoDpi = 150;
 
