@@ -38,6 +38,12 @@ if [ -z "$twice" ] && [ "$all" -gt 20 ]; then echo "PASS  every option offered o
 else echo "FAIL  options offered twice: ${twice:-none}, $all offered"; failures=$((failures + 1)); fi
 mkdir -p "${TMPDIR:-/tmp}/orvanta-completion-$$/pages" && cd "${TMPDIR:-/tmp}/orvanta-completion-$$"
 expect "folders for -o" "pages" "$(complete_line orvanta-cli -o pa)"
+expect "folders for --photos" "pages" "$(complete_line orvanta-cli --photos pa)"
+touch paris.jpg paris.txt
+offered=$(complete_line orvanta-cli --photo par)
+expect "pictures for --photo" "paris.jpg" "$offered"
+if grep -qx paris.txt <<<"$offered"; then echo "FAIL  --photo offers paris.txt"; failures=$((failures + 1)); fi
+expect "photo fit" "contain" "$(complete_line orvanta-cli --photo-fit co)"
 touch ferien.ics ferien.txt
 for option in --events --shade; do
   offered=$(complete_line orvanta-cli "$option" fer)
