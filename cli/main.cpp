@@ -118,11 +118,11 @@ int main(int argc, char** argv) {
         if (r.Wall.Photos) {
             try {
                 const std::int32_t first = options.wholeYear ? 1 : r.Monat, last = options.wholeYear ? 12 : r.Monat;
-                for (const std::string& note : CheckPhotos(r, first, last, context.Render.PixelsPerInch))
+                for (const std::string& note : CheckPhotos(r, first, last, context))
                     std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
             } catch (const Error& e) {
                 if (e.kind() != ErrorKind::BadInput) throw;
-                std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+                std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
                 return 2;
             }
         }

@@ -573,20 +573,26 @@ private slots:
     }
 
     // A month saved with the folder's photo: the command line's bytes, the photo in its
-    // place, and a warning for a picture too small for its room.
+    // place, and a warning for a picture too small for its room where a print resolution
+    // is asked for (a page in screen pixels has no paper to be soft on).
     void saveWithPhotos_data() {
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("print");
         QTest::addColumn<int>("warnings");
-        QTest::addRow("sharp") << QSize(1200, 900) << 0;
-        QTest::addRow("soft") << QSize(80, 60) << 1;
+        QTest::addRow("sharp") << QSize(1200, 900) << true << 0;
+        QTest::addRow("soft") << QSize(80, 60) << true << 1;
+        QTest::addRow("soft, for the screen") << QSize(80, 60) << false << 0;
     }
     void saveWithPhotos() {
         QFETCH(QSize, size);
+        QFETCH(bool, print);
         QFETCH(int, warnings);
         const QString folder = File("bilder");
         MakePictures(folder, 2, size);
         window->Form1->SpinEdit4->SetValue(2);
-        SetOptions(WallWithPhotos(folder));
+        TMenuOptions options = WallWithPhotos(folder);
+        if (print) options.Dpi = 96;
+        SetOptions(options);
         const QString mine = File("februar.png");
         SaveTo(mine, TOutputFormat::Png);
         QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
@@ -604,8 +610,11 @@ private slots:
         QVERIFY(Near(page.pixelColor(room.X + room.W / 2, room.Y + room.H / 2), PictureColor(2)));
 
         QTemporaryDir cliDir;
-        const std::string run = RunCli(cliDir.path(), {"--month=2", "--width=420", "--height=600", "--layout=wall",
-                                                       "--photos=" + folder.toStdString(), "--format=png"});
+        std::vector<std::string> args = {
+            "--month=2",   "--width=420", "--height=600", "--layout=wall", "--photos=" + folder.toStdString(),
+            "--format=png"};
+        if (print) args.push_back("--dpi=96");
+        const std::string run = RunCli(cliDir.path(), args);
         QVERIFY2(run.empty(), run.c_str());
         QVERIFY(ReadFile(mine) == ReadFile(cliDir.filePath("kalender_2017-02.png")));
     }

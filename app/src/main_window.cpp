@@ -218,7 +218,7 @@ TPreparedRequest TMainWindow::Prepare(const TRequestSettings& settings, TJobCont
     ApplyOutput(prepared, context);
     if (r.Wall.Photos && lastMonth > 0) {
         QStringList notes;
-        for (const std::string& note : CheckPhotos(r, firstMonth, lastMonth, context.Render.PixelsPerInch))
+        for (const std::string& note : CheckPhotos(r, firstMonth, lastMonth, context))
             notes << QStringLiteral("Warnung: ") + QString::fromStdString(note);
         if (!notes.isEmpty() && ShowNotes) ShowNotes(notes);
     }

@@ -495,7 +495,8 @@ const std::string* PhotoFileOf(const TPageRequest& request) {
 }
 
 std::vector<std::string> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
-                                     int pixelsPerInch) {
+                                     const TJobContext& context) {
+    const int pixelsPerInch = context.Render.PixelsPerInch;
     std::vector<std::string> notes;
     TPageRequest month = request;
     for (month.Monat = firstMonth; month.Monat <= lastMonth; ++month.Monat) {
@@ -504,7 +505,7 @@ std::vector<std::string> CheckPhotos(const TPageRequest& request, std::int32_t f
         const TPictureInfo info = InspectPicture(*file);
         const TPhotoPlan plan =
             PlanPhoto(info.Width, info.Height, PhotoRoom(month, pixelsPerInch), month.Wall.Photos->Fit, pixelsPerInch);
-        if (plan.Dpi < kLeastPhotoDpi)
+        if (context.PrintResolution && plan.Dpi < kLeastPhotoDpi)
             notes.push_back("Bild \"" + *file + "\" hat auf dem Papier nur " +
                             std::to_string(static_cast<int>(plan.Dpi)) + " dpi (weniger als " +
                             std::to_string(kLeastPhotoDpi) + "): es wird unscharf gedruckt");

@@ -3,17 +3,22 @@
 #include "orvanta/picture_file.hpp"
 
 #include "orvanta/errors.hpp"
+#include "picture_header.hpp"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
-#include <filesystem>
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvanta {
@@ -66,88 +71,141 @@ Error Refused(const std::string& file, const std::string& why) {
     return Error::BadInput("Bild \"" + file + "\" lässt sich nicht verwenden: " + why);
 }
 
-std::string Why(const QImageReader& reader, const std::vector<std::string>& warnings) {
+constexpr std::uint64_t kMostPixels = 250'000'000;
+// What a progressive JPEG's decoder holds besides the page: a 50-megapixel photo in the
+// usual 4:2:0 sampling takes 150 MB of coefficients.
+constexpr std::uint64_t kMostCoefficientBytes = 160u << 20;
+
+std::string Why(const std::vector<std::string>& warnings) {
     for (const std::string& w : warnings)
         if (w.find("allocation limit") != std::string::npos)
-            return "es ist zu groß (entpackt mehr als " + std::to_string(QImageReader::allocationLimit()) + " MB)";
-    switch (reader.error()) {
-    case QImageReader::UnsupportedFormatError:
-        return "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)";
-    case QImageReader::DeviceError:
-        return "die Datei lässt sich nicht lesen";
+            return "es ist zu groß zum Lesen (entpackt mehr als " + std::to_string(QImageReader::allocationLimit()) +
+                   " MB)";
+    return "die Bilddaten sind beschädigt oder unvollständig";
+}
+
+// The file opened for reading, its header read and judged: only JPEG, PNG and WebP go on
+// to Qt's readers, and only a picture that can be read within bounds.
+class TOpenPicture {
+public:
+    explicit TOpenPicture(const std::string& file) : file_(file) {
+        // Not blocking on a FIFO or a device; a picture is a regular file.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            throw Refused(file, error == ENOENT ? "die Datei gibt es nicht"
+                                                : "die Datei lässt sich nicht lesen: " + GermanSystemError(error));
+        }
+        if (!device_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw Error::OutOfMemory();
+        }
+        struct stat st {};
+        if (fstat(fd, &st) != 0) throw Refused(file, "die Datei lässt sich nicht lesen: " + GermanSystemError(errno));
+        if (S_ISDIR(st.st_mode)) throw Refused(file, "das ist ein Ordner");
+        if (!S_ISREG(st.st_mode)) throw Refused(file, "das ist keine gewöhnliche Datei");
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        header_ = ReadPictureHeader(fd);
+        const char* format = header_.Format == TPictureFormat::Jpeg   ? "jpeg"
+                             : header_.Format == TPictureFormat::Png  ? "png"
+                             : header_.Format == TPictureFormat::WebP ? "webp"
+                                                                      : nullptr;
+        if (format == nullptr) throw Refused(file, "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)");
+        if (!QImageReader::supportedImageFormats().contains(format))
+            throw Refused(file, "WebP liest Orvanta erst mit Qts Bildformat-Erweiterungen (Debian-Paket "
+                                "qt6-image-formats-plugins)");
+        const std::uint64_t pixels = std::uint64_t{static_cast<std::uint32_t>(std::max(0, header_.Width))} *
+                                     static_cast<std::uint32_t>(std::max(0, header_.Height));
+        if (pixels > kMostPixels)
+            throw Refused(file, "es hat mehr als " + std::to_string(kMostPixels / 1'000'000) + " Megapixel");
+        if (header_.Progressive && header_.CoefficientBytes > kMostCoefficientBytes)
+            throw Refused(file, "ein progressives JPEG dieser Größe braucht zum Lesen mehr als " +
+                                    std::to_string(kMostCoefficientBytes >> 20) +
+                                    " MB; als gewöhnliches JPEG gespeichert geht es");
+        reader_.setDevice(&device_);
+        reader_.setFormat(format);
+        reader_.setAutoTransform(false); // the orientation is applied here, the same for every format
+        TWarningCollector collector;
+        stored_ = reader_.size();
+        if (!stored_.isValid() || stored_.isEmpty()) throw Refused(file, Why(collector.Warnings()));
+    }
+
+    QImageReader& Reader() { return reader_; }
+    QSize Stored() const { return stored_; }
+    int Orientation() const { return header_.Orientation; }
+    bool Sideways() const { return header_.Orientation >= 5; }
+    TPictureInfo Info() const {
+        return {Sideways() ? stored_.height() : stored_.width(), Sideways() ? stored_.width() : stored_.height(),
+                header_.Format == TPictureFormat::Jpeg};
+    }
+
+    // Decodes what the reader was set up for; the warnings of damaged data refuse it.
+    QImage Decode() {
+        TWarningCollector collector;
+        QImage image = reader_.read();
+        if (image.isNull() || !collector.Warnings().empty()) throw Refused(file_, Why(collector.Warnings()));
+        return image;
+    }
+
+private:
+    const std::string& file_;
+    QFile device_;
+    QImageReader reader_;
+    TPictureHeader header_;
+    QSize stored_;
+};
+
+// Where upright pixel (x, y) of a w x h picture lies in the stored one, by EXIF orientation.
+QPoint StoredPixel(int orientation, int x, int y, int w, int h) {
+    switch (orientation) {
+    case 2:
+        return {w - 1 - x, y};
+    case 3:
+        return {w - 1 - x, h - 1 - y};
+    case 4:
+        return {x, h - 1 - y};
+    case 5:
+        return {y, x};
+    case 6:
+        return {y, w - 1 - x};
+    case 7:
+        return {h - 1 - y, w - 1 - x};
+    case 8:
+        return {h - 1 - y, x};
     default:
-        return "die Bilddaten sind beschädigt oder unvollständig";
+        return {x, y};
     }
 }
 
-// A reader of the file, or the reason there is none.
-void OpenReader(QImageReader& reader, const std::string& file) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::exists(status)) throw Refused(file, "die Datei gibt es nicht");
-    if (std::filesystem::is_directory(status)) throw Refused(file, "das ist ein Ordner");
-    reader.setFileName(QString::fromStdString(file));
-    reader.setAutoTransform(true);
-}
-
-bool Rotated(QImageIOHandler::Transformations t) { return t & QImageIOHandler::TransformationRotate90; }
-
-TPictureInfo HeaderOf(QImageReader& reader, const std::string& file) {
-    const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty()) throw Refused(file, Why(reader, {}));
-    const bool rotated = Rotated(reader.transformation());
-    return {rotated ? stored.height() : stored.width(), rotated ? stored.width() : stored.height(),
-            reader.format() == "jpeg"};
-}
-
-// The upright cut in the file's own orientation: Qt cuts and scales first, then turns.
-QRect StoredCut(const TPictureCut& c, QImageIOHandler::Transformations t, QSize stored) {
-    QRect r(c.X, c.Y, c.W, c.H);
-    if (t == QImageIOHandler::TransformationRotate270) {
-        // Turned a quarter left: upright (x, y) came from (y, width - 1 - x) ... of the stored.
-        return {stored.width() - r.y() - r.height(), r.x(), r.height(), r.width()};
-    }
-    if (Rotated(t)) r = QRect(r.y(), stored.height() - r.x() - r.width(), r.height(), r.width());
-    if (t & QImageIOHandler::TransformationMirror) r.moveLeft(stored.width() - r.x() - r.width());
-    if (t & QImageIOHandler::TransformationFlip) r.moveTop(stored.height() - r.y() - r.height());
-    return r;
-}
-
-// Decodes what the reader was set up for; the warnings of damaged data refuse it.
-QImage Decode(QImageReader& reader, const std::string& file) {
-    TWarningCollector collector;
-    QImage image = reader.read();
-    if (image.isNull() || !collector.Warnings().empty()) throw Refused(file, Why(reader, collector.Warnings()));
-    return image;
+// The upright cut in the stored picture: the cut and the scaling come before the turn.
+QRect StoredCut(const TPictureCut& c, int orientation, int w, int h) {
+    const QPoint a = StoredPixel(orientation, c.X, c.Y, w, h);
+    const QPoint b = StoredPixel(orientation, c.X + c.W - 1, c.Y + c.H - 1, w, h);
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 } // namespace
 
-TPictureInfo PictureHeader(const std::string& file) {
-    QImageReader reader;
-    OpenReader(reader, file);
-    return HeaderOf(reader, file);
-}
+TPictureInfo PictureHeader(const std::string& file) { return TOpenPicture(file).Info(); }
 
 TPictureInfo InspectPicture(const std::string& file) {
-    QImageReader reader;
-    OpenReader(reader, file);
-    const TPictureInfo info = HeaderOf(reader, file);
-    const QSize stored = reader.size();
-    reader.setScaledSize(QSize(std::max(1, stored.width() / 8), std::max(1, stored.height() / 8)));
-    Decode(reader, file);
-    return info;
+    TOpenPicture picture(file);
+    const QSize stored = picture.Stored();
+    picture.Reader().setScaledSize(QSize(std::max(1, stored.width() / 8), std::max(1, stored.height() / 8)));
+    picture.Decode();
+    return picture.Info();
 }
 
 TPicture ReadPicture(const std::string& file, const TPictureCut& cut, std::int32_t width, std::int32_t height) {
-    QImageReader reader;
-    OpenReader(reader, file);
-    const TPictureInfo info = HeaderOf(reader, file);
-    const QSize stored = reader.size();
-    const QImageIOHandler::Transformations t = reader.transformation();
+    TOpenPicture opened(file);
+    QImageReader& reader = opened.Reader();
+    const QSize stored = opened.Stored();
+    const TPictureInfo info = opened.Info();
+    const int orientation = opened.Orientation();
     const QRect whole(0, 0, stored.width(), stored.height());
-    const QRect storedCut = StoredCut(cut, t, stored).intersected(whole);
-    const QSize size = Rotated(t) ? QSize(height, width) : QSize(width, height);
+    const QRect storedCut = StoredCut(cut, orientation, info.Width, info.Height).intersected(whole);
+    const QSize size = opened.Sideways() ? QSize(height, width) : QSize(width, height);
     if (size == storedCut.size()) {
         if (storedCut != whole) reader.setClipRect(storedCut);
     } else {
@@ -161,27 +219,30 @@ TPicture ReadPicture(const std::string& file, const TPictureCut& cut, std::int32
             QRect(qRound(storedCut.x() * kx), qRound(storedCut.y() * ky), size.width(), size.height())
                 .intersected(QRect(QPoint(0, 0), scaled)));
     }
-    QImage image = Decode(reader, file);
-    if (image.width() != width || image.height() != height)
-        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image = opened.Decode();
+    if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (image.hasAlphaChannel()) {
-        // What is transparent shows white paper.
-        QImage flat(image.size(), QImage::Format_RGB888);
+        // What is transparent shows white paper; a palette picture is made true colour first,
+        // so that no colour is dithered on the way.
+        QImage flat(image.size(), QImage::Format_RGB32);
         flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
+        QPainter(&flat).drawImage(0, 0, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         image = std::move(flat);
-    } else {
-        image = std::move(image).convertToFormat(QImage::Format_RGB888);
     }
+    image = std::move(image).convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) throw Error::OutOfMemory();
     TPicture picture;
-    picture.Width = image.width();
-    picture.Height = image.height();
+    picture.Width = width;
+    picture.Height = height;
     picture.Photographic = info.Photographic;
-    const std::size_t row = 3 * static_cast<std::size_t>(picture.Width);
-    picture.Rgb.resize(row * static_cast<std::size_t>(picture.Height));
-    for (std::int32_t y = 0; y < picture.Height; ++y)
-        std::copy_n(image.constScanLine(y), row, picture.Rgb.data() + row * static_cast<std::size_t>(y));
+    const std::size_t row = 3 * static_cast<std::size_t>(width);
+    picture.Rgb.resize(row * static_cast<std::size_t>(height));
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            const QPoint from = StoredPixel(orientation, x, y, width, height);
+            std::copy_n(image.constScanLine(from.y()) + 3 * from.x(), 3,
+                        picture.Rgb.data() + row * static_cast<std::size_t>(y) + 3 * static_cast<std::size_t>(x));
+        }
     return picture;
 }
 

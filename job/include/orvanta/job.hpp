@@ -119,9 +119,10 @@ inline constexpr int kLeastPhotoDpi = 150;
 // Reads every photo of the months firstMonth ... lastMonth through at a small scale before
 // anything is drawn: a file no reader accepts is refused (a German BadInput naming it)
 // while no file is written yet. Returns a German warning for each photo of less than
-// kLeastPhotoDpi on paper.
+// kLeastPhotoDpi on paper, where the context prints at a resolution asked for (a page
+// sized in pixels for a screen has no paper to be soft on).
 std::vector<std::string> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
-                                     int pixelsPerInch);
+                                     const TJobContext& context);
 
 // The processors this process may use: its CPU affinity, bounded by its cgroup's CPU quota.
 int UsableProcessorCount();
