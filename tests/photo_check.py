@@ -4,7 +4,7 @@
 """Photo wall calendars as a real process writes them, read back by Pillow, poppler and rsvg.
 
 Twelve generated pictures of distinct colours, each with a white mark in its upper left
-(one stored on its side with EXIF orientation 6, one a WebP): every month's page shows its own
+(a JPEG, a PNG and a WebP of them stored on their side with EXIF orientations 6 and 8): every month's page shows its own
 picture in the photo room, upright, in PNG, in the rasterised PDF and in the SVG; cover
 fills the room to its edges, contain keeps the whole picture with background around it;
 JPEG stays JPEG in the PDF, PNG stays lossless; a broken JPEG, a text file named .jpg and
@@ -79,11 +79,11 @@ def picture(colour, width, height):
     return im
 
 
-def save_on_its_side(upright, path):
-    """Stored turned a quarter left, with the EXIF orientation that turns it back."""
+def save_on_its_side(upright, path, orientation=6, **options):
+    """Stored turned a quarter left (6) or right (8), with the EXIF orientation that turns it back."""
     exif = Image.Exif()
-    exif[0x0112] = 6
-    upright.rotate(90, expand=True).save(path, quality=92, exif=exif)
+    exif[0x0112] = orientation
+    upright.rotate(90 if orientation == 6 else -90, expand=True).save(path, exif=exif.tobytes(), **options)
 
 
 def near(a, b, tolerance=24):
@@ -126,10 +126,12 @@ with tempfile.TemporaryDirectory() as tmp:
     os.mkdir(photos)
     for month in range(1, 13):
         path = os.path.join(photos, f"{month:02d}.jpg")
-        if month == 4:  # WebP, read by Debian's Qt image-format plugins
-            picture(hue(month), 1200, 900).save(os.path.join(photos, "04.webp"), lossless=True)
+        if month == 4:  # WebP, read by Debian's Qt image-format plugins, on its side
+            save_on_its_side(picture(hue(month), 1500, 2000), os.path.join(photos, "04.webp"), 8, lossless=True)
+        elif month == 6:  # a PNG on its side
+            save_on_its_side(picture(hue(month), 1500, 2000), os.path.join(photos, "06.png"), 6)
         elif month == 3:
-            save_on_its_side(picture(hue(month), 1500, 2000), path)
+            save_on_its_side(picture(hue(month), 1500, 2000), path, 6, quality=92)
         else:
             picture(hue(month), 1200, 900).save(path, quality=92)
     open(os.path.join(photos, "liesmich.txt"), "w").write("kein Bild\n")  # not a picture's name: ignored
@@ -161,8 +163,8 @@ with tempfile.TemporaryDirectory() as tmp:
                 upright_in_room("PDF", page.convert("RGB"), month)
         images = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True).stdout.splitlines()[2:]
         encodings = [line.split()[8] for line in images]
-        check("PDF: the JPEGs embedded as JPEG, the WebP lossless",
-              encodings == ["jpeg"] * 3 + ["image"] + ["jpeg"] * 8, str(encodings))
+        check("PDF: the JPEGs embedded as JPEG, the WebP and the PNG lossless",
+              encodings == ["jpeg"] * 3 + ["image", "jpeg", "image"] + ["jpeg"] * 6, str(encodings))
         widths = [int(line.split()[3]) for line in images]
         check("PDF: no picture above its own resolution", all(w <= 1200 for w in widths), str(widths))
 
@@ -198,6 +200,20 @@ with tempfile.TemporaryDirectory() as tmp:
                                 capture_output=True, text=True).stdout.splitlines()[2:]
         check("PDF: a PNG's picture stays lossless", [line.split()[8] for line in images] == ["image"],
               str(images))
+
+    # A palette PNG with a transparent entry: its colours as they are, not dithered.
+    palette = picture(hue(9), 1200, 900).convert("P", palette=Image.ADAPTIVE, colors=8)
+    palette.save(os.path.join(tmp, "palette.png"), transparency=0)
+    expected = palette.convert("RGB").getpixel((900, 700))
+    result = run(base + ["--month=9", "--photo=palette.png", "--format=png", "-o", "p"], tmp)
+    if result.returncode == 0:
+        with Image.open(os.path.join(tmp, "p", "kalender_2027-09.png")) as png:
+            x0, y0, w, h = ROOM
+            got = {png.getpixel((x, y))[:3] for x in range(x0 + w * 3 // 4, x0 + w * 3 // 4 + 8)
+                   for y in range(y0 + h * 3 // 4, y0 + h * 3 // 4 + 8)}
+            check("palette PNG: a flat colour stays that colour", got == {expected}, f"{got} for {expected}")
+    else:
+        check("palette PNG written", False, result.stderr)
 
     # Refusals: status 2, the German reason naming the file or folder, nothing written.
     def refused(name, folder_setup, args, message):

@@ -11,9 +11,11 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace orvanta;
 
@@ -126,7 +128,7 @@ QByteArray JpegWithOrientation(const QImage& image, int orientation) {
 }
 
 std::string Write(const QTemporaryDir& dir, const std::string& name, const QByteArray& bytes) {
-    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+    const std::string path = dir.path().toStdString() + "/" + name; // the name's bytes as they are
     std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
     return path;
 }
@@ -199,6 +201,52 @@ TEST(ReadPicture, RefusesWhatNoReaderTakesWholeNamingTheFileAndWhy) {
         ExpectBadInput(expected, [&] { InspectPicture(file); });
         ExpectBadInput(expected, [&] { ReadPicture(file, {0, 0, 64, 48}, 64, 48); });
     }
+    // Judged by the header before any decoding: a picture that would take the memory of
+    // a machine, other formats Qt happens to read, and what is no regular file.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Stored(1).save(&buffer, "PNG"));
+    }
+    QByteArray bomb = png; // IHDR's width and height at bytes 16 and 20
+    for (const int at : {16, 20}) bomb.replace(at, 4, QByteArray("\x00\x00\x4E\x20", 4)); // 20000
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(Stored(1)));
+    }
+    const qsizetype sof = progressive.indexOf("\xFF\xC2");
+    ASSERT_GT(sof, 0);
+    progressive.replace(sof + 5, 4, QByteArray("\x3A\x98\x3A\x98", 4)); // 15000 x 15000
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Stored(1).save(&buffer, "BMP"));
+    }
+    const Row judged[] = {
+        {"riesig.png", bomb, "es hat mehr als 250 Megapixel"},
+        {"progressiv.jpg", progressive,
+         "ein progressives JPEG dieser Größe braucht zum Lesen mehr als 160 MB; als gewöhnliches JPEG gespeichert "
+         "geht es"},
+        {"bitmap.png", bmp, "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)"},
+    };
+    for (const Row& row : judged) {
+        const std::string file = Write(dir, row.Name, row.Bytes);
+        ExpectBadInput("Bild \"" + file + "\" lässt sich nicht verwenden: " + row.Why, [&] { PictureHeader(file); });
+    }
+    const std::string fifo = dir.filePath("warteschlange.jpg").toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ExpectBadInput("Bild \"" + fifo + "\" lässt sich nicht verwenden: das ist keine gewöhnliche Datei",
+                   [&] { PictureHeader(fifo); });
+    // A name that is no UTF-8 is the file's own name still.
+    const std::string latin1 = Write(dir, "\xE4rger.jpg", JpegWithOrientation(Stored(1), 1));
+    EXPECT_EQ(InspectPicture(latin1).Width, 64);
+
     const std::string missing = dir.filePath("fehlt.jpg").toStdString();
     ExpectBadInput("Bild \"" + missing + "\" lässt sich nicht verwenden: die Datei gibt es nicht",
                    [&] { PictureHeader(missing); });

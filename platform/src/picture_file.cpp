@@ -134,6 +134,7 @@ public:
     QSize Stored() const { return stored_; }
     int Orientation() const { return header_.Orientation; }
     bool Sideways() const { return header_.Orientation >= 5; }
+    bool Palette() const { return header_.Palette; }
     TPictureInfo Info() const {
         return {Sideways() ? stored_.height() : stored_.width(), Sideways() ? stored_.width() : stored_.height(),
                 header_.Format == TPictureFormat::Jpeg};
@@ -206,7 +207,9 @@ TPicture ReadPicture(const std::string& file, const TPictureCut& cut, std::int32
     const QRect whole(0, 0, stored.width(), stored.height());
     const QRect storedCut = StoredCut(cut, orientation, info.Width, info.Height).intersected(whole);
     const QSize size = opened.Sideways() ? QSize(height, width) : QSize(width, height);
-    if (size == storedCut.size()) {
+    if (size == storedCut.size() || opened.Palette()) {
+        // Qt scales a palette picture into a palette of its own, dithered: it is scaled
+        // here instead, in true colour (such pictures are small).
         if (storedCut != whole) reader.setClipRect(storedCut);
     } else {
         // Scaled whole, then cut: a JPEG is then decoded at a fraction of its size, where a
@@ -220,7 +223,12 @@ TPicture ReadPicture(const std::string& file, const TPictureCut& cut, std::int32
                 .intersected(QRect(QPoint(0, 0), scaled)));
     }
     QImage image = opened.Decode();
-    if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != size) {
+        if (image.format() == QImage::Format_Indexed8)
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32);
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (image.hasAlphaChannel()) {
         // What is transparent shows white paper; a palette picture is made true colour first,
         // so that no colour is dithered on the way.

@@ -94,8 +94,9 @@ void ReadPng(int fd, TPictureHeader& h) {
         const std::uint32_t length = Big(head, 0, 4);
         const std::string_view type = std::string_view(head).substr(4, 4);
         if (type == "IHDR") {
-            const std::string ihdr = Read(fd, at + 8, 8);
-            if (ihdr.size() < 8) return;
+            const std::string ihdr = Read(fd, at + 8, 10);
+            if (ihdr.size() < 10) return;
+            h.Palette = ihdr[9] == 3;
             h.Width = static_cast<std::int32_t>(std::min<std::uint32_t>(Big(ihdr, 0, 4), 0x7FFFFFFF));
             h.Height = static_cast<std::int32_t>(std::min<std::uint32_t>(Big(ihdr, 4, 4), 0x7FFFFFFF));
         } else if (type == "eXIf") {

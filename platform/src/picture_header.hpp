@@ -17,6 +17,7 @@ struct TPictureHeader {
     std::int32_t Width = 0, Height = 0; // as stored; 0 where the header did not say
     int Orientation = 1;                // EXIF: 1 upright ... 8
     bool Progressive = false;
+    bool Palette = false;               // a PNG of indexed colours
     std::uint64_t CoefficientBytes = 0; // a progressive JPEG's coefficients, as the decoder keeps them
 };
 
