@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orvanta {
 
@@ -189,18 +191,34 @@ constexpr std::int64_t kLastPdfSecond = 253402300799;
 
 } // namespace
 
-std::string FixUpPdf(std::string_view qtBytes, std::span<const TRenderedPage> pages, const TPdfSettings& settings) {
+namespace {
+
+// What the fix-up needs of a page: its exact size. A document keeps these, not its pages.
+struct TPageSize {
+    std::int32_t Width, Height;
+    int PixelsPerInch;
+};
+
+std::string FixUp(std::string_view qtBytes, std::span<const TPageSize> pages, const TPdfSettings& settings) {
     const QByteArray bytes(qtBytes.data(), static_cast<qsizetype>(qtBytes.size()));
     TFixUps fixUps(bytes);
     fixUps.Replace(0, "/CreationDate (", ')', QByteArray::fromStdString(PdfDate(settings.CreationTime.value_or(0))));
     qsizetype from = 0;
-    for (const TRenderedPage& rendered : pages) {
-        const TResolvedPage& page = *rendered.Page;
+    for (const TPageSize& page : pages) {
         const QByteArray box =
-            Points(page.Breite * 72.0 / page.PixelsPerInch) + " " + Points(page.Hoehe * 72.0 / page.PixelsPerInch);
+            Points(page.Width * 72.0 / page.PixelsPerInch) + " " + Points(page.Height * 72.0 / page.PixelsPerInch);
         from = fixUps.Replace(from, "/MediaBox [0 0 ", ']', box);
     }
     return fixUps.Applied().toStdString();
+}
+
+} // namespace
+
+std::string FixUpPdf(std::string_view qtBytes, std::span<const TRenderedPage> pages, const TPdfSettings& settings) {
+    std::vector<TPageSize> sizes;
+    for (const TRenderedPage& rendered : pages)
+        sizes.push_back({rendered.Page->Breite, rendered.Page->Hoehe, rendered.Page->PixelsPerInch});
+    return FixUp(qtBytes, sizes, settings);
 }
 
 std::string PdfDate(std::int64_t secondsSince1970) {
@@ -228,41 +246,77 @@ void TPdfEncoder::CheckSize(std::int32_t width, std::int32_t height, int pixelsP
     CheckPdfPageSize(width, height, pixelsPerInch);
 }
 
+namespace {
+
+// Qt's writer and its painter stay open between pages: Qt writes each page's objects, its
+// images included, to the buffer as it goes, so the buffer holds the compressed document
+// and nothing holds the pages.
+class TPdfDocumentWriter final : public TDocumentWriter {
+public:
+    TPdfDocumentWriter(std::size_t pageCount, const TPdfSettings& settings)
+        : pageCount_(pageCount), settings_(settings) {
+        if (pageCount == 0) throw std::logic_error("a PDF document needs a page");
+    }
+
+    void AddPage(const TResolvedPage& page) override {
+        if (sizes_.size() == pageCount_) throw std::logic_error("more pages than the PDF document was started for");
+        CheckPdfPageSize(page.Breite, page.Hoehe, page.PixelsPerInch);
+        const bool first = sizes_.empty();
+        if (first) {
+            buffer_.open(QIODevice::WriteOnly);
+            writer_ = std::make_unique<QPdfWriter>(&buffer_);
+            writer_->setCreator(QStringLiteral("Orvanta"));
+            writer_->setTitle(Text(pageCount_ == 1 ? page.MonthName + " " + std::to_string(page.Jahr)
+                                                   : std::to_string(page.Jahr)));
+            writer_->setResolution(page.PixelsPerInch);
+        }
+        const QPageSize size(QSizeF(page.Breite * 72.0 / page.PixelsPerInch, page.Hoehe * 72.0 / page.PixelsPerInch),
+                             QPageSize::Point, QString(), QPageSize::ExactMatch);
+        writer_->setPageSize(size);
+        writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+        if (first) {
+            if (!painter_.begin(writer_.get())) throw std::runtime_error("Qt's PDF writer does not start");
+        } else if (!writer_->newPage()) {
+            throw std::runtime_error("Qt's PDF writer does not start a new page");
+        }
+        sizes_.push_back({page.Breite, page.Hoehe, page.PixelsPerInch});
+        DrawPage(painter_, page);
+    }
+
+    void Finish(TByteSink& sink) override {
+        if (sizes_.size() != pageCount_) throw std::logic_error("the PDF document misses pages");
+        painter_.end();
+        writer_.reset(); // Qt's writer writes the document's end when it goes
+        const QByteArray& data = buffer_.data();
+        const std::string bytes =
+            FixUp({data.constData(), static_cast<std::size_t>(data.size())}, sizes_, settings_);
+        sink.Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    }
+
+private:
+    const std::size_t pageCount_;
+    const TPdfSettings settings_;
+    std::vector<TPageSize> sizes_;
+    QBuffer buffer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_; // last: ends before the writer and the buffer go
+};
+
+} // namespace
+
+std::unique_ptr<TDocumentWriter> TPdfEncoder::StartDocument(std::size_t pageCount) const {
+    return std::make_unique<TPdfDocumentWriter>(pageCount, settings_);
+}
+
 void TPdfEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const {
     if (pages.empty()) throw std::logic_error("a PDF document needs a page");
     for (const TRenderedPage& p : pages) {
         if (p.Page == nullptr) throw std::logic_error("the PDF encoder needs laid-out pages");
         CheckPdfPageSize(p.Page->Breite, p.Page->Hoehe, p.Page->PixelsPerInch);
     }
-    const TResolvedPage& first = *pages[0].Page;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setCreator(QStringLiteral("Orvanta"));
-        writer.setTitle(
-            Text(pages.size() == 1 ? first.MonthName + " " + std::to_string(first.Jahr) : std::to_string(first.Jahr)));
-        writer.setResolution(first.PixelsPerInch);
-        QPainter painter;
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            const TResolvedPage& page = *pages[i].Page;
-            const QPageSize size(
-                QSizeF(page.Breite * 72.0 / page.PixelsPerInch, page.Hoehe * 72.0 / page.PixelsPerInch),
-                QPageSize::Point, QString(), QPageSize::ExactMatch);
-            writer.setPageSize(size);
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            if (i == 0) {
-                if (!painter.begin(&writer)) throw std::runtime_error("Qt's PDF writer does not start");
-            } else {
-                writer.newPage();
-            }
-            DrawPage(painter, page);
-        }
-        painter.end();
-    }
-    const std::string bytes =
-        FixUpPdf({buffer.data().constData(), static_cast<std::size_t>(buffer.data().size())}, pages, settings_);
-    sink.Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    const std::unique_ptr<TDocumentWriter> document = StartDocument(pages.size());
+    for (const TRenderedPage& p : pages) document->AddPage(*p.Page);
+    document->Finish(sink);
 }
 
 } // namespace orvanta
