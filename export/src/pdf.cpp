@@ -133,7 +133,10 @@ public:
         return stop;
     }
 
-    QByteArray Applied() {
+    // Writes the fixed-up file to the sink, in pieces: a document of photos is large, and a
+    // second copy of it would double what the year holds at its end. Everything that can
+    // fail is found before the first byte goes out.
+    void WriteTo(TByteSink& sink) {
         std::sort(edits_.begin(), edits_.end(), [](const TEdit& a, const TEdit& b) { return a.At < b.At; });
         const auto moved = [&](qsizetype offset) {
             for (const TEdit& e : edits_)
@@ -145,34 +148,37 @@ public:
         const qsizetype xref = startxref < 0 ? -1 : NumberAt(bytes_, startxref + 10);
         qsizetype afterCount = 0;
         const qsizetype count =
-            xref < 0 || !bytes_.mid(xref).startsWith("xref\n0 ") ? -1 : NumberAt(bytes_, xref + 7, &afterCount);
+            xref < 0 || !bytes_.mid(xref, 7).startsWith("xref\n0 ") ? -1 : NumberAt(bytes_, xref + 7, &afterCount);
         if (count < 0 || afterCount + 1 + 20 * count > startxref || edits_.empty() || edits_.back().At > xref)
             throw FixUpFailed("die Querverweistabelle ist nicht, wie Qt sie schreibt");
         while (afterCount < bytes_.size() && (bytes_[afterCount] == ' ' || bytes_[afterCount] == '\r')) ++afterCount;
         const qsizetype entries = afterCount + 1;
 
-        QByteArray out;
-        out.reserve(bytes_.size() + 64);
-        qsizetype copied = 0;
-        for (const TEdit& e : edits_) {
-            out += bytes_.mid(copied, e.At - copied);
-            out += e.Value;
-            copied = e.At + e.Length;
-        }
-        out += bytes_.mid(copied, startxref + 10 - copied);
-        const qsizetype shift = out.size() - (startxref + 10);
+        // The table up to the number after "startxref", with every offset moved.
+        QByteArray table = bytes_.mid(xref, startxref + 10 - xref);
         for (qsizetype i = 0; i < count; ++i) {
-            const qsizetype entry = entries + 20 * i + shift;
-            if (out[entry + 17] != 'n') continue; // the free entry
-            const qsizetype offset = NumberAt(out, entry);
+            const qsizetype entry = entries - xref + 20 * i;
+            if (table[entry + 17] != 'n') continue; // the free entry
+            const qsizetype offset = NumberAt(table, entry);
             if (offset < 0) throw FixUpFailed("ein Eintrag der Querverweistabelle ist keine Zahl");
-            out.replace(entry, 10, Digits(moved(offset), 10));
+            table.replace(entry, 10, Digits(moved(offset), 10));
         }
         qsizetype xrefEnd = 0;
         NumberAt(bytes_, startxref + 10, &xrefEnd);
-        out += QByteArray::number(moved(xref));
-        out += bytes_.mid(xrefEnd);
-        return out;
+        table += QByteArray::number(moved(xref));
+
+        const auto write = [&](const char* data, qsizetype size) {
+            sink.Write({reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)});
+        };
+        qsizetype copied = 0;
+        for (const TEdit& e : edits_) {
+            write(bytes_.constData() + copied, e.At - copied);
+            write(e.Value.constData(), e.Value.size());
+            copied = e.At + e.Length;
+        }
+        write(bytes_.constData() + copied, xref - copied);
+        write(table.constData(), table.size());
+        write(bytes_.constData() + xrefEnd, bytes_.size() - xrefEnd);
     }
 
 private:
@@ -199,9 +205,9 @@ struct TPageSize {
     int PixelsPerInch;
 };
 
-std::string FixUp(std::string_view qtBytes, std::span<const TPageSize> pages, const TPdfSettings& settings) {
-    const QByteArray bytes(qtBytes.data(), static_cast<qsizetype>(qtBytes.size()));
-    TFixUps fixUps(bytes);
+void FixUp(const QByteArray& qtBytes, std::span<const TPageSize> pages, const TPdfSettings& settings,
+           TByteSink& sink) {
+    TFixUps fixUps(qtBytes);
     fixUps.Replace(0, "/CreationDate (", ')', QByteArray::fromStdString(PdfDate(settings.CreationTime.value_or(0))));
     qsizetype from = 0;
     for (const TPageSize& page : pages) {
@@ -209,7 +215,7 @@ std::string FixUp(std::string_view qtBytes, std::span<const TPageSize> pages, co
             Points(page.Width * 72.0 / page.PixelsPerInch) + " " + Points(page.Height * 72.0 / page.PixelsPerInch);
         from = fixUps.Replace(from, "/MediaBox [0 0 ", ']', box);
     }
-    return fixUps.Applied().toStdString();
+    fixUps.WriteTo(sink);
 }
 
 } // namespace
@@ -218,7 +224,12 @@ std::string FixUpPdf(std::string_view qtBytes, std::span<const TRenderedPage> pa
     std::vector<TPageSize> sizes;
     for (const TRenderedPage& rendered : pages)
         sizes.push_back({rendered.Page->Breite, rendered.Page->Hoehe, rendered.Page->PixelsPerInch});
-    return FixUp(qtBytes, sizes, settings);
+    struct TCollect final : TByteSink {
+        std::string Bytes;
+        void Write(std::span<const std::uint8_t> bytes) override { Bytes.append(bytes.begin(), bytes.end()); }
+    } out;
+    FixUp(QByteArray(qtBytes.data(), static_cast<qsizetype>(qtBytes.size())), sizes, settings, out);
+    return std::move(out.Bytes);
 }
 
 std::string PdfDate(std::int64_t secondsSince1970) {
@@ -287,10 +298,7 @@ public:
         if (sizes_.size() != pageCount_) throw std::logic_error("the PDF document misses pages");
         painter_.end();
         writer_.reset(); // Qt's writer writes the document's end when it goes
-        const QByteArray& data = buffer_.data();
-        const std::string bytes =
-            FixUp({data.constData(), static_cast<std::size_t>(data.size())}, sizes_, settings_);
-        sink.Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        FixUp(buffer_.data(), sizes_, settings_, sink);
     }
 
 private:
