@@ -205,8 +205,7 @@ struct TPageSize {
     int PixelsPerInch;
 };
 
-void FixUp(const QByteArray& qtBytes, std::span<const TPageSize> pages, const TPdfSettings& settings,
-           TByteSink& sink) {
+void FixUp(const QByteArray& qtBytes, std::span<const TPageSize> pages, const TPdfSettings& settings, TByteSink& sink) {
     TFixUps fixUps(qtBytes);
     fixUps.Replace(0, "/CreationDate (", ')', QByteArray::fromStdString(PdfDate(settings.CreationTime.value_or(0))));
     qsizetype from = 0;
@@ -277,8 +276,8 @@ public:
             buffer_.open(QIODevice::WriteOnly);
             writer_ = std::make_unique<QPdfWriter>(&buffer_);
             writer_->setCreator(QStringLiteral("Orvanta"));
-            writer_->setTitle(Text(pageCount_ == 1 ? page.MonthName + " " + std::to_string(page.Jahr)
-                                                   : std::to_string(page.Jahr)));
+            writer_->setTitle(
+                Text(pageCount_ == 1 ? page.MonthName + " " + std::to_string(page.Jahr) : std::to_string(page.Jahr)));
             writer_->setResolution(page.PixelsPerInch);
         }
         const QPageSize size(QSizeF(page.Breite * 72.0 / page.PixelsPerInch, page.Hoehe * 72.0 / page.PixelsPerInch),
