@@ -234,7 +234,8 @@ private:
     std::int32_t first_; // 1 where the year page leads the documents
     std::vector<std::unique_ptr<TAtomicFile>> documents_;
     std::vector<std::unique_ptr<TDocumentWriter>> writers_; // one a document, in its order
-    std::vector<TResolvedPage> pages_; // the months made, until they are in the documents
+    // The months made, until they are in the documents.
+    std::vector<TResolvedPage> pages_;
 };
 
 // The one year loop: months in order, each made by `make` (on this thread or a worker's),
