@@ -8,13 +8,59 @@
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <QImage>
 
+#include <array>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <thread>
 
 using namespace orvanta;
 using orvanta::testing::TTestFolder;
 namespace fs = std::filesystem;
+
+// The blocks of at least gLargeFrom bytes that operator new handed out and that are not
+// deleted yet: a picture's pixels are one such block. Off (never counted) unless a test
+// sets gLargeFrom; a fixed table, since the counting itself must not allocate.
+namespace {
+std::atomic<std::size_t> gLargeFrom{~std::size_t{0}};
+std::atomic<int> gLargeLive{0};
+std::mutex gLargeMutex;
+std::array<void*, 256> gLargeBlocks{};
+} // namespace
+
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    if (size >= gLargeFrom.load()) {
+        const std::lock_guard lock(gLargeMutex);
+        for (void*& slot : gLargeBlocks)
+            if (slot == nullptr) {
+                slot = p;
+                ++gLargeLive;
+                break;
+            }
+    }
+    return p;
+}
+
+void operator delete(void* p) noexcept {
+    if (p != nullptr && gLargeLive.load() > 0) {
+        const std::lock_guard lock(gLargeMutex);
+        for (void*& slot : gLargeBlocks)
+            if (slot == p) {
+                slot = nullptr;
+                --gLargeLive;
+                break;
+            }
+    }
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -208,6 +254,60 @@ TEST(YearJob, TheYearPageFirstThenTheMonthsInOrder) {
             EXPECT_EQ(folder.Names(),
                       (std::vector<std::string>{"jahr_2017-2018_uebersicht.pdf", "jahr_2017-2018_uebersicht.png"}));
         }
+    }
+}
+
+// A year's PDF of photo pages holds a month's page, and its picture, only until the page is
+// in the document: when month m is saved, the pictures of the months before are gone, and
+// no more are held than the months in flight (a worker runs at most 2 * jobs months ahead).
+// Held until December, month 12 would find eleven pictures held besides its own.
+TEST(YearJob, APhotoPageIsLetGoOnceItIsInTheDocument) {
+    const TTestFolder pictures("orvanta-job", TestName() + "pictures");
+    QImage image(900, 700, QImage::Format_RGB32);
+    image.fill(qRgb(40, 120, 200));
+    const std::string photo = (pictures.Path() / "photo.png").string();
+    ASSERT_TRUE(image.save(QString::fromStdString(photo), "PNG"));
+    TPageRequest r;
+    r.Kind = TLayoutKind::Wall;
+    r.Jahr = 2027;
+    r.Breite = 800;
+    r.Hoehe = 1100;
+    r.Wall.Photos = TPhotoSettings{};
+    r.Wall.Photos->Files.fill(photo);
+    TJobContext context;
+    context.Formats = {TOutputFormat::Pdf};
+    r.Monat = 1;
+    const std::size_t pictureBytes = MonthPhoto(r, context.Render.PixelsPerInch)->Picture->Rgb.size();
+    ASSERT_GT(pictureBytes, 1'000'000u);
+
+    struct TCase {
+        int jobs;
+        int mostWaiting, mostSaving; // pictures held at most, waiting for a month and saving one
+    };
+    for (const TCase& c : {TCase{1, 0, 1}, TCase{2, 4, 4}}) {
+        SCOPED_TRACE(c.jobs);
+        const TTestFolder folder("orvanta-job", TestName() + std::to_string(c.jobs));
+        std::vector<int> waiting, saving;
+        TYearObserver observer;
+        observer.MonthStarting = [&](std::int32_t) { waiting.push_back(gLargeLive.load()); };
+        observer.Cancelled = [&] {
+            saving.push_back(gLargeLive.load());
+            return false;
+        };
+        gLargeFrom = pictureBytes / 2;
+        RunParallelYearJob(r, context, orvanta::testing::Fonts(), c.jobs, TOutputDirectory(folder.Path().string()),
+                           observer);
+        gLargeFrom = ~std::size_t{0};
+        ASSERT_EQ(waiting.size(), 12u);
+        ASSERT_EQ(saving.size(), 12u);
+        for (std::size_t m = 0; m < 12; ++m) {
+            SCOPED_TRACE(m + 1);
+            EXPECT_LE(waiting[m], c.mostWaiting);
+            EXPECT_GE(saving[m], 1); // the month being saved: the count sees its picture
+            EXPECT_LE(saving[m], c.mostSaving);
+        }
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"jahr_2027.pdf"});
+        EXPECT_GT(fs::file_size(folder / "jahr_2027.pdf"), 0u);
     }
 }
 

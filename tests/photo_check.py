@@ -10,7 +10,8 @@ fills the room to its edges, contain keeps the whole picture with background aro
 JPEG stays JPEG in the PDF, PNG stays lossless; a broken JPEG, a text file named .jpg and
 a folder with too few pictures are refused with status 2 and nothing written; a picture
 of too little resolution is warned about; a year of large photos stays below 30 MB as a
-PDF, and a 50-megapixel JPEG costs the job no more than its scaled copy and 100 MB.
+PDF and holds a few of its pages at a time, not the year; a 50-megapixel JPEG costs the
+job no more than its scaled copy and 100 MB.
 
     photo_check.py ORVANTA_CLI
 Exit 77 where a reader is missing.
@@ -264,11 +265,19 @@ with tempfile.TemporaryDirectory() as tmp:
         grain = Image.effect_noise((4000, 3000), 24).convert("RGB")
         Image.blend(Image.blend(base_image, tint, 0.6), grain, 0.15).save(os.path.join(big, f"{month:02d}.jpg"),
                                                                           quality=90)
-    result = run(["--layout=wall", "--paper=A4", "-y", "2027", "--whole-year", "--photos=gross", "--format=pdf",
-                  "-o", "druck"], tmp)
-    size = os.path.getsize(os.path.join(tmp, "druck", "jahr_2027.pdf")) if result.returncode == 0 else 0
-    check("A4 300 dpi photo year as PDF below 30 MB", 0 < size < 30 * 2**20, f"{size} bytes, {result.stderr}")
-    print(f"      photo year: {size / 2**20:.1f} MiB")
+    # Each page goes into the document as soon as it is made: the year holds a page or two
+    # and the document, not twelve scaled pictures (held to December, it took 12 of them).
+    year = ["--layout=wall", "--paper=A4", "-y", "2027", "--whole-year", "--format=pdf", "--jobs=1"]
+    status_year, year_peak = peak_kib(year + ["--photos=gross", "-o", "druck"], tmp)
+    status_plain_year, plain_year_peak = peak_kib(year + ["-o", "druck-ohne"], tmp)
+    size = os.path.getsize(os.path.join(tmp, "druck", "jahr_2027.pdf")) if status_year == 0 else 0
+    check("A4 300 dpi photo year as PDF below 30 MB", 0 < size < 30 * 2**20, f"{size} bytes, status {status_year}")
+    scaled_kib = 2244 * 1636 * 3 // 1024
+    check("photo year PDF: peak within the plain year's, the document and 8 scaled pictures",
+          status_plain_year == 0 and year_peak - plain_year_peak <= size // 1024 + 8 * scaled_kib,
+          f"{plain_year_peak} KiB without photos, {year_peak} KiB with")
+    print(f"      photo year: {size / 2**20:.1f} MiB, peak {year_peak // 1024} MiB "
+          f"(without photos {plain_year_peak // 1024} MiB)")
 
     # A 50-megapixel JPEG: decoded scaled, never whole.
     huge = os.path.join(tmp, "riesig.jpg")

@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orvanta {
 
@@ -131,7 +133,10 @@ public:
         return stop;
     }
 
-    QByteArray Applied() {
+    // Writes the fixed-up file to the sink, in pieces: a document of photos is large, and a
+    // second copy of it would double what the year holds at its end. Everything that can
+    // fail is found before the first byte goes out.
+    void WriteTo(TByteSink& sink) {
         std::sort(edits_.begin(), edits_.end(), [](const TEdit& a, const TEdit& b) { return a.At < b.At; });
         const auto moved = [&](qsizetype offset) {
             for (const TEdit& e : edits_)
@@ -143,34 +148,37 @@ public:
         const qsizetype xref = startxref < 0 ? -1 : NumberAt(bytes_, startxref + 10);
         qsizetype afterCount = 0;
         const qsizetype count =
-            xref < 0 || !bytes_.mid(xref).startsWith("xref\n0 ") ? -1 : NumberAt(bytes_, xref + 7, &afterCount);
+            xref < 0 || !bytes_.mid(xref, 7).startsWith("xref\n0 ") ? -1 : NumberAt(bytes_, xref + 7, &afterCount);
         if (count < 0 || afterCount + 1 + 20 * count > startxref || edits_.empty() || edits_.back().At > xref)
             throw FixUpFailed("die Querverweistabelle ist nicht, wie Qt sie schreibt");
         while (afterCount < bytes_.size() && (bytes_[afterCount] == ' ' || bytes_[afterCount] == '\r')) ++afterCount;
         const qsizetype entries = afterCount + 1;
 
-        QByteArray out;
-        out.reserve(bytes_.size() + 64);
-        qsizetype copied = 0;
-        for (const TEdit& e : edits_) {
-            out += bytes_.mid(copied, e.At - copied);
-            out += e.Value;
-            copied = e.At + e.Length;
-        }
-        out += bytes_.mid(copied, startxref + 10 - copied);
-        const qsizetype shift = out.size() - (startxref + 10);
+        // The table up to the number after "startxref", with every offset moved.
+        QByteArray table = bytes_.mid(xref, startxref + 10 - xref);
         for (qsizetype i = 0; i < count; ++i) {
-            const qsizetype entry = entries + 20 * i + shift;
-            if (out[entry + 17] != 'n') continue; // the free entry
-            const qsizetype offset = NumberAt(out, entry);
+            const qsizetype entry = entries - xref + 20 * i;
+            if (table[entry + 17] != 'n') continue; // the free entry
+            const qsizetype offset = NumberAt(table, entry);
             if (offset < 0) throw FixUpFailed("ein Eintrag der Querverweistabelle ist keine Zahl");
-            out.replace(entry, 10, Digits(moved(offset), 10));
+            table.replace(entry, 10, Digits(moved(offset), 10));
         }
         qsizetype xrefEnd = 0;
         NumberAt(bytes_, startxref + 10, &xrefEnd);
-        out += QByteArray::number(moved(xref));
-        out += bytes_.mid(xrefEnd);
-        return out;
+        table += QByteArray::number(moved(xref));
+
+        const auto write = [&](const char* data, qsizetype size) {
+            sink.Write({reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)});
+        };
+        qsizetype copied = 0;
+        for (const TEdit& e : edits_) {
+            write(bytes_.constData() + copied, e.At - copied);
+            write(e.Value.constData(), e.Value.size());
+            copied = e.At + e.Length;
+        }
+        write(bytes_.constData() + copied, xref - copied);
+        write(table.constData(), table.size());
+        write(bytes_.constData() + xrefEnd, bytes_.size() - xrefEnd);
     }
 
 private:
@@ -189,18 +197,38 @@ constexpr std::int64_t kLastPdfSecond = 253402300799;
 
 } // namespace
 
-std::string FixUpPdf(std::string_view qtBytes, std::span<const TRenderedPage> pages, const TPdfSettings& settings) {
-    const QByteArray bytes(qtBytes.data(), static_cast<qsizetype>(qtBytes.size()));
-    TFixUps fixUps(bytes);
+namespace {
+
+// What the fix-up needs of a page: its exact size. A document keeps these, not its pages.
+struct TPageSize {
+    std::int32_t Width, Height;
+    int PixelsPerInch;
+};
+
+void FixUp(const QByteArray& qtBytes, std::span<const TPageSize> pages, const TPdfSettings& settings, TByteSink& sink) {
+    TFixUps fixUps(qtBytes);
     fixUps.Replace(0, "/CreationDate (", ')', QByteArray::fromStdString(PdfDate(settings.CreationTime.value_or(0))));
     qsizetype from = 0;
-    for (const TRenderedPage& rendered : pages) {
-        const TResolvedPage& page = *rendered.Page;
+    for (const TPageSize& page : pages) {
         const QByteArray box =
-            Points(page.Breite * 72.0 / page.PixelsPerInch) + " " + Points(page.Hoehe * 72.0 / page.PixelsPerInch);
+            Points(page.Width * 72.0 / page.PixelsPerInch) + " " + Points(page.Height * 72.0 / page.PixelsPerInch);
         from = fixUps.Replace(from, "/MediaBox [0 0 ", ']', box);
     }
-    return fixUps.Applied().toStdString();
+    fixUps.WriteTo(sink);
+}
+
+} // namespace
+
+std::string FixUpPdf(std::string_view qtBytes, std::span<const TRenderedPage> pages, const TPdfSettings& settings) {
+    std::vector<TPageSize> sizes;
+    for (const TRenderedPage& rendered : pages)
+        sizes.push_back({rendered.Page->Breite, rendered.Page->Hoehe, rendered.Page->PixelsPerInch});
+    struct TCollect final : TByteSink {
+        std::string Bytes;
+        void Write(std::span<const std::uint8_t> bytes) override { Bytes.append(bytes.begin(), bytes.end()); }
+    } out;
+    FixUp(QByteArray(qtBytes.data(), static_cast<qsizetype>(qtBytes.size())), sizes, settings, out);
+    return std::move(out.Bytes);
 }
 
 std::string PdfDate(std::int64_t secondsSince1970) {
@@ -228,41 +256,74 @@ void TPdfEncoder::CheckSize(std::int32_t width, std::int32_t height, int pixelsP
     CheckPdfPageSize(width, height, pixelsPerInch);
 }
 
+namespace {
+
+// Qt's writer and its painter stay open between pages: Qt writes each page's objects, its
+// images included, to the buffer as it goes, so the buffer holds the compressed document
+// and nothing holds the pages.
+class TPdfDocumentWriter final : public TDocumentWriter {
+public:
+    TPdfDocumentWriter(std::size_t pageCount, const TPdfSettings& settings)
+        : pageCount_(pageCount), settings_(settings) {
+        if (pageCount == 0) throw std::logic_error("a PDF document needs a page");
+    }
+
+    void AddPage(const TResolvedPage& page) override {
+        if (sizes_.size() == pageCount_) throw std::logic_error("more pages than the PDF document was started for");
+        CheckPdfPageSize(page.Breite, page.Hoehe, page.PixelsPerInch);
+        const bool first = sizes_.empty();
+        if (first) {
+            buffer_.open(QIODevice::WriteOnly);
+            writer_ = std::make_unique<QPdfWriter>(&buffer_);
+            writer_->setCreator(QStringLiteral("Orvanta"));
+            writer_->setTitle(
+                Text(pageCount_ == 1 ? page.MonthName + " " + std::to_string(page.Jahr) : std::to_string(page.Jahr)));
+            writer_->setResolution(page.PixelsPerInch);
+        }
+        const QPageSize size(QSizeF(page.Breite * 72.0 / page.PixelsPerInch, page.Hoehe * 72.0 / page.PixelsPerInch),
+                             QPageSize::Point, QString(), QPageSize::ExactMatch);
+        writer_->setPageSize(size);
+        writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+        if (first) {
+            if (!painter_.begin(writer_.get())) throw std::runtime_error("Qt's PDF writer does not start");
+        } else if (!writer_->newPage()) {
+            throw std::runtime_error("Qt's PDF writer does not start a new page");
+        }
+        sizes_.push_back({page.Breite, page.Hoehe, page.PixelsPerInch});
+        DrawPage(painter_, page);
+    }
+
+    void Finish(TByteSink& sink) override {
+        if (sizes_.size() != pageCount_) throw std::logic_error("the PDF document misses pages");
+        painter_.end();
+        writer_.reset(); // Qt's writer writes the document's end when it goes
+        FixUp(buffer_.data(), sizes_, settings_, sink);
+    }
+
+private:
+    const std::size_t pageCount_;
+    const TPdfSettings settings_;
+    std::vector<TPageSize> sizes_;
+    QBuffer buffer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_; // last: ends before the writer and the buffer go
+};
+
+} // namespace
+
+std::unique_ptr<TDocumentWriter> TPdfEncoder::StartDocument(std::size_t pageCount) const {
+    return std::make_unique<TPdfDocumentWriter>(pageCount, settings_);
+}
+
 void TPdfEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const {
     if (pages.empty()) throw std::logic_error("a PDF document needs a page");
     for (const TRenderedPage& p : pages) {
         if (p.Page == nullptr) throw std::logic_error("the PDF encoder needs laid-out pages");
         CheckPdfPageSize(p.Page->Breite, p.Page->Hoehe, p.Page->PixelsPerInch);
     }
-    const TResolvedPage& first = *pages[0].Page;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setCreator(QStringLiteral("Orvanta"));
-        writer.setTitle(
-            Text(pages.size() == 1 ? first.MonthName + " " + std::to_string(first.Jahr) : std::to_string(first.Jahr)));
-        writer.setResolution(first.PixelsPerInch);
-        QPainter painter;
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            const TResolvedPage& page = *pages[i].Page;
-            const QPageSize size(
-                QSizeF(page.Breite * 72.0 / page.PixelsPerInch, page.Hoehe * 72.0 / page.PixelsPerInch),
-                QPageSize::Point, QString(), QPageSize::ExactMatch);
-            writer.setPageSize(size);
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            if (i == 0) {
-                if (!painter.begin(&writer)) throw std::runtime_error("Qt's PDF writer does not start");
-            } else {
-                writer.newPage();
-            }
-            DrawPage(painter, page);
-        }
-        painter.end();
-    }
-    const std::string bytes =
-        FixUpPdf({buffer.data().constData(), static_cast<std::size_t>(buffer.data().size())}, pages, settings_);
-    sink.Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    const std::unique_ptr<TDocumentWriter> document = StartDocument(pages.size());
+    for (const TRenderedPage& p : pages) document->AddPage(*p.Page);
+    document->Finish(sink);
 }
 
 } // namespace orvanta

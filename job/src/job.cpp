@@ -186,6 +186,8 @@ void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& s
 // documents. A document's target is checked (and its temporary made) before the first
 // month is drawn, so that a folder in its place does not cost a year of drawing. The year
 // on one page, where asked for, is a file in every format and the documents' first page.
+// A page goes into the documents as soon as its month is saved, and with it its picture:
+// only the months in flight are held, not the year.
 class TYearFiles {
 public:
     TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir, bool yearPage)
@@ -200,6 +202,7 @@ public:
             if (e->NeedsPixels()) throw std::logic_error("a document keeps laid-out pages, not pixels");
             plan_.Documents.push_back(e.get());
             documents_.push_back(OpenFile(dir, YearFileName(year, e->Extension())));
+            writers_.push_back(e->StartDocument(static_cast<std::size_t>(12 + first_)));
         }
         if (!plan_.Documents.empty()) pages_.resize(static_cast<std::size_t>(12 + first_));
     }
@@ -209,11 +212,16 @@ public:
     TResolvedPage& PageOf(std::int32_t month, TResolvedPage& scratch) {
         return pages_.empty() ? scratch : pages_[static_cast<std::size_t>(month - 1 + first_)];
     }
+    // Month m's page (0: the year page), saved in order, drawn into the documents and let go.
+    void AddToDocuments(std::int32_t month) {
+        if (pages_.empty()) return;
+        TResolvedPage& page = pages_[static_cast<std::size_t>(month - 1 + first_)];
+        for (const auto& writer : writers_) writer->AddPage(page);
+        page = TResolvedPage{};
+    }
     void SaveDocuments(const TYearObserver& observer) {
-        std::vector<TRenderedPage> rendered;
-        for (const TResolvedPage& p : pages_) rendered.push_back({&p, std::nullopt});
         for (std::size_t i = 0; i < documents_.size(); ++i) {
-            plan_.Documents[i]->Encode(rendered, documents_[i]->Sink());
+            writers_[i]->Finish(documents_[i]->Sink());
             documents_[i]->Commit();
             if (observer.MonthSaved) observer.MonthSaved(0, documents_[i]->Name());
         }
@@ -225,6 +233,8 @@ private:
     TMonthPlan yearPagePlan_;
     std::int32_t first_; // 1 where the year page leads the documents
     std::vector<std::unique_ptr<TAtomicFile>> documents_;
+    std::vector<std::unique_ptr<TDocumentWriter>> writers_; // one a document, in its order
+    // The months made, until they are in the documents.
     std::vector<TResolvedPage> pages_;
 };
 
@@ -242,6 +252,7 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
                 if (observer.MonthSaved) observer.MonthSaved(month, name);
             },
             observer.LeftOut);
+        files.AddToDocuments(month);
     }
     files.SaveDocuments(observer);
 }
@@ -260,6 +271,7 @@ bool SaveYearPage(const TPageRequest& yearPage, TYearFiles& files, TTextMeasurer
             if (observer.MonthSaved) observer.MonthSaved(0, name);
         },
         observer.LeftOut);
+    files.AddToDocuments(0);
     return true;
 }
 

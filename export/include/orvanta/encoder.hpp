@@ -7,9 +7,12 @@
 #include "orvanta/layout.hpp"
 #include "orvanta/surface.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 namespace orvanta {
@@ -26,6 +29,17 @@ struct TRenderedPage {
     std::optional<TPixelView> Pixels;
 };
 
+// A document written page by page, so that a page (and its picture) can go as soon as it
+// is in the document instead of waiting for the last one.
+class TDocumentWriter {
+public:
+    virtual ~TDocumentWriter() = default;
+    // The next page, drawn now; raises the format's error for a page it cannot hold.
+    virtual void AddPage(const TResolvedPage& page) = 0;
+    // The whole document to the sink, once every announced page is added.
+    virtual void Finish(TByteSink& sink) = 0;
+};
+
 class TPageEncoder {
 public:
     virtual ~TPageEncoder() = default;
@@ -40,6 +54,11 @@ public:
     virtual bool IsDocument() const { return false; }
     // One page, or a document's pages in order.
     virtual void Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const = 0;
+    // A document of pageCount pages (a document's title depends on whether it holds one
+    // page or more); only for documents.
+    virtual std::unique_ptr<TDocumentWriter> StartDocument(std::size_t /*pageCount*/) const {
+        throw std::logic_error("a format of a file a page writes no document");
+    }
 };
 
 } // namespace orvanta

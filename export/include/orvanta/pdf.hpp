@@ -43,6 +43,7 @@ public:
     // A page each, of size pixels / the page's pixels per inch. Raises the size error
     // before anything is drawn.
     void Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const override;
+    std::unique_ptr<TDocumentWriter> StartDocument(std::size_t pageCount) const override;
 
 private:
     TPdfSettings settings_;

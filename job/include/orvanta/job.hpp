@@ -88,10 +88,11 @@ struct TYearObserver {
 
 // January to December of request.Jahr, drawn on the caller's canvas one after another, in
 // order. The first error ends the year; the months saved before it stay. A format that
-// makes documents (PDF) gets the twelve pages as one file, jahr_<year><extension>, once
-// December is laid out, instead of a file a month; its target is checked before the first
-// month. A `yearPage` is made and saved first, in every format as RunYearPageJob saves it
-// (told as month 0), and leads the documents' pages; its failure ends the year before January.
+// makes documents (PDF) gets the twelve pages as one file, jahr_<year><extension>, saved
+// after December, instead of a file a month; its target is checked before the first month,
+// and each page is drawn into it (and let go) as soon as its month is saved. A `yearPage`
+// is made and saved first, in every format as RunYearPageJob saves it (told as month 0),
+// and leads the documents' pages; its failure ends the year before January.
 void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
                 const TOutputDirectory& dir, const TYearObserver& observer = {},
                 const std::optional<TPageRequest>& yearPage = std::nullopt);
