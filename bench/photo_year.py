@@ -70,16 +70,19 @@ def main():
             ("A4 300 dpi page, PNG, 50 MP picture", wall + ["-m", "1", "--format=png"], ["--photo=riesig.jpg"]),
         ]
         for name, base, photos in cases:
-            ratios, peaks, plain_peaks = [], [], []
+            ratios, peaks, plain_peaks, seconds = [], [], [], []
             for k in range(args.rounds):
                 out_plain, out_photo = os.path.join(tmp, f"ohne{k}"), os.path.join(tmp, f"mit{k}")
                 plain_kib, plain_s = run(base + ["-o", out_plain], tmp)
                 photo_kib, photo_s = run(base + photos + ["-o", out_photo], tmp)
                 ratios.append(photo_s / plain_s)
+                seconds.append((photo_s, plain_s))
                 peaks.append(photo_kib)
                 plain_peaks.append(plain_kib)
             print(f"{name}: with photos / without = {statistics.median(ratios):.2f} "
-                  f"({min(ratios):.2f}-{max(ratios):.2f}); peak {max(peaks) // 1024} MiB with, "
+                  f"({min(ratios):.2f}-{max(ratios):.2f}), median "
+                  f"{statistics.median(a for a, _ in seconds):.2f} s / {statistics.median(b for _, b in seconds):.2f} s; "
+                  f"peak {max(peaks) // 1024} MiB with, "
                   f"{max(plain_peaks) // 1024} MiB without")
             pdf = os.path.join(tmp, "mit0", "jahr_2027.pdf")
             if "--format=pdf" in base and os.path.exists(pdf):
