@@ -13,8 +13,9 @@ of too little resolution is warned about; a year of large photos stays below 30 
 PDF and holds a few of its pages at a time, not the year; a 50-megapixel JPEG costs the
 job no more than its scaled copy and 100 MB.
 
-    photo_check.py ORVANTA_CLI
-Exit 77 where a reader is missing.
+    photo_check.py ORVANTA_CLI [--sanitized]
+Exit 77 where a reader is missing. With --sanitized (a build under AddressSanitizer, whose
+shadow memory and quarantine are its own) the peaks are printed but not held to a bound.
 """
 import colorsys
 import os
@@ -35,6 +36,7 @@ for tool in ("pdftoppm", "pdfimages", "rsvg-convert"):
         sys.exit(77)
 
 CLI = os.path.abspath(sys.argv[1])
+SANITIZED = "--sanitized" in sys.argv[2:]
 failures = 0
 
 
@@ -274,7 +276,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check("A4 300 dpi photo year as PDF below 30 MB", 0 < size < 30 * 2**20, f"{size} bytes, status {status_year}")
     scaled_kib = 2244 * 1636 * 3 // 1024
     check("photo year PDF: peak within the plain year's, the document and 8 scaled pictures",
-          status_plain_year == 0 and year_peak - plain_year_peak <= size // 1024 + 8 * scaled_kib,
+          status_plain_year == 0 and (SANITIZED or year_peak - plain_year_peak <= size // 1024 + 8 * scaled_kib),
           f"{plain_year_peak} KiB without photos, {year_peak} KiB with")
     print(f"      photo year: {size / 2**20:.1f} MiB, peak {year_peak // 1024} MiB "
           f"(without photos {plain_year_peak // 1024} MiB)")
@@ -287,7 +289,7 @@ with tempfile.TemporaryDirectory() as tmp:
     status_photo, photo = peak_kib(page + ["--photo=riesig.jpg", "-o", "mit"], tmp)
     scaled_kib = 2244 * 1636 * 3 // 1024
     check("50 MP photo: peak within the page, its scaled copy and 100 MB",
-          status_plain == 0 and status_photo == 0 and photo - plain <= scaled_kib + 100 * 1024,
+          status_plain == 0 and status_photo == 0 and (SANITIZED or photo - plain <= scaled_kib + 100 * 1024),
           f"{plain} KiB without, {photo} KiB with")
     print(f"      peak without photo {plain // 1024} MiB, with the 50 MP photo {photo // 1024} MiB")
 
