@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -21,11 +22,11 @@ namespace {
 // One file, rewritten for each input: the readers take files by name.
 const std::string& FileName() {
     static const std::string name = [] {
-        char pattern[] = "/tmp/orvanta-fuzz-picture-XXXXXX";
-        const int fd = mkstemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-fuzz-picture-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
         if (fd < 0) std::abort();
         close(fd);
-        return std::string(pattern);
+        return pattern;
     }();
     return name;
 }
