@@ -111,7 +111,9 @@ public:
                              : header_.Format == TPictureFormat::WebP ? "webp"
                                                                       : nullptr;
         if (format == nullptr) throw Refused(file, "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)");
-        if (!QImageReader::supportedImageFormats().contains(format))
+        // Asked once: the list walks every image plugin.
+        static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+        if (!readable.contains(format))
             throw Refused(file, "WebP liest Orvanta erst mit Qts Bildformat-Erweiterungen (Debian-Paket "
                                 "qt6-image-formats-plugins)");
         const std::uint64_t pixels = std::uint64_t{static_cast<std::uint32_t>(std::max(0, header_.Width))} *

@@ -3,6 +3,7 @@
 #include "entries.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvanta {
 
@@ -147,6 +148,34 @@ TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRe
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (cut[i]) fitted.NotShown.push_back(i);
     return fitted;
+}
+
+TPixelRect InsideMargins(const TPageRequest& request, int pixelsPerInch) {
+    const std::int32_t margin =
+        std::clamp(static_cast<std::int32_t>(std::lround(request.Wall.MarginMm / 25.4 * pixelsPerInch)), 0,
+                   std::max(0, (std::min(request.Breite, request.Hoehe) - 1) / 2));
+    return {margin, margin, request.Breite - 2 * margin, request.Hoehe - 2 * margin};
+}
+
+TResolvedText PlacedText(TTextRole role, std::string text, const TFontSpec& font, TRgb color, TRgb brush,
+                         const TPixelRect& clip, const TPixelRect& sheet, std::int32_t x, std::int32_t y, bool centred,
+                         int pixelsPerInch, TTextMeasurer& measurer) {
+    TResolvedText run;
+    run.Role = role;
+    run.Font = font;
+    run.Metrics = measurer.Measure(text, font, pixelsPerInch);
+    run.Text = std::move(text);
+    run.Color = color;
+    run.Brush = brush;
+    run.Clip = clip;
+    run.Box = {x, y, run.Metrics.Width, run.Metrics.Height};
+    if (centred) {
+        run.Box.X = static_cast<std::int32_t>(clip.X + (std::int64_t{clip.W} - run.Box.W) / 2);
+        run.Box.Y = static_cast<std::int32_t>(clip.Y + (std::int64_t{clip.H} - run.Box.H) / 2);
+    }
+    const TPixelRect visible = Intersect(Intersect(run.Box, clip), sheet);
+    if (visible.W > 0 && visible.H > 0) run.Visible = visible;
+    return run;
 }
 
 } // namespace orvanta

@@ -30,4 +30,19 @@ TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRe
 // The box a and b have in common; empty (W or H 0) when none.
 TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b);
 
+// The wall calendar's light fills and grey texts, shared by its month and year pages so
+// that they print alike.
+inline constexpr TRgb kWallBand{0xDC, 0xE4, 0xEC};
+inline constexpr TRgb kWallWeekColumn{0xF0, 0xF3, 0xF6};
+inline constexpr TRgb kWallWeekText{0x50, 0x50, 0x50};
+
+// The room inside the wall layout's print margins (request.Wall.MarginMm).
+TPixelRect InsideMargins(const TPageRequest& request, int pixelsPerInch);
+
+// A text measured once in `font` and placed at (x, y), or centred in `clip`; it inks only
+// inside clip and `sheet`. Role, row, column and day are left for the caller.
+TResolvedText PlacedText(TTextRole role, std::string text, const TFontSpec& font, TRgb color, TRgb brush,
+                         const TPixelRect& clip, const TPixelRect& sheet, std::int32_t x, std::int32_t y, bool centred,
+                         int pixelsPerInch, TTextMeasurer& measurer);
+
 } // namespace orvanta

@@ -16,25 +16,15 @@ namespace orvanta {
 namespace {
 
 // Light enough for an ordinary printer.
-constexpr TRgb kBand{0xDC, 0xE4, 0xEC};
-constexpr TRgb kWeekColumn{0xF0, 0xF3, 0xF6};
 constexpr TRgb kOutside{0xF7, 0xF7, 0xF7};
 constexpr TRgb kLine{0x70, 0x70, 0x70};
-constexpr TRgb kWeekText{0x50, 0x50, 0x50};
 constexpr TRgb kMiniText{0x60, 0x60, 0x60};
 
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
-// The room inside the print margins.
-TPixelRect Content(const TPageRequest& r, int ppi) {
-    const std::int32_t margin =
-        std::clamp(Round(r.Wall.MarginMm / 25.4 * ppi), 0, std::max(0, (std::min(r.Breite, r.Hoehe) - 1) / 2));
-    return {margin, margin, r.Breite - 2 * margin, r.Hoehe - 2 * margin};
-}
-
 // The photo's room and, below a gap, the calendar's.
 std::pair<TPixelRect, TPixelRect> PhotoAndCalendar(const TPageRequest& r, int ppi) {
-    const TPixelRect c = Content(r, ppi);
+    const TPixelRect c = InsideMargins(r, ppi);
     const std::int32_t percent = r.Wall.Photos ? std::clamp(r.Wall.Photos->HeightPercent, 1, 99) : 0;
     const std::int32_t height = Round(c.H * percent / 100.0), gap = Round(c.H * 0.02);
     const std::int32_t top = c.Y + height + gap;
@@ -107,22 +97,8 @@ private:
 
 TResolvedText& TWallPage::Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush,
                                const TPixelRect& clip, std::int32_t x, std::int32_t y, bool centred) {
-    TResolvedText run;
-    run.Role = role;
-    run.Font = font;
-    run.Metrics = measurer_.Measure(text, font, ppi_);
-    run.Text = std::move(text);
-    run.Color = Rgb(font.Color);
-    run.Brush = brush;
-    run.Clip = clip;
-    run.Box = {x, y, run.Metrics.Width, run.Metrics.Height};
-    if (centred) {
-        run.Box.X = static_cast<std::int32_t>(clip.X + (std::int64_t{clip.W} - run.Box.W) / 2);
-        run.Box.Y = static_cast<std::int32_t>(clip.Y + (std::int64_t{clip.H} - run.Box.H) / 2);
-    }
-    const TPixelRect visible = Intersect(Intersect(run.Box, clip), content_);
-    if (visible.W > 0 && visible.H > 0) run.Visible = visible;
-    page_.Items.emplace_back(std::move(run));
+    page_.Items.emplace_back(PlacedText(role, std::move(text), font, Rgb(font.Color), brush, clip, content_, x, y,
+                                        centred, ppi_, measurer_));
     return std::get<TResolvedText>(page_.Items.back());
 }
 
@@ -180,7 +156,7 @@ TResolvedPage TWallPage::Make() {
     page_.Jahr = r_.Jahr;
     page_.Monat = r_.Monat;
     const TPixelRect sheet{0, 0, r_.Breite, r_.Hoehe};
-    content_ = Content(r_, ppi_);
+    content_ = InsideMargins(r_, ppi_);
     // The sheet is left white outside the margins: nothing is inked there.
     constexpr TRgb kPaper{0xFF, 0xFF, 0xFF};
     if (photo_ == nullptr) {
@@ -240,10 +216,10 @@ TResolvedPage TWallPage::Make() {
     if (const TPixelRect v = Intersect(Intersect(heading.Box, titleRoom), c); v.W > 0 && v.H > 0) heading.Visible = v;
 
     // The weekday row and the week column, lightly filled; the days outside the month lighter still.
-    const TRgb band = r_.Wall.BandColor ? Rgb(*r_.Wall.BandColor) : kBand;
+    const TRgb band = r_.Wall.BandColor ? Rgb(*r_.Wall.BandColor) : kWallBand;
     const TPixelRect bandRoom{c.X, gridTop, c.W, bandHeight};
     Fill(bandRoom, band);
-    Fill({x_[0], rowsTop, weekWidth, c.Y + c.H - rowsTop}, kWeekColumn);
+    Fill({x_[0], rowsTop, weekWidth, c.Y + c.H - rowsTop}, kWallWeekColumn);
     for (std::int32_t slot = 0; slot < 42; ++slot)
         if (slot < first - 1 || slot >= first - 1 + length) Fill(Cell(slot / 7, slot % 7 + 1), kOutside);
     const std::size_t underTheLines = page_.Items.size(); // where the shaded periods' tint goes
@@ -273,7 +249,7 @@ TResolvedPage TWallPage::Make() {
         run.Row = 1;
     }
     const TFontSpec weekFont =
-        Font(r_.Wall.WeekFont, rowHeight * 0.11, 0, RgbToColor(kWeekText.R, kWeekText.G, kWeekText.B));
+        Font(r_.Wall.WeekFont, rowHeight * 0.11, 0, RgbToColor(kWallWeekText.R, kWallWeekText.G, kWallWeekText.B));
     TResolvedText& label =
         Text(TTextRole::WeekNumber, language_.WeekLabel, Shrunk(weekFont, language_.WeekLabel, weekWidth - 2), band,
              interior({x_[0], gridTop, weekWidth, bandHeight}), 0, 0, true);
@@ -289,7 +265,7 @@ TResolvedPage TWallPage::Make() {
         if (firstSlot - (first - 1) + 1 > length) break; // a sixth row the month does not reach
         const TPixelRect weekCell = interior(Cell(row, 0));
         TResolvedText& week = Text(TTextRole::WeekNumber, std::to_string(CalendarWeek(r_.Jahr, r_.Monat, dayOfRow)),
-                                   Shrunk(weekFont, "53", weekCell.W - 2), kWeekColumn, weekCell, 0, 0, true);
+                                   Shrunk(weekFont, "53", weekCell.W - 2), kWallWeekColumn, weekCell, 0, 0, true);
         week.Box.Y = weekCell.Y + pad;
         week.Visible.reset();
         if (const TPixelRect v = Intersect(Intersect(week.Box, weekCell), c); v.W > 0 && v.H > 0) week.Visible = v;
@@ -329,7 +305,7 @@ TResolvedPage TWallPage::Make() {
             const TRgb fill = own ? Light(Rgb(*own)) : Rgb(marking.ShadeColor);
             shade[static_cast<std::size_t>(day)] = fill;
             shaded[static_cast<std::size_t>(day)] = true;
-            extend(d.Name, false, fill, own ? Ink(Rgb(*own)) : kWeekText);
+            extend(d.Name, false, fill, own ? Ink(Rgb(*own)) : kWallWeekText);
         }
     }
     // The lowest lane free over a run's days, bars and periods alike; the runs come row by

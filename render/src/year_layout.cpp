@@ -13,11 +13,6 @@ namespace orvanta {
 
 namespace {
 
-// The wall page's light fills, so that a year and its months print alike.
-constexpr TRgb kBand{0xDC, 0xE4, 0xEC};
-constexpr TRgb kWeekColumn{0xF0, 0xF3, 0xF6};
-constexpr TRgb kWeekText{0x50, 0x50, 0x50};
-
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 class TYearPage {
@@ -59,20 +54,8 @@ private:
 
 TResolvedText& TYearPage::Centred(TTextRole role, std::string text, const TFontSpec& font, TRgb brush,
                                   const TPixelRect& cell) {
-    TResolvedText run;
-    run.Role = role;
-    run.Font = font;
-    run.Metrics = measurer_.Measure(text, font, ppi_);
-    run.Text = std::move(text);
-    run.Color = Rgb(font.Color);
-    run.Brush = brush;
-    run.Clip = cell;
-    run.Box = {static_cast<std::int32_t>(cell.X + (std::int64_t{cell.W} - run.Metrics.Width) / 2),
-               static_cast<std::int32_t>(cell.Y + (std::int64_t{cell.H} - run.Metrics.Height) / 2), run.Metrics.Width,
-               run.Metrics.Height};
-    const TPixelRect visible = Intersect(Intersect(run.Box, cell), content_);
-    if (visible.W > 0 && visible.H > 0) run.Visible = visible;
-    page_.Items.emplace_back(std::move(run));
+    page_.Items.emplace_back(
+        PlacedText(role, std::move(text), font, Rgb(font.Color), brush, cell, content_, 0, 0, true, ppi_, measurer_));
     return std::get<TResolvedText>(page_.Items.back());
 }
 
@@ -89,7 +72,7 @@ void TYearPage::Month(std::int32_t place, std::int32_t year, std::int32_t month,
                           lineY(line + 1) - lineY(line)};
     };
     const TRgb background = Rgb(r_.HintergrundFarbe);
-    const TRgb band = r_.Wall.BandColor ? Rgb(*r_.Wall.BandColor) : kBand;
+    const TRgb band = r_.Wall.BandColor ? Rgb(*r_.Wall.BandColor) : kWallBand;
     const TPixelRect nameLine{box.X, lineY(0), box.W, lineY(1) - lineY(0)};
     TResolvedText& name =
         Centred(TTextRole::MiniMonth, LongMonthName(language_.Months, month), nameFont_, background, nameLine);
@@ -97,7 +80,7 @@ void TYearPage::Month(std::int32_t place, std::int32_t year, std::int32_t month,
     name.Column = month;
     const TPixelRect header{box.X, lineY(1), box.W, lineY(2) - lineY(1)};
     Fill(header, band);
-    Fill({box.X, lineY(2), weekWidth, lineY(8) - lineY(2)}, kWeekColumn);
+    Fill({box.X, lineY(2), weekWidth, lineY(8) - lineY(2)}, kWallWeekColumn);
     for (std::int32_t k = 1; k <= 7; ++k) {
         TResolvedText& run = Centred(TTextRole::WeekdayName, language_.ShortWeekdays[static_cast<std::size_t>(k - 1)],
                                      weekdayFont_, band, cell(1, k));
@@ -108,7 +91,7 @@ void TYearPage::Month(std::int32_t place, std::int32_t year, std::int32_t month,
         if (day > length) break; // a sixth row the month does not reach
         const std::int32_t dayOfRow = std::max(day, 1);
         TResolvedText& week = Centred(TTextRole::WeekNumber, std::to_string(CalendarWeek(year, month, dayOfRow)),
-                                      weekFont_, kWeekColumn, cell(row + 1, 0));
+                                      weekFont_, kWallWeekColumn, cell(row + 1, 0));
         week.Row = row;
         week.Day = dayOfRow;
     }
@@ -139,9 +122,7 @@ TResolvedPage TYearPage::Make() {
     page_.Monat = r_.YearPage.StartMonth;
     page_.MonthName = "Übersicht";
     page_.Items.emplace_back(TResolvedFill{{0, 0, r_.Breite, r_.Hoehe}, TRgb{0xFF, 0xFF, 0xFF}});
-    const std::int32_t margin =
-        std::clamp(Round(r_.Wall.MarginMm / 25.4 * ppi_), 0, std::max(0, (std::min(r_.Breite, r_.Hoehe) - 1) / 2));
-    content_ = {margin, margin, r_.Breite - 2 * margin, r_.Hoehe - 2 * margin};
+    content_ = InsideMargins(r_, ppi_);
     Fill(content_, Rgb(r_.HintergrundFarbe));
     const TPixelRect& c = content_;
     const std::int32_t start = r_.YearPage.StartMonth;
@@ -173,9 +154,9 @@ TResolvedPage TYearPage::Make() {
     weekdayFont_ = Shrunk({"Arial", dayFont_.Size, fsBold, black}, "Mo", dayW * 9 / 10, lineH);
     for (const std::string& name : language_.ShortWeekdays)
         weekdayFont_ = Shrunk(weekdayFont_, name, dayW * 9 / 10, lineH);
-    weekFont_ =
-        Shrunk({"Arial", std::max(1, dayFont_.Size * 3 / 4), 0, RgbToColor(kWeekText.R, kWeekText.G, kWeekText.B)},
-               "53", Round(boxW * 0.1) - 1, lineH);
+    weekFont_ = Shrunk(
+        {"Arial", std::max(1, dayFont_.Size * 3 / 4), 0, RgbToColor(kWallWeekText.R, kWallWeekText.G, kWallWeekText.B)},
+        "53", Round(boxW * 0.1) - 1, lineH);
     nameFont_ = {"Arial", Points(lineH * 0.7), fsBold, black};
     for (const std::string& name : language_.Months) nameFont_ = Shrunk(nameFont_, name, boxW, lineH);
 
