@@ -297,9 +297,13 @@ private:
     [[noreturn]] void Refuse(int line, const std::string& what) const { throw CalendarError(name_, line, what); }
     void Warn(int line, const std::string& what);
     int LineOf(std::string_view needle) const;
+    // Counted on from the last line asked for: the reading goes forward through the file.
     int LineAt(std::size_t offset) const {
-        return 1 +
-               static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        if (offset < countedTo_) countedTo_ = 0, countedLines_ = 1;
+        countedLines_ += static_cast<int>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(countedTo_),
+                                                     text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        countedTo_ = offset;
+        return countedLines_;
     }
     void Scan();
     // Properties of the days left out for want of a value: line and name.
@@ -348,9 +352,11 @@ private:
     std::int32_t lo_ = 0, hi_ = 0, lastYear_ = 0; // the asked days
     icaltimezone* local_ = nullptr;
     std::int64_t work_ = 0;
-    std::size_t events_ = 0;
+    std::size_t events_ = 0; // in the file
     std::vector<std::string>* warnings_;
     std::size_t warned_ = 0;
+    mutable std::size_t countedTo_ = 0;
+    mutable int countedLines_ = 1;
 };
 
 void TReader::Warn(int line, const std::string& what) {
@@ -561,8 +567,8 @@ std::string SizeText(std::size_t bytes) {
 void TReader::Charge(std::int64_t work) {
     work_ += work;
     if (work_ > kWorkBudget)
-        Refuse(0, "die Wiederholungen der " + std::to_string(events_) + " Termine dieser Datei (" +
-                      SizeText(text_.size()) +
+        Refuse(0, "die Wiederholungen dieser Datei (" + SizeText(text_.size()) + ", " + std::to_string(events_) +
+                      (events_ == 1 ? " Termin" : " Termine") +
                       ") lassen sich nicht in vertretbarer Zeit auflösen (Regeln ohne Treffer, zu dicht oder zu "
                       "viele Termine dieser Art)");
 }
@@ -772,11 +778,10 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
     icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
     if (p == nullptr) return Occur(times.Start, times, ex, marks);
     const icalrecurrencetype rule = icalproperty_get_rrule(p);
-    const int line = LineOf("RRULE");
     if (rule.freq == ICAL_NO_RECURRENCE || rule.interval < 1 ||
         (!icaltime_is_null_time(rule.until) && !ValidTime(rule.until))) {
-        Warn(line, "die Wiederholungsregel (RRULE) ist unlesbar, der Termin \"" + Shown(name) + "\" gilt nur am " +
-                       GermanDate(times.Start));
+        Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) ist unlesbar, der Termin \"" + Shown(name) +
+                                  "\" gilt nur am " + GermanDate(times.Start));
         return Occur(times.Start, times, ex, marks);
     }
     if (rule.freq == ICAL_YEARLY_RECURRENCE && rule.interval == 1) marks.FirstYear = times.Start.year;
@@ -797,15 +802,24 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
         static_cast<std::int32_t>(std::min<std::int64_t>(DayNumber(9999, 12, 31), std::int64_t{hi_} + 2 + shiftAhead));
     TRecurrenceWalk walk;
     walk.Charge = [&](std::int64_t w) { Charge(w); };
-    walk.Instance = [&](const icaltimetype& t) { Occur(t, times, ex, marks); };
+    walk.Instance = [&](const icaltimetype& t) {
+        Occur(t, times, ex, marks);
+        // An all-day series that already covers the asked days to their end: later ones begin later.
+        return !(t.is_date && ex.Futures.empty() && marks.MarkedTo >= hi_);
+    };
     walk.DenseDay = [&](const icaltimetype& first, const icaltimetype& last) {
         if (ex.Days.count(DayOf(first)) != 0) return;
         MarkDay(marks, ViewerDay(first, times.Zone));
         if (icaltime_compare(last, first) >= 0) MarkDay(marks, ViewerDay(last, times.Zone));
     };
-    if (WalkRecurrence(rule, times.Start, windowLo, windowHi, walk) == TWalkResult::Impossible)
-        Warn(line, "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
-                       "\" trifft nie zu (etwa ein 30. Februar), der Termin wird nicht gezeigt");
+    const TWalkResult walked = WalkRecurrence(rule, times.Start, windowLo, windowHi, walk);
+    if (walked == TWalkResult::Impossible)
+        Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
+                                  "\" trifft nie zu (etwa ein 30. Februar), der Termin wird nicht gezeigt");
+    if (walked == TWalkResult::Refused)
+        Warn(LineOf("RRULE"),
+             "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
+                 "\" lässt sich nicht auflösen (ungültige Kombination), der Termin wird nicht gezeigt");
 }
 
 // RDATEs in each of their forms: DATE, DATE-TIME (UTC, floating or in a zone), PERIOD.
@@ -886,10 +900,11 @@ std::vector<TMarkedDay> TReader::Days() {
     }
     ReadOverrides();
 
+    events_ = static_cast<std::size_t>(
+        std::count_if(parts_.begin(), parts_.end(), [](const TPart& p) { return p.Kind == "VEVENT"; }));
     std::vector<TMarkedDay> days;
     for (const TPart& part : parts_) {
         if (part.Kind != "VEVENT" || part.Skip) continue;
-        ++events_;
         // Cancelled: the whole event, or the one instance its override replaces.
         if (part.Cancelled) continue;
         if (part.Override && masters_.count(part.Uid) != 0) {

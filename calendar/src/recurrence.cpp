@@ -101,10 +101,14 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
                                    ? 60
                                : Entries(rule.by_hour, ICAL_BY_HOUR_SIZE) ? 3600
                                                                           : 86400;
-    const bool dense = unit != 0 && rule.count == 0 && step <= limit &&
-                       Entries(rule.by_set_pos, ICAL_BY_SETPOS_SIZE) == 0 &&
-                       Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) == 0 &&
+    const bool plain = rule.count == 0 && Entries(rule.by_set_pos, ICAL_BY_SETPOS_SIZE) == 0 &&
                        Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, 0, true) <= 59;
+    const bool dense = unit != 0 && plain && step <= limit && Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) == 0;
+    // A daily or longer rule with times in its BY parts hits its days at each of those times:
+    // walked once a day, from the first of them to the last.
+    const bool timesADay = unit == 0 && plain && !start.is_date &&
+                           (Entries(rule.by_hour, ICAL_BY_HOUR_SIZE) || Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE) ||
+                            Entries(rule.by_second, ICAL_BY_SECOND_SIZE));
 
     icaltimetype iterStart = start;
     icalrecurrencetype iterRule = rule;
@@ -127,6 +131,16 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
         iterRule.by_second[0] = iterRule.by_minute[0] = iterRule.by_hour[0] = ICAL_RECURRENCE_ARRAY_MAX;
         iterStart.hour = iterStart.minute = iterStart.second = 0;
     }
+    if (timesADay) {
+        firstH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, static_cast<short>(start.hour), false);
+        lastH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, static_cast<short>(start.hour), true);
+        firstM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, static_cast<short>(start.minute), false);
+        lastM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, static_cast<short>(start.minute), true);
+        firstS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, static_cast<short>(start.second), false);
+        lastS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, static_cast<short>(start.second), true);
+        iterRule.by_second[0] = iterRule.by_minute[0] = iterRule.by_hour[0] = ICAL_RECURRENCE_ARRAY_MAX;
+        iterStart.hour = iterStart.minute = iterStart.second = 0;
+    }
     const std::int64_t perDay = unit != 0 && !dense ? std::max<std::int64_t>(1, 86400 / step) : 1;
     const bool dayParts = Entries(rule.by_day, ICAL_BY_DAY_SIZE) || Entries(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
                           Entries(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
@@ -146,6 +160,16 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
                                                                            : w;
     };
 
+    // A series begun long before the window starts a whole number of its periods later:
+    // libical would otherwise step through every day in between. Beyond weeks the calendar
+    // repeats itself after 400 years, weekdays included.
+    if (unit == 0 && rule.count == 0 && DayOf(iterStart) < windowLo) {
+        const std::int64_t cycle = rule.freq == ICAL_DAILY_RECURRENCE    ? rule.interval
+                                   : rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 * rule.interval
+                                                                         : std::int64_t{146097} * rule.interval;
+        const std::int64_t gap = windowLo - DayOf(iterStart);
+        iterStart = WithDay(iterStart, static_cast<std::int32_t>(DayOf(iterStart) + gap / cycle * cycle));
+    }
     const std::int64_t count = rule.count; // counted here: libical cannot resume a counted rule
     iterRule.count = 0;
     icaltimetype windowEnd = WithDay(iterStart, windowHi);
@@ -163,16 +187,20 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
                  (WallSeconds(WithDay(iterStart, windowLo)) - WallSeconds(iterStart) + step - 1) / step * step) /
                 86400);
     }
-    const std::int64_t chunk = unit != 0 ? windowHi - from + 1 : 400 * periodDays * rule.interval;
+    // A counted rule begins with a chunk its count may fill and doubles it while it needs more.
+    std::int64_t chunk = unit != 0
+                             ? windowHi - from + 1
+                             : periodDays * rule.interval * (count != 0 ? std::min<std::int64_t>(400, count + 1) : 400);
     std::int64_t produced = 0;
-    for (std::int64_t chunkLo = from; chunkLo <= windowHi; chunkLo += chunk) {
+    for (std::int64_t chunkLo = from; chunkLo <= windowHi;
+         chunkLo += chunk, chunk = std::min<std::int64_t>(chunk * 2, 400 * periodDays * rule.interval)) {
         const std::int32_t chunkHi = static_cast<std::int32_t>(std::min<std::int64_t>(windowHi, chunkLo + chunk - 1));
         walk.Charge(work(chunkHi - chunkLo + 1));
         icalrecurrencetype chunkRule = iterRule;
         icaltimetype chunkEnd = WithDay(windowEnd, chunkHi);
         if (icaltime_compare(iterRule.until, chunkEnd) > 0) chunkRule.until = chunkEnd;
         const TIterator it(icalrecur_iterator_new(chunkRule, iterStart));
-        if (!it) return TWalkResult::Impossible;
+        if (!it) return TWalkResult::Refused;
         if (chunkLo > DayOf(iterStart)) {
             icaltimetype resume = WithDay(iterStart, static_cast<std::int32_t>(chunkLo));
             if (unit != 0 && !dense) {
@@ -183,14 +211,14 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
             } else if (!resume.is_date) {
                 resume.hour = resume.minute = resume.second = 0;
             }
-            if (icalrecur_iterator_set_start(it.get(), resume) == 0) return TWalkResult::Impossible;
+            if (icalrecur_iterator_set_start(it.get(), resume) == 0) return TWalkResult::Refused;
         }
         for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t);
              t = icalrecur_iterator_next(it.get())) {
             if (count != 0 && ++produced > count) return TWalkResult::Walked;
             walk.Charge(1);
-            if (!dense) {
-                walk.Instance(t);
+            if (!dense && !timesADay) {
+                if (!walk.Instance(t)) return TWalkResult::Walked;
                 continue;
             }
             if (!ValidTime(t)) continue;

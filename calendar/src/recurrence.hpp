@@ -20,19 +20,19 @@ bool ValidTime(const icaltimetype& t);
 inline constexpr std::int32_t kLastRecurrenceYear = 2582;
 
 struct TRecurrenceWalk {
-    // Each instance of a sparse rule, in order.
-    std::function<void(const icaltimetype&)> Instance;
+    // Each instance of a sparse rule, in order; false: no later instance can change anything.
+    std::function<bool(const icaltimetype&)> Instance;
     // For a dense rule: a day it hits, from its first to its last instant on that day.
     std::function<void(const icaltimetype& first, const icaltimetype& last)> DenseDay;
     // Work about to be done, in candidate days libical looks at.
     std::function<void(std::int64_t)> Charge;
 };
 
-enum class TWalkResult { Walked, Impossible };
+enum class TWalkResult { Walked, Impossible, Refused };
 
 // Walks rule from start over the wall-clock days windowLo ... windowHi. A rule that can
-// never match (the 30th of February, whatever its frequency) or that libical will not
-// iterate is Impossible, and nothing is produced.
+// never match (the 30th of February, whatever its frequency) is Impossible, one libical
+// will not iterate (parts RFC 5545 does not allow together) Refused; neither produces anything.
 TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& start, std::int32_t windowLo,
                            std::int32_t windowHi, const TRecurrenceWalk& walk);
 
