@@ -129,6 +129,14 @@ int main(int argc, char** argv) {
         if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+        try {
+            if (options.wholeYear) CheckSavedNames(r, context, 1, 12, true, prepared.YearPage, dir);
+            else if (prepared.YearPage) CheckSavedNames(r, context, 1, 0, false, prepared.YearPage, dir);
+            else CheckSavedNames(r, context, r.Monat, r.Monat, false, std::nullopt, dir);
+        } catch (const Error& e) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
+            return 2;
+        }
         PrepareJobProcess(dir);
         TFontEngineMeasurer measurer(fonts);
         for (const std::string& note : CheckFonts(RequestFonts(r)))

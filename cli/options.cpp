@@ -24,7 +24,7 @@ const char* const kHelpTemplate =
     "Seite:\n"
     "  --height=N              Höhe in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
     "  --width=N               Breite in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
-    "  -y, --year=N            Jahr, 1 bis 999999 (Vorgabe 2017)\n"
+    "  -y, --year=N            Jahr, 1 bis 9999 (Vorgabe 2017)\n"
     "  -m, --month=N           Monat, 1 bis 12 (Vorgabe 1)\n"
     "  --whole-year            alle zwölf Monate des Jahres, Januar bis Dezember;\n"
     "                          bricht beim ersten Fehler ab, frühere Monate bleiben gespeichert\n"
@@ -321,7 +321,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
          [&](auto& n, auto& v) { r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
         {"--width",
          [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
-        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kYearMax); }},
+        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax); }},
         {"--month", [&](auto& n, auto& v) { r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
         {"--day-font",
          [&](auto& n, auto& v) {

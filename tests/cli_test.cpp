@@ -257,21 +257,65 @@ TEST_F(Cli, WholeYearUnderAGermanLocale) {
     EXPECT_EQ(Read("monat_Februar.bmp"), february);
 }
 
+// The calendar ends with 9999: a later year is a bad option, whatever the formats (a
+// vector-only page must not get as far as an empty file).
 TEST_F(Cli, YearsTheCalendarRefuses) {
-    struct Row {
-        const char* year;
-        const char* err;
-    };
-    for (const Row r : {Row{"10000", "orvanta-cli: 10000-1-1 is not a valid date specification\n"},
-                        Row{"70000", "orvanta-cli: Range check error\n"}}) {
-        for (const char* whole : {"--month=1", "--whole-year"}) {
-            const auto run = Run({std::string("--year=") + r.year, whole});
-            EXPECT_EQ(run.status, 1) << r.year;
-            EXPECT_EQ(run.err, r.err);
-            EXPECT_EQ(run.out, "");
-            EXPECT_TRUE(Names().empty()) << r.year;
+    for (const char* year : {"10000", "70000"}) {
+        for (const char* format : {"--format=bmp", "--format=svg", "--format=pdf"}) {
+            for (const char* whole : {"--month=1", "--whole-year"}) {
+                const auto run = Run({std::string("--year=") + year, whole, format});
+                EXPECT_EQ(run.status, 2) << year << format;
+                EXPECT_EQ(run.err.rfind(std::string("orvanta-cli: ungültiger Wert für --year: \"") + year, 0), 0u)
+                    << run.err;
+                EXPECT_NE(run.err.find("bis 9999"), std::string::npos) << run.err;
+                EXPECT_EQ(run.out, "");
+                EXPECT_TRUE(Names().empty()) << year << format;
+            }
         }
     }
+    const auto last = Run({"--year=9999", "--month=12", "--format=svg"});
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_December.svg"});
+}
+
+// Two pages of one run under one name would leave only the last: refused before anything
+// is drawn, as is a name longer than the file system holds.
+TEST_F(Cli, NamesThatCannotAllBeSavedAreRefused) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const std::string longName(251, 'a');
+    for (const Row& r : {
+             Row{{"--whole-year", "--file-name=kalender"},
+                 "zwei Seiten bekämen denselben Dateinamen \"kalender.bmp\", die spätere ersetzte die frühere: "
+                 "das Namensmuster \"kalender\" braucht %m oder %B"},
+             Row{{"--whole-year", "--file-name=%Y", "--format=png,svg"},
+                 "zwei Seiten bekämen denselben Dateinamen \"2017.png\""},
+             Row{{"--whole-year", "--year-page", "--file-name=jahr_%Y_uebersicht"},
+                 "zwei Seiten bekämen denselben Dateinamen \"jahr_2017_uebersicht.bmp\""},
+             Row{{"--whole-year", "--format=pdf", "--file-name=jahr_%Y", "--year-page"}, nullptr},
+             Row{{"--whole-year", "--file-name=" + longName + "%m"},
+                 "ist 257 Bytes lang, das Dateisystem erlaubt höchstens 255"},
+             Row{{"--file-name=" + longName + "xx"}, "ist 257 Bytes lang"},
+         }) {
+        const auto run = Run(r.args);
+        if (r.err == nullptr) { // the documents' name is the year's own, no month file shares it
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(Names(), (std::vector<std::string>{"jahr_2017.pdf", "jahr_2017_uebersicht.pdf"}));
+            for (const std::string& name : Names()) fs::remove(dir_ / name);
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << r.args.back();
+        EXPECT_NE(run.err.find(r.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Names().empty()) << r.args.back();
+    }
+    // Each format once, however often it is named: one file, listed once.
+    const auto twice = Run({"--format=png,png", "--width=40", "--height=30"});
+    EXPECT_EQ(twice.status, 0) << twice.err;
+    EXPECT_EQ(twice.out, "monat_January.png\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_January.png"});
 }
 
 TEST_F(Cli, BadOptionIsRefusedBeforeAnythingIsDrawn) {
