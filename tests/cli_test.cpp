@@ -149,6 +149,42 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
     }
 }
 
+// Options that exclude each other, and values on the edge of what an option takes: each
+// refused (with its reason) or taken, whichever side of the edge it is on.
+TEST(Options, ConflictsAndBoundsAreHeldOnBothSides) {
+    const auto prepared = [](std::vector<std::string> args) {
+        return orvanta::testing::ErrorText([&] { PrepareRequest(Parse(args).settings); });
+    };
+    const std::string paper = "--paper legt Breite und Höhe fest";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--paper=A6", "--height=500"},
+                                                 {"--paper=A6", "--width=500"},
+                                                 {"--height=500", "--paper=A6"},
+                                                 {"--paper=A4", "--width=500", "--height=500"},
+                                                 {"--paper=A5", "--height", "10"}})
+        EXPECT_EQ(prepared(args).rfind(paper, 0), 0u) << args[0] << " " << args[1];
+    EXPECT_EQ(prepared({"--paper=A6", "--dpi=100"}), "(no error)");
+    EXPECT_EQ(prepared({"--landscape"}), "--landscape gilt nur zusammen mit --paper");
+    // Millimetres from 0 to 100, as the message says.
+    struct Margin {
+        const char* text;
+        std::optional<double> value;
+    };
+    for (const Margin m : {Margin{"0", 0.0}, Margin{"100", 100.0}, Margin{"12.5", 12.5}, Margin{"100.01", std::nullopt},
+                           Margin{"-1", std::nullopt}, Margin{"1e2", std::nullopt}}) {
+        const std::string arg = std::string("--margin=") + m.text;
+        if (m.value) {
+            EXPECT_EQ(ParseError({"--layout=wall", arg}), "(no error)") << arg;
+            EXPECT_EQ(Parse({"--layout=wall", arg}).settings.MarginMm, m.value) << arg;
+        } else {
+            EXPECT_NE(ParseError({"--layout=wall", arg}).find("Millimeter von 0 bis 100"), std::string::npos) << arg;
+        }
+    }
+    // The years the calendar has, and no other.
+    EXPECT_EQ(Parse({"--year=9999"}).settings.Page.Jahr, 9999);
+    EXPECT_EQ(Parse({"--year=1"}).settings.Page.Jahr, 1);
+    EXPECT_NE(ParseError({"--year=10000"}).find("erlaubt: ganze Zahl von 1 bis 9999"), std::string::npos);
+}
+
 TEST(QuoteForTerminal, WhatATerminalWouldActOnIsNeverListedRaw) {
     struct Row {
         const char* name;
