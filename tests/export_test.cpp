@@ -375,6 +375,19 @@ TEST_F(Save, ReplacedFileKeepsOwnerAndModeButNoSetId) {
         EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_gid, 65534u);
     }
+    // What is asked of the system, too: for a user without CAP_FSETID the kernel drops the
+    // bits at the first write anyway, which would hide a mode that keeps them.
+    struct ModeSeen : TFileSystem {
+        std::vector<mode_t> modes;
+        int Fchmod(int fd, mode_t mode) override {
+            modes.push_back(mode);
+            return TFileSystem::Fchmod(fd, mode);
+        }
+    } seen;
+    fs::permissions(dir_ / "monat_Juni.bmp", static_cast<fs::perms>(07755));
+    const TOutputDirectory dir(dir_.string(), seen);
+    SaveMonthImage(Filled(2, 2, {}), "Juni", dir, seen);
+    EXPECT_EQ(seen.modes, std::vector<mode_t>{0755});
 }
 
 TEST(OutputDirectory, MissingFolderIsNamedInGerman) {
