@@ -485,7 +485,7 @@ std::string Svg(TResolvedPage page, int dpi = 96) {
 // What a strict XML reader makes of an SVG: the title, the text and its font-family, or
 // the reader's first error.
 struct TParsedSvg {
-    std::string Error, Title, Text, FontFamily;
+    std::string Error, Title, Text, FontFamily, Weight, Slant, Decoration;
 };
 TParsedSvg Parse(const std::string& svg) {
     TParsedSvg out;
@@ -506,9 +506,13 @@ TParsedSvg Parse(const std::string& svg) {
                 xmlFree(content);
             }
             if (name == "text") {
-                xmlChar* family = xmlGetProp(node, reinterpret_cast<const xmlChar*>("font-family"));
-                if (family != nullptr) out.FontFamily = reinterpret_cast<const char*>(family);
-                xmlFree(family);
+                for (auto [attribute, field] :
+                     {std::pair{"font-family", &out.FontFamily}, std::pair{"font-weight", &out.Weight},
+                      std::pair{"font-style", &out.Slant}, std::pair{"text-decoration", &out.Decoration}}) {
+                    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute));
+                    if (value != nullptr) *field = reinterpret_cast<const char*>(value);
+                    xmlFree(value);
+                }
             }
             self(self, node->children);
         }
@@ -566,6 +570,26 @@ TEST(SvgEncoder, AnyNameGivesWellFormedXml) {
 }
 
 // Markup characters in a text are escaped, not dropped or doubled.
+// Each style bit gives its own attribute, and only its own.
+TEST(SvgEncoder, EachFontStyleItsOwnAttribute) {
+    struct Row {
+        int style;
+        const char *weight, *slant, *decoration;
+    };
+    for (const Row r : {Row{0, "", "", ""}, Row{fsBold, "bold", "", ""}, Row{fsItalic, "", "italic", ""},
+                        Row{fsUnderline, "", "", "underline"}, Row{fsStrikeOut, "", "", "line-through"},
+                        Row{fsUnderline | fsStrikeOut, "", "", "underline line-through"},
+                        Row{fsBold | fsItalic | fsStrikeOut, "bold", "italic", "line-through"}}) {
+        TResolvedPage page = TextPage("Mai", "7", "Arial", "Liberation Sans");
+        std::get<TResolvedText>(page.Items.back()).Font.Style = r.style;
+        const TParsedSvg parsed = Parse(Svg(page));
+        ASSERT_EQ(parsed.Error, "");
+        EXPECT_EQ(parsed.Weight, r.weight) << r.style;
+        EXPECT_EQ(parsed.Slant, r.slant) << r.style;
+        EXPECT_EQ(parsed.Decoration, r.decoration) << r.style;
+    }
+}
+
 TEST(SvgEncoder, EscapesTheMarkupCharacters) {
     const std::string svg = Svg(TextPage("A & B", "Tom & Jerry <3 \"x\" 'y'", "Arial", "Liberation Sans"));
     EXPECT_NE(svg.find("<title>A &amp; B 2026</title>"), std::string::npos) << svg;
