@@ -75,10 +75,13 @@ const char* const kHelpTemplate =
     "                          monat_%B, mit --layout=wall kalender_%Y-%m)\n"
     "\n"
     "Fotokalender (mit --layout=wall):\n"
-    "      --photos=ORDNER     die Bilder des Ordners (JPEG, PNG, WebP), nach Namen sortiert:\n"
-    "                          das erste für Januar, das zwölfte für Dezember; über jedem\n"
-    "                          Monat, aufrecht wie in ihren EXIF-Angaben\n"
+    "      --photos=ORDNER     die Bilder des Ordners (JPEG, PNG, WebP), nach Namen sortiert,\n"
+    "                          Zahlen nach ihrem Wert (2 vor 10), ohne Rücksicht auf Groß- und\n"
+    "                          Kleinschreibung: das erste für Januar, das zwölfte für Dezember;\n"
+    "                          über jedem Monat, aufrecht wie in ihren EXIF-Angaben\n"
     "      --photo=DATEI       das Bild für den Monat von --month\n"
+    "      --list-photos       welches Bild zu welchem Monat kommt ausgeben: Monat, Datei;\n"
+    "                          nichts zeichnen\n"
     "      --photo-height=PROZENT  Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50)\n"
     "      --photo-fit=ART     cover (Vorgabe: füllt den Platz, um die Mitte beschnitten) oder\n"
     "                          contain (das ganze Bild, der Hintergrund darum); ein Bild mit\n"
@@ -458,6 +461,10 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (arg == "--list-holidays") {
             o.listHolidays = true;
+            continue;
+        }
+        if (arg == "--list-photos") {
+            o.listPhotos = true;
             continue;
         }
         if (arg == "--names") {

@@ -558,3 +558,39 @@ TEST_F(Cli, FilesSavedBeforeAFailureAreNamed) {
 }
 
 } // namespace
+
+namespace {
+TEST(NaturalLess, NumbersByValueLettersWithoutCase) {
+    const std::vector<std::string> sorted = {"1.jpg",      "2.jpg",       "02b.jpg",     "9.jpg",   "10.jpg", "11.jpg",
+                                             "100.jpg",    "a1.jpg",      "A2.jpg",      "a10.jpg", "B.jpg",  "b.jpg",
+                                             "bild 3.jpg", "Bild 20.jpg", "bild20a.jpg", "Z.jpg"};
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        for (std::size_t j = 0; j < sorted.size(); ++j)
+            EXPECT_EQ(NaturalLess(sorted[i], sorted[j]), i < j) << sorted[i] << " against " << sorted[j];
+}
+} // namespace
+
+// The pictures go to the months in the order people count, and a run says which went where.
+TEST_F(Cli, PhotosInTheOrderPeopleCount) {
+    fs::create_directory(dir_ / "bilder");
+    std::vector<std::string> names;
+    for (int m = 1; m <= 12; ++m)
+        names.push_back((m == 5 ? "Mai " : "") + std::to_string(m) + (m == 7 ? ".JPG" : ".jpg"));
+    names[4] = "5 Mai.png";
+    for (const std::string& name : names) std::ofstream(dir_ / "bilder" / name) << "x";
+    const auto year = Run({"--layout=wall", "--photos=bilder", "--whole-year", "--list-photos"});
+    EXPECT_EQ(year.status, 0) << year.err;
+    std::string expected;
+    for (int m = 1; m <= 12; ++m) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%02d  bilder/%s\n", m, names[static_cast<std::size_t>(m - 1)].c_str());
+        expected += line;
+    }
+    EXPECT_EQ(year.out, expected);
+    const auto march = Run({"--layout=wall", "--photos=bilder", "--month=3", "--list-photos"});
+    EXPECT_EQ(march.out, "03  bilder/3.jpg\n");
+    const auto alone = Run({"--list-photos"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.err.rfind("orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n", 0), 0u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"bilder"});
+}
