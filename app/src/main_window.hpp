@@ -8,7 +8,9 @@
 #pragma once
 
 #include "form1.hpp"
+#include "marking_dialog.hpp"
 #include "menu_options.hpp"
+#include "page_dialog.hpp"
 
 #include "orvanta/formats.hpp"
 
@@ -24,6 +26,7 @@ class QPrinter;
 class QPrintPreviewDialog;
 class QProgressDialog;
 class QSettings;
+class QTemporaryDir;
 
 namespace orvanta::app {
 
@@ -37,6 +40,8 @@ struct TSaveTarget {
 TSaveTarget SaveTargetFor(const QString& path, const QString& filter);
 // The file dialog's filters, in the order of the formats.
 QStringList SaveFilters();
+// The formats the year's dialogs offer, the first one ticked: PDF when a paper is chosen.
+std::vector<TOutputFormat> OfferedFormats(bool paper);
 
 struct TExportTarget {
     QString Folder;
@@ -62,6 +67,10 @@ public:
     QAction* MarkingAction;
     QAction* FitPreviewAction;
 
+    // The seed's "Anzeigen und Speichern" and "Komplettes Jahr speichern" with the menus'
+    // options, into the current folder as before.
+    void ShowAndSave();
+    void SaveWholeYear();
     void SaveAs();
     void ExportYear();
     // The year on one page, in the formats chosen, into a folder.
@@ -111,6 +120,7 @@ private:
     std::unique_ptr<QPrinter> printer_; // the dialog's choices stay for the next print
     QSettings* store_;
     std::unique_ptr<QSettings> ownStore_;
+    std::unique_ptr<QTemporaryDir> scratch_; // holds ownStore_ when the user's file is unusable
     TFontEngineSession fonts_;
     TFontEngineMeasurer measurer_{fonts_};
 };
