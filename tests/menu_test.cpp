@@ -7,17 +7,20 @@
 #include "process.hpp"
 
 #include "orvanta/holidays.hpp"
+#include "orvanta/painter.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -126,6 +129,28 @@ class MenuTest : public QObject {
     }
     static int PdfPages(const QString& path) {
         return static_cast<int>(QString::fromLatin1(ReadFile(path)).count(QRegularExpression("/Type\\s*/Page\\b")));
+    }
+    // The ink's box on the first page of a PDF, rasterised by poppler at `dpi`; empty
+    // when poppler is missing.
+    static QRect InkOf(const QString& pdf, int dpi, QSize* pageSize = nullptr) {
+        const QString stem = pdf + QStringLiteral(".raster");
+        const auto run = orvanta::testing::RunProcess("/usr/bin/pdftoppm",
+                                                      {"-r", std::to_string(dpi), "-f", "1", "-l", "1", "-singlefile",
+                                                       "-png", pdf.toStdString(), stem.toStdString()},
+                                                      QFileInfo(pdf).absolutePath().toStdString());
+        if (run.status != 0) return {};
+        const QImage image(stem + QStringLiteral(".png"));
+        if (pageSize) *pageSize = image.size();
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != Qt::white) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
     }
     // A small wall page with the folder's photos.
     TMenuOptions WallWithPhotos(const QString& folder) {
@@ -464,24 +489,27 @@ private slots:
     }
 
     // Only with a print queue to print to (the CUPS check sets it up): March, then the year,
-    // on the named printer, and orvanta-cli's PDF and SVG of the same page size and
+    // on the named printer on A4, and orvanta-cli's PDF and SVG of the same paper and
     // resolution beside them, for the check to compare with what the queue made.
     void printToTheQueue() {
         const QString printerName = qEnvironmentVariable("ORVANTA_TEST_PRINTER");
         const QString out = qEnvironmentVariable("ORVANTA_TEST_PRINT_DIR");
         if (printerName.isEmpty() || out.isEmpty()) QSKIP("no print queue given");
+        // Laid out for the paper chosen in Seite, as --paper lays it out.
+        TMenuOptions a4;
+        a4.Paper = "A4";
+        SetOptions(a4);
         for (const bool year : {false, true}) {
-            QRect page;
             int dpi = 0;
             PrintWith([&](QPrinter& p) {
                 p.setPrinterName(printerName);
+                p.setPageSize(QPageSize(QPageSize::A4));
                 // As a user would set them in the dialog: no margins, a low resolution that
                 // is not the printer's default of 1200 dpi, so that the check stays quick.
                 p.setFullPage(true);
                 p.setResolution(150);
                 p.setPrintRange(year ? QPrinter::AllPages : QPrinter::PageRange);
                 p.setFromTo(year ? 0 : 3, year ? 0 : 3);
-                page = p.pageRect(QPrinter::DevicePixel).toRect();
                 dpi = p.resolution();
             });
             QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
@@ -491,8 +519,7 @@ private slots:
                      qPrintable(Status()));
             const QString cliDir = out + (year ? "/cli-year" : "/cli-march");
             QVERIFY(QDir().mkpath(cliDir));
-            std::vector<std::string> args{"--format=pdf,svg", "--width=" + std::to_string(page.width()),
-                                          "--height=" + std::to_string(page.height()), "--dpi=" + std::to_string(dpi)};
+            std::vector<std::string> args{"--format=pdf,svg", "--paper=A4", "--dpi=" + std::to_string(dpi)};
             args.push_back(year ? "--whole-year" : "--month=3");
             const auto run = orvanta::testing::RunProcess(ORVANTA_CLI, args, cliDir.toStdString(),
                                                           {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000"});
@@ -1169,6 +1196,143 @@ private slots:
             QVERIFY2(ReadFile(File(name)) == ReadFile(cliDir.filePath(name)), qPrintable(name));
         }
         QCOMPARE(window->Form1->SpinEdit4->Value(), 12);
+    }
+
+    // The wall page prints with the margins asked, measured from the paper's edge, as the
+    // command line's PDF of the same paper has them; whether the printer keeps margins of
+    // its own or not, whether the paper is chosen in Seite or the printer's.
+    void printedWallKeepsItsMargins_data() {
+        QTest::addColumn<bool>("paperChosen");
+        QTest::addColumn<double>("printerMargin");
+        QTest::addRow("A5 chosen, printer margins") << true << 6.35;
+        QTest::addRow("A5 chosen, full page") << true << 0.0;
+        QTest::addRow("the printer's A5") << false << 6.35;
+    }
+    void printedWallKeepsItsMargins() {
+        QFETCH(bool, paperChosen);
+        QFETCH(double, printerMargin);
+        if (!QFile::exists(QStringLiteral("/usr/bin/pdftoppm"))) QSKIP("pdftoppm (poppler-utils) missing");
+        TMenuOptions o;
+        o.Wall = true;
+        if (paperChosen) o.Paper = "A5";
+        SetOptions(o);
+        const QString out = File("wand.pdf");
+        PrintWith([&](QPrinter& p) {
+            ToFile(p, out, QPrinter::CurrentPage);
+            p.setFullPage(printerMargin == 0);
+            if (printerMargin > 0)
+                p.setPageMargins(QMarginsF(printerMargin, printerMargin, printerMargin, printerMargin),
+                                 QPageLayout::Millimeter);
+        });
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(RunCli(dir->path(), {"--layout=wall", "--paper=A5", "--dpi=150", "--format=pdf"}), std::string());
+        constexpr int dpi = 150;
+        QSize printedPage, cliPage;
+        const QRect printed = InkOf(out, dpi, &printedPage);
+        const QRect cli = InkOf(File("kalender_2017-01.pdf"), dpi, &cliPage);
+        QVERIFY(!printed.isEmpty() && !cli.isEmpty());
+        const auto mm = [](int pixels) { return pixels * 25.4 / dpi; };
+        const double margins[][2] = {
+            {mm(printed.left()), mm(cli.left())},
+            {mm(printed.top()), mm(cli.top())},
+            {mm(printedPage.width() - 1 - printed.right()), mm(cliPage.width() - 1 - cli.right())},
+            {mm(printedPage.height() - 1 - printed.bottom()), mm(cliPage.height() - 1 - cli.bottom())},
+        };
+        for (const auto& [mine, theirs] : margins)
+            QVERIFY2(std::abs(mine - theirs) <= 0.5,
+                     qPrintable(QStringLiteral("printed %1 mm, orvanta-cli %2 mm").arg(mine).arg(theirs)));
+    }
+
+    // The grid page without a paper prints as the window shows it: its proportions kept, as
+    // large as the printable area allows, centred; with a paper chosen it is that paper's page.
+    void printedGridKeepsItsShape_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addRow("wide") << 700 << 300;
+        QTest::addRow("tall") << 300 << 650;
+    }
+    void printedGridKeepsItsShape() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        if (!QFile::exists(QStringLiteral("/usr/bin/pdftoppm"))) QSKIP("pdftoppm (poppler-utils) missing");
+        window->Form1->SpinEdit2->SetValue(width);
+        window->Form1->SpinEdit1->SetValue(height);
+        window->Form1->ColorBox2->SetSelected(RgbToColor(255, 255, 0)); // the whole page inked, to its edges
+        const QString out = File("raster.pdf");
+        const QMarginsF margins(5, 8, 5, 8);
+        PrintWith([&](QPrinter& p) {
+            ToFile(p, out, QPrinter::CurrentPage);
+            p.setFullPage(false);
+            p.setPageMargins(margins, QPageLayout::Millimeter);
+        });
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        constexpr int dpi = 100;
+        QSize paper;
+        const QRect ink = InkOf(out, dpi, &paper);
+        QVERIFY(!ink.isEmpty());
+        const double aspect = double(ink.width()) / ink.height(), expected = double(width) / height;
+        QVERIFY2(std::abs(aspect / expected - 1) <= 0.01,
+                 qPrintable(QStringLiteral("printed %1 x %2").arg(ink.width()).arg(ink.height())));
+        // As large as the printable area allows: it touches two of its opposite sides, and
+        // sits in its middle.
+        const QRectF printable(margins.left() / 25.4 * dpi, margins.top() / 25.4 * dpi,
+                               paper.width() - (margins.left() + margins.right()) / 25.4 * dpi,
+                               paper.height() - (margins.top() + margins.bottom()) / 25.4 * dpi);
+        const bool fillsWidth = std::abs(ink.width() - printable.width()) <= 2;
+        const bool fillsHeight = std::abs(ink.height() - printable.height()) <= 2;
+        QVERIFY2(fillsWidth || fillsHeight, qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
+                                                           .arg(ink.width())
+                                                           .arg(ink.height())
+                                                           .arg(printable.width())
+                                                           .arg(printable.height())));
+        QVERIFY(std::abs(QRectF(ink).center().x() - printable.center().x()) <= 2);
+        QVERIFY(std::abs(QRectF(ink).center().y() - printable.center().y()) <= 2);
+    }
+
+    // Every line of a page printed at a high resolution still shows in the preview, however
+    // small its zoom: a thin fill scaled below a pixel would vanish.
+    void previewShowsEveryLine() {
+        TRequestSettings settings;
+        settings.Page.Kind = TLayoutKind::Wall;
+        settings.Paper = PaperByName("A4");
+        settings.Dpi = 1200;
+        const TPreparedRequest prepared = PrepareRequest(settings);
+        TJobContext context = ContextFromEnvironment();
+        ApplyOutput(prepared, context);
+        TFontEngineSession fonts;
+        TFontEngineMeasurer measurer(fonts);
+        const TResolvedPage page =
+            LayOutPage(prepared.Page, context.Render, context.MonthNames, context.Language, measurer);
+        std::vector<TPixelRect> lines;
+        for (const TResolvedItem& item : page.Items)
+            if (const auto* f = std::get_if<TResolvedFill>(&item);
+                f && std::min(f->Rect.W, f->Rect.H) * 50 <= std::max(f->Rect.W, f->Rect.H))
+                lines.push_back(f->Rect);
+        QVERIFY(lines.size() >= 10);
+        for (const double zoom : {0.02, 0.05, 0.1}) {
+            const auto missing = [&](bool preview) {
+                QImage image(int(page.Breite * zoom) + 2, int(page.Hoehe * zoom) + 2, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.scale(zoom, zoom);
+                if (preview) DrawPreviewPage(painter, page);
+                else DrawPage(painter, page);
+                painter.end();
+                int count = 0;
+                for (const TPixelRect& r : lines) {
+                    const QPoint mid((r.X + r.W / 2.0) * zoom, (r.Y + r.H / 2.0) * zoom);
+                    bool inked = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            inked |= image.rect().contains(mid + QPoint(dx, dy)) &&
+                                     image.pixelColor(mid + QPoint(dx, dy)) != Qt::white;
+                    count += inked ? 0 : 1;
+                }
+                return count;
+            };
+            QVERIFY2(missing(true) == 0, qPrintable(QString::number(zoom)));
+            if (zoom == 0.02) QVERIFY2(missing(false) > 0, "the fault this guards against no longer shows");
+        }
     }
 
     void fitPreview() {
