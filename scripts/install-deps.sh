@@ -6,7 +6,7 @@
 #   install-deps.sh [run] [build] [test]
 set -euo pipefail
 
-run=(fontconfig fonts-liberation x11-utils qt6-image-formats-plugins)
+run=(fontconfig fonts-liberation x11-utils qt6-image-formats-plugins qt6-translations-l10n)
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libfontconfig-dev libgl-dev libpng-dev libical-dev dpkg-dev)
 test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev valgrind
       locales locales-all mount util-linux xvfb xauth xdotool imagemagick
