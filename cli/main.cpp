@@ -98,6 +98,22 @@ int main(int argc, char** argv) {
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
         return 2;
     }
+    if (options.listPhotos) {
+        if (!r.Wall.Photos) {
+            std::cerr << "orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n"
+                         "Aufruf: orvanta-cli --help\n";
+            return 2;
+        }
+        TListing list;
+        for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
+            const std::string& file = r.Wall.Photos->Files[m];
+            if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
+            char month[8];
+            std::snprintf(month, sizeof month, "%02d", static_cast<int>(m + 1));
+            list.Line(std::string(month) + "  " + file);
+        }
+        return list.Failed() ? 1 : 0;
+    }
     if (options.listHolidays) {
         TListing list;
         for (const TMarkedDay& d : r.Marking.Days) {
@@ -129,6 +145,14 @@ int main(int argc, char** argv) {
         if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+        try {
+            if (options.wholeYear) CheckSavedNames(r, context, 1, 12, true, prepared.YearPage, dir);
+            else if (prepared.YearPage) CheckSavedNames(r, context, 1, 0, false, prepared.YearPage, dir);
+            else CheckSavedNames(r, context, r.Monat, r.Monat, false, std::nullopt, dir);
+        } catch (const Error& e) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
+            return 2;
+        }
         PrepareJobProcess(dir);
         TFontEngineMeasurer measurer(fonts);
         for (const std::string& note : CheckFonts(RequestFonts(r)))
