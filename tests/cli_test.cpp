@@ -586,10 +586,8 @@ TEST(NaturalLess, NumbersByValueLettersWithoutCase) {
 // The pictures go to the months in the order people count, and a run says which went where.
 TEST_F(Cli, PhotosInTheOrderPeopleCount) {
     fs::create_directory(dir_ / "bilder");
-    std::vector<std::string> names;
-    for (int m = 1; m <= 12; ++m)
-        names.push_back((m == 5 ? "Mai " : "") + std::to_string(m) + (m == 7 ? ".JPG" : ".jpg"));
-    names[4] = "5 Mai.png";
+    const std::vector<std::string> names = {"1.jpg", "2.jpg", "3.jpg", "4.jpg",  "5 Mai.png", "6.jpg",
+                                            "7.JPG", "8.jpg", "9.jpg", "10.jpg", "11.jpg",    "12.jpg"};
     for (const std::string& name : names) std::ofstream(dir_ / "bilder" / name) << "x";
     const auto year = Run({"--layout=wall", "--photos=bilder", "--whole-year", "--list-photos"});
     EXPECT_EQ(year.status, 0) << year.err;
