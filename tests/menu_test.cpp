@@ -938,6 +938,7 @@ private slots:
         o.Region = "DE-SN";
         o.EventFiles = {"a.ics", "b c.ics"};
         o.ShowNames = true;
+        o.NameSize = 11;
         o.NameMinSize = 7;
         o.Ages = true;
         o.SaturdayColor = TColor{0xFF0000}; // clBlue
@@ -1143,9 +1144,11 @@ private slots:
         o.ShowNames = true;
         o.Ages = true;
         o.FileName = "blatt_%m";
-        QTest::addRow("names ages pattern")
-            << o << QStringList{"--events=" + kEvents + "family.ics", "--names", "--ages", "--file-name=blatt_%m"}
-            << "blatt_01.bmp";
+        o.NameSize = 9;
+        QTest::addRow("names ages pattern") << o
+                                            << QStringList{"--events=" + kEvents + "family.ics", "--names", "--ages",
+                                                           "--file-name=blatt_%m", "--name-font=:9"}
+                                            << "blatt_01.bmp";
     }
     void seedButtonsFollowTheMenus() {
         QFETCH(TMenuOptions, options);
