@@ -1126,6 +1126,22 @@ private slots:
     // The seed's buttons follow the menus: the file is the command line's for the same
     // settings, the status bar names it with its folder; with the menus untouched the page
     // is the one it always was.
+    // A message of an earlier action does not stay standing after a new one, even one the
+    // user cancels.
+    void statusOfAnEarlierActionGoes() {
+        window->ChooseSaveTarget = [](const QString&) { return std::optional<TSaveTarget>(); };
+        window->ChooseExportTarget = [](const QString&) { return std::optional<TExportTarget>(); };
+        window->ChooseYearPageTarget = [](const QString&) { return std::optional<TExportTarget>(); };
+        window->ChoosePrinter = [](QPrinter&) { return false; };
+        for (QAction* action : {window->SaveAsAction, window->ExportYearAction, window->SaveYearPageAction,
+                                window->PrintAction, window->PrintYearPageAction}) {
+            window->statusBar()->showMessage(QStringLiteral("Gespeichert: alt.bmp"));
+            action->trigger();
+            QVERIFY2(Status().isEmpty(), qPrintable(action->text() + ": " + Status()));
+        }
+        QVERIFY(reported.isEmpty());
+    }
+
     void seedButtonsFollowTheMenus_data() {
         QTest::addColumn<TMenuOptions>("options");
         QTest::addColumn<QStringList>("cli");
