@@ -81,8 +81,11 @@ int main(int argc, char** argv) {
     TPageRequest& r = prepared.Page;
     try {
         const std::string zone = LocalZoneName(std::getenv("TZ"));
-        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone);
-        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone);
+        std::vector<std::string> notes;
+        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
+        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
+        for (const std::string& note : notes)
+            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
         // The year page from a later month reaches into the next year and marks its days too.
         if (auto& yearPage = prepared.YearPage)
@@ -95,7 +98,10 @@ int main(int argc, char** argv) {
             std::cerr << "orvanta-cli: " << e.what() << '\n';
             return 1;
         }
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
+        // A calendar that cannot be read is no wrong option: no hint at the usage.
+        const bool calendar = dynamic_cast<const CalendarError*>(&e) != nullptr;
+        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what())
+                  << (calendar ? "\n" : "\nAufruf: orvanta-cli --help\n");
         return 2;
     }
     if (options.listPhotos) {
