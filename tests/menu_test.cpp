@@ -340,16 +340,25 @@ private slots:
         QVERIFY(Status().isEmpty());
 
         TMenuOptions o;
-        o.EventFiles = {(kEvents + "broken.ics").toStdString()};
-        window->EditMarkingOptions = [o](TMenuOptions& target) {
+        o.EventFiles = {(kEvents + "fehlt.ics").toStdString()};
+        window->EditMarkingOptions = [&o](TMenuOptions& target) {
             target.EventFiles = o.EventFiles;
             return true;
         };
         window->MarkingAction->trigger();
         SaveTo(File(QStringLiteral("blatt.png")), TOutputFormat::Png);
         QCOMPARE(reported.size(), 2);
-        QVERIFY2(reported[1].contains("broken.ics"), qPrintable(reported[1]));
+        QVERIFY2(reported[1].contains("fehlt.ics"), qPrintable(reported[1]));
         QVERIFY(!QFile::exists(File("blatt.png")));
+        // A line of a calendar that cannot be read is left out and told, the page is saved.
+        o.EventFiles = {(kEvents + "broken.ics").toStdString()};
+        window->MarkingAction->trigger();
+        SaveTo(File(QStringLiteral("blatt.png")), TOutputFormat::Png);
+        QCOMPARE(reported.size(), 2);
+        QVERIFY(QFile::exists(File("blatt.png")));
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes[0].startsWith("Warnung: ") && notes[0].contains("broken.ics") && notes[0].contains("Zeile 5"),
+                 qPrintable(notes[0]));
         // A dialog cancelled does nothing.
         window->ChooseSaveTarget = [](const QString&) { return std::optional<TSaveTarget>(); };
         window->SaveAsAction->trigger();
@@ -456,7 +465,7 @@ private slots:
                  qPrintable(reported[0]));
         QVERIFY(Status().isEmpty());
         TMenuOptions o;
-        o.EventFiles = {(kEvents + "broken.ics").toStdString()};
+        o.EventFiles = {(kEvents + "fehlt.ics").toStdString()};
         window->EditMarkingOptions = [o](TMenuOptions& target) {
             target.EventFiles = o.EventFiles;
             return true;
@@ -464,7 +473,7 @@ private slots:
         window->MarkingAction->trigger();
         PrintWith([&](QPrinter& p) { ToFile(p, File("druck.pdf"), QPrinter::AllPages); });
         QCOMPARE(reported.size(), 2);
-        QVERIFY2(reported[1].contains("broken.ics"), qPrintable(reported[1]));
+        QVERIFY2(reported[1].contains("fehlt.ics"), qPrintable(reported[1]));
         QVERIFY(!QFile::exists(File("druck.pdf")));
     }
 
