@@ -5,6 +5,7 @@
 
 #include "orvanta/errors.hpp"
 #include "orvanta/events.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/holidays.hpp"
 #include "orvanta/job.hpp"
 
@@ -75,24 +76,38 @@ int main(int argc, char** argv) {
         std::cout << cli::ColorListText();
         return 0;
     }
+    if (options.listCalendars) {
+        try {
+            TListing list;
+            for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
+                list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url);
+            return list.Failed() ? 1 : 0;
+        } catch (const Error& e) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+            return e.kind() == ErrorKind::BadInput ? 2 : 1;
+        }
+    }
     for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
 
     // The marked days are read before anything is drawn: a bad file is a bad option.
     TPageRequest& r = prepared.Page;
     try {
         const std::string zone = LocalZoneName(std::getenv("TZ"));
-        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone);
-        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone);
+        const auto warn = [](const std::string& text) {
+            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(text) << '\n';
+        };
+        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone, warn);
+        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone, warn);
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
         // The year page from a later month reaches into the next year and marks its days too.
         if (auto& yearPage = prepared.YearPage)
             yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
                                          ? r.Marking.Days
-                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone);
+                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, warn);
     } catch (const Error& e) {
-        // Running out of memory is no fault of the file: said as everywhere else, status 1.
-        if (e.kind() == ErrorKind::OutOfMemory) {
-            std::cerr << "orvanta-cli: " << e.what() << '\n';
+        // Running out of memory is no fault of the file, nor a server's answer: status 1.
+        if (e.kind() == ErrorKind::OutOfMemory || e.kind() == ErrorKind::FetchFailed) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
             return 1;
         }
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";

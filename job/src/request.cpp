@@ -169,23 +169,48 @@ std::array<std::string, 12> PhotoFiles(const TRequestSettings& settings, std::in
     return files;
 }
 
+namespace {
+
+std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSettings& settings,
+                                     std::int32_t firstYear, std::int32_t lastYear, const std::string& zone,
+                                     const feeds::TNote& note) {
+    if (!feeds::IsUrl(source)) return ReadEventDays(source, firstYear, lastYear, zone);
+    const feeds::TCalendarText calendar = feeds::FetchCalendar(source, firstYear, lastYear, settings.Feeds, note);
+    std::vector<TMarkedDay> days;
+    try {
+        days = ParseEventDays(calendar.Text, calendar.Name, firstYear, lastYear, zone);
+    } catch (const Error& e) {
+        // What a server sent is no fault of the command line.
+        if (e.kind() != ErrorKind::BadInput) throw;
+        throw Error::FetchFailed(e.what());
+    }
+    if (!calendar.Color.empty())
+        for (TMarkedDay& d : days)
+            if (d.Color.empty()) d.Color = calendar.Color;
+    return days;
+}
+
+} // namespace
+
 std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone) {
+                                       const std::string& zone, const feeds::TNote& note) {
     std::vector<TMarkedDay> days;
     if (settings.HolidayRegion)
         for (std::int32_t year = firstYear; year <= lastYear; ++year)
             for (TMarkedDay& d : PublicHolidays(*settings.HolidayRegion, year)) days.push_back(std::move(d));
     for (const std::string& file : settings.EventFiles)
-        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone)) days.push_back(std::move(d));
+        for (TMarkedDay& d : CalendarDays(file, settings, firstYear, lastYear, zone, note))
+            days.push_back(std::move(d));
     SortMarkedDays(days);
     return days;
 }
 
 std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone) {
+                                       const std::string& zone, const feeds::TNote& note) {
     std::vector<TMarkedDay> days;
     for (const std::string& file : settings.ShadeFiles)
-        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone)) days.push_back(std::move(d));
+        for (TMarkedDay& d : CalendarDays(file, settings, firstYear, lastYear, zone, note))
+            days.push_back(std::move(d));
     SortMarkedDays(days);
     return days;
 }
