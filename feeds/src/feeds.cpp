@@ -207,8 +207,13 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             const TResponse answer = session.Perform({"REPORT", at, Query(firstYear, lastYear), {"Depth: 1"}});
             CheckStatus(answer, at, shown);
             if (answer.Status != 207) throw Refused(shown, answer.Status);
+            // In the order of their names: a server's own order may change from one answer to
+            // the next, and the order of a day's entries would change with it.
+            std::vector<TDavResponse> found = ParseMultistatus(answer.Body, shown);
+            std::stable_sort(found.begin(), found.end(),
+                             [](const TDavResponse& a, const TDavResponse& b) { return a.Href < b.Href; });
             std::vector<std::string> objects;
-            for (TDavResponse& r : ParseMultistatus(answer.Body, shown))
+            for (TDavResponse& r : found)
                 if (!r.CalendarData.empty()) objects.push_back(std::move(r.CalendarData));
             TCacheEntry entry;
             entry.Body = MergedCalendar(objects);

@@ -119,6 +119,23 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
     return size * count;
 }
 
+// libcurl writes the login into the URL it reports: a URL passed on must not carry it.
+std::string WithoutLogin(const std::string& url) {
+    CURLU* u = curl_url();
+    if (u == nullptr) throw Error::OutOfMemory();
+    std::string out;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr) out = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(u);
+    if (out.empty()) throw Error::FetchFailed(ShownUrl(url) + ": keine lesbare Adresse");
+    return out;
+}
+
 } // namespace
 
 std::string ServerOf(const std::string& url) {
@@ -253,9 +270,8 @@ TResponse TSession::Perform(const TRequest& request) const {
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.Status);
     char* effective = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
-        response.EffectiveUrl = effective;
-    else response.EffectiveUrl = request.Url;
+    const bool known = curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr;
+    response.EffectiveUrl = WithoutLogin(known ? std::string(effective) : request.Url);
     return response;
 }
 
