@@ -196,8 +196,9 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
 
     const TSession session(settings);
     try {
+        // Whether the URL names a calendar collection; any answer but a multistatus (a feed
+        // server refusing the method, a public link that wants no login) leaves it to GET.
         const TResponse probe = session.Perform({"PROPFIND", target, kPropfind, {"Depth: 0"}});
-        CheckStatus(probe, target, shown);
         std::vector<TDavResponse> props;
         if (probe.Status == 207) props = ParseMultistatus(probe.Body, shown);
         const auto calendar =
@@ -258,6 +259,8 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
 std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSettings& settings) {
     const std::string target = CheckedUrl(url);
     const std::string shown = ShownUrl(target);
+    if (settings.Offline)
+        throw Error::BadInput("--list-calendars fragt den Server und geht darum nicht mit --offline");
     const TSession session(settings);
     struct TAnswer {
         std::string Base;
