@@ -35,7 +35,7 @@ def feed(events):
                 month = m
                 break
             mday -= length
-        note = base64.b64encode(rng.randbytes(400)).decode()
+        note = base64.b64encode(rng.randbytes(480)).decode()
         lines += ["BEGIN:VEVENT", f"UID:bench-{i}@orvanta", "DTSTAMP:20270101T000000Z",
                   f"DTSTART:2027{month:02d}{mday:02d}T{8 + i % 10:02d}0000Z", f"SUMMARY:Termin {i}"]
         lines += ["DESCRIPTION:" + note[:60]] + [" " + note[k:k + 74] for k in range(60, len(note), 74)]

@@ -259,8 +259,7 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
 std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSettings& settings) {
     const std::string target = CheckedUrl(url);
     const std::string shown = ShownUrl(target);
-    if (settings.Offline)
-        throw Error::BadInput("--list-calendars fragt den Server und geht darum nicht mit --offline");
+    if (settings.Offline) throw Error::BadInput("--list-calendars fragt den Server und geht darum nicht mit --offline");
     const TSession session(settings);
     struct TAnswer {
         std::string Base;
