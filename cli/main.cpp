@@ -93,25 +93,50 @@ int main(int argc, char** argv) {
     TPageRequest& r = prepared.Page;
     try {
         const std::string zone = LocalZoneName(std::getenv("TZ"));
-        const auto warn = [](const std::string& text) {
-            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(text) << '\n';
-        };
-        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone, warn);
-        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone, warn);
+        std::vector<std::string> notes;
+        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
+        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
+        for (const std::string& note : notes)
+            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
         // The year page from a later month reaches into the next year and marks its days too.
-        if (auto& yearPage = prepared.YearPage)
+        if (auto& yearPage = prepared.YearPage) {
+            std::vector<std::string> later;
             yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
                                          ? r.Marking.Days
-                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, warn);
+                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later);
+            // What the first reading said already is not said twice.
+            for (const std::string& note : later)
+                if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                    std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
+        }
     } catch (const Error& e) {
         // Running out of memory is no fault of the file, nor a server's answer: status 1.
         if (e.kind() == ErrorKind::OutOfMemory || e.kind() == ErrorKind::FetchFailed) {
             std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
             return 1;
         }
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
+        // A calendar that cannot be read is no wrong option: no hint at the usage.
+        const bool calendar = dynamic_cast<const CalendarError*>(&e) != nullptr;
+        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what())
+                  << (calendar ? "\n" : "\nAufruf: orvanta-cli --help\n");
         return 2;
+    }
+    if (options.listPhotos) {
+        if (!r.Wall.Photos) {
+            std::cerr << "orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n"
+                         "Aufruf: orvanta-cli --help\n";
+            return 2;
+        }
+        TListing list;
+        for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
+            const std::string& file = r.Wall.Photos->Files[m];
+            if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
+            char month[8];
+            std::snprintf(month, sizeof month, "%02d", static_cast<int>(m + 1));
+            list.Line(std::string(month) + "  " + file);
+        }
+        return list.Failed() ? 1 : 0;
     }
     if (options.listHolidays) {
         TListing list;
@@ -144,6 +169,14 @@ int main(int argc, char** argv) {
         if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+        try {
+            if (options.wholeYear) CheckSavedNames(r, context, 1, 12, true, prepared.YearPage, dir);
+            else if (prepared.YearPage) CheckSavedNames(r, context, 1, 0, false, prepared.YearPage, dir);
+            else CheckSavedNames(r, context, r.Monat, r.Monat, false, std::nullopt, dir);
+        } catch (const Error& e) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
+            return 2;
+        }
         PrepareJobProcess(dir);
         TFontEngineMeasurer measurer(fonts);
         for (const std::string& note : CheckFonts(RequestFonts(r)))
