@@ -5,6 +5,7 @@
 
 #include "orvanta/errors.hpp"
 #include "orvanta/events.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/holidays.hpp"
 #include "orvanta/job.hpp"
 
@@ -75,6 +76,17 @@ int main(int argc, char** argv) {
         std::cout << cli::ColorListText();
         return 0;
     }
+    if (options.listCalendars) {
+        try {
+            TListing list;
+            for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
+                list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url);
+            return list.Failed() ? 1 : 0;
+        } catch (const Error& e) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+            return e.kind() == ErrorKind::BadInput ? 2 : 1;
+        }
+    }
     for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
 
     // The marked days are read before anything is drawn: a bad file is a bad option.
@@ -88,14 +100,20 @@ int main(int argc, char** argv) {
             std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
         // The year page from a later month reaches into the next year and marks its days too.
-        if (auto& yearPage = prepared.YearPage)
+        if (auto& yearPage = prepared.YearPage) {
+            std::vector<std::string> later;
             yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
                                          ? r.Marking.Days
-                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone);
+                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later);
+            // What the first reading said already is not said twice.
+            for (const std::string& note : later)
+                if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                    std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
+        }
     } catch (const Error& e) {
-        // Running out of memory is no fault of the file: said as everywhere else, status 1.
-        if (e.kind() == ErrorKind::OutOfMemory) {
-            std::cerr << "orvanta-cli: " << e.what() << '\n';
+        // Running out of memory is no fault of the file, nor a server's answer: status 1.
+        if (e.kind() == ErrorKind::OutOfMemory || e.kind() == ErrorKind::FetchFailed) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
             return 1;
         }
         // A calendar that cannot be read is no wrong option: no hint at the usage.
