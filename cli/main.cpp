@@ -5,6 +5,7 @@
 
 #include "orvanta/errors.hpp"
 #include "orvanta/events.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/holidays.hpp"
 #include "orvanta/job.hpp"
 
@@ -76,6 +77,17 @@ int main(int argc, char** argv) {
     if (options.help) return Print(cli::HelpText());
     if (options.version) return Print("orvanta-cli " ORVANTA_VERSION "\n");
     if (options.listColors) return Print(cli::ColorListText());
+    if (options.listCalendars) {
+        try {
+            TListing list("die Liste der Kalender");
+            for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
+                list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url);
+            return list.Failed() ? 1 : 0;
+        } catch (const Error& e) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+            return e.kind() == ErrorKind::BadInput ? 2 : 1;
+        }
+    }
     for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
     // The month names come from the time locale; one this system lacks would give English
     // names without a word.
@@ -96,21 +108,33 @@ int main(int argc, char** argv) {
     TPageRequest& r = prepared.Page;
     try {
         const std::string zone = LocalZoneName(std::getenv("TZ"));
-        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone);
-        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone);
+        std::vector<std::string> notes;
+        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
+        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
+        for (const std::string& note : notes)
+            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
         // The year page from a later month reaches into the next year and marks its days too.
-        if (auto& yearPage = prepared.YearPage)
+        if (auto& yearPage = prepared.YearPage) {
+            std::vector<std::string> later;
             yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
                                          ? r.Marking.Days
-                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone);
+                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later);
+            // What the first reading said already is not said twice.
+            for (const std::string& note : later)
+                if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                    std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
+        }
     } catch (const Error& e) {
-        // Running out of memory is no fault of the file: said as everywhere else, status 1.
-        if (e.kind() == ErrorKind::OutOfMemory) {
-            std::cerr << "orvanta-cli: " << e.what() << '\n';
+        // Running out of memory is no fault of the file, nor a server's answer: status 1.
+        if (e.kind() == ErrorKind::OutOfMemory || e.kind() == ErrorKind::FetchFailed) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
             return 1;
         }
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
+        // A calendar that cannot be read is no wrong option: no hint at the usage.
+        const bool calendar = dynamic_cast<const CalendarError*>(&e) != nullptr;
+        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what())
+                  << (calendar ? "\n" : "\nAufruf: orvanta-cli --help\n");
         return 2;
     }
     if (options.listPhotos) {

@@ -3,6 +3,7 @@
 #include "options.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/limits.hpp"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ const char* const kHelpTemplate =
     "@HOLIDAYS@"
     "      --events=DATEI.ics  die Tage der Termine einer iCalendar-Datei, auch wiederholte;\n"
     "                          Uhrzeiten gelten am Tag ihres Beginns in der Ortszeit (TZ);\n"
-    "                          mehrfach möglich\n"
+    "                          Unlesbares wird mit Warnung ausgelassen; mehrfach möglich\n"
     "      --list-holidays     die markierten Tage des Monats (mit --whole-year des Jahres)\n"
     "                          ausgeben: Datum, Name, Quelle; nichts zeichnen\n"
     "      --holiday-color=FARBE  Tageszahl eines markierten Tages (Vorgabe clRed, sobald\n"
@@ -117,6 +118,25 @@ const char* const kHelpTemplate =
     "      --shade-color=FARBE Tönung der Zeiträume ohne eigene Farbe (Vorgabe #E4F1DC, ein\n"
     "                          helles Grün)\n"
     "\n"
+    "Kalender auf Servern (statt DATEI.ics bei --events und --shade eine Adresse):\n"
+    "                          https://…, http://… (nur so geschrieben unverschlüsselt),\n"
+    "                          webcal://… und webcals://… (beide über https); ein\n"
+    "                          CalDAV-Kalender wird nur nach den Terminen der Jahre des\n"
+    "                          Blattes gefragt, alles andere ganz geladen; seine Farbe gilt für\n"
+    "                          Termine ohne eigene; gespeichert unter $XDG_CACHE_HOME/orvanta,\n"
+    "                          bei unerreichbarem Server gilt der gespeicherte Stand (Warnung)\n"
+    "      --list-calendars=URL  die Kalender eines CalDAV-Servers, Kontos oder Principals\n"
+    "                          ausgeben: Name, Farbe und die Adresse für --events\n"
+    "      --user=NAME         Benutzername der Anmeldung (Basic oder Digest)\n"
+    "      --password-file=DATEI  das Passwort in der ersten Zeile der Datei, die nur der\n"
+    "                          Benutzer lesen darf (chmod 600); ohne sie ~/.netrc\n"
+    "      --netrc-file=DATEI  statt ~/.netrc; ein Passwort in der Adresse wird abgelehnt\n"
+    "      --ca-file=DATEI     Zertifikate einer eigenen Zertifizierungsstelle (PEM) neben\n"
+    "                          denen des Systems\n"
+    "      --timeout=SEKUNDEN  Höchstdauer eines Abrufs, 1 bis 600 (Vorgabe 60; Verbindungs-\n"
+    "                          aufbau höchstens 10)\n"
+    "      --offline           nur den gespeicherten Stand nehmen, keinen Server fragen\n"
+    "\n"
     "Ausgabe:\n"
     "  -o, --output-dir=ORDNER Zielordner, wird samt übergeordneter Ordner angelegt\n"
     "                          (Vorgabe: aktueller Ordner)\n"
@@ -125,12 +145,13 @@ const char* const kHelpTemplate =
     "\n"
     "Umgebung: LC_ALL, LC_TIME, LANG bestimmen die Monatsnamen; SOURCE_DATE_EPOCH das\n"
     "Erstellungsdatum in PDF-Dateien (ohne es: 1970-01-01, damit gleiche Aufrufe gleiche\n"
-    "Dateien ergeben).\n"
+    "Dateien ergeben); https_proxy, http_proxy, no_proxy die Proxys der Abrufe.\n"
     "\n"
     "Jede geschriebene Datei wird auf der Standardausgabe genannt. Rückgabewert: 0 bei Erfolg,\n"
-    "1 wenn ein Blatt nicht gezeichnet oder gespeichert oder die Liste der Dateien nicht\n"
-    "ausgegeben werden konnte, 2 bei falschen Optionen, 128 + Signalnummer nach SIGINT,\n"
-    "SIGTERM oder SIGHUP (130, 143, 129).\n";
+    "1 wenn ein Blatt nicht gezeichnet oder gespeichert, ein Kalender nicht abgerufen\n"
+    "oder die Liste der Dateien nicht ausgegeben werden konnte,\n"
+    "2 bei falschen Optionen oder einer Eingabedatei, die sich nicht\n"
+    "lesen lässt, 128 + Signalnummer nach SIGINT, SIGTERM oder SIGHUP (130, 143, 129).\n";
 
 namespace {
 
@@ -210,6 +231,15 @@ namespace {
 
 [[noreturn]] void Bad(const std::string& option, const std::string& text, const std::string& allowed) {
     throw Error::BadInput("ungültiger Wert für " + option + ": \"" + text + "\" (" + allowed + ")");
+}
+
+// A file name as given, a URL checked: its scheme, and no password in it (which the message
+// does not repeat).
+std::string CalendarSource(const std::string& option, const std::string& text) {
+    if (!feeds::IsUrl(text)) return text;
+    try {
+        return feeds::CheckedUrl(text);
+    } catch (const Error& e) { throw Error::BadInput("ungültiger Wert für " + option + ": " + e.what()); }
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -397,13 +427,38 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
          }},
         {"--events",
          [&](auto& n, auto& v) {
-             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
-             settings.EventFiles.push_back(v);
+             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
+             settings.EventFiles.push_back(CalendarSource(n, v));
          }},
         {"--shade",
          [&](auto& n, auto& v) {
-             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
-             settings.ShadeFiles.push_back(v);
+             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
+             settings.ShadeFiles.push_back(CalendarSource(n, v));
+         }},
+        {"--list-calendars", [&](auto& n, auto& v) { o.listCalendars = CalendarSource(n, v); }},
+        {"--user",
+         [&](auto& n, auto& v) {
+             if (v.empty()) Bad(n, v, "erlaubt: ein Benutzername");
+             settings.Feeds.User = v;
+         }},
+        {"--password-file",
+         [&](auto&, auto& v) {
+             if (v.empty()) throw Error::BadInput("--password-file braucht eine Datei");
+             settings.Feeds.PasswordFile = v;
+         }},
+        {"--netrc-file",
+         [&](auto&, auto& v) {
+             if (v.empty()) throw Error::BadInput("--netrc-file braucht eine Datei");
+             settings.Feeds.NetrcFile = v;
+         }},
+        {"--ca-file",
+         [&](auto&, auto& v) {
+             if (v.empty()) throw Error::BadInput("--ca-file braucht eine Datei");
+             settings.Feeds.CaFile = v;
+         }},
+        {"--timeout",
+         [&](auto& n, auto& v) {
+             settings.Feeds.TimeoutSeconds = ParseInteger(n, v, feeds::kTimeoutMin, feeds::kTimeoutMax);
          }},
         {"--shade-color", [&](auto& n, auto& v) { settings.ShadeColor = ParseColor(n, v); }},
         {"--photos",
@@ -467,6 +522,10 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.listPhotos = true;
             continue;
         }
+        if (arg == "--offline") {
+            settings.Feeds.Offline = true;
+            continue;
+        }
         if (arg == "--names") {
             r.Marking.ShowNames = true;
             continue;
@@ -498,6 +557,8 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         it->second(name, value);
         settings.SizeGiven = settings.SizeGiven || name == "--width" || name == "--height";
     }
+    if (settings.Feeds.PasswordFile && !settings.Feeds.User)
+        throw Error::BadInput("--password-file braucht --user: das Passwort gehört zu einem Benutzernamen");
     return o;
 }
 

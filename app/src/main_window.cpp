@@ -242,8 +242,10 @@ TPreparedRequest TMainWindow::Prepare(const TRequestSettings& settings, TJobCont
     TPreparedRequest prepared = PrepareRequest(settings);
     TPageRequest& r = prepared.Page;
     const std::string zone = LocalZoneName(std::getenv("TZ"));
-    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone);
-    r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone);
+    // What the calendars' files could not give is told, as the command line tells it.
+    std::vector<std::string> warnings;
+    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone, &warnings);
+    r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone, &warnings);
     const bool wholeYear = firstMonth == 1 && lastMonth == 12;
     if (r.Wall.Photos && lastMonth > 0) r.Wall.Photos->Files = PhotoFiles(settings, lastMonth, wholeYear);
     // The year page from a later month reaches into the next year and marks its days too.
@@ -252,12 +254,11 @@ TPreparedRequest TMainWindow::Prepare(const TRequestSettings& settings, TJobCont
             yearPage->YearPage.StartMonth == 1 ? r.Marking.Days : ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone);
     context = Form1->Context();
     ApplyOutput(prepared, context);
-    if (r.Wall.Photos && lastMonth > 0) {
-        QStringList notes;
-        for (const std::string& note : CheckPhotos(r, firstMonth, lastMonth, context))
-            notes << QStringLiteral("Warnung: ") + QString::fromStdString(note);
-        if (!notes.isEmpty() && ShowNotes) ShowNotes(notes);
-    }
+    if (r.Wall.Photos && lastMonth > 0)
+        for (const std::string& note : CheckPhotos(r, firstMonth, lastMonth, context)) warnings.push_back(note);
+    QStringList notes;
+    for (const std::string& note : warnings) notes << QStringLiteral("Warnung: ") + QString::fromStdString(note);
+    if (!notes.isEmpty() && ShowNotes) ShowNotes(notes);
     return prepared;
 }
 
