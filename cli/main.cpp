@@ -85,10 +85,13 @@ int main(int argc, char** argv) {
         r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone);
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
         // The year page from a later month reaches into the next year and marks its days too.
-        if (auto& yearPage = prepared.YearPage)
-            yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
-                                         ? r.Marking.Days
-                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone);
+        if (auto& yearPage = prepared.YearPage) {
+            const bool later = yearPage->YearPage.StartMonth != 1;
+            yearPage->Marking.Days =
+                later ? ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone) : r.Marking.Days;
+            yearPage->Marking.Shaded =
+                later ? ReadShadedDays(options.settings, r.Jahr, r.Jahr + 1, zone) : r.Marking.Shaded;
+        }
     } catch (const Error& e) {
         // Running out of memory is no fault of the file: said as everywhere else, status 1.
         if (e.kind() == ErrorKind::OutOfMemory) {

@@ -6,12 +6,12 @@
 #   install-deps.sh [run] [build] [test]
 set -euo pipefail
 
-run=(fontconfig fonts-liberation x11-utils qt6-image-formats-plugins)
-build=(cmake ninja-build g++ pkg-config qt6-base-dev libfontconfig-dev libgl-dev libpng-dev libical-dev dpkg-dev)
+run=(fontconfig fonts-liberation x11-utils qt6-image-formats-plugins hyphen-de)
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libfontconfig-dev libgl-dev libpng-dev libical-dev libhyphen-dev dpkg-dev)
 test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev valgrind
       locales-all xvfb xauth xdotool imagemagick
       lintian desktop-file-utils appstream mandoc man-db reuse bash-completion
-      pngcheck poppler-utils qpdf librsvg2-bin python3-pil libxml2-utils libxml2-dev libqpdf-dev
+      pngcheck poppler-utils qpdf librsvg2-bin python3-pil python3-pdfminer libxml2-utils libxml2-dev libqpdf-dev
       cups cups-client cups-bsd printer-driver-cups-pdf)
 
 sets=("$@")
