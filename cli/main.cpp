@@ -5,6 +5,7 @@
 
 #include "orvanta/errors.hpp"
 #include "orvanta/events.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/holidays.hpp"
 #include "orvanta/job.hpp"
 
@@ -75,31 +76,69 @@ int main(int argc, char** argv) {
         std::cout << cli::ColorListText();
         return 0;
     }
+    if (options.listCalendars) {
+        try {
+            TListing list;
+            for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
+                list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url);
+            return list.Failed() ? 1 : 0;
+        } catch (const Error& e) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+            return e.kind() == ErrorKind::BadInput ? 2 : 1;
+        }
+    }
     for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
 
     // The marked days are read before anything is drawn: a bad file is a bad option.
     TPageRequest& r = prepared.Page;
     try {
         const std::string zone = LocalZoneName(std::getenv("TZ"));
-        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone);
-        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone);
+        std::vector<std::string> notes;
+        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
+        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
+        for (const std::string& note : notes)
+            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
         // The year page from a later month reaches into the next year and marks its days too.
         if (auto& yearPage = prepared.YearPage) {
-            const bool later = yearPage->YearPage.StartMonth != 1;
+            const bool laterStart = yearPage->YearPage.StartMonth != 1;
+            std::vector<std::string> later;
             yearPage->Marking.Days =
-                later ? ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone) : r.Marking.Days;
+                laterStart ? ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Days;
             yearPage->Marking.Shaded =
-                later ? ReadShadedDays(options.settings, r.Jahr, r.Jahr + 1, zone) : r.Marking.Shaded;
+                laterStart ? ReadShadedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Shaded;
+            // What the first reading said already is not said twice.
+            for (const std::string& note : later)
+                if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                    std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
         }
     } catch (const Error& e) {
-        // Running out of memory is no fault of the file: said as everywhere else, status 1.
-        if (e.kind() == ErrorKind::OutOfMemory) {
-            std::cerr << "orvanta-cli: " << e.what() << '\n';
+        // Running out of memory is no fault of the file, nor a server's answer: status 1.
+        if (e.kind() == ErrorKind::OutOfMemory || e.kind() == ErrorKind::FetchFailed) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
             return 1;
         }
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
+        // A calendar that cannot be read is no wrong option: no hint at the usage.
+        const bool calendar = dynamic_cast<const CalendarError*>(&e) != nullptr;
+        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what())
+                  << (calendar ? "\n" : "\nAufruf: orvanta-cli --help\n");
         return 2;
+    }
+    if (options.listPhotos) {
+        if (!r.Wall.Photos) {
+            std::cerr << "orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n"
+                         "Aufruf: orvanta-cli --help\n";
+            return 2;
+        }
+        TListing list;
+        for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
+            const std::string& file = r.Wall.Photos->Files[m];
+            if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
+            char month[8];
+            std::snprintf(month, sizeof month, "%02d", static_cast<int>(m + 1));
+            list.Line(std::string(month) + "  " + file);
+        }
+        return list.Failed() ? 1 : 0;
     }
     if (options.listHolidays) {
         TListing list;
@@ -132,6 +171,14 @@ int main(int argc, char** argv) {
         if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
         const TOutputDirectory dir =
             options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+        try {
+            if (options.wholeYear) CheckSavedNames(r, context, 1, 12, true, prepared.YearPage, dir);
+            else if (prepared.YearPage) CheckSavedNames(r, context, 1, 0, false, prepared.YearPage, dir);
+            else CheckSavedNames(r, context, r.Monat, r.Monat, false, std::nullopt, dir);
+        } catch (const Error& e) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
+            return 2;
+        }
         PrepareJobProcess(dir);
         TFontEngineMeasurer measurer(fonts);
         for (const std::string& note : CheckFonts(RequestFonts(r)))

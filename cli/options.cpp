@@ -3,6 +3,7 @@
 #include "options.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/limits.hpp"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ const char* const kHelpTemplate =
     "Seite:\n"
     "  --height=N              Höhe in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
     "  --width=N               Breite in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
-    "  -y, --year=N            Jahr, 1 bis 999999 (Vorgabe 2017)\n"
+    "  -y, --year=N            Jahr, 1 bis 9999 (Vorgabe 2017)\n"
     "  -m, --month=N           Monat, 1 bis 12 (Vorgabe 1)\n"
     "  --whole-year            alle zwölf Monate des Jahres, Januar bis Dezember;\n"
     "                          bricht beim ersten Fehler ab, frühere Monate bleiben gespeichert\n"
@@ -75,10 +76,13 @@ const char* const kHelpTemplate =
     "                          monat_%B, mit --layout=wall kalender_%Y-%m)\n"
     "\n"
     "Fotokalender (mit --layout=wall):\n"
-    "      --photos=ORDNER     die Bilder des Ordners (JPEG, PNG, WebP), nach Namen sortiert:\n"
-    "                          das erste für Januar, das zwölfte für Dezember; über jedem\n"
-    "                          Monat, aufrecht wie in ihren EXIF-Angaben\n"
+    "      --photos=ORDNER     die Bilder des Ordners (JPEG, PNG, WebP), nach Namen sortiert,\n"
+    "                          Zahlen nach ihrem Wert (2 vor 10), ohne Rücksicht auf Groß- und\n"
+    "                          Kleinschreibung: das erste für Januar, das zwölfte für Dezember;\n"
+    "                          über jedem Monat, aufrecht wie in ihren EXIF-Angaben\n"
     "      --photo=DATEI       das Bild für den Monat von --month\n"
+    "      --list-photos       welches Bild zu welchem Monat kommt ausgeben: Monat, Datei;\n"
+    "                          nichts zeichnen\n"
     "      --photo-height=PROZENT  Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50)\n"
     "      --photo-fit=ART     cover (Vorgabe: füllt den Platz, um die Mitte beschnitten) oder\n"
     "                          contain (das ganze Bild, der Hintergrund darum); ein Bild mit\n"
@@ -88,7 +92,7 @@ const char* const kHelpTemplate =
     "@HOLIDAYS@"
     "      --events=DATEI.ics  die Tage der Termine einer iCalendar-Datei, auch wiederholte;\n"
     "                          Uhrzeiten gelten am Tag ihres Beginns in der Ortszeit (TZ);\n"
-    "                          mehrfach möglich\n"
+    "                          Unlesbares wird mit Warnung ausgelassen; mehrfach möglich\n"
     "      --list-holidays     die markierten Tage des Monats (mit --whole-year des Jahres)\n"
     "                          ausgeben: Datum, Name, Quelle; nichts zeichnen\n"
     "      --holiday-color=FARBE  Tageszahl eines markierten Tages (Vorgabe clRed, sobald\n"
@@ -119,6 +123,25 @@ const char* const kHelpTemplate =
     "      --shade-color=FARBE Tönung der Zeiträume ohne eigene Farbe (Vorgabe #E4F1DC, ein\n"
     "                          helles Grün)\n"
     "\n"
+    "Kalender auf Servern (statt DATEI.ics bei --events und --shade eine Adresse):\n"
+    "                          https://…, http://… (nur so geschrieben unverschlüsselt),\n"
+    "                          webcal://… und webcals://… (beide über https); ein\n"
+    "                          CalDAV-Kalender wird nur nach den Terminen der Jahre des\n"
+    "                          Blattes gefragt, alles andere ganz geladen; seine Farbe gilt für\n"
+    "                          Termine ohne eigene; gespeichert unter $XDG_CACHE_HOME/orvanta,\n"
+    "                          bei unerreichbarem Server gilt der gespeicherte Stand (Warnung)\n"
+    "      --list-calendars=URL  die Kalender eines CalDAV-Servers, Kontos oder Principals\n"
+    "                          ausgeben: Name, Farbe und die Adresse für --events\n"
+    "      --user=NAME         Benutzername der Anmeldung (Basic oder Digest)\n"
+    "      --password-file=DATEI  das Passwort in der ersten Zeile der Datei, die nur der\n"
+    "                          Benutzer lesen darf (chmod 600); ohne sie ~/.netrc\n"
+    "      --netrc-file=DATEI  statt ~/.netrc; ein Passwort in der Adresse wird abgelehnt\n"
+    "      --ca-file=DATEI     Zertifikate einer eigenen Zertifizierungsstelle (PEM) neben\n"
+    "                          denen des Systems\n"
+    "      --timeout=SEKUNDEN  Höchstdauer eines Abrufs, 1 bis 600 (Vorgabe 60; Verbindungs-\n"
+    "                          aufbau höchstens 10)\n"
+    "      --offline           nur den gespeicherten Stand nehmen, keinen Server fragen\n"
+    "\n"
     "Ausgabe:\n"
     "  -o, --output-dir=ORDNER Zielordner, wird samt übergeordneter Ordner angelegt\n"
     "                          (Vorgabe: aktueller Ordner)\n"
@@ -127,12 +150,13 @@ const char* const kHelpTemplate =
     "\n"
     "Umgebung: LC_ALL, LC_TIME, LANG bestimmen die Monatsnamen; SOURCE_DATE_EPOCH das\n"
     "Erstellungsdatum in PDF-Dateien (ohne es: 1970-01-01, damit gleiche Aufrufe gleiche\n"
-    "Dateien ergeben).\n"
+    "Dateien ergeben); https_proxy, http_proxy, no_proxy die Proxys der Abrufe.\n"
     "\n"
     "Jede geschriebene Datei wird auf der Standardausgabe genannt. Rückgabewert: 0 bei Erfolg,\n"
-    "1 wenn ein Blatt nicht gezeichnet oder gespeichert oder die Liste der Dateien nicht\n"
-    "ausgegeben werden konnte, 2 bei falschen Optionen, 128 + Signalnummer nach SIGINT,\n"
-    "SIGTERM oder SIGHUP (130, 143, 129).\n";
+    "1 wenn ein Blatt nicht gezeichnet oder gespeichert, ein Kalender nicht abgerufen\n"
+    "oder die Liste der Dateien nicht ausgegeben werden konnte,\n"
+    "2 bei falschen Optionen oder einer Eingabedatei, die sich nicht\n"
+    "lesen lässt, 128 + Signalnummer nach SIGINT, SIGTERM oder SIGHUP (130, 143, 129).\n";
 
 namespace {
 
@@ -212,6 +236,15 @@ namespace {
 
 [[noreturn]] void Bad(const std::string& option, const std::string& text, const std::string& allowed) {
     throw Error::BadInput("ungültiger Wert für " + option + ": \"" + text + "\" (" + allowed + ")");
+}
+
+// A file name as given, a URL checked: its scheme, and no password in it (which the message
+// does not repeat).
+std::string CalendarSource(const std::string& option, const std::string& text) {
+    if (!feeds::IsUrl(text)) return text;
+    try {
+        return feeds::CheckedUrl(text);
+    } catch (const Error& e) { throw Error::BadInput("ungültiger Wert für " + option + ": " + e.what()); }
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -326,7 +359,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
          [&](auto& n, auto& v) { r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
         {"--width",
          [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
-        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kYearMax); }},
+        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax); }},
         {"--month", [&](auto& n, auto& v) { r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
         {"--day-font",
          [&](auto& n, auto& v) {
@@ -399,13 +432,38 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
          }},
         {"--events",
          [&](auto& n, auto& v) {
-             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
-             settings.EventFiles.push_back(v);
+             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
+             settings.EventFiles.push_back(CalendarSource(n, v));
          }},
         {"--shade",
          [&](auto& n, auto& v) {
-             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
-             settings.ShadeFiles.push_back(v);
+             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
+             settings.ShadeFiles.push_back(CalendarSource(n, v));
+         }},
+        {"--list-calendars", [&](auto& n, auto& v) { o.listCalendars = CalendarSource(n, v); }},
+        {"--user",
+         [&](auto& n, auto& v) {
+             if (v.empty()) Bad(n, v, "erlaubt: ein Benutzername");
+             settings.Feeds.User = v;
+         }},
+        {"--password-file",
+         [&](auto&, auto& v) {
+             if (v.empty()) throw Error::BadInput("--password-file braucht eine Datei");
+             settings.Feeds.PasswordFile = v;
+         }},
+        {"--netrc-file",
+         [&](auto&, auto& v) {
+             if (v.empty()) throw Error::BadInput("--netrc-file braucht eine Datei");
+             settings.Feeds.NetrcFile = v;
+         }},
+        {"--ca-file",
+         [&](auto&, auto& v) {
+             if (v.empty()) throw Error::BadInput("--ca-file braucht eine Datei");
+             settings.Feeds.CaFile = v;
+         }},
+        {"--timeout",
+         [&](auto& n, auto& v) {
+             settings.Feeds.TimeoutSeconds = ParseInteger(n, v, feeds::kTimeoutMin, feeds::kTimeoutMax);
          }},
         {"--shade-color", [&](auto& n, auto& v) { settings.ShadeColor = ParseColor(n, v); }},
         {"--photos",
@@ -465,6 +523,14 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.listHolidays = true;
             continue;
         }
+        if (arg == "--list-photos") {
+            o.listPhotos = true;
+            continue;
+        }
+        if (arg == "--offline") {
+            settings.Feeds.Offline = true;
+            continue;
+        }
         if (arg == "--names") {
             r.Marking.ShowNames = true;
             continue;
@@ -496,6 +562,8 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         it->second(name, value);
         settings.SizeGiven = settings.SizeGiven || name == "--width" || name == "--height";
     }
+    if (settings.Feeds.PasswordFile && !settings.Feeds.User)
+        throw Error::BadInput("--password-file braucht --user: das Passwort gehört zu einem Benutzernamen");
     return o;
 }
 

@@ -25,6 +25,8 @@ struct TOptions {
     std::string outputDir;   // empty: the current directory
     bool listColors = false;
     bool listHolidays = false;
+    bool listPhotos = false;
+    std::optional<std::string> listCalendars; // a server's, account's or principal's URL
     bool help = false;
     bool version = false;
 };

@@ -121,6 +121,33 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
     return out;
 }
 
+bool NaturalLess(std::string_view a, std::string_view b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && digit(a[ei])) ++ei;
+            while (ej < b.size() && digit(b[ej])) ++ej;
+            std::string_view x = a.substr(i, ei - i), y = b.substr(j, ej - j);
+            while (x.size() > 1 && x.front() == '0') x.remove_prefix(1);
+            while (y.size() > 1 && y.front() == '0') y.remove_prefix(1);
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (x != y) return x < y;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const unsigned char x = static_cast<unsigned char>(lower(a[i])), y = static_cast<unsigned char>(lower(b[j]));
+        if (x != y) return x < y;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
+    return a < b;
+}
+
 std::vector<std::string> PhotoFilesOf(const std::string& folder) {
     namespace fs = std::filesystem;
     const auto refused = [&](const std::error_code& ec) {
@@ -143,7 +170,7 @@ std::vector<std::string> PhotoFilesOf(const std::string& folder) {
         names.push_back(name);
     }
     if (ec) throw refused(ec);
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), NaturalLess);
     std::vector<std::string> files;
     for (const std::string& name : names) files.push_back((fs::path(folder) / name).string());
     return files;
@@ -169,23 +196,53 @@ std::array<std::string, 12> PhotoFiles(const TRequestSettings& settings, std::in
     return files;
 }
 
+namespace {
+
+// A file read, a URL fetched (feeds::FetchCalendar); a cached copy standing in for its
+// server is one of the warnings.
+std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSettings& settings,
+                                     std::int32_t firstYear, std::int32_t lastYear, const std::string& zone,
+                                     std::vector<std::string>* warnings) {
+    if (!feeds::IsUrl(source)) return ReadEventDays(source, firstYear, lastYear, zone, warnings);
+    const feeds::TCalendarText calendar =
+        feeds::FetchCalendar(source, firstYear, lastYear, settings.Feeds, [&](const std::string& text) {
+            if (warnings != nullptr) warnings->push_back(text);
+        });
+    std::vector<TMarkedDay> days;
+    try {
+        days = ParseEventDays(calendar.Text, calendar.Name, firstYear, lastYear, zone, warnings);
+    } catch (const Error& e) {
+        // What a server sent is no fault of the command line.
+        if (e.kind() != ErrorKind::BadInput) throw;
+        throw Error::FetchFailed(e.what());
+    }
+    if (!calendar.Color.empty())
+        for (TMarkedDay& d : days)
+            if (d.Color.empty()) d.Color = calendar.Color;
+    return days;
+}
+
+} // namespace
+
 std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone) {
+                                       const std::string& zone, std::vector<std::string>* warnings) {
     std::vector<TMarkedDay> days;
     if (settings.HolidayRegion)
         for (std::int32_t year = firstYear; year <= lastYear; ++year)
             for (TMarkedDay& d : PublicHolidays(*settings.HolidayRegion, year)) days.push_back(std::move(d));
     for (const std::string& file : settings.EventFiles)
-        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone)) days.push_back(std::move(d));
+        for (TMarkedDay& d : CalendarDays(file, settings, firstYear, lastYear, zone, warnings))
+            days.push_back(std::move(d));
     SortMarkedDays(days);
     return days;
 }
 
 std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone) {
+                                       const std::string& zone, std::vector<std::string>* warnings) {
     std::vector<TMarkedDay> days;
     for (const std::string& file : settings.ShadeFiles)
-        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone)) days.push_back(std::move(d));
+        for (TMarkedDay& d : CalendarDays(file, settings, firstYear, lastYear, zone, warnings))
+            days.push_back(std::move(d));
     SortMarkedDays(days);
     return days;
 }

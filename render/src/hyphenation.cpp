@@ -4,12 +4,15 @@
 
 #include <hyphen.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace orvanta {
 
@@ -18,26 +21,68 @@ namespace {
 // Where Debian's hyphen-de installs them; the patterns are ISO 8859-1.
 constexpr const char* kPatternFiles[] = {"/usr/share/hyphen/hyph_de_DE.dic", "/usr/share/hyphen/hyph_de.dic"};
 
+// libhyphen takes seconds to build its automaton from all 78 000 German patterns; only the
+// patterns whose letters occur in a word can matter to it (Liang's rule, for the whole word
+// and for its compound parts alike), so each word is given a dictionary of just those, built
+// from the file's lines held in memory.
 struct TPatterns {
     std::string Path;
-    HyphenDict* Dict = nullptr;
-    std::mutex Lock; // libhyphen keeps no state per call, but says nothing of threads
+    std::vector<std::string> Lines;   // in the file's order: the charset, directives, patterns
+    std::vector<std::string> Letters; // of each pattern line, its letters (empty: not a pattern)
+    std::mutex Lock;                  // libhyphen says nothing of threads
+    // Each word's breaks (by letter) once: a page asks for the same words at each size.
+    std::unordered_map<std::string, std::vector<std::size_t>> Known;
 };
+
+bool IsDirective(const std::string& line) {
+    return line.empty() || line[0] == '%' || line[0] == '#' || (line[0] >= 'A' && line[0] <= 'Z');
+}
 
 TPatterns& Patterns() {
     static TPatterns* patterns = [] {
         auto* p = new TPatterns; // lives as long as the process: no order of destruction to get wrong
-        for (const char* path : kPatternFiles)
-            if (::access(path, R_OK) == 0) {
-                if (HyphenDict* d = hnj_hyphen_load(path)) {
-                    p->Path = path;
-                    p->Dict = d;
-                    break;
-                }
+        for (const char* path : kPatternFiles) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) continue;
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                std::string letters;
+                // The pattern is the line's first word, a replacement after "/" not counted.
+                if (!p->Lines.empty() && !IsDirective(line))
+                    for (const char c : line) {
+                        if (c == '/' || c == ' ' || c == '\t') {
+                            if (letters.empty() && c != '/') continue;
+                            break;
+                        }
+                        // Dots left out: libhyphen also sets the parts of a compound between dots.
+                        if ((c < '0' || c > '9') && c != '.') letters.push_back(c);
+                    }
+                p->Lines.push_back(std::move(line));
+                p->Letters.push_back(std::move(letters));
             }
+            if (p->Lines.size() > 1) {
+                p->Path = path;
+                break;
+            }
+            p->Lines.clear();
+            p->Letters.clear();
+        }
         return p;
     }();
     return *patterns;
+}
+
+// The word's own small dictionary, loaded by libhyphen; null where that fails.
+HyphenDict* DictionaryFor(const TPatterns& p, const std::string& word) {
+    std::string text;
+    for (std::size_t i = 0; i < p.Lines.size(); ++i)
+        if (i == 0 || (p.Letters[i].empty() ? IsDirective(p.Lines[i]) : word.find(p.Letters[i]) != std::string::npos))
+            text.append(p.Lines[i]).push_back('\n');
+    FILE* file = ::fmemopen(text.data(), text.size(), "r");
+    if (file == nullptr) return nullptr;
+    HyphenDict* dict = hnj_hyphen_load_file(file);
+    std::fclose(file);
+    return dict;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -66,37 +111,50 @@ std::optional<std::string> Latin1Lower(std::string_view word, std::vector<std::s
     return out;
 }
 
+// Where libhyphen breaks lower-case ISO 8859-1 letters: the number of letters before each break.
+std::vector<std::size_t> Hyphenate(const TPatterns& p, const std::string& letters) {
+    std::vector<std::size_t> found;
+    HyphenDict* dict = DictionaryFor(p, letters);
+    if (dict == nullptr) return found;
+    std::vector<char> hyphens(letters.size() + 5);
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    const int failed = hnj_hyphen_hyphenate3(dict, letters.data(), static_cast<int>(letters.size()), hyphens.data(),
+                                             nullptr, &rep, &pos, &cut, 2, 2, 2, 2);
+    hnj_hyphen_free(dict);
+    for (std::size_t i = 0; failed == 0 && i + 1 < letters.size(); ++i) {
+        const bool changed = rep != nullptr && rep[i] != nullptr; // an old spelling's change: not taken
+        if ((hyphens[i] & 1) == 0 || changed) continue;
+        // Two breaks a letter apart ("Saiso-n-ab"): the later one, at the compound's seam.
+        if (!found.empty() && i + 1 - found.back() < 2) found.pop_back();
+        found.push_back(i + 1);
+    }
+    if (rep != nullptr) {
+        for (std::size_t i = 0; i < letters.size(); ++i) std::free(rep[i]);
+        std::free(rep);
+    }
+    std::free(pos);
+    std::free(cut);
+    return found;
+}
+
 // The syllable breaks of a part of letters only, as byte offsets of the part.
 void Syllables(std::string_view part, std::size_t offset, std::vector<TWordBreak>& breaks) {
     TPatterns& p = Patterns();
     std::vector<std::size_t> starts;
     const std::optional<std::string> letters = Latin1Lower(part, starts);
-    if (p.Dict == nullptr || !letters || letters->size() < 4) return;
-    std::vector<char> hyphens(letters->size() + 5);
-    char** rep = nullptr;
-    int* pos = nullptr;
-    int* cut = nullptr;
+    if (p.Path.empty() || !letters || letters->size() < 4) return;
+    std::vector<std::size_t> found; // letters before each break
     {
         const std::lock_guard<std::mutex> hold(p.Lock);
-        if (hnj_hyphen_hyphenate3(p.Dict, letters->data(), static_cast<int>(letters->size()), hyphens.data(), nullptr,
-                                  &rep, &pos, &cut, 2, 2, 2, 2) != 0)
-            return;
+        if (const auto known = p.Known.find(*letters); known != p.Known.end()) found = known->second;
+        else {
+            found = Hyphenate(p, *letters);
+            if (p.Known.size() < 100000) p.Known.emplace(*letters, found);
+        }
     }
-    std::size_t last = 0; // the letters before the last break taken
-    for (std::size_t i = 0; i + 1 < letters->size(); ++i) {
-        const bool changed = rep != nullptr && rep[i] != nullptr; // an old spelling's change: not taken
-        if ((hyphens[i] & 1) == 0 || changed) continue;
-        // Two breaks a letter apart ("Saiso-n-ab"): the later one, at the compound's seam.
-        if (last > 0 && i + 1 - last < 2 && !breaks.empty() && breaks.back().Syllable) breaks.pop_back();
-        breaks.push_back({offset + starts[i + 1], true});
-        last = i + 1;
-    }
-    if (rep != nullptr) {
-        for (std::size_t i = 0; i < letters->size(); ++i) std::free(rep[i]);
-        std::free(rep);
-    }
-    std::free(pos);
-    std::free(cut);
+    for (const std::size_t after : found) breaks.push_back({offset + starts[after], true});
 }
 
 } // namespace

@@ -19,7 +19,8 @@ enum class ErrorKind {
     StreamWrite,
     OutOfMemory,
     FileTooLarge,
-    BadInput, // the program's own German messages about what the user gave it
+    BadInput,    // the program's own German messages about what the user gave it
+    FetchFailed, // a calendar on a server that could not be had, with the reason in German
 };
 
 class Error : public std::runtime_error {
@@ -44,6 +45,7 @@ public:
     }
 
     static Error BadInput(const std::string& text) { return {ErrorKind::BadInput, text}; }
+    static Error FetchFailed(const std::string& text) { return {ErrorKind::FetchFailed, text}; }
 
 private:
     ErrorKind kind_;

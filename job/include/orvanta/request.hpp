@@ -5,6 +5,7 @@
 // sources and the checks of combinations are decided here, once. Plain C++.
 #pragma once
 
+#include "orvanta/feeds.hpp"
 #include "orvanta/formats.hpp"
 #include "orvanta/page.hpp"
 
@@ -36,8 +37,9 @@ struct TRequestSettings {
     std::optional<int> Dpi;
     std::optional<TFontSpec> NameFont;
     std::optional<std::string> HolidayRegion; // a name of kHolidayRegions
-    std::vector<std::string> EventFiles;
-    std::vector<std::string> ShadeFiles; // periods to tint (wall layout)
+    std::vector<std::string> EventFiles;      // files or URLs of calendars on servers
+    std::vector<std::string> ShadeFiles;      // periods to tint (wall layout)
+    feeds::TFeedSettings Feeds;               // how the URLs among them are fetched
     std::optional<TColor> ShadeColor;
     std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
     // The wall layout sizes what is not given for the sheet: which of these were.
@@ -81,18 +83,27 @@ bool AsksForMarks(const TRequestSettings& settings);
 
 // The marked days of firstYear ... lastYear from the settings' region and events files
 // (the viewer's time zone is `zone`), merged, in date order, each (date, name, source)
-// once. Raises what the sources raise (a German BadInput naming the file).
+// once. A URL is fetched (feeds::FetchCalendar), its collection's colour given to the
+// events without their own. Raises what the sources raise (a German BadInput naming the
+// file, FetchFailed naming the URL, also for a fetched calendar that cannot be read); what
+// a file's reading left out, and a cached copy standing in for its server, is added to
+// warnings.
 std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone);
+                                       const std::string& zone, std::vector<std::string>* warnings = nullptr);
 
 // The shaded periods of firstYear ... lastYear from the settings' shade files, read as
 // events files are. Raises what ReadMarkedDays raises.
 std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone);
+                                       const std::string& zone, std::vector<std::string>* warnings = nullptr);
 
 // The picture files of a folder as the months take them: those with the extension of a
-// format Orvanta reads (JPEG, PNG, WebP), hidden ones left out, sorted by name.
+// format Orvanta reads (JPEG, PNG, WebP), hidden ones left out, sorted as people count
+// (NaturalLess).
 std::vector<std::string> PhotoFilesOf(const std::string& folder);
+
+// Names in the order people count: runs of digits by their value (2 before 10, 007 as 7),
+// letters without regard to case (ASCII); names equal that way by their bytes.
+bool NaturalLess(std::string_view a, std::string_view b);
 
 // The photo of each month for the settings' folder and file: the folder's pictures in
 // order from January, the file for `month`. Raises a German BadInput naming the folder when
