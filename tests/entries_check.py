@@ -97,7 +97,8 @@ def wall_cases(tmp):
         for r in runs:
             if r["text"].isdigit() and 1 <= int(r["text"]) <= 31 and r["size"] >= 9:
                 numbers.setdefault(int(r["text"]), r)  # the big day numbers come before the small months
-        entry_runs = [r for r in runs if not r["text"].strip().isdigit() and r["text"] not in WEEKDAYS
+        entry_runs = [r for r in runs if not r["text"].strip().isdigit() and len(r["text"].strip()) > 1
+                      and r["text"] not in WEEKDAYS
                       and not re.fullmatch(r"\S+ 20\d\d", r["text"]) and r["size"] < numbers[1]["size"]]
         sizes = sorted({round(r["size"], 1) for r in entry_runs})
         # Sizes are whole pixels at 150 dpi: a point's size may come out a quarter point less.
