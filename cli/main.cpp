@@ -134,10 +134,12 @@ int main(int argc, char** argv) {
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
         // The year page from a later month reaches into the next year and marks its days too.
         if (auto& yearPage = prepared.YearPage) {
+            const bool laterStart = yearPage->YearPage.StartMonth != 1;
             std::vector<std::string> later;
-            yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
-                                         ? r.Marking.Days
-                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later);
+            yearPage->Marking.Days =
+                laterStart ? ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Days;
+            yearPage->Marking.Shaded =
+                laterStart ? ReadShadedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Shaded;
             // What the first reading said already is not said twice.
             for (const std::string& note : later)
                 if (std::find(notes.begin(), notes.end(), note) == notes.end())
