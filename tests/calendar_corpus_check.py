@@ -48,6 +48,18 @@ CASES = [
       "days": ["2024-09-12  The RDATE is a period with a duration.",
                "2024-09-13  The RDATE is a period with a duration."]}),
     ("recurring-ical-events/recurrence-id-formats.ics", 2020, {}),
+    ("python-icalendar/exchange-windows-zone-alarm.ics", 2024, {}),
+    ("python-icalendar/google-exdates-new-york.ics", 2013, {}),
+    ("khal/outlook-windows-zone-name.ics", 2019, {}),
+    ("khal/calendarserver-moved-and-cancelled.ics", 2014,
+     {"-Arbeit": "RFC 5545 3.8.1.11, 3.8.4.4: the override with STATUS:CANCELLED cancels its instance"}),
+    ("khal/override-before-master.ics", 2013, {}),
+    ("khal/override-before-master.ics", 2014, {}),
+    ("khal/rdate-without-value.ics", 2015, {}),
+    ("khal/rdate-without-value.ics", 2016, {}),
+    ("khal/utc-exdates-new-york.ics", 2011, {}),
+    ("khal/floating-overrides-no-master.ics", 2014, {}),
+    ("khal/unknown-zone-override.ics", 2014, {}),
 ]
 
 
