@@ -48,6 +48,11 @@ CASES = [
       "days": ["2024-09-12  The RDATE is a period with a duration.",
                "2024-09-13  The RDATE is a period with a duration."]}),
     ("recurring-ical-events/recurrence-id-formats.ics", 2020, {}),
+    ("recurring-ical-events/calendarlabs-germany-holidays.ics", 2019, {}),
+    ("recurring-ical-events/calendarlabs-germany-holidays.ics", 2020, {}),
+    ("recurring-ical-events/sequence-exdate-rdate-dates.ics", 2024,
+     {"-test123": "RFC 5545 3.8.7.4: the version with the higher SEQUENCE replaces the other, its EXDATE and "
+                  "RDATE with it"}),
     ("python-icalendar/exchange-windows-zone-alarm.ics", 2024, {}),
     ("python-icalendar/google-exdates-new-york.ics", 2013, {}),
     ("khal/outlook-windows-zone-name.ics", 2019, {}),
