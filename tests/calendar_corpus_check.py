@@ -53,6 +53,10 @@ CASES = [
     ("recurring-ical-events/sequence-exdate-rdate-dates.ics", 2024,
      {"-test123": "RFC 5545 3.8.7.4: the version with the higher SEQUENCE replaces the other, its EXDATE and "
                   "RDATE with it"}),
+    ("recurring-ical-events/thunderbird-moved-instances.ics", 2019, {}),
+    ("recurring-ical-events/deleted-modification.ics", 2024, {}),
+    ("recurring-ical-events/davx5-exdate-list.ics", 2019, {}),
+    ("recurring-ical-events/davx5-exdate-list.ics", 2020, {}),
     ("python-icalendar/exchange-windows-zone-alarm.ics", 2024, {}),
     ("python-icalendar/google-exdates-new-york.ics", 2013, {}),
     ("khal/outlook-windows-zone-name.ics", 2019, {}),
