@@ -57,6 +57,11 @@ CASES = [
     ("recurring-ical-events/deleted-modification.ics", 2024, {}),
     ("recurring-ical-events/davx5-exdate-list.ics", 2019, {}),
     ("recurring-ical-events/davx5-exdate-list.ics", 2020, {}),
+    ("ical.js/date-exdate-utc-series.ics", 2024,
+     {"-Termin": "RFC 5545 3.8.5.1: a DATE EXDATE takes out its day's instance of a timed series (here one in "
+                 "UTC); Debian's 2.0.1 never matches a DATE with a DATE-TIME"}),
+    ("ical.js/zimbra-rdate-override.ics", 2012, {}),
+    ("ical.js/zimbra-rdate-override.ics", 2013, {}),
     ("python-icalendar/exchange-windows-zone-alarm.ics", 2024, {}),
     ("python-icalendar/google-exdates-new-york.ics", 2013, {}),
     ("khal/outlook-windows-zone-name.ics", 2019, {}),
