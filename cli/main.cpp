@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <locale.h>
 #include <new>
 
 using namespace orvanta;
@@ -26,20 +27,29 @@ namespace {
 // written the job goes on, the failure is told once, and the exit status says so.
 class TListing {
 public:
+    explicit TListing(const char* what = "die Liste der geschriebenen Dateien") : what_(what) {}
     void Line(const std::string& path) {
         if (failed_) return;
         const std::string line = cli::QuoteForTerminal(path) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
             failed_ = true;
-            std::cerr << "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: "
-                      << GermanSystemError(errno) << '\n';
+            std::cerr << "orvanta-cli: " << what_ << " lässt sich nicht ausgeben: " << GermanSystemError(errno) << '\n';
         }
     }
     bool Failed() const noexcept { return failed_; }
 
 private:
+    const char* what_;
     bool failed_ = false;
 };
+
+// A text on stdout whose loss is an error: --help into a full device is no success.
+int Print(const std::string& text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+    std::cerr << "orvanta-cli: die Ausgabe lässt sich nicht schreiben: " << GermanSystemError(errno) << '\n';
+    return 1;
+}
 
 // The folder the user named, with its parents, as mkdir -p would make it.
 void CreateOutputFolder(const std::string& path) {
@@ -64,21 +74,12 @@ int main(int argc, char** argv) {
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
         return 2;
     }
-    if (options.help) {
-        std::cout << cli::HelpText();
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "orvanta-cli " ORVANTA_VERSION "\n";
-        return 0;
-    }
-    if (options.listColors) {
-        std::cout << cli::ColorListText();
-        return 0;
-    }
+    if (options.help) return Print(cli::HelpText());
+    if (options.version) return Print("orvanta-cli " ORVANTA_VERSION "\n");
+    if (options.listColors) return Print(cli::ColorListText());
     if (options.listCalendars) {
         try {
-            TListing list;
+            TListing list("die Liste der Kalender");
             for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
                 list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url);
             return list.Failed() ? 1 : 0;
@@ -88,6 +89,20 @@ int main(int argc, char** argv) {
         }
     }
     for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
+    // The month names come from the time locale; one this system lacks would give English
+    // names without a word.
+    if (locale_t time = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+        freelocale(time);
+    } else {
+        const char* name = "";
+        for (const char* var : {"LC_ALL", "LC_TIME", "LANG"})
+            if (const char* value = std::getenv(var); value != nullptr && *value != '\0') {
+                name = value;
+                break;
+            }
+        std::cerr << "orvanta-cli: Hinweis: die Sprachumgebung \"" << cli::EscapeForTerminal(name)
+                  << "\" ist auf diesem System nicht eingerichtet: die Monatsnamen sind englisch\n";
+    }
 
     // The marked days are read before anything is drawn: a bad file is a bad option.
     TPageRequest& r = prepared.Page;
@@ -128,7 +143,7 @@ int main(int argc, char** argv) {
                          "Aufruf: orvanta-cli --help\n";
             return 2;
         }
-        TListing list;
+        TListing list("die Liste der Bilder");
         for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
             const std::string& file = r.Wall.Photos->Files[m];
             if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
@@ -139,7 +154,7 @@ int main(int argc, char** argv) {
         return list.Failed() ? 1 : 0;
     }
     if (options.listHolidays) {
-        TListing list;
+        TListing list("die Liste der markierten Tage");
         for (const TMarkedDay& d : r.Marking.Days) {
             if (!options.wholeYear && d.Date.Monat != r.Monat) continue;
             char date[16];

@@ -632,12 +632,20 @@ std::string EscapeForTerminal(std::string_view text) {
 }
 
 std::vector<std::string> UsageNotes(const TOptions& o) {
-    if (AsksForMarks(o.settings)) return {};
-    if (o.listHolidays)
-        return {"Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage"};
-    if (o.settings.Page.Marking.ShowNames)
-        return {"Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben"};
-    return {};
+    std::vector<std::string> notes;
+    if (!AsksForMarks(o.settings)) {
+        if (o.listHolidays)
+            notes.push_back("Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage");
+        else if (o.settings.Page.Marking.ShowNames)
+            notes.push_back("Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben");
+    }
+    if (o.settings.Page.Marking.Ages && o.settings.EventFiles.empty())
+        notes.push_back("Hinweis: --ages ohne --events: es gibt keine Termine, deren Jahre sich zählen ließen");
+    if (o.jobs && !o.wholeYear)
+        notes.push_back("Hinweis: --jobs ohne --whole-year: eine einzelne Seite zeichnet ein Auftrag");
+    if (o.settings.PhotoFile && o.settings.PhotoFolder)
+        notes.push_back("Hinweis: --photo ersetzt für den Monat von --month das Bild aus --photos");
+    return notes;
 }
 
 } // namespace orvanta::cli
