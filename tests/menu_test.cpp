@@ -5,6 +5,7 @@
 #include "application.hpp"
 #include "main_window.hpp"
 #include "process.hpp"
+#include "subscribe_dialog.hpp"
 
 #include "orvanta/holidays.hpp"
 #include "orvanta/painter.hpp"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -34,7 +37,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +92,80 @@ bool Near(QColor a, QColor b) {
 int PdfImages(const std::string& pdf) {
     return static_cast<int>(QString::fromLatin1(pdf).count(QRegularExpression("/Subtype\\s*/Image\\b")));
 }
+
+// A feed on 127.0.0.1 behind Basic authentication: GET with the right login gets the body,
+// without it 401, any other method 405. Remembers each request's method and whether its
+// login was the right one.
+class TFeedServer {
+public:
+    TFeedServer(std::string body, const std::string& login) : body_(std::move(body)) {
+        expected_ = "Authorization: Basic " + QByteArray::fromStdString(login).toBase64().toStdString();
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(listener_, 8) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TFeedServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) close(listener_);
+    }
+    int Port() const { return port_; }
+    std::vector<std::pair<std::string, bool>> Requests() {
+        const std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const int c = accept(listener_, nullptr, nullptr);
+            if (c < 0) continue;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            const std::string method = request.substr(0, request.find(' '));
+            const bool authorized = request.find(expected_ + "\r\n") != std::string::npos;
+            {
+                const std::lock_guard lock(mutex_);
+                requests_.emplace_back(method, authorized);
+            }
+            std::string answer;
+            if (!authorized)
+                answer = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"t\"\r\nContent-Length: 0\r\n";
+            else if (method != "GET") answer = "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n";
+            else
+                answer = "HTTP/1.1 200 OK\r\nContent-Type: text/calendar\r\nContent-Length: " +
+                         std::to_string(body_.size()) + "\r\n";
+            answer += "Connection: close\r\n\r\n";
+            if (authorized && method == "GET") answer += body_;
+            for (std::size_t sent = 0; sent < answer.size();) {
+                const ssize_t n = send(c, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            close(c);
+        }
+    }
+    std::string body_, expected_;
+    int listener_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, bool>> requests_;
+};
 
 } // namespace
 
@@ -1389,6 +1474,110 @@ private slots:
         QCOMPARE(shot.pixelColor(679, 339), expected.pixelColor(679, 339)); // the page's last corner shows
         window->FitPreviewAction->trigger();
         QCOMPARE(image->size(), QSize(2000, 1000));
+    }
+
+    // "Kalender abonnieren…": the dialog's address and login reach the same bytes as the
+    // command line's --events=URL with --user and --password-file; the settings file keeps
+    // the URL and the user, the password stays in memory, and a later run asks for it once.
+    void subscriptionDrawsAsTheCommandLine() {
+        const std::string password = "geheim-7Zq";
+        const std::string calendar = ReadFile(kEvents + "family.ics");
+        TFeedServer server(calendar, "oma:" + password);
+        QVERIFY(server.Port() > 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/family.ics";
+        qputenv("XDG_CACHE_HOME", File("cache").toUtf8());
+        window->Passwords = std::make_unique<TPasswords>(false);
+        window->Form1->SpinEdit3->SetValue(2026);
+        QString searchMessage;
+        window->EditMarkingOptions = [&](TMenuOptions& o) {
+            TMarkingDialog dialog(o, window.get());
+            dialog.Passwords = window->Passwords.get();
+            dialog.ChooseSubscription = [&](QWidget* parent) -> std::optional<TSubscription> {
+                TSubscribeDialog subscribe(feeds::TFeedSettings{}, parent);
+                subscribe.findChild<QLineEdit*>("Address")->setText(QString::fromStdString(url));
+                subscribe.findChild<QLineEdit*>("User")->setText("oma");
+                subscribe.findChild<QLineEdit*>("Password")->setText(QString::fromStdString(password));
+                // A feed is no CalDAV server: the search says so and lists nothing.
+                subscribe.Search();
+                searchMessage = subscribe.findChild<QLabel*>("Message")->text();
+                if (subscribe.findChild<QListWidget*>("Found")->count() != 0) return std::nullopt;
+                subscribe.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                if (subscribe.result() != QDialog::Accepted) return std::nullopt;
+                return subscribe.Result();
+            };
+            dialog.findChild<QPushButton*>("SubscribeCalendar")->click();
+            dialog.Store(o);
+            o.ShowNames = true;
+            return true;
+        };
+        window->MarkingAction->trigger();
+        QVERIFY2(searchMessage.contains("keine Kalender gefunden"), qPrintable(searchMessage));
+        QVERIFY(!searchMessage.contains(QString::fromStdString(password)));
+        QCOMPARE(window->Options().EventFiles, std::vector<std::string>{url});
+        QCOMPARE(window->Options().EventUsers, (std::vector<std::pair<std::string, std::string>>{{url, "oma"}}));
+
+        const QString mine = File("abo.svg");
+        SaveTo(mine, TOutputFormat::Svg);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        const auto requests = server.Requests();
+        QVERIFY(std::find(requests.begin(), requests.end(), std::pair<std::string, bool>{"GET", true}) !=
+                requests.end());
+        QVERIFY(std::find(requests.begin(), requests.end(), std::pair<std::string, bool>{"PROPFIND", true}) !=
+                requests.end());
+
+        QTemporaryDir cliDir;
+        const QString passwordFile = cliDir.filePath("passwort");
+        {
+            std::ofstream out(passwordFile.toStdString());
+            out << password << "\n";
+        }
+        QCOMPARE(chmod(passwordFile.toLocal8Bit().constData(), 0600), 0);
+        const auto run =
+            orvanta::testing::RunProcess(ORVANTA_CLI,
+                                         {"--year=2026", "--format=svg", "--events=" + url, "--user=oma",
+                                          "--password-file=" + passwordFile.toStdString(), "--names"},
+                                         cliDir.path().toStdString(),
+                                         {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin",
+                                          "XDG_CACHE_HOME=" + cliDir.filePath("cache").toStdString()});
+        QVERIFY2(run.status == 0, run.err.c_str());
+        const std::string expected = ReadFile(cliDir.filePath("monat_January.svg"));
+        QVERIFY(!expected.empty());
+        QVERIFY(ReadFile(mine) == expected);
+        // Without its events the page differs: the fetch did reach the page.
+        QTemporaryDir plainDir;
+        const auto plain = orvanta::testing::RunProcess(
+            ORVANTA_CLI, {"--year=2026", "--format=svg", "--names"}, plainDir.path().toStdString(),
+            {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin"});
+        QCOMPARE(plain.status, 0);
+        QVERIFY(ReadFile(plainDir.filePath("monat_January.svg")) != expected);
+
+        store->sync();
+        const std::string conf = ReadFile(store->fileName());
+        QVERIFY(conf.find(url) != std::string::npos);
+        QVERIFY(conf.find("oma") != std::string::npos);
+        for (QDirIterator it(dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString f = it.next();
+            QVERIFY2(ReadFile(f).find(password) == std::string::npos, qPrintable(f));
+        }
+
+        // The next run knows the URL and the user, and asks for the password once.
+        window.reset();
+        Open();
+        window->Passwords = std::make_unique<TPasswords>(false);
+        window->Form1->SpinEdit3->SetValue(2026);
+        int asked = 0;
+        window->AskPassword = [&](const QString& shownUrl, const QString& user) -> std::optional<std::string> {
+            ++asked;
+            if (user != "oma" || shownUrl != QString::fromStdString(url)) return std::nullopt;
+            return password;
+        };
+        QCOMPARE(window->Options().EventUsers, (std::vector<std::pair<std::string, std::string>>{{url, "oma"}}));
+        SaveTo(File("wieder.svg"), TOutputFormat::Svg);
+        SaveTo(File("nochmal.svg"), TOutputFormat::Svg);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(asked, 1);
+        QVERIFY(ReadFile(File("wieder.svg")) == expected);
+        qunsetenv("XDG_CACHE_HOME");
     }
 
     void quit() {

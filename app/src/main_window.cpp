@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -221,8 +222,17 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
         dialog.Store(o);
         return true;
     };
+    AskPassword = [this](const QString& url, const QString& user) -> std::optional<std::string> {
+        bool ok = false;
+        const QString password = QInputDialog::getText(this, QStringLiteral("Passwort"),
+                                                       QStringLiteral("Passwort von %1 bei %2:").arg(user, url),
+                                                       QLineEdit::Password, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return password.toStdString();
+    };
     EditMarkingOptions = [this](TMenuOptions& o) {
         TMarkingDialog dialog(o, this);
+        dialog.Passwords = Passwords.get();
         if (dialog.exec() != QDialog::Accepted) return false;
         dialog.Store(o);
         return true;
@@ -235,7 +245,19 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
 
 TMainWindow::~TMainWindow() = default;
 
-TRequestSettings TMainWindow::Settings() const { return ApplyMenuOptions(Form1->ReadSettings(), options_); }
+TRequestSettings TMainWindow::Settings() const {
+    TRequestSettings settings = ApplyMenuOptions(Form1->ReadSettings(), options_);
+    // Each subscription's login goes to the fetch in memory, as --password-file's would.
+    for (const auto& [url, user] : options_.EventUsers) {
+        std::optional<std::string> password = Passwords->Find(url, user);
+        if (!password && AskPassword) {
+            password = AskPassword(QString::fromStdString(feeds::ShownUrl(url)), QString::fromStdString(user));
+            if (password) Passwords->Keep(url, user, *password);
+        }
+        settings.Feeds.Logins.push_back({url, user, password.value_or(std::string())});
+    }
+    return settings;
+}
 
 TPreparedRequest TMainWindow::Prepare(const TRequestSettings& settings, TJobContext& context, std::int32_t firstMonth,
                                       std::int32_t lastMonth) {

@@ -11,6 +11,7 @@
 #include "marking_dialog.hpp"
 #include "menu_options.hpp"
 #include "page_dialog.hpp"
+#include "passwords.hpp"
 
 #include "orvanta/formats.hpp"
 
@@ -107,6 +108,10 @@ public:
     std::function<void(QProgressDialog& progress, std::int32_t month)> ProgressShown;
     // Warnings that stop nothing (a photo printed soft), before the job runs.
     std::function<void(const QStringList& notes)> ShowNotes;
+    // A subscription's password neither the keyring nor this run knows; none: cancelled.
+    std::function<std::optional<std::string>(const QString& url, const QString& user)> AskPassword;
+    // The subscriptions' passwords: the keyring where one answers, this run's memory.
+    std::unique_ptr<TPasswords> Passwords = std::make_unique<TPasswords>();
 
 private:
     void Remember();

@@ -3,6 +3,7 @@
 #include "marking_dialog.hpp"
 
 #include "dialog_parts.hpp"
+#include "passwords.hpp"
 
 #include "orvanta/holidays.hpp"
 #include "orvanta/limits.hpp"
@@ -93,6 +94,12 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
         return ChooseCalendarFiles(p, QStringLiteral("iCalendar-Dateien hinzufügen"));
     };
     ChooseShadeFiles = [](QWidget* p) { return ChooseCalendarFiles(p, QStringLiteral("Zeiträume hinzufügen")); };
+    ChooseSubscription = [this](QWidget* p) -> std::optional<TSubscription> {
+        TSubscribeDialog dialog(Feeds, p);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Result();
+    };
+    users_ = options.EventUsers;
     auto* outer = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     outer->addLayout(form);
@@ -113,8 +120,23 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
     add->setObjectName(QStringLiteral("AddEventFiles"));
     auto* remove = new QPushButton(QStringLiteral("&Entfernen"), this);
     remove->setObjectName(QStringLiteral("RemoveEventFile"));
-    AddRow(form, QStringLiteral("&iCalendar-Dateien:"),
-           FileList(this, files_, add, remove, [this] { return ChooseEventFiles(this); }), files_);
+    QVBoxLayout* fileBox = FileList(this, files_, add, remove, [this] { return ChooseEventFiles(this); });
+    auto* subscribe = new QPushButton(QStringLiteral("Kalender a&bonnieren…"), this);
+    subscribe->setObjectName(QStringLiteral("SubscribeCalendar"));
+    connect(subscribe, &QPushButton::clicked, this, [this] {
+        const std::optional<TSubscription> s = ChooseSubscription(this);
+        if (!s) return;
+        for (const std::string& url : s->Urls) {
+            const QString shown = QString::fromStdString(url);
+            if (files_->findItems(shown, Qt::MatchExactly).isEmpty()) files_->addItem(shown);
+            std::erase_if(users_, [&](const auto& u) { return u.first == url; });
+            if (s->User.empty()) continue;
+            users_.emplace_back(url, s->User);
+            if (Passwords != nullptr) Passwords->Keep(url, s->User, s->Password);
+        }
+    });
+    fileBox->addWidget(subscribe);
+    AddRow(form, QStringLiteral("&iCalendar-Dateien:"), fileBox, files_);
 
     names_ = new QCheckBox(QStringLiteral("&Namen unter den Tageszahlen"), this);
     names_->setObjectName(QStringLiteral("ShowNames"));
@@ -167,6 +189,10 @@ void TMarkingDialog::Store(TMenuOptions& options) const {
     options.Region =
         region_->currentIndex() > 0 ? std::optional(region_->currentData().toString().toStdString()) : std::nullopt;
     options.EventFiles = ListedFiles(files_);
+    options.EventUsers.clear();
+    for (const auto& u : users_)
+        if (std::find(options.EventFiles.begin(), options.EventFiles.end(), u.first) != options.EventFiles.end())
+            options.EventUsers.push_back(u);
     options.ShowNames = names_->isChecked();
     options.NameSize = nameSize_->value() > 0 ? std::optional(nameSize_->value()) : std::nullopt;
     options.NameMinSize = nameMinSize_->value();

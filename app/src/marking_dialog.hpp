@@ -3,10 +3,12 @@
 #pragma once
 
 #include "menu_options.hpp"
+#include "subscribe_dialog.hpp"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +16,8 @@ class QListWidget;
 class QSpinBox;
 
 namespace orvanta::app {
+
+class TPasswords;
 
 // A region as the dialog lists it: "Bayern (DE-BY)".
 QString RegionTitle(const std::string& region);
@@ -28,10 +32,17 @@ public:
     std::function<QStringList(QWidget* parent)> ChooseEventFiles;
     // How "Zeitraum hinzufügen…" asks for the periods' files; tests replace it.
     std::function<QStringList(QWidget* parent)> ChooseShadeFiles;
+    // How "Kalender abonnieren…" asks for a subscription; tests replace it.
+    std::function<std::optional<TSubscription>(QWidget* parent)> ChooseSubscription;
+    // Where a subscription's password goes; none: it is asked for when the pages are drawn.
+    TPasswords* Passwords = nullptr;
+    // How the feeds are reached for the search (a private CA, a time limit).
+    feeds::TFeedSettings Feeds;
 
 private:
     QComboBox* region_;
     QListWidget* files_;
+    std::vector<std::pair<std::string, std::string>> users_;
     QCheckBox* names_;
     QSpinBox* nameSize_;
     QSpinBox* nameMinSize_;

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QSettings;
@@ -39,6 +40,8 @@ struct TMenuOptions {
     // Feiertage
     std::optional<std::string> Region; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;
+    // A subscription's user name by its URL; its password is in the keyring or asked for.
+    std::vector<std::pair<std::string, std::string>> EventUsers;
     bool ShowNames = false;
     std::optional<int> NameSize; // points; none: 70 % of the day numbers' font
     int NameMinSize = 5;         // points

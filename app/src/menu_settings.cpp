@@ -152,6 +152,22 @@ const std::vector<TSetting>& Settings() {
         Bool("Jahresuebersicht/VorDemJahr", &TMenuOptions::YearPageFirst),
         Name("Feiertage/Region", &TMenuOptions::Region, [](const std::string& r) { return HolidayRegion(r); }),
         Files("Feiertage/Kalenderdateien", &TMenuOptions::EventFiles),
+        // "URL user": a URL has no space in it. Never a password.
+        {"Feiertage/Anmeldungen",
+         [](const QVariant& v, TMenuOptions& o) {
+             o.EventUsers.clear();
+             for (const QString& entry : v.toStringList()) {
+                 const qsizetype space = entry.indexOf(QLatin1Char(' '));
+                 if (space <= 0 || space + 1 >= entry.size()) continue;
+                 o.EventUsers.emplace_back(entry.left(space).toStdString(), entry.mid(space + 1).toStdString());
+             }
+         },
+         [](const TMenuOptions& o) {
+             QStringList entries;
+             for (const auto& [url, user] : o.EventUsers)
+                 entries << QString::fromStdString(url) + QLatin1Char(' ') + QString::fromStdString(user);
+             return QVariant(entries);
+         }},
         Bool("Feiertage/Namen", &TMenuOptions::ShowNames),
         OptionalInt("Feiertage/Namensgroesse", &TMenuOptions::NameSize, limits::kFontSizeMin, limits::kFontSizeMax),
         Int("Feiertage/NamenMindestgroesse", &TMenuOptions::NameMinSize, limits::kFontSizeMin, limits::kFontSizeMax),

@@ -163,9 +163,26 @@ std::string CheckedUrl(std::string_view text) {
     return url;
 }
 
+namespace {
+// The settings with the login the window gave for this calendar, where it gave one.
+TFeedSettings ForUrl(const std::string& target, const TFeedSettings& settings) {
+    TFeedSettings own = settings;
+    own.Logins.clear();
+    for (const TFeedSettings::TLogin& login : settings.Logins) {
+        if (!IsUrl(login.Url) || CheckedUrl(login.Url) != target) continue;
+        own.User = login.User;
+        own.Password = login.Password;
+        own.PasswordFile.reset();
+        break;
+    }
+    return own;
+}
+} // namespace
+
 TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std::int32_t lastYear,
-                            const TFeedSettings& settings, const TNote& note) {
+                            const TFeedSettings& given, const TNote& note) {
     const std::string target = CheckedUrl(url);
+    const TFeedSettings settings = ForUrl(target, given);
     const std::string shown = ShownUrl(target);
     const TCache cache(settings.CacheDir);
     const std::string feedKey = CacheKey(target);
@@ -256,8 +273,9 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
     }
 }
 
-std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSettings& settings) {
+std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSettings& given) {
     const std::string target = CheckedUrl(url);
+    const TFeedSettings settings = ForUrl(target, given);
     const std::string shown = ShownUrl(target);
     if (settings.Offline) throw Error::BadInput("--list-calendars fragt den Server und geht darum nicht mit --offline");
     const TSession session(settings);

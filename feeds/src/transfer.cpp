@@ -21,6 +21,10 @@ constexpr long kConnectSeconds = 10;
 constexpr long kStallSeconds = 30; // no byte for this long: the transfer has stalled
 constexpr std::size_t kMaxPasswordBytes = 4096;
 
+int Cancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -156,7 +160,12 @@ std::string ServerOf(const std::string& url) {
 
 TSession::TSession(const TFeedSettings& settings) : settings_(settings) {
     GlobalInit();
-    if (settings_.PasswordFile) {
+    if (settings_.Password) {
+        password_ = *settings_.Password;
+        Wipe(*settings_.Password);
+        settings_.Password.reset();
+        hasPassword_ = true;
+    } else if (settings_.PasswordFile) {
         password_ = ReadPasswordFile(*settings_.PasswordFile);
         hasPassword_ = true;
     }
@@ -196,6 +205,11 @@ TResponse TSession::Perform(const TRequest& request) const {
         // The private CA joins the system's store instead of replacing it.
         curl_easy_setopt(c, CURLOPT_CAINFO, settings_.CaFile->c_str());
         curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+    if (settings_.Cancel != nullptr) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Cancelled);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, settings_.Cancel);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     if (settings_.User) curl_easy_setopt(c, CURLOPT_USERNAME, settings_.User->c_str());
@@ -261,6 +275,8 @@ TResponse TSession::Perform(const TRequest& request) const {
         throw refused("Übertragung abgebrochen");
     case CURLE_BAD_CONTENT_ENCODING:
         throw refused("die Antwort ist fehlerhaft komprimiert");
+    case CURLE_ABORTED_BY_CALLBACK:
+        throw refused("abgebrochen");
     case CURLE_LOGIN_DENIED:
         throw refused("Anmeldung abgelehnt");
     case CURLE_OUT_OF_MEMORY:

@@ -3,9 +3,11 @@
 // Calendars on a server: a feed fetched whole (https, http, webcal, webcals) or a CalDAV
 // calendar asked for a range of years, through libcurl, kept in a cache the server can
 // revalidate. Hands the calendar's text to whoever reads it; knows nothing of pages.
-// Passwords come from a file only the user may read or from netrc, and go nowhere else.
+// Passwords come from a file only the user may read, from netrc or from the window's memory,
+// and go nowhere else.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +26,14 @@ struct TFeedSettings {
     bool Offline = false;                    // the cache only, the server is not asked
     std::int32_t TimeoutSeconds = 60;        // a whole fetch; connecting at most 10 s of it
     std::string CacheDir;                    // empty: $XDG_CACHE_HOME/orvanta
+    // The window's route: a password held in memory only, and each subscription's own login.
+    std::optional<std::string> Password;
+    struct TLogin {
+        std::string Url, User, Password;
+        friend bool operator==(const TLogin&, const TLogin&) = default;
+    };
+    std::vector<TLogin> Logins;                // for the URL it names, in place of User
+    const std::atomic<bool>* Cancel = nullptr; // once set, a transfer stops
     friend bool operator==(const TFeedSettings&, const TFeedSettings&) = default;
 };
 
@@ -55,8 +65,8 @@ using TNote = std::function<void(const std::string&)>;
 // calendar collection is asked with a calendar-query REPORT for those years, anything
 // else fetched whole with GET (revalidated against the cache). When the server cannot be
 // reached or fails, the cached copy is used and `note` told so. Raises a German
-// FetchFailed naming the URL (without credentials) and the reason, BadInput for a login
-// that cannot be read.
+// FetchFailed naming the URL (without credentials) and the reason (also when cancelled),
+// BadInput for a login that cannot be read.
 TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std::int32_t lastYear,
                             const TFeedSettings& settings, const TNote& note = {});
 

@@ -1,0 +1,31 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The subscriptions' passwords: in the desktop's keyring (libsecret) where a Secret Service
+// answers, and in this run's memory in any case. Never in a file of ours. No Qt, no GLib in
+// this header: GLib's names collide with Qt's keywords.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace orvanta::app {
+
+class TPasswords {
+public:
+    // keyring false: memory only (tests, or a desktop without a Secret Service).
+    explicit TPasswords(bool keyring = true);
+    ~TPasswords();
+    TPasswords(const TPasswords&) = delete;
+    TPasswords& operator=(const TPasswords&) = delete;
+
+    std::optional<std::string> Find(const std::string& url, const std::string& user);
+    void Keep(const std::string& url, const std::string& user, const std::string& password);
+
+private:
+    bool keyring_;
+    std::map<std::pair<std::string, std::string>, std::string> memory_;
+};
+
+} // namespace orvanta::app

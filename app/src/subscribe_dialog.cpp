@@ -1,0 +1,137 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "subscribe_dialog.hpp"
+
+#include "dialog_parts.hpp"
+
+#include "orvanta/errors.hpp"
+
+#include <QColor>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace orvanta::app {
+
+TSubscribeDialog::TSubscribeDialog(feeds::TFeedSettings settings, QWidget* parent)
+    : QDialog(parent), settings_(std::move(settings)) {
+    setObjectName(QStringLiteral("SubscribeDialog"));
+    setWindowTitle(QStringLiteral("Kalender abonnieren"));
+    auto* outer = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    outer->addLayout(form);
+    address_ = new QLineEdit(this);
+    address_->setObjectName(QStringLiteral("Address"));
+    address_->setPlaceholderText(QStringLiteral("https://… oder webcal://…"));
+    form->addRow(QStringLiteral("&Adresse:"), address_);
+    user_ = new QLineEdit(this);
+    user_->setObjectName(QStringLiteral("User"));
+    form->addRow(QStringLiteral("&Benutzer (leer: keine Anmeldung):"), user_);
+    password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("Password"));
+    password_->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("&Passwort:"), password_);
+    auto* search = new QPushButton(QStringLiteral("Kalender &suchen"), this);
+    search->setObjectName(QStringLiteral("Search"));
+    connect(search, &QPushButton::clicked, this, &TSubscribeDialog::Search);
+    form->addRow(QString(), search);
+    found_ = new QListWidget(this);
+    found_->setObjectName(QStringLiteral("Found"));
+    found_->setSelectionMode(QAbstractItemView::MultiSelection);
+    form->addRow(QStringLiteral("&Gefundene Kalender:"), found_);
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("Message"));
+    message_->setWordWrap(true);
+    outer->addWidget(message_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TSubscribeDialog::Check);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    outer->addWidget(buttons);
+}
+
+// Accepted only with a URL the command line would take as well.
+void TSubscribeDialog::Check() {
+    const std::string address = address_->text().trimmed().toStdString();
+    try {
+        if (!feeds::IsUrl(address))
+            throw Error::BadInput("Die Adresse muss mit https://, http://, webcal:// oder webcals:// beginnen");
+        (void)feeds::CheckedUrl(address);
+    } catch (const Error& e) {
+        message_->setText(QString::fromUtf8(e.what()));
+        return;
+    }
+    accept();
+}
+
+TSubscription TSubscribeDialog::Result() const {
+    TSubscription s;
+    for (int i = 0; i < found_->count(); ++i)
+        if (found_->item(i)->isSelected())
+            s.Urls.push_back(found_->item(i)->data(Qt::UserRole).toString().toStdString());
+    if (s.Urls.empty()) s.Urls.push_back(address_->text().trimmed().toStdString());
+    s.User = user_->text().trimmed().toStdString();
+    if (!s.User.empty()) s.Password = password_->text().toStdString();
+    return s;
+}
+
+void TSubscribeDialog::Search() {
+    found_->clear();
+    message_->clear();
+    const std::string address = address_->text().trimmed().toStdString();
+    feeds::TFeedSettings settings = settings_;
+    std::atomic<bool> cancel{false};
+    settings.Cancel = &cancel;
+    if (!user_->text().trimmed().isEmpty()) {
+        settings.User = user_->text().trimmed().toStdString();
+        settings.Password = password_->text().toStdString();
+        settings.PasswordFile.reset();
+    }
+    std::vector<feeds::TFoundCalendar> found;
+    std::optional<std::string> failure;
+    QEventLoop loop;
+    QProgressDialog progress(QStringLiteral("Kalender werden gesucht…"), QStringLiteral("Abbrechen"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("SearchProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    connect(&progress, &QProgressDialog::canceled, &loop, [&cancel] { cancel = true; });
+    // The transfer runs beside the event loop, so that the window stays drawn and the
+    // cancel button answers; the loop ends when the transfer has.
+    std::thread worker([&] {
+        try {
+            found = feeds::FindCalendars(address, settings);
+        } catch (const Error& e) { failure = e.what(); } catch (const std::exception&) {
+            failure = "Die Suche ist gescheitert";
+        }
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    progress.show();
+    loop.exec();
+    worker.join();
+    progress.reset();
+    if (failure) {
+        message_->setText(QString::fromStdString(*failure));
+        return;
+    }
+    for (const feeds::TFoundCalendar& c : found) {
+        auto* item = new QListWidgetItem(QString::fromStdString(c.Name) + QStringLiteral(" – ") +
+                                             QString::fromStdString(feeds::ShownUrl(c.Url)),
+                                         found_);
+        item->setData(Qt::UserRole, QString::fromStdString(c.Url));
+        if (!c.Color.empty()) item->setForeground(QColor(QString::fromStdString(c.Color)));
+    }
+    if (found_->count() == 1) found_->item(0)->setSelected(true);
+}
+
+} // namespace orvanta::app
