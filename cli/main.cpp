@@ -4,9 +4,8 @@
 #include "options.hpp"
 
 #include "orvanta/errors.hpp"
-#include "orvanta/events.hpp"
-#include "orvanta/holidays.hpp"
 #include "orvanta/job.hpp"
+#include "orvanta/plan.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,20 +48,70 @@ void CreateOutputFolder(const std::string& path) {
                               "\" lässt sich nicht anlegen: " + GermanSystemError(ec.value()));
 }
 
+// A refused request: said with the options' words, and how to ask for help.
+int Refused(const Error& e) {
+    std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e)) << "\nAufruf: orvanta-cli --help\n";
+    return 2;
+}
+
+// The marked days of the page's month (of its year with --whole-year), one a line.
+int ListMarkedDays(const cli::TOptions& options, const TJobPlan& plan) {
+    TListing list;
+    for (const TMarkedDay& d : plan.Page.Marking.Days) {
+        if (!options.wholeYear && d.Date.Monat != plan.Page.Monat) continue;
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.Date.Jahr, d.Date.Monat, d.Date.Tag);
+        list.Line(std::string(date) + "  " + d.Name + "  [" + d.Source + "]");
+    }
+    return list.Failed() ? 1 : 0;
+}
+
+// The plan's pages written into the output folder, each file listed as it is saved.
+void RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngineSession& fonts, TListing& listing) {
+    if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
+    const TOutputDirectory dir = options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+    PrepareJobProcess(dir);
+    TFontEngineMeasurer measurer(fonts);
+    TSurface surface;
+    TCanvas canvas(surface);
+    const TPageRequest& r = plan.Page;
+    const auto report = [&](std::int32_t, const std::string& name) { listing.Line(dir.PathOf(name)); };
+    // What a page could not show in full is said, never dropped silently; the page stands.
+    const auto leftOut = [](const TLeftOutEntry& e) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%02d.%02d.%04d", e.Date.Tag, e.Date.Monat, e.Date.Jahr);
+        std::cerr << "orvanta-cli: Warnung: " << date << ": \"" << cli::EscapeForTerminal(e.Name)
+                  << "\" passt nicht ganz in sein Feld\n";
+    };
+    if (options.wholeYear) {
+        TYearObserver observer;
+        observer.MonthSaved = report;
+        observer.LeftOut = leftOut;
+        // Fewer workers than the cores is only worth a word when the user asked for more.
+        if (options.jobs)
+            observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
+        RunParallelYearJob(r, plan.Context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer,
+                           plan.YearPage);
+    } else if (plan.YearPage) {
+        RunYearPageJob(*plan.YearPage, plan.Context, measurer, canvas, dir,
+                       [&](const std::string& name) { report(0, name); });
+    } else {
+        RunMonthPageJob(
+            r, plan.Context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {},
+            leftOut);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // A closed pipe on stdout is a write error to report, not a reason to die half-way.
     std::signal(SIGPIPE, SIG_IGN);
     cli::TOptions options;
-    TPreparedRequest prepared;
     try {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-        prepared = PrepareRequest(options.settings);
-    } catch (const Error& e) {
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
-        return 2;
-    }
+        PrepareRequest(options.settings); // a combination the policy refuses is a bad option
+    } catch (const Error& e) { return Refused(e); }
     if (options.help) {
         std::cout << cli::HelpText();
         return 0;
@@ -77,91 +126,37 @@ int main(int argc, char** argv) {
     }
     for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
 
-    // The marked days are read before anything is drawn: a bad file is a bad option.
-    TPageRequest& r = prepared.Page;
-    try {
-        const std::string zone = LocalZoneName(std::getenv("TZ"));
-        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone);
-        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone);
-        if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
-        // The year page from a later month reaches into the next year and marks its days too.
-        if (auto& yearPage = prepared.YearPage)
-            yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
-                                         ? r.Marking.Days
-                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone);
-    } catch (const Error& e) {
-        // Running out of memory is no fault of the file: said as everywhere else, status 1.
-        if (e.kind() == ErrorKind::OutOfMemory) {
-            std::cerr << "orvanta-cli: " << e.what() << '\n';
-            return 1;
-        }
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
-        return 2;
-    }
+    const TJobScope scope = options.wholeYear ? TJobScope::Year() : TJobScope::Month(options.settings.Page.Monat);
     if (options.listHolidays) {
-        TListing list;
-        for (const TMarkedDay& d : r.Marking.Days) {
-            if (!options.wholeYear && d.Date.Monat != r.Monat) continue;
-            char date[16];
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.Date.Jahr, d.Date.Monat, d.Date.Tag);
-            list.Line(std::string(date) + "  " + d.Name + "  [" + d.Source + "]");
+        // A listing draws nothing: no font session, no picture read.
+        try {
+            return ListMarkedDays(options, PlanJob(options.settings, scope, ProcessEnvironment(nullptr)));
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::BadInput) {
+                std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+                return 1;
+            }
+            return Refused(e);
         }
-        return list.Failed() ? 1 : 0;
     }
 
     TListing listing;
     try {
-        TJobContext context = ContextFromEnvironment();
-        ApplyOutput(prepared, context);
         const TFontEngineSession fonts;
-        // Every photo is read through before the first file, and the folder, is made.
-        if (r.Wall.Photos) {
-            try {
-                const std::int32_t first = options.wholeYear ? 1 : r.Monat, last = options.wholeYear ? 12 : r.Monat;
-                for (const std::string& note : CheckPhotos(r, first, last, context))
-                    std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
-            } catch (const Error& e) {
-                if (e.kind() != ErrorKind::BadInput) throw;
-                std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
-                return 2;
-            }
+        TJobPlan plan;
+        // The marked days and photos are read, and the faces checked, before anything is
+        // drawn or the folder made: a bad file is a bad option.
+        try {
+            plan = PlanJob(options.settings, scope, ProcessEnvironment(&fonts));
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::BadInput) throw;
+            return Refused(e);
         }
-        if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
-        const TOutputDirectory dir =
-            options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
-        PrepareJobProcess(dir);
-        TFontEngineMeasurer measurer(fonts);
-        for (const std::string& note : CheckFonts(RequestFonts(r)))
-            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
-        TSurface surface;
-        TCanvas canvas(surface);
-        const auto report = [&](std::int32_t, const std::string& name) { listing.Line(dir.PathOf(name)); };
-        // What a page could not show in full is said, never dropped silently; the page stands.
-        const auto leftOut = [](const TLeftOutEntry& e) {
-            char date[16];
-            std::snprintf(date, sizeof date, "%02d.%02d.%04d", e.Date.Tag, e.Date.Monat, e.Date.Jahr);
-            std::cerr << "orvanta-cli: Warnung: " << date << ": \"" << cli::EscapeForTerminal(e.Name)
-                      << "\" passt nicht ganz in sein Feld\n";
-        };
-        if (options.wholeYear) {
-            TYearObserver observer;
-            observer.MonthSaved = report;
-            observer.LeftOut = leftOut;
-            // Fewer workers than the cores is only worth a word when the user asked for more.
-            if (options.jobs)
-                observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
-            RunParallelYearJob(r, context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer,
-                               prepared.YearPage);
-        } else if (prepared.YearPage) {
-            RunYearPageJob(*prepared.YearPage, context, measurer, canvas, dir,
-                           [&](const std::string& name) { report(0, name); });
-        } else {
-            RunMonthPageJob(
-                r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {},
-                leftOut);
-        }
+        for (const TPlanWarning& w : plan.Warnings)
+            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(w.Text) << '\n';
+        RunPlan(options, plan, fonts, listing);
     } catch (const Error& e) {
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e)) << '\n';
         return 1;
     } catch (const std::bad_alloc&) {
         std::cerr << "orvanta-cli: " << Error::OutOfMemory().what() << '\n';

@@ -73,14 +73,15 @@ TEST(Options, MarkingOptionsAndTheirDefaults) {
     EXPECT_EQ(PrepareRequest(o.settings).Page.Marking.NameFont, (TFontSpec{"Liberation Serif", 9, fsItalic, 0}));
 
     // Asked for marks without a colour: red; names in the day font at 70 %, plain.
-    const TPreparedRequest defaults = PrepareRequest(Parse({"--holidays=DE", "--day-font=Arial:20:bold"}).settings);
+    const TJobPlan defaults = PrepareRequest(Parse({"--holidays=DE", "--day-font=Arial:20:bold"}).settings);
     EXPECT_EQ(defaults.Page.Marking.HolidayColor, clRed);
     EXPECT_EQ(defaults.Page.Marking.NameFont, (TFontSpec{"Arial", 14, 0, 0}));
     EXPECT_FALSE(defaults.Page.Marking.SundayColor);
     EXPECT_FALSE(PrepareRequest(Parse({}).settings).Page.Marking.HolidayColor); // nothing marked, nothing red
     // A paper is the page's size at 300 dpi unless a resolution is given.
-    const TPreparedRequest a4 = PrepareRequest(Parse({"--paper=a4", "--landscape"}).settings);
-    EXPECT_EQ(a4.Dpi, 300);
+    const TJobPlan a4 = PrepareRequest(Parse({"--paper=a4", "--landscape"}).settings);
+    EXPECT_TRUE(a4.Context.PrintResolution);
+    EXPECT_EQ(a4.Context.Render.PixelsPerInch, 300);
     EXPECT_EQ(a4.Page.Breite, 3508);
     EXPECT_EQ(a4.Page.Hoehe, 2480);
     EXPECT_EQ(PrepareRequest(Parse({"--paper=A5", "--dpi=100"}).settings).Page.Breite, 583);

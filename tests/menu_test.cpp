@@ -538,7 +538,7 @@ private slots:
         QCOMPARE(o.PhotoFolder, folder.trimmed());
 
         const TRequestSettings settings = ApplyMenuOptions(window->Form1->ReadSettings(), o);
-        const TPreparedRequest p = PrepareRequest(settings);
+        const TJobPlan p = PrepareRequest(settings);
         QCOMPARE(settings.PhotoFolder.has_value(), photos);
         QCOMPARE(p.Page.Wall.Photos.has_value(), photos);
         if (photos) {
@@ -565,7 +565,7 @@ private slots:
         QCOMPARE(o.StartMonth, 9);
         QVERIFY(o.YearPageFirst);
         // The grid's overview takes the wall's margins, as on the command line.
-        const TPreparedRequest p = PrepareRequest(WithYearPage(ApplyMenuOptions(window->Form1->ReadSettings(), o), o));
+        const TJobPlan p = PrepareRequest(WithYearPage(ApplyMenuOptions(window->Form1->ReadSettings(), o), o));
         QVERIFY(p.YearPage);
         QCOMPARE(p.YearPage->YearPage.StartMonth, 9);
         QCOMPARE(p.YearPage->Wall.MarginMm, 10.0);
@@ -774,7 +774,7 @@ private slots:
         QVERIFY(o.Landscape && o.CenterTexts);
         QCOMPARE(o.Dpi, std::optional(150));
         QCOMPARE(o.LineWidth, 4);
-        const TPreparedRequest p = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        const TJobPlan p = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
         QCOMPARE(p.Page.Breite, PaperPixels(210, 150));
         QCOMPARE(p.Page.Hoehe, PaperPixels(148, 150));
         QCOMPARE(p.Page.Kind, TLayoutKind::Grid);
@@ -787,7 +787,7 @@ private slots:
         dialog.Store(o);
         QVERIFY(o.Wall);
         QCOMPARE(o.MarginMm, std::optional<double>(12));
-        const TPreparedRequest wall = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        const TJobPlan wall = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
         QCOMPARE(wall.Page.Kind, TLayoutKind::Wall);
         QCOMPARE(wall.Page.Wall.MarginMm, 12.0);
 
@@ -797,8 +797,20 @@ private slots:
         tooBig.Dpi = 9600;
         SetOptions(tooBig);
         QCOMPARE(reported.size(), 1);
-        QVERIFY2(reported[0].contains("keine Seite von 1 bis 99999 Pixeln"), qPrintable(reported[0]));
+        // In the dialog's words: the paper it lists, no option of the command line.
+        QVERIFY2(reported[0].startsWith("Papier A3 ergibt bei 9600 dpi keine Seite von 1 bis 99999 Pixeln"),
+                 qPrintable(reported[0]));
+        QVERIFY2(!reported[0].contains("--"), qPrintable(reported[0]));
         QCOMPARE(window->Options(), TMenuOptions{});
+
+        // Margins that leave no room, said with the label of their control.
+        TMenuOptions narrow;
+        narrow.Wall = true;
+        narrow.MarginMm = 100;
+        SetOptions(narrow);
+        QCOMPARE(reported.size(), 2);
+        QVERIFY2(reported[1].startsWith("Ränder (mm) lassen bei dieser Seitengröße keinen Platz"),
+                 qPrintable(reported[1]));
     }
 
     void markingDialog() {

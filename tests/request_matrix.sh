@@ -8,8 +8,8 @@
 #   request_matrix.sh REFERENCE_CLI ORVANTA_CLI
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-reference=$1
-cli=$2
+reference=$(realpath "$1")
+cli=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 events="$here/data/events"
@@ -75,9 +75,9 @@ for c in "${cases[@]}"; do
     echo "$status" >"$work/$side.$name.status"
   done
   for part in out err status; do
-    if ! cmp -s "$work/ref.$name.$part" "$work/new.$name.$part"; then
+    if ! diff "$work/ref.$name.$part" "$work/new.$name.$part" >"$work/diff"; then
       echo "FAIL $name: $part differs"
-      diff "$work/ref.$name.$part" "$work/new.$name.$part" | head -n 10
+      head -n 10 "$work/diff"
       failed=1
     fi
   done

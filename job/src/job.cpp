@@ -39,17 +39,6 @@ namespace {
 std::int32_t PelsPerMeter(int dpi) { return static_cast<std::int32_t>(std::lround(dpi / 0.0254)); }
 } // namespace
 
-void SetPrintResolution(TJobContext& context, int dpi) {
-    context.Render.PixelsPerInch = dpi;
-    context.PrintResolution = true;
-}
-
-void ApplyOutput(const TPreparedRequest& request, TJobContext& context) {
-    if (request.Dpi) SetPrintResolution(context, *request.Dpi);
-    context.Formats = request.Formats;
-    context.FileName = request.FileName;
-}
-
 void PrepareJobProcess(const TOutputDirectory& dir) {
     std::signal(SIGXFSZ, SIG_IGN);
     InstallInterruptCleanup();

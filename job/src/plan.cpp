@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "orvanta/plan.hpp"
+
+#include "orvanta/canvas.hpp"
+#include "orvanta/events.hpp"
+#include "orvanta/job.hpp"
+
+#include <cstdlib>
+
+namespace orvanta {
+
+std::string ProcessZoneName() { return LocalZoneName(std::getenv("TZ")); }
+
+TJobEnvironment ProcessEnvironment(const TFontEngineSession* fonts) {
+    return {ContextFromEnvironment(), ProcessZoneName(), fonts};
+}
+
+TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const TJobEnvironment& environment) {
+    TJobPlan plan = PrepareRequest(settings, environment.Context);
+    TPageRequest& r = plan.Page;
+    const std::string& zone = environment.Zone;
+    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone);
+    r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone);
+    const bool photos = r.Wall.Photos && scope.LastMonth > 0;
+    if (photos) {
+        // A whole year takes all twelve pictures of the folder and the single file for the page's month.
+        const bool wholeYear = scope.WholeYear();
+        r.Wall.Photos->Files = PhotoFiles(settings, wholeYear ? r.Monat : scope.LastMonth, wholeYear);
+    }
+    // The year page from a later month reaches into the next year and marks its days too.
+    if (auto& yearPage = plan.YearPage)
+        yearPage->Marking.Days =
+            yearPage->YearPage.StartMonth == 1 ? r.Marking.Days : ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone);
+    if (environment.Fonts == nullptr) return plan;
+    // Every photo is read through before the first file is made.
+    if (photos)
+        for (std::string& text : CheckPhotos(r, scope.FirstMonth, scope.LastMonth, plan.Context))
+            plan.Warnings.push_back({TPlanWarning::TKind::SoftPhoto, std::move(text)});
+    for (std::string& text : CheckFonts(RequestFonts(r)))
+        plan.Warnings.push_back({TPlanWarning::TKind::ReplacedFace, std::move(text)});
+    return plan;
+}
+
+TResolvedPage LayOutPlannedMonth(const TJobPlan& plan, std::int32_t month, TTextMeasurer& measurer) {
+    TPageRequest request = plan.Page;
+    request.Monat = month;
+    const TJobContext& context = plan.Context;
+    // The month's photo as the saved pages have it.
+    const std::optional<TResolvedPicture> photo = MonthPhoto(request, context.Render.PixelsPerInch);
+    return LayOutPage(request, context.Render, context.MonthNames, context.Language, measurer,
+                      photo ? &*photo : nullptr);
+}
+
+TResolvedPage LayOutPlannedYearPage(const TJobPlan& plan, TTextMeasurer& measurer) {
+    const TJobContext& context = plan.Context;
+    return LayOutYearPage(*plan.YearPage, context.Render, context.Language, measurer);
+}
+
+} // namespace orvanta
