@@ -66,15 +66,40 @@ int ListMarkedDays(const cli::TOptions& options, const TJobPlan& plan) {
     return list.Failed() ? 1 : 0;
 }
 
-// The plan's pages written into the output folder, each file listed as it is saved.
-void RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngineSession& fonts, TListing& listing) {
+// The photo of the page's month (of each month with --whole-year), one a line.
+int ListPhotos(const cli::TOptions& options, const TJobPlan& plan) {
+    const TPageRequest& r = plan.Page;
+    if (!r.Wall.Photos) {
+        std::cerr << "orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n"
+                     "Aufruf: orvanta-cli --help\n";
+        return 2;
+    }
+    TListing list;
+    for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
+        const std::string& file = r.Wall.Photos->Files[m];
+        if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
+        char month[8];
+        std::snprintf(month, sizeof month, "%02d", static_cast<int>(m + 1));
+        list.Line(std::string(month) + "  " + file);
+    }
+    return list.Failed() ? 1 : 0;
+}
+
+// The plan's pages written into the output folder, each file listed as it is saved; the
+// status of a refusal, else 0.
+int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngineSession& fonts, TListing& listing) {
     if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
     const TOutputDirectory dir = options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+    const TPageRequest& r = plan.Page;
+    try {
+        if (options.wholeYear) CheckSavedNames(r, plan.Context, 1, 12, true, plan.YearPage, dir);
+        else if (plan.YearPage) CheckSavedNames(r, plan.Context, 1, 0, false, plan.YearPage, dir);
+        else CheckSavedNames(r, plan.Context, r.Monat, r.Monat, false, std::nullopt, dir);
+    } catch (const Error& e) { return Refused(e); }
     PrepareJobProcess(dir);
     TFontEngineMeasurer measurer(fonts);
     TSurface surface;
     TCanvas canvas(surface);
-    const TPageRequest& r = plan.Page;
     const auto report = [&](std::int32_t, const std::string& name) { listing.Line(dir.PathOf(name)); };
     // What a page could not show in full is said, never dropped silently; the page stands.
     const auto leftOut = [](const TLeftOutEntry& e) {
@@ -100,6 +125,7 @@ void RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngi
             r, plan.Context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {},
             leftOut);
     }
+    return 0;
 }
 
 } // namespace
@@ -127,10 +153,11 @@ int main(int argc, char** argv) {
     for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
 
     const TJobScope scope = options.wholeYear ? TJobScope::Year() : TJobScope::Month(options.settings.Page.Monat);
-    if (options.listHolidays) {
+    if (options.listHolidays || options.listPhotos) {
         // A listing draws nothing: no font session, no picture read.
+        TJobPlan plan;
         try {
-            return ListMarkedDays(options, PlanJob(options.settings, scope, ProcessEnvironment(nullptr)));
+            plan = PlanJob(options.settings, scope, ProcessEnvironment(nullptr));
         } catch (const Error& e) {
             if (e.kind() != ErrorKind::BadInput) {
                 std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
@@ -138,6 +165,8 @@ int main(int argc, char** argv) {
             }
             return Refused(e);
         }
+        if (options.listPhotos) return ListPhotos(options, plan);
+        return ListMarkedDays(options, plan);
     }
 
     TListing listing;
@@ -154,7 +183,7 @@ int main(int argc, char** argv) {
         }
         for (const TPlanWarning& w : plan.Warnings)
             std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(w.Text) << '\n';
-        RunPlan(options, plan, fonts, listing);
+        if (const int status = RunPlan(options, plan, fonts, listing); status != 0) return status;
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e)) << '\n';
         return 1;

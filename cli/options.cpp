@@ -24,7 +24,7 @@ const char* const kHelpTemplate =
     "Seite:\n"
     "  --height=N              Höhe in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
     "  --width=N               Breite in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
-    "  -y, --year=N            Jahr, 1 bis 999999 (Vorgabe 2017)\n"
+    "  -y, --year=N            Jahr, 1 bis 9999 (Vorgabe 2017)\n"
     "  -m, --month=N           Monat, 1 bis 12 (Vorgabe 1)\n"
     "  --whole-year            alle zwölf Monate des Jahres, Januar bis Dezember;\n"
     "                          bricht beim ersten Fehler ab, frühere Monate bleiben gespeichert\n"
@@ -75,10 +75,13 @@ const char* const kHelpTemplate =
     "                          monat_%B, mit --layout=wall kalender_%Y-%m)\n"
     "\n"
     "Fotokalender (mit --layout=wall):\n"
-    "      --photos=ORDNER     die Bilder des Ordners (JPEG, PNG, WebP), nach Namen sortiert:\n"
-    "                          das erste für Januar, das zwölfte für Dezember; über jedem\n"
-    "                          Monat, aufrecht wie in ihren EXIF-Angaben\n"
+    "      --photos=ORDNER     die Bilder des Ordners (JPEG, PNG, WebP), nach Namen sortiert,\n"
+    "                          Zahlen nach ihrem Wert (2 vor 10), ohne Rücksicht auf Groß- und\n"
+    "                          Kleinschreibung: das erste für Januar, das zwölfte für Dezember;\n"
+    "                          über jedem Monat, aufrecht wie in ihren EXIF-Angaben\n"
     "      --photo=DATEI       das Bild für den Monat von --month\n"
+    "      --list-photos       welches Bild zu welchem Monat kommt ausgeben: Monat, Datei;\n"
+    "                          nichts zeichnen\n"
     "      --photo-height=PROZENT  Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50)\n"
     "      --photo-fit=ART     cover (Vorgabe: füllt den Platz, um die Mitte beschnitten) oder\n"
     "                          contain (das ganze Bild, der Hintergrund darum); ein Bild mit\n"
@@ -321,7 +324,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
          [&](auto& n, auto& v) { r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
         {"--width",
          [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
-        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kYearMax); }},
+        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax); }},
         {"--month", [&](auto& n, auto& v) { r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
         {"--day-font",
          [&](auto& n, auto& v) {
@@ -458,6 +461,10 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (arg == "--list-holidays") {
             o.listHolidays = true;
+            continue;
+        }
+        if (arg == "--list-photos") {
+            o.listPhotos = true;
             continue;
         }
         if (arg == "--names") {

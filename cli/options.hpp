@@ -26,6 +26,7 @@ struct TOptions {
     std::string outputDir;   // empty: the current directory
     bool listColors = false;
     bool listHolidays = false;
+    bool listPhotos = false;
     bool help = false;
     bool version = false;
 };

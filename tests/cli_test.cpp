@@ -150,6 +150,45 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
     }
 }
 
+// Options that exclude each other, and values on the edge of what an option takes: each
+// refused (with its reason) or taken, whichever side of the edge it is on.
+TEST(Options, ConflictsAndBoundsAreHeldOnBothSides) {
+    const auto prepared = [](std::vector<std::string> args) {
+        try {
+            PrepareRequest(Parse(args).settings);
+        } catch (const Error& e) { return cli::ErrorText(e); }
+        return std::string("(no error)");
+    };
+    const std::string paper = "--paper legt Breite und Höhe fest";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--paper=A6", "--height=500"},
+                                                 {"--paper=A6", "--width=500"},
+                                                 {"--height=500", "--paper=A6"},
+                                                 {"--paper=A4", "--width=500", "--height=500"},
+                                                 {"--paper=A5", "--height", "10"}})
+        EXPECT_EQ(prepared(args).rfind(paper, 0), 0u) << args[0] << " " << args[1];
+    EXPECT_EQ(prepared({"--paper=A6", "--dpi=100"}), "(no error)");
+    EXPECT_EQ(prepared({"--landscape"}), "--landscape gilt nur zusammen mit --paper");
+    // Millimetres from 0 to 100, as the message says.
+    struct Margin {
+        const char* text;
+        std::optional<double> value;
+    };
+    for (const Margin m : {Margin{"0", 0.0}, Margin{"100", 100.0}, Margin{"12.5", 12.5}, Margin{"100.01", std::nullopt},
+                           Margin{"-1", std::nullopt}, Margin{"1e2", std::nullopt}}) {
+        const std::string arg = std::string("--margin=") + m.text;
+        if (m.value) {
+            EXPECT_EQ(ParseError({"--layout=wall", arg}), "(no error)") << arg;
+            EXPECT_EQ(Parse({"--layout=wall", arg}).settings.MarginMm, m.value) << arg;
+        } else {
+            EXPECT_NE(ParseError({"--layout=wall", arg}).find("Millimeter von 0 bis 100"), std::string::npos) << arg;
+        }
+    }
+    // The years the calendar has, and no other.
+    EXPECT_EQ(Parse({"--year=9999"}).settings.Page.Jahr, 9999);
+    EXPECT_EQ(Parse({"--year=1"}).settings.Page.Jahr, 1);
+    EXPECT_NE(ParseError({"--year=10000"}).find("erlaubt: ganze Zahl von 1 bis 9999"), std::string::npos);
+}
+
 TEST(QuoteForTerminal, WhatATerminalWouldActOnIsNeverListedRaw) {
     struct Row {
         const char* name;
@@ -258,21 +297,65 @@ TEST_F(Cli, WholeYearUnderAGermanLocale) {
     EXPECT_EQ(Read("monat_Februar.bmp"), february);
 }
 
+// The calendar ends with 9999: a later year is a bad option, whatever the formats (a
+// vector-only page must not get as far as an empty file).
 TEST_F(Cli, YearsTheCalendarRefuses) {
-    struct Row {
-        const char* year;
-        const char* err;
-    };
-    for (const Row r : {Row{"10000", "orvanta-cli: 10000-1-1 is not a valid date specification\n"},
-                        Row{"70000", "orvanta-cli: Range check error\n"}}) {
-        for (const char* whole : {"--month=1", "--whole-year"}) {
-            const auto run = Run({std::string("--year=") + r.year, whole});
-            EXPECT_EQ(run.status, 1) << r.year;
-            EXPECT_EQ(run.err, r.err);
-            EXPECT_EQ(run.out, "");
-            EXPECT_TRUE(Names().empty()) << r.year;
+    for (const char* year : {"10000", "70000"}) {
+        for (const char* format : {"--format=bmp", "--format=svg", "--format=pdf"}) {
+            for (const char* whole : {"--month=1", "--whole-year"}) {
+                const auto run = Run({std::string("--year=") + year, whole, format});
+                EXPECT_EQ(run.status, 2) << year << format;
+                EXPECT_EQ(run.err.rfind(std::string("orvanta-cli: ungültiger Wert für --year: \"") + year, 0), 0u)
+                    << run.err;
+                EXPECT_NE(run.err.find("bis 9999"), std::string::npos) << run.err;
+                EXPECT_EQ(run.out, "");
+                EXPECT_TRUE(Names().empty()) << year << format;
+            }
         }
     }
+    const auto last = Run({"--year=9999", "--month=12", "--format=svg"});
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_December.svg"});
+}
+
+// Two pages of one run under one name would leave only the last: refused before anything
+// is drawn, as is a name longer than the file system holds.
+TEST_F(Cli, NamesThatCannotAllBeSavedAreRefused) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const std::string longName(251, 'a');
+    for (const Row& r : {
+             Row{{"--whole-year", "--file-name=kalender"},
+                 "zwei Seiten bekämen denselben Dateinamen \"kalender.bmp\", die spätere ersetzte die frühere: "
+                 "das Namensmuster \"kalender\" braucht %m oder %B"},
+             Row{{"--whole-year", "--file-name=%Y", "--format=png,svg"},
+                 "zwei Seiten bekämen denselben Dateinamen \"2017.png\""},
+             Row{{"--whole-year", "--year-page", "--file-name=jahr_%Y_uebersicht"},
+                 "zwei Seiten bekämen denselben Dateinamen \"jahr_2017_uebersicht.bmp\""},
+             Row{{"--whole-year", "--format=pdf", "--file-name=jahr_%Y", "--year-page"}, nullptr},
+             Row{{"--whole-year", "--file-name=" + longName + "%m"},
+                 "ist 257 Bytes lang, das Dateisystem erlaubt höchstens 255"},
+             Row{{"--file-name=" + longName + "xx"}, "ist 257 Bytes lang"},
+         }) {
+        const auto run = Run(r.args);
+        if (r.err == nullptr) { // the documents' name is the year's own, no month file shares it
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(Names(), (std::vector<std::string>{"jahr_2017.pdf", "jahr_2017_uebersicht.pdf"}));
+            for (const std::string& name : Names()) fs::remove(dir_ / name);
+            continue;
+        }
+        EXPECT_EQ(run.status, 2) << r.args.back();
+        EXPECT_NE(run.err.find(r.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Names().empty()) << r.args.back();
+    }
+    // Each format once, however often it is named: one file, listed once.
+    const auto twice = Run({"--format=png,png", "--width=40", "--height=30"});
+    EXPECT_EQ(twice.status, 0) << twice.err;
+    EXPECT_EQ(twice.out, "monat_January.png\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"monat_January.png"});
 }
 
 TEST_F(Cli, BadOptionIsRefusedBeforeAnythingIsDrawn) {
@@ -479,3 +562,39 @@ TEST_F(Cli, FilesSavedBeforeAFailureAreNamed) {
 }
 
 } // namespace
+
+namespace {
+TEST(NaturalLess, NumbersByValueLettersWithoutCase) {
+    const std::vector<std::string> sorted = {"1.jpg",      "2.jpg",       "02b.jpg",     "9.jpg",   "10.jpg", "11.jpg",
+                                             "100.jpg",    "a1.jpg",      "A2.jpg",      "a10.jpg", "B.jpg",  "b.jpg",
+                                             "bild 3.jpg", "Bild 20.jpg", "bild20a.jpg", "Z.jpg"};
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        for (std::size_t j = 0; j < sorted.size(); ++j)
+            EXPECT_EQ(NaturalLess(sorted[i], sorted[j]), i < j) << sorted[i] << " against " << sorted[j];
+}
+} // namespace
+
+// The pictures go to the months in the order people count, and a run says which went where.
+TEST_F(Cli, PhotosInTheOrderPeopleCount) {
+    fs::create_directory(dir_ / "bilder");
+    std::vector<std::string> names;
+    for (int m = 1; m <= 12; ++m)
+        names.push_back((m == 5 ? "Mai " : "") + std::to_string(m) + (m == 7 ? ".JPG" : ".jpg"));
+    names[4] = "5 Mai.png";
+    for (const std::string& name : names) std::ofstream(dir_ / "bilder" / name) << "x";
+    const auto year = Run({"--layout=wall", "--photos=bilder", "--whole-year", "--list-photos"});
+    EXPECT_EQ(year.status, 0) << year.err;
+    std::string expected;
+    for (int m = 1; m <= 12; ++m) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%02d  bilder/%s\n", m, names[static_cast<std::size_t>(m - 1)].c_str());
+        expected += line;
+    }
+    EXPECT_EQ(year.out, expected);
+    const auto march = Run({"--layout=wall", "--photos=bilder", "--month=3", "--list-photos"});
+    EXPECT_EQ(march.out, "03  bilder/3.jpg\n");
+    const auto alone = Run({"--list-photos"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.err.rfind("orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n", 0), 0u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"bilder"});
+}

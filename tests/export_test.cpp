@@ -375,6 +375,19 @@ TEST_F(Save, ReplacedFileKeepsOwnerAndModeButNoSetId) {
         EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_gid, 65534u);
     }
+    // What is asked of the system, too: for a user without CAP_FSETID the kernel drops the
+    // bits at the first write anyway, which would hide a mode that keeps them.
+    struct ModeSeen : TFileSystem {
+        std::vector<mode_t> modes;
+        int Fchmod(int fd, mode_t mode) override {
+            modes.push_back(mode);
+            return TFileSystem::Fchmod(fd, mode);
+        }
+    } seen;
+    fs::permissions(dir_ / "monat_Juni.bmp", static_cast<fs::perms>(07755));
+    const TOutputDirectory dir(dir_.string(), seen);
+    SaveMonthImage(Filled(2, 2, {}), "Juni", dir, seen);
+    EXPECT_EQ(seen.modes, std::vector<mode_t>{0755});
 }
 
 TEST(OutputDirectory, MissingFolderIsNamedInGerman) {
@@ -472,7 +485,7 @@ std::string Svg(TResolvedPage page, int dpi = 96) {
 // What a strict XML reader makes of an SVG: the title, the text and its font-family, or
 // the reader's first error.
 struct TParsedSvg {
-    std::string Error, Title, Text, FontFamily;
+    std::string Error, Title, Text, FontFamily, Weight, Slant, Decoration;
 };
 TParsedSvg Parse(const std::string& svg) {
     TParsedSvg out;
@@ -493,9 +506,13 @@ TParsedSvg Parse(const std::string& svg) {
                 xmlFree(content);
             }
             if (name == "text") {
-                xmlChar* family = xmlGetProp(node, reinterpret_cast<const xmlChar*>("font-family"));
-                if (family != nullptr) out.FontFamily = reinterpret_cast<const char*>(family);
-                xmlFree(family);
+                for (auto [attribute, field] :
+                     {std::pair{"font-family", &out.FontFamily}, std::pair{"font-weight", &out.Weight},
+                      std::pair{"font-style", &out.Slant}, std::pair{"text-decoration", &out.Decoration}}) {
+                    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute));
+                    if (value != nullptr) *field = reinterpret_cast<const char*>(value);
+                    xmlFree(value);
+                }
             }
             self(self, node->children);
         }
@@ -553,6 +570,26 @@ TEST(SvgEncoder, AnyNameGivesWellFormedXml) {
 }
 
 // Markup characters in a text are escaped, not dropped or doubled.
+// Each style bit gives its own attribute, and only its own.
+TEST(SvgEncoder, EachFontStyleItsOwnAttribute) {
+    struct Row {
+        int style;
+        const char *weight, *slant, *decoration;
+    };
+    for (const Row r : {Row{0, "", "", ""}, Row{fsBold, "bold", "", ""}, Row{fsItalic, "", "italic", ""},
+                        Row{fsUnderline, "", "", "underline"}, Row{fsStrikeOut, "", "", "line-through"},
+                        Row{fsUnderline | fsStrikeOut, "", "", "underline line-through"},
+                        Row{fsBold | fsItalic | fsStrikeOut, "bold", "italic", "line-through"}}) {
+        TResolvedPage page = TextPage("Mai", "7", "Arial", "Liberation Sans");
+        std::get<TResolvedText>(page.Items.back()).Font.Style = r.style;
+        const TParsedSvg parsed = Parse(Svg(page));
+        ASSERT_EQ(parsed.Error, "");
+        EXPECT_EQ(parsed.Weight, r.weight) << r.style;
+        EXPECT_EQ(parsed.Slant, r.slant) << r.style;
+        EXPECT_EQ(parsed.Decoration, r.decoration) << r.style;
+    }
+}
+
 TEST(SvgEncoder, EscapesTheMarkupCharacters) {
     const std::string svg = Svg(TextPage("A & B", "Tom & Jerry <3 \"x\" 'y'", "Arial", "Liberation Sans"));
     EXPECT_NE(svg.find("<title>A &amp; B 2026</title>"), std::string::npos) << svg;

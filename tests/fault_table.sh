@@ -4,15 +4,20 @@
 # Faults met by orvanta-cli as a real process. Each row names the fault, the message,
 # the exit status, and what must be on disk afterwards; after every row no temporary
 # file may remain. Rows that need what this machine lacks (root, a mount, setpriv)
-# say SKIP. Exit status 1 if any row fails.
+# say SKIP.
+#   fault_table.sh CLI [ROW]   all rows, or only row ROW
+# Exit status 1 if any row fails, else 77 (CTest's skip) if any row could not run.
 set -uo pipefail
 cli=$(readlink -f "$1")
+only=${2:-}
 data=$(cd "$(dirname "$0")/data" && pwd)
 work=$(mktemp -d)
 mounted=""
 cleanup() { [ -n "$mounted" ] && umount "$mounted" 2>/dev/null; chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 failures=0
+skipped=0
+want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 
 # row NAME EXPECTED_STATUS EXPECTED_STDERR STATUS STDERR DISK_OK
 report() {
@@ -27,7 +32,7 @@ report() {
     failures=$((failures + 1))
   fi
 }
-skip() { printf 'SKIP  %-34s %s\n' "$1" "$2"; }
+skip() { printf 'SKIP  %-34s %s\n' "$1" "$2"; skipped=$((skipped + 1)); }
 
 # Runs the CLI in folder $1 with the remaining arguments; sets status and err.
 run_in() {
@@ -35,10 +40,21 @@ run_in() {
   err=$(cd "$dir" && env LANG=C.UTF-8 "$@" 2>&1 >/dev/null)
   status=$?
 }
+# A copy of the program that nobody may run: the build tree may sit in a folder only its
+# owner can enter (a home of mode 700). Sets ncli; false without root or setpriv.
+nobody_cli() {
+  [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null || return 1
+  ncli=$work/nobody/orvanta-cli
+  if [ ! -x "$ncli" ]; then
+    chmod 755 "$work"; mkdir -p "$work/nobody"; cp "$cli" "$ncli"; chmod 755 "$work/nobody" "$ncli"
+  fi
+  setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$ncli"
+}
 same() { cmp -s "$1" "$2" && echo ok || echo changed; }
 fresh() { local d="$work/$1"; mkdir -p "$d"; echo "$d"; }
 page_bytes() { echo $((54 + ((3 * $1 + 3) / 4 * 4) * $2)); }
 
+if want 1; then
 # 1. A full file system part-way through the write.
 d=$(fresh full)
 if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=256k tmpfs "$d" 2>/dev/null; then
@@ -51,41 +67,49 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=256k tmpfs "$d" 2>/dev/null; the
 else
   skip "full file system" "no tmpfs mount here; the file-size limit row covers it"
 fi
+fi
 
+if want 2; then
 # 2. A file-size limit: SIGXFSZ must not kill the process mid-write.
 d=$(fresh fsize)
 printf 'old page' > "$d/monat_January.bmp"
 run_in "$d" bash -c 'ulimit -f 100 && exec "$0"' "$cli"
 [ "$(cat "$d/monat_January.bmp")" = "old page" ] && disk=ok || disk=changed
 report "file-size limit" 1 "orvanta-cli: Stream write error" "$status" "$err" "$disk" "$d"
+fi
 
+if want 3; then
 # 3. A folder this user may not write, as an unprivileged user.
 d=$(fresh locked)
 chmod 755 "$d"
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
-   setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$cli" 2>/dev/null; then
-  chmod 755 "$work"
-  run_in "$d" setpriv --reuid=65534 --regid=65534 --clear-groups "$cli"
+if nobody_cli; then
+  run_in "$d" setpriv --reuid=65534 --regid=65534 --clear-groups "$ncli"
   [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
   report "folder not writable (nobody)" 1 'orvanta-cli: Unable to create file "monat_January.bmp"' "$status" "$err" "$disk" "$d"
 else
-  skip "folder not writable (nobody)" "needs root, setpriv and a program nobody may run"
+  skip "folder not writable (nobody)" "needs root and setpriv"
+fi
 fi
 
+if want 4; then
 # 4. A read-only file of that name (read-only even for root).
 d=$(fresh readonly)
 printf 'keep' > "$d/monat_January.bmp"; chmod 444 "$d/monat_January.bmp"
 run_in "$d" "$cli"
 [ "$(cat "$d/monat_January.bmp")" = keep ] && disk=ok || disk=changed
 report "read-only file" 1 'orvanta-cli: Unable to create file "monat_January.bmp"' "$status" "$err" "$disk" "$d"
+fi
 
+if want 5; then
 # 5. A folder where the file should be.
 d=$(fresh dir)
 mkdir "$d/monat_January.bmp"; touch "$d/monat_January.bmp/inside"
 run_in "$d" "$cli"
 [ -f "$d/monat_January.bmp/inside" ] && disk=ok || disk=changed
 report "folder in place of the file" 1 'orvanta-cli: Unable to create file "monat_January.bmp"' "$status" "$err" "$disk" "$d"
+fi
 
+if want 6; then
 # 6. A month name with a path separator, from a locale built for the test.
 d=$(fresh separator)
 loc="$work/locales"
@@ -98,20 +122,26 @@ if localedef -i "$data/orvanta_test_locale" -f UTF-8 "$loc/xx_ORV.UTF-8" >/dev/n
 else
   skip "path separator in a month name" "localedef could not build the test locale"
 fi
+fi
 
+if want 7; then
 # 7. An output folder that cannot be made: a file stands where a parent should.
 d=$(fresh missing)
 printf x > "$d/plain"
 run_in "$d" "$cli" --output-dir=plain/nowhere
 [ "$(ls -A "$d")" = plain ] && disk=ok || disk=changed
 report "output folder cannot be made" 1 'orvanta-cli: Ausgabeordner "plain/nowhere" lässt sich nicht anlegen: Kein Verzeichnis' "$status" "$err" "$disk" "$d"
+fi
 
+if want 8; then
 # 8. A page too large for the memory the process may have.
 d=$(fresh memory)
 run_in "$d" prlimit --as=400000000 "$cli" --width=12000 --height=12000
 [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
 report "address-space limit" 1 "orvanta-cli: Out of memory" "$status" "$err" "$disk" "$d"
+fi
 
+if want 9; then
 # 9. A page whose file would pass the BMP's 4 GiB limit: refused from the request alone,
 #    before memory is taken, so a 30 GB page says so too and not "Out of memory".
 for size in 37838 99999; do
@@ -120,7 +150,9 @@ for size in 37838 99999; do
   [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
   report "file beyond 4 GiB ($size²)" 1 "orvanta-cli: Die Seite ist zu groß für eine BMP-Datei: $(page_bytes $size $size) Bytes, höchstens 4294967295 sind möglich" "$status" "$err" "$disk" "$d"
 done
+fi
 
+if want 10; then
 # 10. Killed (SIGKILL) while writing a large page: the old file stays whole.
 d=$(fresh killed)
 (cd "$d" && "$cli" --width=100 --height=100 >/dev/null)
@@ -144,7 +176,9 @@ left=$(find "$d" -name '.orvanta-*.tmp' | wc -l)
 [ "$killed" = yes ] && note="killed mid-write, $left temporary left, removed at next start" || note="finished before the kill"
 report "SIGKILL during the write" 0 "" 0 "" "$disk" "$d"
 echo "      ($note)"
+fi
 
+if want 11; then
 # 11. A whole year failing at April: January to March written whole, April to December untouched.
 d=$(fresh year)
 for m in January February March; do printf 'old' > "$d/monat_$m.bmp"; done
@@ -160,7 +194,9 @@ for m in May June July August September October November December; do
   [ "$(cat "$d/monat_$m.bmp")" = "old $m" ] || disk=changed
 done
 report "whole year failing at April" 1 'orvanta-cli: Unable to create file "monat_April.bmp"' "$status" "$err" "$disk" "$d"
+fi
 
+if want 12; then
 # 12. Interrupted (SIGINT, SIGTERM, SIGHUP) while writing: the temporary goes, the old
 #     file stays, and the status is the signal's own (128 + signal).
 for sig in INT TERM HUP; do
@@ -178,7 +214,9 @@ for sig in INT TERM HUP; do
   [ "$(cat "$d/monat_January.bmp")" = "old page" ] && disk=ok || disk="replaced (finished before the signal)"
   report "SIG$sig during the write" $((128 + $(kill -l "$sig"))) "" "$status" "" "$disk" "$d"
 done
+fi
 
+if want 13; then
 # 13. The list of files cannot be written: every file is still made, the failure is said
 #     once, the status is 1.
 d=$(fresh devfull)
@@ -190,14 +228,18 @@ err=$( { (cd "$d" && env LANG=C.UTF-8 "$cli" --whole-year --width=3000 --height=
 status=$(sed 's/status //' "$work/pipe.status")
 [ "$(ls "$d" | wc -l)" = 12 ] && disk=ok || disk="$(ls "$d" | wc -l) files"
 report "stdout closed early (| head -n1)" 1 "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: Datenübergabe unterbrochen (broken pipe)" "$status" "$err" "$disk" "$d"
+fi
 
+if want 14; then
 # 14. Fatal toolkit messages are said, with status 1, not an abort without a word.
 d=$(fresh fatal)
 run_in "$d" env QT_FATAL_WARNINGS=1 XDG_RUNTIME_DIR= "$cli"
 case $err in "orvanta-cli: Qt: "*) shown="$err" ;; *) shown="unexpected: $err" ;; esac
 [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
 report "QT_FATAL_WARNINGS=1" 1 "$shown" "$status" "$shown" "$disk" "$d"
+fi
 
+if want 15; then
 # 15. No usable font at all: every text would be a missing-glyph box.
 d=$(fresh nofont)
 mkdir -p "$work/nofonts"
@@ -207,7 +249,9 @@ run_in "$d" env FONTCONFIG_FILE="$work/nofonts/fonts.conf" "$cli"
 err=$(grep -v '^Fontconfig' <<<"$err")
 [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
 report "no usable font" 1 "orvanta-cli: Keine Schrift verfügbar: fontconfig findet keine Schriftart mit Ziffern, jeder Text würde als leeres Kästchen gezeichnet" "$status" "$err" "$disk" "$d"
+fi
 
+if want 16; then
 # 16. Little address space, with the font cache as cold as on a fresh machine: at every
 #     limit around the edge where the year starts to fit, the outcome is the right pages or
 #     "Out of memory" alone (with only right pages written), never a page in a stand-in
@@ -254,20 +298,23 @@ for variant in "no per-user cache" "cold cache"; do
   report "address space, $variant" 0 "" "$status" "$err" ok "$d"
   echo "      (the year fits from $hi KiB; $((hi - 7500)) to $((hi + 1000)) KiB tried)"
 done
+fi
 
+if want 17; then
 # 17. A folder that may be written and searched but not listed (-wx) is a place to save.
 d=$(fresh wx)
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
-   setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$cli" 2>/dev/null; then
+if nobody_cli; then
   chown 65534:65534 "$d"; chmod 300 "$d"
-  err=$(cd "$work" && env LANG=C.UTF-8 setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" -o "$d" 2>&1 >/dev/null); status=$?
+  err=$(cd "$work" && env LANG=C.UTF-8 setpriv --reuid=65534 --regid=65534 --clear-groups "$ncli" -o "$d" 2>&1 >/dev/null); status=$?
   chmod 700 "$d"
   [ -f "$d/monat_January.bmp" ] && disk=ok || disk=missing
   report "output folder mode -wx (nobody)" 0 "" "$status" "$err" "$disk" "$d"
 else
   skip "output folder mode -wx (nobody)" "needs root and setpriv"
 fi
+fi
 
+if want 18; then
 # 18. Another job's temporary is not taken for a dead one across pid namespaces: a job in
 #     its own namespace cleans up while a large year is being written; both succeed.
 d=$(fresh namespaces)
@@ -287,7 +334,9 @@ if [ "$(id -u)" = 0 ] && unshare --pid --fork --mount-proc true 2>/dev/null; the
 else
   skip "clean-up from another pid namespace" "needs root and unshare"
 fi
+fi
 
+if want 19; then
 # 19. Two large pages started together in a memory cgroup (limit 1.6 GB) that holds one
 #     of them: none is killed without a word; one may be refused with "Out of memory".
 d=$(fresh cgroup)
@@ -317,7 +366,9 @@ if [ -n "$cg" ]; then
 else
   skip "two large pages, one cgroup" "needs root and a memory cgroup to make"
 fi
+fi
 
+if want 20; then
 # 20. A signal while two workers each have a month in flight: every temporary goes, and
 #     what carries a month's name is a whole page.
 d=$(fresh parallel)
@@ -336,7 +387,9 @@ for f in "$d"/monat_*.bmp; do
   [ "$(stat -c %s "$f")" = "$(page_bytes 5000 5000)" ] || disk="$f is not whole"
 done
 report "SIGTERM during a parallel year" 143 "" "$status" "" "$disk" "$d"
+fi
 
+if want 21; then
 # 21. More workers asked for than pages fit in memory: fewer are used, with a note, and
 #     the year is written whole.
 d=$(fresh fewer)
@@ -347,6 +400,8 @@ case $err in
 esac
 [ "$(ls "$d" | wc -l)" = 12 ] && disk=ok || disk="$(ls "$d" | wc -l) files"
 report "--jobs=12 in 350 MB of address space" 0 "$shown" "$status" "$err" "$disk" "$d"
+fi
 
 if [ "$failures" -gt 0 ]; then echo "$failures row(s) failed"; exit 1; fi
+if [ "$skipped" -gt 0 ]; then echo "$skipped row(s) could not run here"; exit 77; fi
 echo "fault table: every row left the disk as it must"

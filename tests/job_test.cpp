@@ -333,3 +333,56 @@ TEST(MonthJob, SavedUnderTheUsersNameInItsOneFormat) {
                   [&] { RunMonthPageJob(r, context, orvanta::testing::Measurer(), canvas, dir, {}, "a/b.png"); }),
               "Unable to create file \"a/b.png\"");
 }
+
+// A year the calendar refuses fails the page in every format; a format without pixels
+// (the page is never painted) must not save what little was laid out.
+TEST(MonthJob, AYearTheCalendarRefusesSavesNothingInAnyFormat) {
+    const TTestFolder folder("orvanta-job", TestName());
+    const TOutputDirectory dir(folder.Path().string());
+    TSurface surface;
+    TCanvas canvas(surface);
+    struct Row {
+        std::int32_t year;
+        const char* error;
+    };
+    for (const Row y : {Row{10000, "10000-1-1 is not a valid date specification"}, Row{70000, "Range check error"}}) {
+        for (const std::vector<TOutputFormat>& formats :
+             {std::vector{TOutputFormat::Svg}, std::vector{TOutputFormat::Pdf}, std::vector{TOutputFormat::Bmp},
+              std::vector{TOutputFormat::Svg, TOutputFormat::Pdf}}) {
+            TJobContext context;
+            context.Formats = formats;
+            TPageRequest r;
+            r.Breite = r.Hoehe = 40;
+            r.Jahr = y.year;
+            EXPECT_EQ(orvanta::testing::ErrorText(
+                          [&] { RunMonthPageJob(r, context, orvanta::testing::Measurer(), canvas, dir); }),
+                      y.error);
+            EXPECT_EQ(
+                orvanta::testing::ErrorText([&] { RunYearJob(r, context, orvanta::testing::Measurer(), canvas, dir); }),
+                y.error);
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{}) << y.year << " in " << formats.size() << " formats";
+        }
+    }
+}
+
+// The same checks a front end makes before it starts: every name a run would save.
+TEST(YearJob, TwoPagesUnderOneNameAreRefusedBeforeTheFirst) {
+    const TTestFolder folder("orvanta-job", TestName());
+    const TOutputDirectory dir(folder.Path().string());
+    TSurface surface;
+    TCanvas canvas(surface);
+    TJobContext context;
+    context.FileName = "kalender";
+    TPageRequest r;
+    r.Breite = r.Hoehe = 40;
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { RunYearJob(r, context, orvanta::testing::Measurer(), canvas, dir); }),
+              "zwei Seiten bekämen denselben Dateinamen \"kalender.bmp\", die spätere ersetzte die frühere: das "
+              "Namensmuster \"kalender\" braucht %m oder %B");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+    context.FileName = "%m";
+    EXPECT_NO_THROW(CheckSavedNames(r, context, 1, 12, true, std::nullopt, dir));
+    // The year page's name taken by a month.
+    TPageRequest yearPage = r;
+    context.FileName = "jahr_%Y_uebersicht";
+    EXPECT_THROW(CheckSavedNames(r, context, 1, 1, false, yearPage, dir), Error);
+}

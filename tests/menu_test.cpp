@@ -2,23 +2,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's frame, headless: every menu action, its dialogs replaced so that no modal
 // box blocks, its files against the command line's, its errors in the one report.
+#include "application.hpp"
 #include "main_window.hpp"
 #include "process.hpp"
+
+#include "orvanta/holidays.hpp"
+#include "orvanta/painter.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -26,6 +35,9 @@
 #include <QTest>
 
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvanta;
 using namespace orvanta::app;
@@ -117,6 +129,28 @@ class MenuTest : public QObject {
     }
     static int PdfPages(const QString& path) {
         return static_cast<int>(QString::fromLatin1(ReadFile(path)).count(QRegularExpression("/Type\\s*/Page\\b")));
+    }
+    // The ink's box on the first page of a PDF, rasterised by poppler at `dpi`; empty
+    // when poppler is missing.
+    static QRect InkOf(const QString& pdf, int dpi, QSize* pageSize = nullptr) {
+        const QString stem = pdf + QStringLiteral(".raster");
+        const auto run = orvanta::testing::RunProcess("/usr/bin/pdftoppm",
+                                                      {"-r", std::to_string(dpi), "-f", "1", "-l", "1", "-singlefile",
+                                                       "-png", pdf.toStdString(), stem.toStdString()},
+                                                      QFileInfo(pdf).absolutePath().toStdString());
+        if (run.status != 0) return {};
+        const QImage image(stem + QStringLiteral(".png"));
+        if (pageSize) *pageSize = image.size();
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != Qt::white) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
     }
     // A small wall page with the folder's photos.
     TMenuOptions WallWithPhotos(const QString& folder) {
@@ -455,24 +489,27 @@ private slots:
     }
 
     // Only with a print queue to print to (the CUPS check sets it up): March, then the year,
-    // on the named printer, and orvanta-cli's PDF and SVG of the same page size and
+    // on the named printer on A4, and orvanta-cli's PDF and SVG of the same paper and
     // resolution beside them, for the check to compare with what the queue made.
     void printToTheQueue() {
         const QString printerName = qEnvironmentVariable("ORVANTA_TEST_PRINTER");
         const QString out = qEnvironmentVariable("ORVANTA_TEST_PRINT_DIR");
         if (printerName.isEmpty() || out.isEmpty()) QSKIP("no print queue given");
+        // Laid out for the paper chosen in Seite, as --paper lays it out.
+        TMenuOptions a4;
+        a4.Paper = "A4";
+        SetOptions(a4);
         for (const bool year : {false, true}) {
-            QRect page;
             int dpi = 0;
             PrintWith([&](QPrinter& p) {
                 p.setPrinterName(printerName);
+                p.setPageSize(QPageSize(QPageSize::A4));
                 // As a user would set them in the dialog: no margins, a low resolution that
                 // is not the printer's default of 1200 dpi, so that the check stays quick.
                 p.setFullPage(true);
                 p.setResolution(150);
                 p.setPrintRange(year ? QPrinter::AllPages : QPrinter::PageRange);
                 p.setFromTo(year ? 0 : 3, year ? 0 : 3);
-                page = p.pageRect(QPrinter::DevicePixel).toRect();
                 dpi = p.resolution();
             });
             QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
@@ -482,8 +519,7 @@ private slots:
                      qPrintable(Status()));
             const QString cliDir = out + (year ? "/cli-year" : "/cli-march");
             QVERIFY(QDir().mkpath(cliDir));
-            std::vector<std::string> args{"--format=pdf,svg", "--width=" + std::to_string(page.width()),
-                                          "--height=" + std::to_string(page.height()), "--dpi=" + std::to_string(dpi)};
+            std::vector<std::string> args{"--format=pdf,svg", "--paper=A4", "--dpi=" + std::to_string(dpi)};
             args.push_back(year ? "--whole-year" : "--month=3");
             const auto run = orvanta::testing::RunProcess(ORVANTA_CLI, args, cliDir.toStdString(),
                                                           {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000"});
@@ -820,7 +856,7 @@ private slots:
         dialog.ChooseEventFiles = [](QWidget*) { return QStringList{"b.ics", "a.ics", "c.ics"}; };
         auto* region = dialog.findChild<QComboBox*>("Region");
         QCOMPARE(region->count(), 1 + static_cast<int>(kHolidayRegions.size()));
-        region->setCurrentIndex(region->findText("AT"));
+        region->setCurrentIndex(region->findData(QStringLiteral("AT")));
         dialog.findChild<QPushButton*>("AddEventFiles")->click();
         auto* files = dialog.findChild<QListWidget*>("EventFiles");
         QCOMPARE(files->count(), 3); // a.ics is listed once
@@ -892,6 +928,420 @@ private slots:
         QCOMPARE(odd.PhotoHeightPercent, 80);
         QCOMPARE(odd.StartMonth, 1);
         QCOMPARE(odd.PhotoFit, TPhotoFit::Cover);
+    }
+
+    // Every field away from its default, saved and loaded: the whole record comes back, and
+    // each setting has a key of its own, those of earlier versions among them.
+    void everySettingRoundTrips() {
+        TMenuOptions o;
+        o.Paper = "A3";
+        o.Landscape = true;
+        o.Dpi = 150;
+        o.CenterTexts = true;
+        o.LineWidth = 4;
+        o.Wall = true;
+        o.MarginMm = 12.5;
+        o.FileName = "blatt_%Y_%m";
+        o.PhotoFolder = File("bilder");
+        o.PhotoHeightPercent = 40;
+        o.PhotoFit = TPhotoFit::Contain;
+        o.StartMonth = 9;
+        o.YearPageFirst = true;
+        o.Region = "DE-SN";
+        o.EventFiles = {"a.ics", "b c.ics"};
+        o.ShowNames = true;
+        o.NameMinSize = 7;
+        o.Ages = true;
+        o.SaturdayColor = TColor{0xFF0000}; // clBlue
+        o.SundayColor = clRed;
+        o.HolidayColor = TColor{0x008000};           // clGreen
+        o.EventColor = RgbToColor(0x12, 0x34, 0x56); // no name: kept as #123456
+        o.ShadeFiles = {"ferien.ics"};
+        o.ShadeColor = clSilver;
+        o.OutputFolder = File("aus");
+        const TMenuOptions defaults;
+        QVERIFY(o.Paper != defaults.Paper && o.FileName != defaults.FileName && o.ShadeColor != defaults.ShadeColor);
+        SaveMenuOptions(o, *store);
+        QSettings again(store->fileName(), QSettings::IniFormat);
+        const TMenuOptions back = LoadMenuOptions(again);
+        QVERIFY(back == o);
+        QCOMPARE(again.value(QStringLiteral("Feiertage/Terminfarbe")).toString(), QStringLiteral("#123456"));
+        QCOMPARE(again.value(QStringLiteral("Feiertage/Sonntagsfarbe")).toString(), QStringLiteral("clRed"));
+
+        const QStringList keys = MenuSettingsKeys();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+        for (const char* old :
+             {"Seite/Papier", "Seite/Querformat", "Seite/Dpi", "Feiertage/Region", "Feiertage/Kalenderdateien",
+              "Datei/Ausgabeordner", "Seite/Wandkalender", "Seite/Bilderordner", "Seite/Bildhoehe",
+              "Seite/Bildeinpassung", "Jahresuebersicht/Startmonat", "Jahresuebersicht/VorDemJahr"})
+            QVERIFY2(keys.contains(QString::fromLatin1(old)), old);
+        // Nothing is saved beside the table's keys.
+        QCOMPARE(again.allKeys().size(), keys.size());
+    }
+
+    // A hand-edited value out of range is clamped when read, and the dialog and the job see
+    // the same clamped value.
+    void outOfRangeSettingsAreClamped_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("spin");
+        QTest::addColumn<int>("shown");
+        QTest::addRow("dpi") << "Seite/Dpi"
+                             << "2147483647"
+                             << "Dpi" << 9600;
+        QTest::addRow("dpi below") << "Seite/Dpi"
+                                   << "-5"
+                                   << "Dpi" << 1;
+        QTest::addRow("line width") << "Seite/Linienbreite"
+                                    << "99999999999"
+                                    << "LineWidth" << 1000;
+        QTest::addRow("margin") << "Seite/Raender"
+                                << "400"
+                                << "Margin" << 100;
+        QTest::addRow("photo height") << "Seite/Bildhoehe"
+                                      << "3"
+                                      << "PhotoHeight" << 10;
+        QTest::addRow("start month") << "Jahresuebersicht/Startmonat"
+                                     << "13"
+                                     << "StartMonth" << 12;
+    }
+    void outOfRangeSettingsAreClamped() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, spin);
+        QFETCH(int, shown);
+        window.reset();
+        store->setValue(QStringLiteral("Seite/Wandkalender"), true); // the margin's spin box is the wall's
+        store->setValue(key, value);
+        store->sync();
+        Open();
+        TPageDialog dialog(window->Options());
+        const auto* box = dialog.findChild<QSpinBox*>(spin);
+        QVERIFY(box);
+        QCOMPARE(box->value(), shown);
+        TMenuOptions stored = window->Options();
+        dialog.Store(stored);
+        QVERIFY2(stored == window->Options(), "the dialog shows what the window uses");
+        if (spin == QStringLiteral("Dpi")) QCOMPARE(window->Settings().Dpi, std::optional<int>(shown));
+    }
+
+    // A settings file that is a FIFO or a folder is neither waited for nor replaced; the
+    // window opens and says why nothing is remembered.
+    void unusableSettingsFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::addRow("fifo") << "fifo"
+                              << "keine gewöhnliche Datei";
+        QTest::addRow("folder") << "folder"
+                                << "keine gewöhnliche Datei";
+        QTest::addRow("unreadable") << "unreadable"
+                                    << "nicht lesbar";
+    }
+    void unusableSettingsFile() {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        if (kind == QStringLiteral("unreadable") && geteuid() == 0)
+            QSKIP("root reads every file: an unreadable file cannot be made here");
+        window.reset();
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
+        QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("config/Orvanta"))));
+        const QString path = UserSettingsPath();
+        QCOMPARE(path, dir->filePath(QStringLiteral("config/Orvanta/orvanta.conf")));
+        if (kind == QStringLiteral("fifo")) QCOMPARE(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        if (kind == QStringLiteral("folder")) QVERIFY(QDir().mkdir(path));
+        if (kind == QStringLiteral("unreadable")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("[Seite]\nDpi=200\n") > 0);
+            f.close();
+            QVERIFY(f.setPermissions(QFileDevice::WriteOwner));
+        }
+        {
+            TMainWindow own;
+            own.show();
+            QVERIFY2(own.statusBar()->currentMessage().contains(said), qPrintable(own.statusBar()->currentMessage()));
+            TMenuOptions o;
+            o.Dpi = 123;
+            own.EditPageOptions = [o](TMenuOptions& t) {
+                t = o;
+                return true;
+            };
+            own.PageAction->trigger(); // remembered into the session's scratch file
+        }
+        const QFileInfo after(path);
+        if (kind == QStringLiteral("fifo")) QVERIFY(!after.isFile() && after.exists());
+        if (kind == QStringLiteral("folder")) QVERIFY(after.isDir());
+        if (kind == QStringLiteral("unreadable")) QCOMPARE(after.size(), qint64(16));
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        Open();
+    }
+
+    void regionsByName() {
+        TMarkingDialog dialog{TMenuOptions{}};
+        const auto* region = dialog.findChild<QComboBox*>(QStringLiteral("Region"));
+        QStringList titles;
+        for (int i = 0; i < region->count(); ++i) titles << region->itemText(i);
+        QVERIFY2(titles.contains(QStringLiteral("Bayern (DE-BY)")), qPrintable(titles.join(", ")));
+        QVERIFY(titles.contains(QStringLiteral("Österreich (AT)")));
+        QCOMPARE(titles.size(), int(kHolidayRegions.size()) + 1);
+        for (int i = 1; i < region->count(); ++i)
+            QVERIFY2(titles[i].endsWith(QStringLiteral(" (") + region->itemData(i).toString() + ")") &&
+                         titles[i].size() > region->itemData(i).toString().size() + 3,
+                     qPrintable(titles[i]));
+    }
+
+    // Every label of both dialogs has its access key working: a buddy for its "&".
+    void dialogLabelsHaveAccessKeys() {
+        TPageDialog page{TMenuOptions{}};
+        TMarkingDialog marking{TMenuOptions{}};
+        bool sawCalendars = false;
+        for (QDialog* d : std::initializer_list<QDialog*>{&page, &marking}) {
+            QString keys;
+            for (const QLabel* label : d->findChildren<QLabel*>()) {
+                if (!label->text().contains('&')) continue;
+                QVERIFY2(label->buddy(), qPrintable(label->text()));
+                sawCalendars |= label->text() == QStringLiteral("&iCalendar-Dateien:") &&
+                                label->buddy()->objectName() == QStringLiteral("EventFiles");
+                const QChar key = label->text().at(label->text().indexOf('&') + 1).toLower();
+                QVERIFY2(!keys.contains(key), qPrintable(label->text()));
+                keys += key;
+            }
+        }
+        QVERIFY(sawCalendars);
+    }
+
+    void yearExportOffersPdfFirstWithPaper() {
+        QCOMPARE(OfferedFormats(false).front(), TOutputFormat::Bmp);
+        QCOMPARE(OfferedFormats(true).front(), TOutputFormat::Pdf);
+        QCOMPARE(OfferedFormats(true).size(), kFormatNames.size());
+        QCOMPARE(OfferedFormats(false).size(), kFormatNames.size());
+    }
+
+    // Qt's own dialogs speak German: its catalogue loaded, a file dialog's buttons and labels
+    // read German.
+    void qtDialogsSpeakGerman() {
+        QVERIFY(InstallQtTranslations(*qApp));
+        QFileDialog dialog(nullptr, QStringLiteral("Öffnen"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        QStringList texts;
+        for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) texts << b->text();
+        for (const QLabel* l : dialog.findChildren<QLabel*>()) texts << l->text();
+        QVERIFY2(texts.contains(QStringLiteral("Abbrechen")), qPrintable(texts.join(" | ")));
+        QVERIFY2(texts.contains(QStringLiteral("&Öffnen")) || texts.contains(QStringLiteral("Ö&ffnen")),
+                 qPrintable(texts.join(" | ")));
+        QVERIFY2(!texts.contains(QStringLiteral("Cancel")) && !texts.contains(QStringLiteral("&Open")),
+                 qPrintable(texts.join(" | ")));
+    }
+
+    // The seed's buttons follow the menus: the file is the command line's for the same
+    // settings, the status bar names it with its folder; with the menus untouched the page
+    // is the one it always was.
+    void seedButtonsFollowTheMenus_data() {
+        QTest::addColumn<TMenuOptions>("options");
+        QTest::addColumn<QStringList>("cli");
+        QTest::addColumn<QString>("file");
+        QTest::addRow("defaults") << TMenuOptions{} << QStringList{} << "monat_January.bmp";
+        TMenuOptions o;
+        o.Wall = true;
+        o.Paper = "A4";
+        o.Dpi = 100;
+        o.Region = "DE-BY";
+        QTest::addRow("wall A4 Bayern") << o
+                                        << QStringList{"--layout=wall", "--paper=A4", "--dpi=100", "--holidays=DE-BY"}
+                                        << "kalender_2017-01.bmp";
+        o = {};
+        o.EventFiles = {(kEvents + "family.ics").toStdString()};
+        o.ShowNames = true;
+        o.Ages = true;
+        o.FileName = "blatt_%m";
+        QTest::addRow("names ages pattern")
+            << o << QStringList{"--events=" + kEvents + "family.ics", "--names", "--ages", "--file-name=blatt_%m"}
+            << "blatt_01.bmp";
+    }
+    void seedButtonsFollowTheMenus() {
+        QFETCH(TMenuOptions, options);
+        QFETCH(QStringList, cli);
+        QFETCH(QString, file);
+        SetOptions(options);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+        window->statusBar()->showMessage(QStringLiteral("eine ältere Meldung"));
+        window->Form1->Button2->click();
+        QDir::setCurrent(before);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(Status(), QStringLiteral("Gespeichert: ") + File(file));
+        QTemporaryDir cliDir;
+        std::vector<std::string> args;
+        for (const QString& a : cli) args.push_back(a.toStdString());
+        QCOMPARE(RunCli(cliDir.path(), args), std::string());
+        const std::string expected = ReadFile(cliDir.filePath(file));
+        QVERIFY(!expected.empty());
+        QVERIFY(ReadFile(File(file)) == expected);
+        const TImage* image = window->Form1->Image1;
+        QCOMPARE(image->Surface().Width(), window->Settings().Paper ? 827 : 500);
+    }
+
+    // "Komplettes Jahr speichern" writes the year the menus describe; the status bar names
+    // every file.
+    void seedYearFollowsTheMenus() {
+        TMenuOptions o;
+        o.Wall = true;
+        o.Paper = "A6";
+        o.Dpi = 60;
+        o.Region = "DE-BY";
+        SetOptions(o);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+        window->Form1->Button5->click();
+        QDir::setCurrent(before);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QStringList files;
+        for (int m = 1; m <= 12; ++m)
+            files << File(QStringLiteral("kalender_2017-%1.bmp").arg(m, 2, 10, QLatin1Char('0')));
+        QCOMPARE(Status(), QStringLiteral("Gespeichert: ") + files.join(QStringLiteral(", ")));
+        QTemporaryDir cliDir;
+        QCOMPARE(RunCli(cliDir.path(), {"--layout=wall", "--paper=A6", "--dpi=60", "--holidays=DE-BY", "--whole-year"}),
+                 std::string());
+        for (int m = 1; m <= 12; ++m) {
+            const QString name = QStringLiteral("kalender_2017-%1.bmp").arg(m, 2, 10, QLatin1Char('0'));
+            QVERIFY2(ReadFile(File(name)) == ReadFile(cliDir.filePath(name)), qPrintable(name));
+        }
+        QCOMPARE(window->Form1->SpinEdit4->Value(), 12);
+    }
+
+    // The wall page prints with the margins asked, measured from the paper's edge, as the
+    // command line's PDF of the same paper has them; whether the printer keeps margins of
+    // its own or not, whether the paper is chosen in Seite or the printer's.
+    void printedWallKeepsItsMargins_data() {
+        QTest::addColumn<bool>("paperChosen");
+        QTest::addColumn<double>("printerMargin");
+        QTest::addRow("A5 chosen, printer margins") << true << 6.35;
+        QTest::addRow("A5 chosen, full page") << true << 0.0;
+        QTest::addRow("the printer's A5") << false << 6.35;
+    }
+    void printedWallKeepsItsMargins() {
+        QFETCH(bool, paperChosen);
+        QFETCH(double, printerMargin);
+        if (!QFile::exists(QStringLiteral("/usr/bin/pdftoppm"))) QSKIP("pdftoppm (poppler-utils) missing");
+        TMenuOptions o;
+        o.Wall = true;
+        if (paperChosen) o.Paper = "A5";
+        SetOptions(o);
+        const QString out = File("wand.pdf");
+        PrintWith([&](QPrinter& p) {
+            ToFile(p, out, QPrinter::CurrentPage);
+            p.setFullPage(printerMargin == 0);
+            if (printerMargin > 0)
+                p.setPageMargins(QMarginsF(printerMargin, printerMargin, printerMargin, printerMargin),
+                                 QPageLayout::Millimeter);
+        });
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(RunCli(dir->path(), {"--layout=wall", "--paper=A5", "--dpi=150", "--format=pdf"}), std::string());
+        constexpr int dpi = 150;
+        QSize printedPage, cliPage;
+        const QRect printed = InkOf(out, dpi, &printedPage);
+        const QRect cli = InkOf(File("kalender_2017-01.pdf"), dpi, &cliPage);
+        QVERIFY(!printed.isEmpty() && !cli.isEmpty());
+        const auto mm = [](int pixels) { return pixels * 25.4 / dpi; };
+        const double margins[][2] = {
+            {mm(printed.left()), mm(cli.left())},
+            {mm(printed.top()), mm(cli.top())},
+            {mm(printedPage.width() - 1 - printed.right()), mm(cliPage.width() - 1 - cli.right())},
+            {mm(printedPage.height() - 1 - printed.bottom()), mm(cliPage.height() - 1 - cli.bottom())},
+        };
+        for (const auto& [mine, theirs] : margins)
+            QVERIFY2(std::abs(mine - theirs) <= 0.5,
+                     qPrintable(QStringLiteral("printed %1 mm, orvanta-cli %2 mm").arg(mine).arg(theirs)));
+    }
+
+    // The grid page without a paper prints as the window shows it: its proportions kept, as
+    // large as the printable area allows, centred; with a paper chosen it is that paper's page.
+    void printedGridKeepsItsShape_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addRow("wide") << 700 << 300;
+        QTest::addRow("tall") << 300 << 650;
+    }
+    void printedGridKeepsItsShape() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        if (!QFile::exists(QStringLiteral("/usr/bin/pdftoppm"))) QSKIP("pdftoppm (poppler-utils) missing");
+        window->Form1->SpinEdit2->SetValue(width);
+        window->Form1->SpinEdit1->SetValue(height);
+        window->Form1->ColorBox2->SetSelected(RgbToColor(255, 255, 0)); // the whole page inked, to its edges
+        const QString out = File("raster.pdf");
+        const QMarginsF margins(5, 8, 5, 8);
+        PrintWith([&](QPrinter& p) {
+            ToFile(p, out, QPrinter::CurrentPage);
+            p.setFullPage(false);
+            p.setPageMargins(margins, QPageLayout::Millimeter);
+        });
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        constexpr int dpi = 100;
+        QSize paper;
+        const QRect ink = InkOf(out, dpi, &paper);
+        QVERIFY(!ink.isEmpty());
+        const double aspect = double(ink.width()) / ink.height(), expected = double(width) / height;
+        QVERIFY2(std::abs(aspect / expected - 1) <= 0.01,
+                 qPrintable(QStringLiteral("printed %1 x %2").arg(ink.width()).arg(ink.height())));
+        // As large as the printable area allows: it touches two of its opposite sides, and
+        // sits in its middle.
+        const QRectF printable(margins.left() / 25.4 * dpi, margins.top() / 25.4 * dpi,
+                               paper.width() - (margins.left() + margins.right()) / 25.4 * dpi,
+                               paper.height() - (margins.top() + margins.bottom()) / 25.4 * dpi);
+        const bool fillsWidth = std::abs(ink.width() - printable.width()) <= 2;
+        const bool fillsHeight = std::abs(ink.height() - printable.height()) <= 2;
+        QVERIFY2(fillsWidth || fillsHeight, qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
+                                                           .arg(ink.width())
+                                                           .arg(ink.height())
+                                                           .arg(printable.width())
+                                                           .arg(printable.height())));
+        QVERIFY(std::abs(QRectF(ink).center().x() - printable.center().x()) <= 2);
+        QVERIFY(std::abs(QRectF(ink).center().y() - printable.center().y()) <= 2);
+    }
+
+    // Every line of a page printed at a high resolution still shows in the preview, however
+    // small its zoom: a thin fill scaled below a pixel would vanish.
+    void previewShowsEveryLine() {
+        TRequestSettings settings;
+        settings.Page.Kind = TLayoutKind::Wall;
+        settings.Paper = PaperByName("A4");
+        settings.Dpi = 1200;
+        const TJobPlan plan = PrepareRequest(settings, ContextFromEnvironment());
+        TFontEngineSession fonts;
+        TFontEngineMeasurer measurer(fonts);
+        const TResolvedPage page = LayOutPlannedMonth(plan, plan.Page.Monat, measurer);
+        std::vector<TPixelRect> lines;
+        for (const TResolvedItem& item : page.Items)
+            if (const auto* f = std::get_if<TResolvedFill>(&item);
+                f && std::min(f->Rect.W, f->Rect.H) * 50 <= std::max(f->Rect.W, f->Rect.H))
+                lines.push_back(f->Rect);
+        QVERIFY(lines.size() >= 10);
+        for (const double zoom : {0.02, 0.05, 0.1}) {
+            const auto missing = [&](bool preview) {
+                QImage image(int(page.Breite * zoom) + 2, int(page.Hoehe * zoom) + 2, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.scale(zoom, zoom);
+                if (preview) DrawPreviewPage(painter, page);
+                else DrawPage(painter, page);
+                painter.end();
+                int count = 0;
+                for (const TPixelRect& r : lines) {
+                    const QPoint mid((r.X + r.W / 2.0) * zoom, (r.Y + r.H / 2.0) * zoom);
+                    bool inked = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            inked |= image.rect().contains(mid + QPoint(dx, dy)) &&
+                                     image.pixelColor(mid + QPoint(dx, dy)) != Qt::white;
+                    count += inked ? 0 : 1;
+                }
+                return count;
+            };
+            QVERIFY2(missing(true) == 0, qPrintable(QString::number(zoom)));
+            if (zoom == 0.02) QVERIFY2(missing(false) > 0, "the fault this guards against no longer shows");
+        }
     }
 
     void fitPreview() {

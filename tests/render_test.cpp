@@ -282,6 +282,31 @@ TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
     }
 }
 
+// A name cut between words ends in "…" right after the last word, never after a space;
+// words that end narrow (the "…" fits where the last word goes) make cuts land at a space.
+TEST(DayNames, CutBetweenWordsLeavesNoSpaceBeforeTheEllipsis) {
+    TPageRequest r;
+    r.Breite = 800;
+    r.Hoehe = 600;
+    r.Marking.ShowNames = true;
+    for (std::int32_t day = 2; day <= 28; ++day) {
+        std::string name(static_cast<std::size_t>(day % 7), 'i');
+        for (int word = 0; word < 80; ++word) name += std::string(1 + day % 3, 'W') + "i ";
+        r.Marking.Days.push_back({{2017, 1, day}, name, "t"});
+    }
+    TSurface surface;
+    TCanvas canvas(surface);
+    const TResolvedPage page = Draw(r, canvas);
+    int cut = 0;
+    for (const TResolvedItem& item : page.Items)
+        if (const auto* t = std::get_if<TResolvedText>(&item); t != nullptr && t->Role == TTextRole::DayName) {
+            if (!t->Text.ends_with("\xE2\x80\xA6")) continue;
+            ++cut;
+            EXPECT_FALSE(t->Text.ends_with(" \xE2\x80\xA6")) << t->Day << ": " << t->Text;
+        }
+    EXPECT_GE(cut, 20);
+}
+
 // A name under its number from the cell's left edge; one too long is cut with "…" and told, never
 // drawn over a neighbour.
 TEST(DayNames, DrawnInTheCellOrLeftOut) {

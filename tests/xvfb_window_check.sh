@@ -13,6 +13,8 @@ done
 work=$(mktemp -d)
 cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
+# No settings file of the user's: the page is the one it always was.
+export HOME=$work XDG_CONFIG_HOME=$work/config
 
 source "$(dirname "$0")/xvfb_session.sh"
 start_window "$work" "$app" C.UTF-8 || exit 1

@@ -7,7 +7,9 @@
 #include "orvanta/job.hpp"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QTranslator>
 
 #include <cmath>
 #include <cstdio>
@@ -28,6 +30,16 @@ constexpr const char* kHelp =
     "Ohne Fenster, für Skripte: orvanta-cli --help\n";
 } // namespace
 
+bool InstallQtTranslations(QCoreApplication& app) {
+    // German whatever the locale: the window's own texts are German too.
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 int RunApplication(int argc, char** argv) {
     // Answered before Qt starts, so that they work without a display.
     for (int i = 1; i < argc; ++i) {
@@ -46,6 +58,10 @@ int RunApplication(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+    if (!InstallQtTranslations(app))
+        std::fputs("orvanta: Qts deutsche Übersetzungen (qtbase_de.qm aus dem Paket qt6-translations-l10n) "
+                   "fehlen; die Dialoge von Qt bleiben englisch.\n",
+                   stderr);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const int ppi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
         if (ppi > 0) context.Render.PixelsPerInch = ppi;

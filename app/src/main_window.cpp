@@ -28,6 +28,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -46,6 +47,12 @@ QString Extension(TOutputFormat f) {
     return {};
 }
 
+int FilterIndex(TOutputFormat f) {
+    for (std::size_t i = 0; i < kFormatNames.size(); ++i)
+        if (kFormatNames[i].second == f) return static_cast<int>(i);
+    return 0;
+}
+
 // An error of a menu job, said in German with the place it concerns; the job's own
 // message follows.
 [[noreturn]] void Fail(const QString& what, const std::exception& e) {
@@ -54,7 +61,7 @@ QString Extension(TOutputFormat f) {
 
 // "Jahr exportieren…": a folder and the formats, in one small dialog.
 std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& folder, const QString& folderTitle,
-                                             const QString& title) {
+                                             const QString& title, const std::vector<TOutputFormat>& offered) {
     const QString chosen = QFileDialog::getExistingDirectory(parent, folderTitle, folder);
     if (chosen.isEmpty()) return std::nullopt;
     QDialog dialog(parent);
@@ -62,11 +69,12 @@ std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& fol
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("Formate für %1:").arg(chosen), &dialog));
     std::vector<std::pair<QCheckBox*, TOutputFormat>> boxes;
-    for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
-        auto* box = new QCheckBox(QString::fromLatin1(kFilters[i]), &dialog);
-        box->setChecked(kFormatNames[i].second == TOutputFormat::Bmp);
+    for (const TOutputFormat format : offered) {
+        auto* box =
+            new QCheckBox(QString::fromLatin1(kFilters[static_cast<std::size_t>(FilterIndex(format))]), &dialog);
+        box->setChecked(format == offered.front());
         layout->addWidget(box);
-        boxes.emplace_back(box, kFormatNames[i].second);
+        boxes.emplace_back(box, format);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -81,6 +89,14 @@ std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& fol
 }
 
 } // namespace
+
+std::vector<TOutputFormat> OfferedFormats(bool paper) {
+    std::vector<TOutputFormat> formats;
+    if (paper) formats.push_back(TOutputFormat::Pdf);
+    for (const auto& [name, format] : kFormatNames)
+        if (!paper || format != TOutputFormat::Pdf) formats.push_back(format);
+    return formats;
+}
 
 QStringList SaveFilters() {
     QStringList list;
@@ -117,8 +133,20 @@ void FitCaptions(TForm1& form) {
 }
 
 TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent), store_(store) {
+    QString settingsProblem;
     if (!store_) {
-        ownStore_ = std::make_unique<QSettings>(QStringLiteral("Orvanta"), QStringLiteral("orvanta"));
+        const QString path = UserSettingsPath();
+        if (const QString problem = SettingsFileProblem(path); !problem.isEmpty()) {
+            // Left as it is; this session remembers into a scratch file of its own.
+            settingsProblem = QStringLiteral("Die Einstellungen „%1“ sind %2 und bleiben unberührt; "
+                                             "diese Sitzung merkt sich nichts.")
+                                  .arg(path, problem);
+            scratch_ = std::make_unique<QTemporaryDir>();
+            ownStore_ =
+                std::make_unique<QSettings>(scratch_->filePath(QStringLiteral("orvanta.conf")), QSettings::IniFormat);
+        } else {
+            ownStore_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        }
         store_ = ownStore_.get();
     }
     options_ = LoadMenuOptions(*store_);
@@ -155,6 +183,12 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
     FitPreviewAction->setCheckable(true);
     connect(FitPreviewAction, &QAction::toggled, this, &TMainWindow::FitPreview);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    if (!settingsProblem.isEmpty()) statusBar()->showMessage(settingsProblem);
+    // The seed's buttons take the menus' options too.
+    disconnect(Form1->Button2, &QPushButton::clicked, Form1, &TForm1::Button2Click);
+    disconnect(Form1->Button5, &QPushButton::clicked, Form1, &TForm1::Button5Click);
+    connect(Form1->Button2, &QPushButton::clicked, this, &TMainWindow::ShowAndSave);
+    connect(Form1->Button5, &QPushButton::clicked, this, &TMainWindow::SaveWholeYear);
 
     ChooseSaveTarget = [this](const QString& suggested) -> std::optional<TSaveTarget> {
         QString filter;
@@ -164,11 +198,12 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
         return SaveTargetFor(path, filter);
     };
     ChooseExportTarget = [this](const QString& folder) {
-        return AskExportTarget(this, folder, QStringLiteral("Ordner für das Jahr"), QStringLiteral("Jahr exportieren"));
+        return AskExportTarget(this, folder, QStringLiteral("Ordner für das Jahr"), QStringLiteral("Jahr exportieren"),
+                               OfferedFormats(options_.Paper.has_value()));
     };
     ChooseYearPageTarget = [this](const QString& folder) {
         return AskExportTarget(this, folder, QStringLiteral("Ordner für die Jahresübersicht"),
-                               QStringLiteral("Jahresübersicht speichern"));
+                               QStringLiteral("Jahresübersicht speichern"), OfferedFormats(options_.Paper.has_value()));
     };
     ShowNotes = [this](const QStringList& notes) {
         QMessageBox::warning(this, QStringLiteral("Orvanta"), notes.join(QStringLiteral("\n")));
@@ -236,7 +271,54 @@ void TMainWindow::ShowSaved(const QStringList& paths, const QString& prefix) {
     statusBar()->showMessage(text);
 }
 
+void TMainWindow::ShowAndSave() {
+    statusBar()->clearMessage();
+    QStringList written;
+    Form1->Guarded([&] {
+        const TRequestSettings settings = Settings();
+        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Page.Monat));
+        Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        try {
+            RunMonthPageJob(plan.Page, plan.Context, measurer_, Form1->Image1->Canvas(), TOutputDirectory(),
+                            [&](const std::string& name) {
+                                written << QDir::current().absoluteFilePath(QString::fromStdString(name));
+                            });
+        } catch (...) {
+            if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
+            throw;
+        }
+        ShowSaved(written);
+    });
+    Form1->Image1->update(); // also after a failure: a partly drawn page stays in view
+}
+
+void TMainWindow::SaveWholeYear() {
+    statusBar()->clearMessage();
+    QStringList written;
+    Form1->Guarded([&] {
+        TRequestSettings settings = Settings();
+        if (options_.YearPageFirst) settings = WithYearPage(settings, options_);
+        const TJobPlan plan = Plan(settings, TJobScope::Year());
+        Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        TYearObserver observer;
+        observer.MonthStarting = [this](std::int32_t month) { Form1->SpinEdit4->SetValue(month); };
+        observer.MonthSaved = [&](std::int32_t, const std::string& name) {
+            written << QDir::current().absoluteFilePath(QString::fromStdString(name));
+        };
+        try {
+            RunYearJob(plan.Page, plan.Context, measurer_, Form1->Image1->Canvas(), TOutputDirectory(), observer,
+                       plan.YearPage);
+        } catch (...) {
+            if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
+            throw;
+        }
+        ShowSaved(written);
+    });
+    Form1->Image1->update();
+}
+
 void TMainWindow::SaveAs() {
+    statusBar()->clearMessage();
     QStringList written;
     Form1->Guarded([&] {
         const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;
@@ -265,6 +347,7 @@ void TMainWindow::SaveAs() {
 }
 
 void TMainWindow::ExportYear() {
+    statusBar()->clearMessage();
     QStringList written;
     QStringList monthsWritten;
     bool cancelled = false;
@@ -320,6 +403,7 @@ void TMainWindow::ExportYear() {
 }
 
 void TMainWindow::SaveYearPage() {
+    statusBar()->clearMessage();
     QStringList written;
     Form1->Guarded([&] {
         const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;
@@ -364,31 +448,82 @@ std::vector<std::int32_t> PrintedMonths(const QPrinter& printer, std::int32_t sh
     return months;
 }
 
+QTransform PageOnPaper(QSize page, const QRect& target, QPoint origin) {
+    if (page.isEmpty() || target.isEmpty()) return {};
+    // A paper's pixels may round a pixel away from the printer's: that is the same size.
+    const bool same = std::abs(page.width() - target.width()) <= 1 && std::abs(page.height() - target.height()) <= 1;
+    const double scale =
+        same ? 1.0 : std::min(double(target.width()) / page.width(), double(target.height()) / page.height());
+    const double x =
+        same ? target.x() - origin.x() : target.x() + (target.width() - page.width() * scale) / 2 - origin.x();
+    const double y =
+        same ? target.y() - origin.y() : target.y() + (target.height() - page.height() * scale) / 2 - origin.y();
+    return QTransform(scale, 0, 0, scale, x, y);
+}
+
+void DrawPreviewPage(QPainter& painter, const TResolvedPage& page) {
+    DrawPage(painter, page);
+    // A line (a fill fifty times as long as it is wide) shrinks to nothing at a small zoom;
+    // a cosmetic pen along it keeps it one screen pixel wide at any zoom.
+    painter.save();
+    for (const TResolvedItem& item : page.Items) {
+        const auto* f = std::get_if<TResolvedFill>(&item);
+        if (!f || std::min(f->Rect.W, f->Rect.H) * 50 > std::max(f->Rect.W, f->Rect.H)) continue;
+        QPen pen(QColor(f->Color.R, f->Color.G, f->Color.B), 0);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        const TPixelRect& r = f->Rect;
+        if (r.W <= r.H) painter.drawLine(QPointF(r.X + r.W / 2.0, r.Y), QPointF(r.X + r.W / 2.0, r.Y + r.H));
+        else painter.drawLine(QPointF(r.X, r.Y + r.H / 2.0), QPointF(r.X + r.W, r.Y + r.H / 2.0));
+    }
+    painter.restore();
+}
+
 QPrinter& TMainWindow::Printer() {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer_->setDocName(QStringLiteral("Orvanta"));
         printer_->setPrintRange(QPrinter::CurrentPage); // no range chosen: the shown month
     }
+    // The paper chosen in Seite is the printer's, until the dialog chooses another.
+    if (options_.Paper && options_.Paper != printerPaper_) {
+        for (const auto& [name, id] : {std::pair{"A3", QPageSize::A3}, std::pair{"A4", QPageSize::A4},
+                                       std::pair{"A5", QPageSize::A5}, std::pair{"A6", QPageSize::A6},
+                                       std::pair{"Letter", QPageSize::Letter}, std::pair{"Legal", QPageSize::Legal}})
+            if (*options_.Paper == name) printer_->setPageSize(QPageSize(id));
+        printer_->setPageOrientation(options_.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printerPaper_ = options_.Paper;
+    }
     return *printer_;
 }
 
-bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage) {
+bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
     bool printed = false;
     Form1->Guarded([&] {
         const std::vector<std::int32_t> months =
             yearPage ? std::vector<std::int32_t>{} : PrintedMonths(printer, Form1->SpinEdit4->Value());
-        // The page is the printer's page rect in its own pixels, as a paper is for the PDF.
         const int dpi = printer.resolution();
-        const QRect rect = printer.pageRect(QPrinter::DevicePixel).toRect();
+        // In the printer's pixels from the paper's corner; the painter starts at the printable area's.
+        const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+        const QRect printable = printer.pageRect(QPrinter::DevicePixel).toRect();
         TRequestSettings settings = Settings();
         if (yearPage) settings = WithYearPage(settings, options_);
-        settings.Paper.reset();
-        settings.Landscape = false;
-        settings.SizeGiven = true;
-        settings.Page.Breite = rect.width();
-        settings.Page.Hoehe = rect.height();
-        settings.Dpi = dpi;
+        // A sheet with margins of its own (the wall, the year page) is the whole paper, its
+        // margins measured from the paper's edge; a paper chosen is laid out as the command
+        // line lays it out; the grid without one is the page the window shows.
+        const bool sheet = yearPage || options_.Wall;
+        QRect target = printable;
+        if (settings.Paper) {
+            settings.Dpi = dpi;
+            target = paper;
+        } else if (sheet) {
+            settings.Landscape = false;
+            settings.SizeGiven = true;
+            settings.Page.Breite = paper.width();
+            settings.Page.Hoehe = paper.height();
+            settings.Dpi = dpi;
+            target = paper;
+        }
         settings.Formats = {TOutputFormat::Pdf};
         const TJobPlan plan =
             Plan(settings, months.empty() ? TJobScope::NoMonth() : TJobScope::Months(months.front(), months.back()));
@@ -427,7 +562,11 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage) {
                 QStringLiteral("Der Drucker „%1“ lässt sich nicht öffnen").arg(where).toStdString());
         for (std::size_t i = 0; i < pages.size(); ++i) {
             if (i > 0 && !printer.newPage()) throw std::runtime_error("Der Drucker nimmt keine weitere Seite an");
-            DrawPage(painter, pages[i]);
+            painter.save();
+            painter.setTransform(PageOnPaper(QSize(pages[i].Breite, pages[i].Hoehe), target, printable.topLeft()));
+            if (preview) DrawPreviewPage(painter, pages[i]);
+            else DrawPage(painter, pages[i]);
+            painter.restore();
         }
         if (!painter.end()) throw std::runtime_error("Der Drucker nimmt den Auftrag nicht an");
         if (progress) progress->setValue(progress->maximum());
@@ -437,6 +576,7 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage) {
 }
 
 void TMainWindow::Print() {
+    statusBar()->clearMessage();
     QPrinter& printer = Printer();
     if (!ChoosePrinter(printer)) return;
     const std::vector<std::int32_t> months = PrintedMonths(printer, Form1->SpinEdit4->Value());
@@ -451,6 +591,7 @@ void TMainWindow::Print() {
 }
 
 void TMainWindow::PrintYearPage() {
+    statusBar()->clearMessage();
     QPrinter& printer = Printer();
     if (!ChoosePrinter(printer)) return;
     if (!PrintOn(printer, true)) return;
@@ -462,7 +603,8 @@ void TMainWindow::PrintYearPage() {
 void TMainWindow::PrintPreview() {
     QPrintPreviewDialog preview(&Printer(), this);
     preview.setWindowTitle(QStringLiteral("Seitenansicht"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintOn(*printer); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { PrintOn(*printer, false, true); });
     ShowPreview(preview);
 }
 

@@ -8,12 +8,15 @@
 #pragma once
 
 #include "form1.hpp"
+#include "marking_dialog.hpp"
 #include "menu_options.hpp"
+#include "page_dialog.hpp"
 
 #include "orvanta/formats.hpp"
 #include "orvanta/plan.hpp"
 
 #include <QMainWindow>
+#include <QTransform>
 
 #include <functional>
 #include <memory>
@@ -25,6 +28,7 @@ class QPrinter;
 class QPrintPreviewDialog;
 class QProgressDialog;
 class QSettings;
+class QTemporaryDir;
 
 namespace orvanta::app {
 
@@ -38,6 +42,8 @@ struct TSaveTarget {
 TSaveTarget SaveTargetFor(const QString& path, const QString& filter);
 // The file dialog's filters, in the order of the formats.
 QStringList SaveFilters();
+// The formats the year's dialogs offer, the first one ticked: PDF when a paper is chosen.
+std::vector<TOutputFormat> OfferedFormats(bool paper);
 
 struct TExportTarget {
     QString Folder;
@@ -63,6 +69,10 @@ public:
     QAction* MarkingAction;
     QAction* FitPreviewAction;
 
+    // The seed's "Anzeigen und Speichern" and "Komplettes Jahr speichern" with the menus'
+    // options, into the current folder as before.
+    void ShowAndSave();
+    void SaveWholeYear();
     void SaveAs();
     void ExportYear();
     // The year on one page, in the formats chosen, into a folder.
@@ -73,7 +83,8 @@ public:
     // The months the printer's range selects (or the year on one page), laid out at its
     // resolution and paper and painted as its pages; false when cancelled or failed (the
     // error is reported).
-    bool PrintOn(QPrinter& printer, bool yearPage = false);
+    // A preview draws thin lines so that they show at any zoom.
+    bool PrintOn(QPrinter& printer, bool yearPage = false, bool preview = false);
     // The printer the dialog and the preview start with, kept with their choices.
     QPrinter& Printer();
     void EditPage();
@@ -107,12 +118,21 @@ private:
     // read through before any file is written, their warnings told to ShowNotes.
     TJobPlan Plan(const TRequestSettings& settings, const TJobScope& scope);
     TMenuOptions options_;
-    std::unique_ptr<QPrinter> printer_; // the dialog's choices stay for the next print
+    std::unique_ptr<QPrinter> printer_;       // the dialog's choices stay for the next print
+    std::optional<std::string> printerPaper_; // the paper of Seite last given to printer_
     QSettings* store_;
     std::unique_ptr<QSettings> ownStore_;
+    std::unique_ptr<QTemporaryDir> scratch_; // holds ownStore_ when the user's file is unusable
     TFontEngineSession fonts_;
     TFontEngineMeasurer measurer_{fonts_};
 };
+
+// Where a page of `page` pixels goes on the paper: unscaled when it is the target's size, else
+// as large as the target allows and centred, its proportions kept; for a painter whose
+// origin is `origin` of the paper (the printable area's corner).
+QTransform PageOnPaper(QSize page, const QRect& target, QPoint origin);
+// The printed page as a preview shows it: every line at least a screen pixel wide.
+void DrawPreviewPage(QPainter& painter, const TResolvedPage& page);
 
 // The months a printer's range selects: all twelve, from-to of the shown year, else the
 // shown month.

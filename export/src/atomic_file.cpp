@@ -14,6 +14,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -98,22 +99,49 @@ struct TInFlight {
 constexpr int kInFlightSlots = 64;
 TInFlight g_inFlight[kInFlightSlots];
 
+// Held while a temporary is registered and created, and by the signal handler from its
+// sweep on: no worker can create a temporary the sweep has already passed.
 std::atomic_flag g_registering = ATOMIC_FLAG_INIT;
 
+sigset_t InterruptSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    return set;
+}
+
+// The registry's lock, with the interrupts blocked on this thread meanwhile: the handler
+// takes the lock too and must never wait for the thread it runs on.
+class TRegistryLock {
+public:
+    TRegistryLock() {
+        const sigset_t block = InterruptSignals();
+        ::pthread_sigmask(SIG_BLOCK, &block, &previous_);
+        while (g_registering.test_and_set(std::memory_order_acquire)) {}
+    }
+    ~TRegistryLock() {
+        g_registering.clear(std::memory_order_release);
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    TRegistryLock(const TRegistryLock&) = delete;
+    TRegistryLock& operator=(const TRegistryLock&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Call under TRegistryLock.
 int RegisterInFlight(int dirfd, const std::string& name) {
     if (name.size() >= sizeof g_inFlight[0].name) return -1;
-    while (g_registering.test_and_set(std::memory_order_acquire)) {}
-    int found = -1;
-    for (int i = 0; i < kInFlightSlots && found < 0; ++i) {
+    for (int i = 0; i < kInFlightSlots; ++i) {
         TInFlight& slot = g_inFlight[i];
         if (slot.used.load(std::memory_order_relaxed)) continue;
         slot.dirfd = dirfd;
         std::memcpy(slot.name, name.c_str(), name.size() + 1);
         slot.used.store(true, std::memory_order_release); // published whole, for the handler
-        found = i;
+        return i;
     }
-    g_registering.clear(std::memory_order_release);
-    return found; // -1: more saves at once than slots; that one is left to the next start's clean-up
+    return -1; // more saves at once than slots; that one is left to the next start's clean-up
 }
 
 void UnregisterInFlight(int slot) {
@@ -121,9 +149,14 @@ void UnregisterInFlight(int slot) {
 }
 
 extern "C" void RemoveInFlightAndDie(int sig) {
+    // Never released: the process ends below, and a worker about to create a temporary
+    // waits for the lock until then.
+    while (g_registering.test_and_set(std::memory_order_acquire)) {}
     for (TInFlight& slot : g_inFlight)
         if (slot.used.load(std::memory_order_acquire)) ::unlinkat(slot.dirfd, slot.name, 0);
     ::signal(sig, SIG_DFL);
+    const sigset_t unblock = InterruptSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
     ::raise(sig);
 }
 } // namespace
@@ -132,7 +165,7 @@ void InstallInterruptCleanup() {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction sa {};
         sa.sa_handler = RemoveInFlightAndDie;
-        sigemptyset(&sa.sa_mask);
+        sa.sa_mask = InterruptSignals(); // a second signal must not interrupt the sweep
         sa.sa_flags = SA_RESETHAND;
         ::sigaction(sig, &sa, nullptr);
     }
@@ -181,17 +214,24 @@ TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSys
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         std::string temporary = kTemporaryPrefix + WriterIdentity() + "-" + std::to_string(::getpid()) + "-" +
                                 std::to_string(counter++) + kTemporarySuffix;
-        // Known to the signal handler before it exists: a signal between the two would
-        // otherwise leave it behind. The name is this process's own, so removing it
-        // before it is made harms nothing.
-        inFlight_ = RegisterInFlight(dirfd_, temporary);
-        fd_ = fs_.OpenAt(dirfd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Known to the signal handler before it exists, and made under the handler's lock:
+        // once the handler sweeps, no worker creates another.
+        int error = 0;
+        {
+            const TRegistryLock lock;
+            inFlight_ = RegisterInFlight(dirfd_, temporary);
+            fd_ = fs_.OpenAt(dirfd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            error = errno;
+            if (fd_ < 0) {
+                UnregisterInFlight(inFlight_);
+                inFlight_ = -1;
+            }
+        }
         if (fd_ >= 0) {
             temporary_ = std::move(temporary);
             break;
         }
-        UnregisterInFlight(inFlight_);
-        inFlight_ = -1;
+        errno = error;
         if (errno != EEXIST) break;
     }
     if (fd_ < 0) throw Error::CreateFile(name_);

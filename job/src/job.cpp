@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include <sched.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -312,6 +315,7 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
 void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
                 const TOutputDirectory& dir, const TYearObserver& observer,
                 const std::optional<TPageRequest>& yearPage) {
+    CheckSavedNames(request, context, 1, 12, true, yearPage, dir);
     const TFlushAtEnd flush{dir};
     TYearFiles files(context, request.Jahr, dir, yearPage.has_value());
     if (yearPage && !SaveYearPage(*yearPage, files, measurer, canvas, dir, observer)) return;
@@ -461,6 +465,7 @@ int WorkersThatFit(const TPageRequest& request, const TJobContext& context, int 
 void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
                         const TOutputDirectory& dir, const TYearObserver& observer,
                         const std::optional<TPageRequest>& yearPage) {
+    CheckSavedNames(request, context, 1, 12, true, yearPage, dir);
     jobs = std::clamp(jobs, 1, 12);
     const int fit = WorkersThatFit(request, context, jobs);
     if (fit < jobs && observer.Note)
@@ -486,6 +491,37 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
     }
     TMonthPool pool(request, fonts, dir, files, jobs);
     SaveYear(observer, files, [&](std::int32_t month) { return pool.Take(month); });
+}
+
+void CheckSavedNames(const TPageRequest& request, const TJobContext& context, std::int32_t firstMonth,
+                     std::int32_t lastMonth, bool year, const std::optional<TPageRequest>& yearPage,
+                     const TOutputDirectory& dir) {
+    const TEncoders encoders = Encoders(context);
+    std::vector<std::string> names;
+    for (const auto& e : encoders) {
+        if (yearPage) names.push_back(YearPageFileName(yearPage->Jahr, yearPage->YearPage.StartMonth, e->Extension()));
+        if (year && e->IsDocument()) {
+            names.push_back(YearFileName(request.Jahr, e->Extension()));
+            continue;
+        }
+        for (std::int32_t m = firstMonth; m <= lastMonth; ++m)
+            names.push_back(
+                MonthFileName(context.FileName, request.Jahr, m, LongMonthName(context.MonthNames, m), e->Extension()));
+    }
+    const long most = dir.Fd() == AT_FDCWD ? ::pathconf(".", _PC_NAME_MAX) : ::fpathconf(dir.Fd(), _PC_NAME_MAX);
+    const std::size_t longest = most > 0 ? static_cast<std::size_t>(most) : NAME_MAX;
+    const bool perMonth =
+        context.FileName.find("%m") != std::string::npos || context.FileName.find("%B") != std::string::npos;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].size() > longest)
+            throw Error::BadInput("Dateiname \"" + names[i] + "\" ist " + std::to_string(names[i].size()) +
+                                  " Bytes lang, das Dateisystem erlaubt höchstens " + std::to_string(longest));
+        for (std::size_t j = 0; j < i; ++j)
+            if (names[j] == names[i])
+                throw Error::BadInput(
+                    "zwei Seiten bekämen denselben Dateinamen \"" + names[i] + "\", die spätere ersetzte die frühere" +
+                    (perMonth ? std::string() : ": das Namensmuster \"" + context.FileName + "\" braucht %m oder %B"));
+    }
 }
 
 const std::string* PhotoFileOf(const TPageRequest& request) {

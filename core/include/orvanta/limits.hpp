@@ -11,7 +11,9 @@ namespace orvanta::limits {
 constexpr std::int32_t kPageSizeMin = 1;
 constexpr std::int32_t kPageSizeMax = 99999;
 constexpr std::int32_t kYearMin = 1;
-constexpr std::int32_t kYearMax = 999999;
+constexpr std::int32_t kYearMax = 999999; // the window's year control, as the seed has it
+// The calendar's own last year; the command line refuses a later one as a bad option.
+constexpr std::int32_t kCalendarYearMax = 9999;
 constexpr std::int32_t kMonthMin = 1;
 constexpr std::int32_t kMonthMax = 12;
 // Font sizes in whole points. Beyond this the text step would clamp the pixel size anyway.

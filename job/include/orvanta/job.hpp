@@ -85,6 +85,15 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
                         const TOutputDirectory& dir, const TYearObserver& observer = {},
                         const std::optional<TPageRequest>& yearPage = std::nullopt);
 
+// The names a run saves under, all of them, before the first page is drawn: the month
+// pages of firstMonth ... lastMonth in every format (with the year's documents when
+// `year`), and the year on one page when there is one. Raises a German BadInput where two
+// pages would share a name (the last would replace the others) or where a name is longer
+// than the folder's file system allows (it would fail only after the first months).
+void CheckSavedNames(const TPageRequest& request, const TJobContext& context, std::int32_t firstMonth,
+                     std::int32_t lastMonth, bool year, const std::optional<TPageRequest>& yearPage,
+                     const TOutputDirectory& dir);
+
 // The photo file of request's month on a wall page; none without one.
 const std::string* PhotoFileOf(const TPageRequest& request);
 

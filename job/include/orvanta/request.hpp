@@ -123,8 +123,13 @@ std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::in
                                        const std::string& zone);
 
 // The picture files of a folder as the months take them: those with the extension of a
-// format Orvanta reads (JPEG, PNG, WebP), hidden ones left out, sorted by name.
+// format Orvanta reads (JPEG, PNG, WebP), hidden ones left out, sorted as people count
+// (NaturalLess).
 std::vector<std::string> PhotoFilesOf(const std::string& folder);
+
+// Names in the order people count: runs of digits by their value (2 before 10, 007 as 7),
+// letters without regard to case (ASCII); names equal that way by their bytes.
+bool NaturalLess(std::string_view a, std::string_view b);
 
 // The photo of each month for the settings' folder and file: the folder's pictures in
 // order from January, the file for `month`. Raises a German BadInput naming the folder when

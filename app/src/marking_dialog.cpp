@@ -1,0 +1,174 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "marking_dialog.hpp"
+
+#include "dialog_parts.hpp"
+
+#include "orvanta/holidays.hpp"
+#include "orvanta/limits.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace orvanta::app {
+
+namespace {
+
+// The regions' names in the list, by their codes.
+constexpr std::pair<std::string_view, const char*> kRegionNames[] = {
+    {"DE", "Deutschland, bundesweit"},
+    {"DE-BW", "Baden-Württemberg"},
+    {"DE-BY", "Bayern"},
+    {"DE-BE", "Berlin"},
+    {"DE-BB", "Brandenburg"},
+    {"DE-HB", "Bremen"},
+    {"DE-HH", "Hamburg"},
+    {"DE-HE", "Hessen"},
+    {"DE-MV", "Mecklenburg-Vorpommern"},
+    {"DE-NI", "Niedersachsen"},
+    {"DE-NW", "Nordrhein-Westfalen"},
+    {"DE-RP", "Rheinland-Pfalz"},
+    {"DE-SL", "Saarland"},
+    {"DE-SN", "Sachsen"},
+    {"DE-ST", "Sachsen-Anhalt"},
+    {"DE-SH", "Schleswig-Holstein"},
+    {"DE-TH", "Thüringen"},
+    {"AT", "Österreich"},
+};
+
+QStringList ChooseCalendarFiles(QWidget* parent, const QString& title) {
+    return QFileDialog::getOpenFileNames(parent, title, QString(),
+                                         QStringLiteral("iCalendar (*.ics);;Alle Dateien (*)"));
+}
+
+// A list of files with its two buttons beneath.
+QVBoxLayout* FileList(QWidget* parent, QListWidget* list, QPushButton* add, QPushButton* remove,
+                      const std::function<QStringList()>& choose) {
+    QObject::connect(add, &QPushButton::clicked, parent, [list, choose] {
+        for (const QString& f : choose())
+            if (list->findItems(f, Qt::MatchExactly).isEmpty()) list->addItem(f);
+    });
+    QObject::connect(remove, &QPushButton::clicked, parent, [list] { delete list->currentItem(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    auto* box = new QVBoxLayout;
+    box->addWidget(list);
+    box->addLayout(buttons);
+    return box;
+}
+
+std::vector<std::string> ListedFiles(const QListWidget* list) {
+    std::vector<std::string> files;
+    for (int i = 0; i < list->count(); ++i) files.push_back(list->item(i)->text().toStdString());
+    return files;
+}
+
+} // namespace
+
+QString RegionTitle(const std::string& region) {
+    for (const auto& [code, name] : kRegionNames)
+        if (code == region)
+            return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name), QString::fromStdString(region));
+    return QString::fromStdString(region);
+}
+
+TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("MarkingDialog"));
+    setWindowTitle(QStringLiteral("Feiertage"));
+    ChooseEventFiles = [](QWidget* p) {
+        return ChooseCalendarFiles(p, QStringLiteral("iCalendar-Dateien hinzufügen"));
+    };
+    ChooseShadeFiles = [](QWidget* p) { return ChooseCalendarFiles(p, QStringLiteral("Zeiträume hinzufügen")); };
+    auto* outer = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    outer->addLayout(form);
+
+    region_ = new QComboBox(this);
+    region_->setObjectName(QStringLiteral("Region"));
+    region_->addItem(QStringLiteral("keine"));
+    for (std::string_view r : kHolidayRegions)
+        region_->addItem(RegionTitle(std::string(r)), QString::fromLatin1(r.data(), static_cast<qsizetype>(r.size())));
+    if (options.Region)
+        region_->setCurrentIndex(std::max(0, region_->findData(QString::fromStdString(*options.Region))));
+    form->addRow(QStringLiteral("&Region:"), region_);
+
+    files_ = new QListWidget(this);
+    files_->setObjectName(QStringLiteral("EventFiles"));
+    for (const std::string& f : options.EventFiles) files_->addItem(QString::fromStdString(f));
+    auto* add = new QPushButton(QStringLiteral("&Hinzufügen…"), this);
+    add->setObjectName(QStringLiteral("AddEventFiles"));
+    auto* remove = new QPushButton(QStringLiteral("&Entfernen"), this);
+    remove->setObjectName(QStringLiteral("RemoveEventFile"));
+    AddRow(form, QStringLiteral("&iCalendar-Dateien:"),
+           FileList(this, files_, add, remove, [this] { return ChooseEventFiles(this); }), files_);
+
+    names_ = new QCheckBox(QStringLiteral("&Namen unter den Tageszahlen"), this);
+    names_->setObjectName(QStringLiteral("ShowNames"));
+    names_->setChecked(options.ShowNames);
+    form->addRow(QString(), names_);
+
+    nameMinSize_ = new QSpinBox(this);
+    nameMinSize_->setObjectName(QStringLiteral("NameMinSize"));
+    nameMinSize_->setRange(limits::kFontSizeMin, limits::kFontSizeMax);
+    nameMinSize_->setValue(options.NameMinSize);
+    form->addRow(QStringLiteral("Kleinste &Größe der Namen (Punkt):"), nameMinSize_);
+
+    ages_ = new QCheckBox(QStringLiteral("&Alter anfügen: „Geburtstag Oma Gertrud (80)“"), this);
+    ages_->setObjectName(QStringLiteral("Ages"));
+    ages_->setChecked(options.Ages);
+    form->addRow(QString(), ages_);
+
+    saturday_ = ColorChoice(this, "SaturdayColor", options.SaturdayColor);
+    form->addRow(QStringLiteral("&Samstage:"), saturday_);
+    sunday_ = ColorChoice(this, "SundayColor", options.SundayColor);
+    form->addRow(QStringLiteral("S&onntage:"), sunday_);
+    holiday_ = ColorChoice(this, "HolidayColor", options.HolidayColor);
+    form->addRow(QStringLiteral("&Markierte Tage (keine: rot):"), holiday_);
+    event_ = ColorChoice(this, "EventColor", options.EventColor);
+    form->addRow(QStringLiteral("&Termine ohne eigene Farbe:"), event_);
+
+    shades_ = new QListWidget(this);
+    shades_->setObjectName(QStringLiteral("ShadeFiles"));
+    for (const std::string& f : options.ShadeFiles) shades_->addItem(QString::fromStdString(f));
+    auto* addShade = new QPushButton(QStringLiteral("Zeitraum hinzuf&ügen…"), this);
+    addShade->setObjectName(QStringLiteral("AddShadeFiles"));
+    auto* removeShade = new QPushButton(QStringLiteral("Zeitraum &löschen"), this);
+    removeShade->setObjectName(QStringLiteral("RemoveShadeFile"));
+    AddRow(form, QStringLiteral("&Zeiträume tönen (Wandkalender):"),
+           FileList(this, shades_, addShade, removeShade, [this] { return ChooseShadeFiles(this); }), shades_);
+    shade_ = ColorChoice(this, "ShadeColor", options.ShadeColor);
+    form->addRow(QStringLiteral("Tönung &der Zeiträume (keine: hellgrün):"), shade_);
+
+    outer->addWidget(OkCancel(this));
+}
+
+void TMarkingDialog::Store(TMenuOptions& options) const {
+    options.Region =
+        region_->currentIndex() > 0 ? std::optional(region_->currentData().toString().toStdString()) : std::nullopt;
+    options.EventFiles = ListedFiles(files_);
+    options.ShowNames = names_->isChecked();
+    options.NameMinSize = nameMinSize_->value();
+    options.Ages = ages_->isChecked();
+    options.SaturdayColor = ChosenColor(saturday_);
+    options.SundayColor = ChosenColor(sunday_);
+    options.HolidayColor = ChosenColor(holiday_);
+    options.EventColor = ChosenColor(event_);
+    options.ShadeFiles = ListedFiles(shades_);
+    options.ShadeColor = ChosenColor(shade_);
+}
+
+} // namespace orvanta::app

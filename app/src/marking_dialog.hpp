@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "menu_options.hpp"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QSpinBox;
+
+namespace orvanta::app {
+
+// A region as the dialog lists it: "Bayern (DE-BY)".
+QString RegionTitle(const std::string& region);
+
+// "Feiertage": region, iCalendar files, names, the marking colours, shaded periods.
+class TMarkingDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TMarkingDialog(const TMenuOptions& options, QWidget* parent = nullptr);
+    void Store(TMenuOptions& options) const;
+    // How "Hinzufügen…" asks for files; tests replace it.
+    std::function<QStringList(QWidget* parent)> ChooseEventFiles;
+    // How "Zeitraum hinzufügen…" asks for the periods' files; tests replace it.
+    std::function<QStringList(QWidget* parent)> ChooseShadeFiles;
+
+private:
+    QComboBox* region_;
+    QListWidget* files_;
+    QCheckBox* names_;
+    QSpinBox* nameMinSize_;
+    QCheckBox* ages_;
+    QComboBox* saturday_;
+    QComboBox* sunday_;
+    QComboBox* holiday_;
+    QComboBox* event_;
+    QListWidget* shades_;
+    QComboBox* shade_;
+};
+
+} // namespace orvanta::app

@@ -1,0 +1,160 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page_dialog.hpp"
+
+#include "dialog_parts.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orvanta::app {
+
+TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("PageDialog"));
+    setWindowTitle(QStringLiteral("Seite"));
+    auto* outer = new QVBoxLayout(this);
+    form_ = new QFormLayout;
+    outer->addLayout(form_);
+
+    layout_ = new QComboBox(this);
+    layout_->setObjectName(QStringLiteral("Layout"));
+    layout_->addItems({QStringLiteral("Raster"), QStringLiteral("Wandkalender")});
+    layout_->setCurrentIndex(options.Wall ? 1 : 0);
+    form_->addRow(QStringLiteral("La&yout:"), layout_);
+
+    paper_ = new QComboBox(this);
+    paper_->setObjectName(QStringLiteral("Paper"));
+    paper_->addItem(QStringLiteral("Freie Größe (Höhe und Breite im Fenster)"));
+    for (const TPaper& p : kPapers) {
+        const QString name = QString::fromLatin1(p.Name.data(), static_cast<qsizetype>(p.Name.size()));
+        paper_->addItem(name, name);
+    }
+    if (options.Paper) paper_->setCurrentIndex(std::max(0, paper_->findData(QString::fromStdString(*options.Paper))));
+    form_->addRow(QStringLiteral("&Papier:"), paper_);
+
+    landscape_ = new QCheckBox(QStringLiteral("&Querformat"), this);
+    landscape_->setObjectName(QStringLiteral("Landscape"));
+    landscape_->setChecked(options.Landscape);
+    form_->addRow(QString(), landscape_);
+    // Landscape only turns a paper.
+    const auto follow = [this] { landscape_->setEnabled(paper_->currentIndex() > 0); };
+    connect(paper_, &QComboBox::currentIndexChanged, this, follow);
+    follow();
+
+    dpi_ = new QSpinBox(this);
+    dpi_->setObjectName(QStringLiteral("Dpi"));
+    dpi_->setRange(0, 9600);
+    dpi_->setSpecialValueText(QStringLiteral("Vorgabe (300 mit Papier, sonst Bildschirm)"));
+    dpi_->setValue(options.Dpi.value_or(0));
+    form_->addRow(QStringLiteral("&Auflösung (dpi):"), dpi_);
+
+    lineWidth_ = new QSpinBox(this);
+    lineWidth_->setObjectName(QStringLiteral("LineWidth"));
+    lineWidth_->setRange(1, 1000);
+    lineWidth_->setValue(options.LineWidth);
+    form_->addRow(QStringLiteral("&Linienbreite (Pixel):"), lineWidth_);
+
+    center_ = new QCheckBox(QStringLiteral("Texte &zentrieren"), this);
+    center_->setObjectName(QStringLiteral("CenterTexts"));
+    center_->setChecked(options.CenterTexts);
+    form_->addRow(QString(), center_);
+
+    margin_ = new QSpinBox(this);
+    margin_->setObjectName(QStringLiteral("Margin"));
+    margin_->setRange(-1, 100);
+    margin_->setSpecialValueText(QStringLiteral("Vorgabe (10)"));
+    margin_->setValue(options.MarginMm ? static_cast<int>(*options.MarginMm) : -1);
+    form_->addRow(QStringLiteral("&Ränder (mm):"), margin_);
+
+    fileName_ = new QLineEdit(options.FileName ? QString::fromStdString(*options.FileName) : QString(), this);
+    fileName_->setObjectName(QStringLiteral("FileName"));
+    fileName_->setPlaceholderText(QStringLiteral("Vorgabe: monat_%B, als Wandkalender kalender_%Y-%m"));
+    fileName_->setToolTip(QStringLiteral("%Y Jahr, %m Monat (01 bis 12), %B Monatsname, %% ein Prozentzeichen"));
+    form_->addRow(QStringLiteral("&Dateiname der Monate:"), fileName_);
+
+    ChoosePhotoFolder = [](QWidget* p, const QString& current) {
+        return QFileDialog::getExistingDirectory(p, QStringLiteral("Bilderordner wählen"), current);
+    };
+    photoFolder_ = new QLineEdit(options.PhotoFolder, this);
+    photoFolder_->setObjectName(QStringLiteral("PhotoFolder"));
+    photoFolder_->setPlaceholderText(QStringLiteral("keine Fotos"));
+    browsePhotos_ = new QPushButton(QStringLiteral("Durch&suchen…"), this);
+    browsePhotos_->setObjectName(QStringLiteral("ChoosePhotoFolder"));
+    connect(browsePhotos_, &QPushButton::clicked, this, [this] {
+        const QString chosen = ChoosePhotoFolder(this, photoFolder_->text());
+        if (!chosen.isEmpty()) photoFolder_->setText(chosen);
+    });
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(photoFolder_);
+    folderRow->addWidget(browsePhotos_);
+    AddRow(form_, QStringLiteral("&Bilderordner:"), folderRow, photoFolder_);
+
+    photoHeight_ = new QSpinBox(this);
+    photoHeight_->setObjectName(QStringLiteral("PhotoHeight"));
+    photoHeight_->setRange(10, 80);
+    photoHeight_->setSuffix(QStringLiteral(" %"));
+    photoHeight_->setValue(std::clamp(options.PhotoHeightPercent, 10, 80));
+    form_->addRow(QStringLiteral("Bild&höhe:"), photoHeight_);
+
+    photoFit_ = new QComboBox(this);
+    photoFit_->setObjectName(QStringLiteral("PhotoFit"));
+    photoFit_->addItem(QStringLiteral("Füllen (beschneiden)"), int(TPhotoFit::Cover));
+    photoFit_->addItem(QStringLiteral("Ganz zeigen"), int(TPhotoFit::Contain));
+    photoFit_->setCurrentIndex(options.PhotoFit == TPhotoFit::Contain ? 1 : 0);
+    form_->addRow(QStringLiteral("Bild &einpassen:"), photoFit_);
+
+    // Margins and photos belong to the wall calendar only.
+    const auto wallOnly = [this] {
+        const bool wall = layout_->currentIndex() == 1;
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{margin_, photoFolder_, browsePhotos_, photoHeight_, photoFit_})
+            w->setEnabled(wall);
+    };
+    connect(layout_, &QComboBox::currentIndexChanged, this, wallOnly);
+    wallOnly();
+
+    startMonth_ = new QSpinBox(this);
+    startMonth_->setObjectName(QStringLiteral("StartMonth"));
+    startMonth_->setRange(1, 12);
+    startMonth_->setValue(std::clamp(options.StartMonth, 1, 12));
+    form_->addRow(QStringLiteral("Jahresübersicht ab &Monat:"), startMonth_);
+
+    yearPageFirst_ = new QCheckBox(QStringLiteral("Jahresübersicht &vor das Jahr"), this);
+    yearPageFirst_->setObjectName(QStringLiteral("YearPageFirst"));
+    yearPageFirst_->setChecked(options.YearPageFirst);
+    form_->addRow(QString(), yearPageFirst_);
+
+    outer->addWidget(OkCancel(this));
+}
+
+void TPageDialog::Store(TMenuOptions& options) const {
+    options.Paper =
+        paper_->currentIndex() > 0 ? std::optional(paper_->currentData().toString().toStdString()) : std::nullopt;
+    options.Landscape = options.Paper && landscape_->isChecked();
+    options.Dpi = dpi_->value() > 0 ? std::optional(dpi_->value()) : std::nullopt;
+    options.LineWidth = lineWidth_->value();
+    options.CenterTexts = center_->isChecked();
+    options.Wall = layout_->currentIndex() == 1;
+    options.MarginMm = options.Wall && margin_->value() >= 0 ? std::optional<double>(margin_->value()) : std::nullopt;
+    const QString pattern = fileName_->text().trimmed();
+    options.FileName = pattern.isEmpty() ? std::nullopt : std::optional(pattern.toStdString());
+    // The folder stays while the grid is shown, for the wall to take up again.
+    options.PhotoFolder = photoFolder_->text().trimmed();
+    options.PhotoHeightPercent = photoHeight_->value();
+    options.PhotoFit = static_cast<TPhotoFit>(photoFit_->currentData().toInt());
+    options.StartMonth = startMonth_->value();
+    options.YearPageFirst = yearPageFirst_->isChecked();
+}
+
+} // namespace orvanta::app

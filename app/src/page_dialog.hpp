@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "menu_options.hpp"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace orvanta::app {
+
+// "Seite": one form, a row per setting.
+class TPageDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPageDialog(const TMenuOptions& options, QWidget* parent = nullptr);
+    // The dialog's settings written into `options` (the others stay).
+    void Store(TMenuOptions& options) const;
+    // How "Durchsuchen…" asks for the photo folder (empty: cancelled); tests replace it.
+    std::function<QString(QWidget* parent, const QString& current)> ChoosePhotoFolder;
+
+private:
+    QFormLayout* form_;
+    QComboBox* paper_;
+    QCheckBox* landscape_;
+    QSpinBox* dpi_;
+    QSpinBox* lineWidth_;
+    QCheckBox* center_;
+    QComboBox* layout_;
+    QSpinBox* margin_;
+    QLineEdit* fileName_;
+    QLineEdit* photoFolder_;
+    QPushButton* browsePhotos_;
+    QSpinBox* photoHeight_;
+    QComboBox* photoFit_;
+    QSpinBox* startMonth_;
+    QCheckBox* yearPageFirst_;
+};
+
+} // namespace orvanta::app
