@@ -34,6 +34,17 @@ struct TOptions {
 // Raises a BadInput error with a German message naming the option and its value.
 TOptions ParseCommandLine(const std::vector<std::string>& args);
 
+struct TParsing;
+// One option of the command line: "--name", "-x" or empty, whether it takes a value, and
+// what it sets (the value is empty for a flag).
+struct TOptionRow {
+    std::string_view Name;
+    std::string_view Short;
+    bool TakesValue;
+    void (*Set)(TParsing& parsing, const std::string& name, const std::string& value);
+};
+extern const std::vector<TOptionRow> kOptionRows;
+
 // Parsers of single option values, shared with the fuzz targets.
 std::int32_t ParseInteger(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max);
 TColor ParseColor(const std::string& option, const std::string& text);
