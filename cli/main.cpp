@@ -50,8 +50,15 @@ void CreateOutputFolder(const std::string& path) {
 
 // A refused request: said with the options' words, and how to ask for help.
 int Refused(const Error& e) {
-    std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e)) << "\nAufruf: orvanta-cli --help\n";
+    // A calendar that cannot be read is no wrong option: no hint at the usage.
+    std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e))
+              << (IsCalendarError(e) ? "\n" : "\nAufruf: orvanta-cli --help\n");
     return 2;
+}
+
+void Warn(const TJobPlan& plan) {
+    for (const TPlanWarning& w : plan.Warnings)
+        std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(w.Text) << '\n';
 }
 
 // The marked days of the page's month (of its year with --whole-year), one a line.
@@ -165,6 +172,7 @@ int main(int argc, char** argv) {
             }
             return Refused(e);
         }
+        Warn(plan);
         if (options.listPhotos) return ListPhotos(options, plan);
         return ListMarkedDays(options, plan);
     }
@@ -181,8 +189,7 @@ int main(int argc, char** argv) {
             if (e.kind() != ErrorKind::BadInput) throw;
             return Refused(e);
         }
-        for (const TPlanWarning& w : plan.Warnings)
-            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(w.Text) << '\n';
+        Warn(plan);
         if (const int status = RunPlan(options, plan, fonts, listing); status != 0) return status;
     } catch (const Error& e) {
         std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e)) << '\n';

@@ -91,7 +91,7 @@ const char* const kHelpTemplate =
     "@HOLIDAYS@"
     "      --events=DATEI.ics  die Tage der Termine einer iCalendar-Datei, auch wiederholte;\n"
     "                          Uhrzeiten gelten am Tag ihres Beginns in der Ortszeit (TZ);\n"
-    "                          mehrfach möglich\n"
+    "                          Unlesbares wird mit Warnung ausgelassen; mehrfach möglich\n"
     "      --list-holidays     die markierten Tage des Monats (mit --whole-year des Jahres)\n"
     "                          ausgeben: Datum, Name, Quelle; nichts zeichnen\n"
     "      --holiday-color=FARBE  Tageszahl eines markierten Tages (Vorgabe clRed, sobald\n"
@@ -129,8 +129,8 @@ const char* const kHelpTemplate =
     "\n"
     "Jede geschriebene Datei wird auf der Standardausgabe genannt. Rückgabewert: 0 bei Erfolg,\n"
     "1 wenn ein Blatt nicht gezeichnet oder gespeichert oder die Liste der Dateien nicht\n"
-    "ausgegeben werden konnte, 2 bei falschen Optionen, 128 + Signalnummer nach SIGINT,\n"
-    "SIGTERM oder SIGHUP (130, 143, 129).\n";
+    "ausgegeben werden konnte, 2 bei falschen Optionen oder einer Eingabedatei, die sich nicht\n"
+    "lesen lässt, 128 + Signalnummer nach SIGINT, SIGTERM oder SIGHUP (130, 143, 129).\n";
 
 namespace {
 

@@ -12,6 +12,7 @@ test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchma
       locales locales-all mount util-linux xvfb xauth xdotool imagemagick
       lintian desktop-file-utils appstream mandoc man-db reuse bash-completion
       pngcheck poppler-utils qpdf librsvg2-bin python3-pil libxml2-utils libxml2-dev libqpdf-dev
+      python3-icalendar python3-recurring-ical-events
       cups cups-client cups-bsd printer-driver-cups-pdf)
 
 sets=("$@")

@@ -374,7 +374,9 @@ TEST_F(Cli, HelpIsGerman) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("Aufruf: orvanta-cli"), std::string::npos);
     EXPECT_NE(run.out.find("--whole-year"), std::string::npos);
-    EXPECT_NE(run.out.find("128 + Signalnummer nach SIGINT,\nSIGTERM oder SIGHUP"), std::string::npos);
+    EXPECT_NE(run.out.find("2 bei falschen Optionen oder einer Eingabedatei, die sich nicht\nlesen lässt, 128 + "
+                           "Signalnummer nach SIGINT, SIGTERM oder SIGHUP"),
+              std::string::npos);
     EXPECT_TRUE(Names().empty());
 }
 
@@ -453,17 +455,28 @@ TEST_F(Cli, ListHolidaysPrintsTheMonthsMarkedDaysAndDrawsNothing) {
     EXPECT_EQ(std::count(year.out.begin(), year.out.end(), '\n'), 13);
 }
 
-TEST_F(Cli, BadMarkingIsABadOption) {
-    folder_->Write("broken.ics", "BEGIN:VCALENDAR\nDTSTART 2026\nEND:VCALENDAR\n");
+// A calendar that is no calendar ends the program with 2 before anything is drawn, but
+// without the hint at the usage: the options were right. A broken line in a calendar is
+// only left out.
+TEST_F(Cli, BadMarkingIsRefusedAndABrokenLineLeftOut) {
+    folder_->Write("notes.ics", "Einkaufen\nBEGIN:VCALENDAR\nEND:VCALENDAR\n");
+    folder_->Write("broken.ics", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART;VALUE=DATE:20260103\nSUMMARY:Fest\n"
+                                 "DTSTART 2026\nEND:VEVENT\nEND:VCALENDAR\n");
     for (const auto& [args, text] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--holidays=DE-XX"}, "orvanta-cli: ungültiger Wert für --holidays: \"DE-XX\""},
-             {{"--events=broken.ics"},
-              "orvanta-cli: Termindatei \"broken.ics\", Zeile 2: keine iCalendar-Zeile (erwartet NAME:WERT)\n"}}) {
+             {{"--events=notes.ics"},
+              "orvanta-cli: Termindatei \"notes.ics\", Zeile 1: keine iCalendar-Zeile (erwartet NAME:WERT)\n"}}) {
         const auto run = Run(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.rfind(text, 0), 0u) << run.err;
-        EXPECT_EQ(Names(), std::vector<std::string>{"broken.ics"}); // nothing drawn
+        EXPECT_EQ(run.err.find("Aufruf:") != std::string::npos, args[0] == "--holidays=DE-XX") << run.err;
+        EXPECT_EQ(Names(), (std::vector<std::string>{"broken.ics", "notes.ics"})); // nothing drawn
     }
+    const auto run = Run({"--events=broken.ics", "--list-holidays", "-y", "2026"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "2026-01-03  Fest  [broken.ics]\n");
+    EXPECT_EQ(run.err, "orvanta-cli: Warnung: Termindatei \"broken.ics\", Zeile 5: keine iCalendar-Zeile (erwartet "
+                       "NAME:WERT), ausgelassen\n");
 }
 
 TEST_F(Cli, OutputFolder) {
@@ -580,10 +593,8 @@ TEST(NaturalLess, NumbersByValueLettersWithoutCase) {
 // The pictures go to the months in the order people count, and a run says which went where.
 TEST_F(Cli, PhotosInTheOrderPeopleCount) {
     fs::create_directory(dir_ / "bilder");
-    std::vector<std::string> names;
-    for (int m = 1; m <= 12; ++m)
-        names.push_back((m == 5 ? "Mai " : "") + std::to_string(m) + (m == 7 ? ".JPG" : ".jpg"));
-    names[4] = "5 Mai.png";
+    const std::vector<std::string> names = {"1.jpg", "2.jpg", "3.jpg", "4.jpg",  "5 Mai.png", "6.jpg",
+                                            "7.JPG", "8.jpg", "9.jpg", "10.jpg", "11.jpg",    "12.jpg"};
     for (const std::string& name : names) std::ofstream(dir_ / "bilder" / name) << "x";
     const auto year = Run({"--layout=wall", "--photos=bilder", "--whole-year", "--list-photos"});
     EXPECT_EQ(year.status, 0) << year.err;

@@ -2,14 +2,14 @@
 # SPDX-FileCopyrightText: 2026 The Orvanta developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Hostile iCalendar files through the real program under a 300 MB address-space limit:
-each is read (exit 0) or refused in German naming the file (exit 2, nothing written), within
-5 s for a month and for a year; never a crash, a hang, an English or a raw control character.
+each is read (exit 0) or refused in German naming the file (exit 2, nothing written); never
+a crash, a hang, an English or a raw control character. What they cost is measured by
+bench/events_hostile.py, which writes the same files.
     events_hostile_check.py <orvanta-cli>"""
-import os, resource, subprocess, sys, tempfile, time, datetime
+import os, resource, subprocess, sys, tempfile, datetime
 
-cli = sys.argv[1]
 LIMIT = 300 << 20
-SECONDS = 5.0
+HANG = 60.0  # wall-clock seconds after which a run counts as hanging, however busy the machine
 HEAD = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n"
 FOOT = "END:VCALENDAR\r\n"
 
@@ -23,7 +23,11 @@ def cal(*events):
     return HEAD + "".join(events) + FOOT
 
 
-files = {
+def hostile_files():
+    return dict(FILES)
+
+
+FILES = {
     "secondly.ics": cal(event("s", "DTSTART:20000101T000000Z", "RRULE:FREQ=SECONDLY")),
     "long_summary.ics": cal(event("x" * 20000, "DTSTART:20260101T000000Z", "RRULE:FREQ=SECONDLY")),
     "span_secondly.ics": cal(event("a", "DTSTART;VALUE=DATE:20260101", "DTEND;VALUE=DATE:20270101",
@@ -60,50 +64,65 @@ for i, rule in enumerate([
         "FREQ=SECONDLY;INTERVAL=2;BYSECOND=1", "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;COUNT=5",
         "FREQ=SECONDLY;BYSECOND=60;COUNT=5", "FREQ=MINUTELY;COUNT=2000000000",
         "FREQ=DAILY;BYHOUR=" + ",".join(map(str, range(24))) + ";BYMINUTE=" + ",".join(map(str, range(60)))]):
-    files["rule%02d.ics" % i] = cal(event("never", "DTSTART:00010101T000000Z", "RRULE:" + rule))
+    FILES["rule%02d.ics" % i] = cal(event("never", "DTSTART:00010101T000000Z", "RRULE:" + rule))
 
-failed = False
-with tempfile.TemporaryDirectory() as work:
-    for name, text in files.items():
+# The runs: each file for a month, the big and the slow ones for a year too; and what is no file.
+BIG = [n for n in FILES if n.startswith("big_")]
+RUNS = [(n, False) for n in sorted(FILES) + ["fifo.ics", "folder.ics", "/dev/zero", "/proc/self/mem"]]
+RUNS += [(n, True) for n in BIG + ["secondly.ics", "many_never.ics"]]
+
+
+def write_files(work):
+    for name, text in FILES.items():
         with open(os.path.join(work, name), "wb") as f:
             f.write(text.encode("utf-8", "surrogateescape"))
     os.mkfifo(os.path.join(work, "fifo.ics"))
     os.mkdir(os.path.join(work, "folder.ics"))
-    big = [n for n in files if n.startswith("big_")]
-    assert all(8 << 20 < len(files[n]) <= 10 << 20 for n in big), [len(files[n]) for n in big]
+
+
+def arguments(cli, work, name, year):
+    out = os.path.join(work, "out-" + os.path.basename(name) + ("-year" if year else ""))
+    args = [cli, "--events=" + name, "-y", "2026", "-m", "3", "--width=64", "--height=64", "-o", out]
+    return (args + ["--whole-year"] if year else args), out
+
+
+def main(cli):
+    with tempfile.TemporaryDirectory() as work:
+        sys.exit(1 if check(cli, work) else 0)
+
+
+def check(cli, work):
+    failed = False
+    write_files(work)
+    assert all(8 << 20 < len(FILES[n]) <= 10 << 20 for n in BIG), [len(FILES[n]) for n in BIG]
 
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (LIMIT, LIMIT))
 
-    runs = [(n, False) for n in sorted(files) + ["fifo.ics", "folder.ics", "/dev/zero", "/proc/self/mem"]]
-    runs += [(n, True) for n in big + ["secondly.ics", "many_never.ics"]]
-    for name, year in runs:
-        out = os.path.join(work, "out-" + os.path.basename(name) + ("-year" if year else ""))
-        args = [cli, "--events=" + name, "-y", "2026", "-m", "3", "--width=64", "--height=64", "-o", out]
-        if year:
-            args.append("--whole-year")
-        # Processor time, not wall time: what the file costs, whatever else the shared
-        # machine runs meanwhile (the wall clock still bounds a hang below).
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    for name, year in RUNS:
+        args, out = arguments(cli, work, name, year)
         try:
-            p = subprocess.run(args, cwd=work, preexec_fn=limit, capture_output=True, timeout=SECONDS * 6,
+            p = subprocess.run(args, cwd=work, preexec_fn=limit, capture_output=True, timeout=HANG,
                                env=dict(os.environ, TZ="Europe/Berlin", LANG="C.UTF-8"))
             status, err = p.returncode, p.stderr.decode("utf-8", "replace")
         except subprocess.TimeoutExpired:
             status, err = "hang", ""
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        took = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-        first = err.split("\n")[0]
-        ok = status == 0 or (status == 2 and first.startswith('orvanta-cli: Termindatei "%s"' % name) and
-                             not (os.path.isdir(out) and os.listdir(out)))
+        lines = err.split("\n")
+        first = lines[0]
+        # A refusal is the first line; warnings about what was left out may stand before a page.
+        ok = (status == 0 and all(l.startswith('orvanta-cli: Warnung: Termindatei "%s"' % name) or l == ""
+                                  for l in lines)) or \
+             (status == 2 and first.startswith('orvanta-cli: Termindatei "%s"' % name) and
+              not (os.path.isdir(out) and os.listdir(out)))
         if any(ord(c) < 0x20 or 0x7f <= ord(c) <= 0x9f or 0x202a <= ord(c) <= 0x202e or 0x2066 <= ord(c) <= 0x2069
-               for c in first):
+               for c in err.replace("\n", "")):
             ok = False
-        print("%-22s %-5s exit %-4s %5.2f s cpu  %s" % (name, "year" if year else "month", status, took, first[:100]))
+        print("%-22s %-5s exit %-4s %s" % (name, "year" if year else "month", status, first[:110]))
         if not ok:
             print("FAIL: %s: not read nor refused in German naming the file" % name)
             failed = True
-        if took > SECONDS:
-            print("FAIL: %s took %.2f s, more than %.0f s" % (name, took, SECONDS))
-            failed = True
-sys.exit(1 if failed else 0)
+    return failed
+
+
+if __name__ == "__main__":
+    main(os.path.abspath(sys.argv[1]))

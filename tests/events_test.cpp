@@ -122,8 +122,7 @@ TEST(ReadEventDays, WhatCannotBeReadIsRefusedInGermanNamingTheFile) {
         std::string path, text;
     };
     for (const Row& r :
-         {Row{kData + "broken.ics", ", Zeile 5: keine iCalendar-Zeile (erwartet NAME:WERT)"},
-          Row{kData + "notes.ics", ", Zeile 1: keine iCalendar-Zeile (erwartet NAME:WERT)"},
+         {Row{kData + "notes.ics", ", Zeile 1: keine iCalendar-Zeile (erwartet NAME:WERT)"},
           Row{kData + "missing.ics", ": lässt sich nicht lesen: Datei oder Verzeichnis nicht gefunden"},
           Row{dir, ": ist ein Verzeichnis, keine Termindatei"},
           Row{fifo, ": ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)"}, // and does not wait for a writer
@@ -140,7 +139,6 @@ TEST(ReadEventDays, HostileTextIsRefusedWithLineAndNoRawControls) {
     const std::string zone = "BEGIN:VTIMEZONE\r\nTZID:Fast\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
                              "RRULE:FREQ=SECONDLY\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:STANDARD\r\n"
                              "END:VTIMEZONE\r\n";
-    const std::string never = "DTSTART:20000101T000000Z\r\nSUMMARY:Nie\r\nRRULE:FREQ=SECONDLY;BYSECOND=60\r\n";
     std::string manyNever;
     for (int i = 0; i < 30; ++i) // each alone within the budget, together not
         manyNever += Event("DTSTART:20000101T000000\r\nSUMMARY:Nie\r\nRRULE:FREQ=MINUTELY;INTERVAL=7;BYMINUTE=1\r\n");
@@ -156,26 +154,144 @@ TEST(ReadEventDays, HostileTextIsRefusedWithLineAndNoRawControls) {
                  "Zeile 4: enthält ein NUL-Byte; eine iCalendar-Datei ist Text"},
              Row{Calendar("") + Calendar(""),
                  "Zeile 5: nach END:VCALENDAR folgt weiterer Inhalt; je Datei wird ein Kalender gelesen"},
-             Row{Calendar(Event("DTSTART:00000101T100000\r\n")),
-                 "Zeile 6: DTSTART mit ungültigem Datum 00000101T100000 (erlaubt sind die Jahre 1 bis 9999)"},
-             Row{Calendar(Event("DTSTART;TZID=../../../../etc/passwd:20260101T100000\r\n")),
-                 "Zeile 6: unbekannte Zeitzone \"../../../../etc/passwd\""},
              Row{Calendar(zone + Event("DTSTART;TZID=Fast:20260301T100000\r\n")),
                  "Zeile 5: die Zeitzone \"Fast\" wechselt öfter als ein paar Mal im Jahr; so eine Regel wird nicht "
                  "aufgelöst"},
-             Row{Calendar(Event(never)), "Zeile 8: die Wiederholungen des Termins \"Nie\" lassen sich nicht in "
-                                         "vertretbarer Zeit auflösen (Regel ohne Treffer, zu dicht oder zu viele "
-                                         "Termine dieser Art)"},
-             Row{Calendar(manyNever), "lassen sich nicht in vertretbarer Zeit auflösen"},
-             Row{Calendar(Event("DTSTART:2026XX01T100000\x1b]0;T\x07\xc2\x9b\xe2\x80\xae\xff\r\n")),
-                 "Zeile 6: ungültiger Inhalt (Can't parse as DATE-TIME value in DTSTART property. Removing entire "
-                 "property: 2026XX01T100000\\x1B]0;T\\x07\\x9B\\u202E\\xFF)"},
+             // The budget is the file's: its size and its number of events, no one event blamed.
+             Row{Calendar(manyNever), "kB, 30 Termine) lassen sich nicht in vertretbarer Zeit auflösen"},
          }) {
         const std::string error =
             orvanta::testing::ErrorText([&] { ParseEventDays(r.text, "t.ics", 2026, 2026, "UTC"); });
         EXPECT_EQ(error.rfind("Termindatei \"t.ics\"", 0), 0u) << error;
         EXPECT_NE(error.find(r.error), std::string::npos) << error;
     }
+}
+
+// Calendars as exporters write them, each reduced to what went wrong when such files were
+// refused or misread: read as RFC 5545 means them, with a German warning naming the line
+// for whatever had to be left out.
+TEST(ReadEventDays, ExportersFilesAreReadAndWhatIsLeftOutIsSaid) {
+    const std::string choir = Event("UID:chor\r\nDTSTART;TZID=Europe/Berlin:20260928T180000\r\n"
+                                    "RRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Chor\r\n");
+    struct Row {
+        const char* what;
+        std::string body;
+        const char* zone;
+        std::vector<std::string> days, warnings;
+    };
+    const std::vector<Row> rows{
+        {"empty TEXT values, as Google writes them",
+         Event("UID:a\r\nDTSTART;VALUE=DATE:20261003\r\nSUMMARY:Einheit\r\nDESCRIPTION:\r\nLOCATION:\r\n"),
+         "Europe/Berlin",
+         {"2026-10-03 Einheit"},
+         {}},
+        {"an instance moved by RECURRENCE-ID, another cancelled, a cancelled event",
+         choir +
+             Event("UID:chor\r\nRECURRENCE-ID;TZID=Europe/Berlin:20261012T180000\r\n"
+                   "DTSTART;TZID=Europe/Berlin:20261014T180000\r\nSUMMARY:Chor verlegt\r\n") +
+             Event("UID:chor\r\nRECURRENCE-ID:20261019T160000Z\r\nDTSTART:20261019T160000Z\r\nSTATUS:CANCELLED\r\n"
+                   "SUMMARY:Chor\r\n") +
+             Event("UID:weg\r\nDTSTART;VALUE=DATE:20261001\r\nSTATUS:CANCELLED\r\nSUMMARY:Abgesagt\r\n"),
+         "Europe/Berlin",
+         {"2026-09-28 Chor", "2026-10-05 Chor", "2026-10-14 Chor verlegt"},
+         {}},
+        {"an override from THISANDFUTURE on moves the rest of the series",
+         Event("UID:k\r\nDTSTART:20261001T100000Z\r\nRRULE:FREQ=DAILY;COUNT=6\r\nSUMMARY:Kurs\r\n") +
+             Event("UID:k\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20261004T100000Z\r\nDTSTART:20261005T100000Z\r\n"
+                   "SUMMARY:Kurs neu\r\n"),
+         "UTC",
+         {"2026-10-01 Kurs", "2026-10-02 Kurs", "2026-10-03 Kurs", "2026-10-05 Kurs neu", "2026-10-06 Kurs neu",
+          "2026-10-07 Kurs neu"},
+         {}},
+        {"of one UID the highest SEQUENCE wins; an override without its series stands alone",
+         Event("UID:s\r\nSEQUENCE:2\r\nDTSTART;VALUE=DATE:20261002\r\nSUMMARY:Neu\r\n") +
+             Event("UID:s\r\nSEQUENCE:1\r\nDTSTART;VALUE=DATE:20261001\r\nSUMMARY:Alt\r\n") +
+             Event("UID:allein\r\nRECURRENCE-ID;VALUE=DATE:20261005\r\nDTSTART;VALUE=DATE:20261006\r\n"
+                   "SUMMARY:Allein\r\n"),
+         "UTC",
+         {"2026-10-02 Neu", "2026-10-06 Allein"},
+         {}},
+        {"a timed instance made all-day, an RRULE inside an override not followed",
+         Event("UID:t\r\nDTSTART;TZID=Europe/Berlin:20261102T180000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
+               "SUMMARY:Treffen\r\n") +
+             Event("UID:t\r\nRECURRENCE-ID;TZID=Europe/Berlin:20261102T180000\r\nDTSTART;VALUE=DATE:20261103\r\n"
+                   "DTEND;VALUE=DATE:20261105\r\nRRULE:FREQ=DAILY;COUNT=9\r\nSUMMARY:Ausflug\r\n"),
+         "Europe/Berlin",
+         {"2026-11-03 Ausflug", "2026-11-04 Ausflug", "2026-11-09 Treffen"},
+         {}},
+        {"a DATE EXDATE takes out the timed instance of that day on the series' own clock",
+         Event("UID:x\r\nDTSTART;TZID=Europe/Berlin:20261001T233000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
+               "EXDATE;VALUE=DATE:20261002\r\nSUMMARY:Spät\r\n"),
+         "Europe/Berlin",
+         {"2026-10-01 Spät", "2026-10-03 Spät"},
+         {}},
+        {"libical's own X-LIC-ERROR lines, names RFC 5545 does not know (Confluence, RFC 9253)",
+         Event("UID:c\r\nDTSTART;VALUE=DATE:20261007\r\nSUMMARY:Sprint\r\nX-LIC-ERROR:No value for LOCATION\r\n"
+               "SUBCALENDAR-ID:7f3a\r\nEVENT-ID:12\r\nLINK;LINKREL=\"latest-version\":https://example.org/a\r\n"),
+         "UTC",
+         {"2026-10-07 Sprint"},
+         {}},
+        {"an RRULE without value: the event on its first day, said",
+         Event("UID:r\r\nDTSTART;VALUE=DATE:20261010\r\nRRULE:\r\nSUMMARY:Flohmarkt\r\n"),
+         "UTC",
+         {"2026-10-10 Flohmarkt"},
+         {"Termindatei \"t.ics\", Zeile 8: RRULE ohne Wert, der Termin \"Flohmarkt\" gilt nur am 10.10.2026"}},
+        {"a line without colon (Apple) and a fold without its space: left out, said",
+         Event("UID:f\r\nDTSTART;VALUE=DATE:20261011\r\nSUMMARY:Markt\r\nX-APPLE-RADIUS=49.91\r\n"
+               "DESCRIPTION:erste Zeile\r\nzweite Zeile ohne Einrückung\r\n"),
+         "UTC",
+         {"2026-10-11 Markt"},
+         {"Termindatei \"t.ics\", Zeile 9: keine iCalendar-Zeile (erwartet NAME:WERT), ausgelassen",
+          "Termindatei \"t.ics\", Zeile 11: keine iCalendar-Zeile (erwartet NAME:WERT), ausgelassen"}},
+        {"a start that cannot be read drops its event, in German; the next event stands",
+         Event("UID:d\r\nDTSTART:2026XX01T100000\r\nSUMMARY:Kaputt\r\n") +
+             Event("UID:e\r\nDTSTART;VALUE=DATE:20261012\r\nSUMMARY:Heil\r\n"),
+         "UTC",
+         {"2026-10-12 Heil"},
+         {"Termindatei \"t.ics\", Zeile 7: DTSTART mit unlesbarem Wert \"2026XX01T100000\" im Termin \"Kaputt\", "
+          "ausgelassen",
+          "Termindatei \"t.ics\", Zeile 4: der Termin \"Kaputt\" hat keinen lesbaren Beginn (DTSTART) und wird "
+          "ausgelassen"}},
+        {"zones as exporters name them: Windows, a path prefix, the database without VTIMEZONE, unknown",
+         Event("UID:w\r\nDTSTART;TZID=W. Europe Standard Time:20261020T003000\r\nSUMMARY:Exchange\r\n") +
+             Event("UID:p\r\nDTSTART;TZID=/freeassociation.sourceforge.net/America/New_York:20261020T200000\r\n"
+                   "SUMMARY:Pfad\r\n") +
+             Event("UID:i\r\nDTSTART;TZID=Asia/Tokyo:20261020T080000\r\nSUMMARY:Tokio\r\n") +
+             Event("UID:u\r\nDTSTART;TZID=Mars/Olympus:20261022T233000\r\nSUMMARY:Mars\r\n"),
+         "UTC",
+         {"2026-10-19 Exchange", "2026-10-19 Tokio", "2026-10-21 Pfad", "2026-10-22 Mars"},
+         {"Termindatei \"t.ics\", Zeile 25: unbekannte Zeitzone \"Mars/Olympus\", die Zeiten des Termins \"Mars\" "
+          "gelten als UTC"}},
+        {"an impossible rule is empty, said, whatever its frequency",
+         Event("UID:y\r\nDTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\nSUMMARY:Y\r\n") +
+             Event("UID:z\r\nDTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n"
+                   "SUMMARY:Z\r\n"),
+         "UTC",
+         {},
+         {"Termindatei \"t.ics\", Zeile 8: die Wiederholungsregel (RRULE) des Termins \"Y\" trifft nie zu (etwa ein "
+          "30. Februar), der Termin wird nicht gezeigt",
+          "Termindatei \"t.ics\", Zeile 15: die Wiederholungsregel (RRULE) des Termins \"Z\" trifft nie zu (etwa ein "
+          "30. Februar), der Termin wird nicht gezeigt"}},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> warnings;
+        EXPECT_EQ(Listed(ParseEventDays(Calendar(r.body), "t.ics", 2026, 2026, r.zone, &warnings)), r.days) << r.what;
+        EXPECT_EQ(warnings, r.warnings) << r.what;
+    }
+}
+
+// The recurrence engine reaches the year 2582: later years are refused as such, before any
+// rule is blamed; a file without rules is read in any year.
+TEST(ReadEventDays, YearsBeyondTheRecurrenceEngineAreRefusedUpFront) {
+    const std::string birthday =
+        Calendar(Event("DTSTART;VALUE=DATE:19900714\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Geburtstag\r\n"));
+    EXPECT_EQ(Listed(ParseEventDays(birthday, "t.ics", 2582, 2582, "UTC")),
+              std::vector<std::string>{"2582-07-14 Geburtstag"});
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { ParseEventDays(birthday, "t.ics", 2583, 2583, "UTC"); }),
+              "Termindatei \"t.ics\": Wiederholungen werden bis zum Jahr 2582 berechnet, nicht bis 2583");
+    EXPECT_EQ(Listed(ParseEventDays(Calendar(Event("DTSTART;VALUE=DATE:30000101\r\nSUMMARY:F\r\n")), "t.ics", 3000,
+                                    3000, "UTC")),
+              std::vector<std::string>{"3000-01-01 F"});
 }
 
 TEST(ReadEventDays, LocalZoneNameComesFromTzOrTheSystem) {

@@ -340,16 +340,25 @@ private slots:
         QVERIFY(Status().isEmpty());
 
         TMenuOptions o;
-        o.EventFiles = {(kEvents + "broken.ics").toStdString()};
-        window->EditMarkingOptions = [o](TMenuOptions& target) {
+        o.EventFiles = {(kEvents + "fehlt.ics").toStdString()};
+        window->EditMarkingOptions = [&o](TMenuOptions& target) {
             target.EventFiles = o.EventFiles;
             return true;
         };
         window->MarkingAction->trigger();
         SaveTo(File(QStringLiteral("blatt.png")), TOutputFormat::Png);
         QCOMPARE(reported.size(), 2);
-        QVERIFY2(reported[1].contains("broken.ics"), qPrintable(reported[1]));
+        QVERIFY2(reported[1].contains("fehlt.ics"), qPrintable(reported[1]));
         QVERIFY(!QFile::exists(File("blatt.png")));
+        // A line of a calendar that cannot be read is left out and told, the page is saved.
+        o.EventFiles = {(kEvents + "broken.ics").toStdString()};
+        window->MarkingAction->trigger();
+        SaveTo(File(QStringLiteral("blatt.png")), TOutputFormat::Png);
+        QCOMPARE(reported.size(), 2);
+        QVERIFY(QFile::exists(File("blatt.png")));
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes[0].startsWith("Warnung: ") && notes[0].contains("broken.ics") && notes[0].contains("Zeile 5"),
+                 qPrintable(notes[0]));
         // A dialog cancelled does nothing.
         window->ChooseSaveTarget = [](const QString&) { return std::optional<TSaveTarget>(); };
         window->SaveAsAction->trigger();
@@ -456,7 +465,7 @@ private slots:
                  qPrintable(reported[0]));
         QVERIFY(Status().isEmpty());
         TMenuOptions o;
-        o.EventFiles = {(kEvents + "broken.ics").toStdString()};
+        o.EventFiles = {(kEvents + "fehlt.ics").toStdString()};
         window->EditMarkingOptions = [o](TMenuOptions& target) {
             target.EventFiles = o.EventFiles;
             return true;
@@ -464,7 +473,7 @@ private slots:
         window->MarkingAction->trigger();
         PrintWith([&](QPrinter& p) { ToFile(p, File("druck.pdf"), QPrinter::AllPages); });
         QCOMPARE(reported.size(), 2);
-        QVERIFY2(reported[1].contains("broken.ics"), qPrintable(reported[1]));
+        QVERIFY2(reported[1].contains("fehlt.ics"), qPrintable(reported[1]));
         QVERIFY(!QFile::exists(File("druck.pdf")));
     }
 
@@ -950,6 +959,7 @@ private slots:
         o.Region = "DE-SN";
         o.EventFiles = {"a.ics", "b c.ics"};
         o.ShowNames = true;
+        o.NameSize = 11;
         o.NameMinSize = 7;
         o.Ages = true;
         o.SaturdayColor = TColor{0xFF0000}; // clBlue
@@ -1137,6 +1147,22 @@ private slots:
     // The seed's buttons follow the menus: the file is the command line's for the same
     // settings, the status bar names it with its folder; with the menus untouched the page
     // is the one it always was.
+    // A message of an earlier action does not stay standing after a new one, even one the
+    // user cancels.
+    void statusOfAnEarlierActionGoes() {
+        window->ChooseSaveTarget = [](const QString&) { return std::optional<TSaveTarget>(); };
+        window->ChooseExportTarget = [](const QString&) { return std::optional<TExportTarget>(); };
+        window->ChooseYearPageTarget = [](const QString&) { return std::optional<TExportTarget>(); };
+        window->ChoosePrinter = [](QPrinter&) { return false; };
+        for (QAction* action : {window->SaveAsAction, window->ExportYearAction, window->SaveYearPageAction,
+                                window->PrintAction, window->PrintYearPageAction}) {
+            window->statusBar()->showMessage(QStringLiteral("Gespeichert: alt.bmp"));
+            action->trigger();
+            QVERIFY2(Status().isEmpty(), qPrintable(action->text() + ": " + Status()));
+        }
+        QVERIFY(reported.isEmpty());
+    }
+
     void seedButtonsFollowTheMenus_data() {
         QTest::addColumn<TMenuOptions>("options");
         QTest::addColumn<QStringList>("cli");
@@ -1155,9 +1181,11 @@ private slots:
         o.ShowNames = true;
         o.Ages = true;
         o.FileName = "blatt_%m";
-        QTest::addRow("names ages pattern")
-            << o << QStringList{"--events=" + kEvents + "family.ics", "--names", "--ages", "--file-name=blatt_%m"}
-            << "blatt_01.bmp";
+        o.NameSize = 9;
+        QTest::addRow("names ages pattern") << o
+                                            << QStringList{"--events=" + kEvents + "family.ics", "--names", "--ages",
+                                                           "--file-name=blatt_%m", "--name-font=:9"}
+                                            << "blatt_01.bmp";
     }
     void seedButtonsFollowTheMenus() {
         QFETCH(TMenuOptions, options);

@@ -11,7 +11,7 @@ app=$1 cli=$2
 for tool in Xvfb xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
-locale -a 2>/dev/null | grep -qix 'de_DE.utf8' || { echo "skipped: locale de_DE.UTF-8 missing"; exit 77; }
+locale -a 2>/dev/null | grep -ix 'de_DE.utf8' >/dev/null || { echo "skipped: locale de_DE.UTF-8 missing"; exit 77; }
 
 work=$(mktemp -d)
 cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; wait 2>/dev/null; rm -rf "$work"; }

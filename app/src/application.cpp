@@ -22,7 +22,7 @@ constexpr const char* kHelp =
     "Aufruf: orvanta [Qt-Optionen]\n"
     "Öffnet das Fenster von Orvanta: Höhe, Breite, Jahr und Monat eingeben, Schriften und Farben\n"
     "wählen, \"Anzeigen und Speichern\" schreibt monat_<Monatsname>.bmp in den aktuellen Ordner,\n"
-    "\"Komplettes Jahr speichern\" alle zwölf Monate.\n"
+    "\"Komplettes Jahr speichern\" alle zwölf Monate; beide nach den Menüs Seite und Feiertage.\n"
     "\n"
     "  -h, --help       diese Hilfe\n"
     "  -V, --version    Versionsnummer\n"

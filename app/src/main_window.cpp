@@ -241,10 +241,11 @@ TRequestSettings TMainWindow::Settings() const { return ApplyMenuOptions(Form1->
 
 TJobPlan TMainWindow::Plan(const TRequestSettings& settings, const TJobScope& scope) {
     TJobPlan plan = PlanJob(settings, scope, {Form1->Context(), ProcessZoneName(), &fonts_});
-    // The window tells of soft photos; a replaced face shows in the preview itself.
+    // The window tells what the calendars could not give and of soft photos; a replaced
+    // face shows in the preview itself.
     QStringList notes;
     for (const TPlanWarning& w : plan.Warnings)
-        if (w.Kind == TPlanWarning::TKind::SoftPhoto)
+        if (w.Kind != TPlanWarning::TKind::ReplacedFace)
             notes << QStringLiteral("Warnung: ") + QString::fromStdString(w.Text);
     if (!notes.isEmpty() && ShowNotes) ShowNotes(notes);
     return plan;

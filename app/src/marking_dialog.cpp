@@ -121,6 +121,13 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
     names_->setChecked(options.ShowNames);
     form->addRow(QString(), names_);
 
+    nameSize_ = new QSpinBox(this);
+    nameSize_->setObjectName(QStringLiteral("NameSize"));
+    nameSize_->setRange(0, limits::kFontSizeMax);
+    nameSize_->setSpecialValueText(QStringLiteral("Vorgabe (70 % der Tageszahlen)"));
+    nameSize_->setValue(options.NameSize.value_or(0));
+    form->addRow(QStringLiteral("Gr&öße der Namen (Punkt):"), nameSize_);
+
     nameMinSize_ = new QSpinBox(this);
     nameMinSize_->setObjectName(QStringLiteral("NameMinSize"));
     nameMinSize_->setRange(limits::kFontSizeMin, limits::kFontSizeMax);
@@ -161,6 +168,7 @@ void TMarkingDialog::Store(TMenuOptions& options) const {
         region_->currentIndex() > 0 ? std::optional(region_->currentData().toString().toStdString()) : std::nullopt;
     options.EventFiles = ListedFiles(files_);
     options.ShowNames = names_->isChecked();
+    options.NameSize = nameSize_->value() > 0 ? std::optional(nameSize_->value()) : std::nullopt;
     options.NameMinSize = nameMinSize_->value();
     options.Ages = ages_->isChecked();
     options.SaturdayColor = ChosenColor(saturday_);

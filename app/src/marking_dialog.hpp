@@ -33,6 +33,7 @@ private:
     QComboBox* region_;
     QListWidget* files_;
     QCheckBox* names_;
+    QSpinBox* nameSize_;
     QSpinBox* nameMinSize_;
     QCheckBox* ages_;
     QComboBox* saturday_;

@@ -17,6 +17,11 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
     settings.HolidayRegion = options.Region;
     settings.EventFiles = options.EventFiles;
     settings.Page.Marking.ShowNames = options.ShowNames;
+    if (options.NameSize) {
+        // As --name-font=:N: the names' own font at that size.
+        settings.NameFont = TDayMarking{}.NameFont;
+        settings.NameFont->Size = *options.NameSize;
+    }
     settings.Page.Marking.NameMinSize = options.NameMinSize;
     settings.Page.Marking.Ages = options.Ages;
     settings.Page.Marking.SaturdayColor = options.SaturdayColor;

@@ -40,7 +40,8 @@ struct TMenuOptions {
     std::optional<std::string> Region; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;
     bool ShowNames = false;
-    int NameMinSize = 5; // points
+    std::optional<int> NameSize; // points; none: 70 % of the day numbers' font
+    int NameMinSize = 5;         // points
     bool Ages = false;
     std::optional<TColor> SaturdayColor, SundayColor, HolidayColor, EventColor;
     std::vector<std::string> ShadeFiles; // periods tinted on the wall and the year page

@@ -153,6 +153,7 @@ const std::vector<TSetting>& Settings() {
         Name("Feiertage/Region", &TMenuOptions::Region, [](const std::string& r) { return HolidayRegion(r); }),
         Files("Feiertage/Kalenderdateien", &TMenuOptions::EventFiles),
         Bool("Feiertage/Namen", &TMenuOptions::ShowNames),
+        OptionalInt("Feiertage/Namensgroesse", &TMenuOptions::NameSize, limits::kFontSizeMin, limits::kFontSizeMax),
         Int("Feiertage/NamenMindestgroesse", &TMenuOptions::NameMinSize, limits::kFontSizeMin, limits::kFontSizeMax),
         Bool("Feiertage/Alter", &TMenuOptions::Ages),
         Color("Feiertage/Samstagsfarbe", &TMenuOptions::SaturdayColor),

@@ -4,6 +4,7 @@
 
 #include "orvanta/calendar.hpp"
 #include "orvanta/errors.hpp"
+#include "recurrence.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +13,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libical/ical.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <QByteArray>
+#include <QTimeZone>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +26,8 @@
 namespace orvanta {
 
 namespace {
+
+using namespace events;
 
 constexpr std::size_t kMaxFileBytes = 32u << 20; // far beyond any real calendar
 constexpr std::size_t kMaxDepth = 32;            // VCALENDAR > VEVENT > VALARM is three
@@ -82,63 +88,34 @@ std::string CappedName(const char* summary) {
 }
 
 // A COLOR value kept only when it can be a CSS colour name: letters, short.
-std::string ColorOf(icalcomponent* component) {
-    icalproperty* p = icalcomponent_get_first_property(component, ICAL_COLOR_PROPERTY);
-    const char* value = p != nullptr ? icalproperty_get_color(p) : nullptr;
-    if (value == nullptr) return {};
-    const std::string_view v(value);
+std::string CssColor(std::string_view v) {
     if (v.empty() || v.size() > 32 || !std::all_of(v.begin(), v.end(), [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '#';
         }))
         return {};
     return std::string(v);
 }
+std::string ColorOf(icalcomponent* component) {
+    icalproperty* p = icalcomponent_get_first_property(component, ICAL_COLOR_PROPERTY);
+    const char* value = p != nullptr ? icalproperty_get_color(p) : nullptr;
+    return value != nullptr ? CssColor(value) : std::string();
+}
 
-class TReader {
-public:
-    TReader(std::string_view text, const std::string& name, std::int32_t firstYear, std::int32_t lastYear,
-            const std::string& localZone);
-    std::vector<TMarkedDay> Days();
-
-private:
-    [[noreturn]] void Refuse(int line, const std::string& what) const {
-        throw Error::BadInput("Termindatei \"" + name_ + "\"" + (line > 0 ? ", Zeile " + std::to_string(line) : "") +
-                              ": " + what);
-    }
-    // Lines are counted only for an error: the search stays within the part being read.
-    int LineOf(std::string_view needle) const;
-    int LineAt(std::size_t offset) const {
-        return 1 +
-               static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-    }
-    struct TPart {
-        std::size_t Begin, End;
-        bool Event;
-    };
-    void CheckSyntax();
-    void CheckLibicalErrors(icalcomponent* calendar) const;
-    void CheckZoneNames(icalcomponent* calendar);
-    void CheckZoneUses(icalcomponent* root) const;
-    void CheckZoneDefinition(icalcomponent* zone) const;
-    void CheckTime(const icaltimetype& t, std::string_view property) const;
-    void ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vector<TMarkedDay>& days);
-    void Charge(std::int64_t work, const std::string& event);
-
-    std::string_view text_;
-    std::size_t scopeBegin_ = 0, scopeEnd_ = std::string_view::npos;
-    std::vector<TPart> parts_; // the VCALENDAR's own components
-    std::set<std::string> defined_;
-    std::string name_;
-    std::string source_;
-    std::int32_t lo_ = 0, hi_ = 0; // the asked days
-    icaltimezone* local_ = nullptr;
-    std::int64_t work_ = 0;
+struct TComponentDeleter {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
 };
+using TComponent = std::unique_ptr<icalcomponent, TComponentDeleter>;
 
-int TReader::LineOf(std::string_view needle) const {
-    const std::string_view scope = text_.substr(0, scopeEnd_);
-    const std::size_t at = needle.empty() ? std::string::npos : scope.find(needle, scopeBegin_);
-    return at == std::string::npos ? 0 : LineAt(at);
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string GermanDate(const icaltimetype& t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", t.day, t.month, t.year);
+    return buf;
 }
 
 // The zone names libical may look up in the zone database; anything else would be a path.
@@ -160,6 +137,19 @@ icaltimezone* BuiltinZone(const std::string& name) {
     return icaltimezone_get_builtin_timezone(name.c_str());
 }
 
+// A TZID as exporters write it without a VTIMEZONE: a zone database name, a Windows name
+// (Outlook, Exchange; by the CLDR table) or a database name behind a path prefix
+// ("/freeassociation.sourceforge.net/Europe/Berlin"). Only names of the database are looked up.
+icaltimezone* ExportersZone(const std::string& id) {
+    if (icaltimezone* z = BuiltinZone(id)) return z;
+    const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(QByteArray::fromStdString(id));
+    if (!iana.isEmpty())
+        if (icaltimezone* z = BuiltinZone(iana.toStdString())) return z;
+    for (std::size_t slash = id.find('/'); slash != std::string::npos; slash = id.find('/', slash + 1))
+        if (icaltimezone* z = BuiltinZone(id.substr(slash + 1))) return z;
+    return nullptr;
+}
+
 void SetUpLibical() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -168,135 +158,354 @@ void SetUpLibical() {
     });
 }
 
+// The properties the days depend on; everything else (DESCRIPTION, ATTENDEE, X-…, names
+// this reader does not know) is ignored, as RFC 5545 3.8.8 asks, and never reaches libical.
+bool EventProperty(std::string_view name) {
+    static const std::set<std::string, std::less<>> kept{"DTSTART", "DTEND",    "DURATION", "RRULE",
+                                                         "RDATE",   "EXDATE",   "SUMMARY",  "COLOR",
+                                                         "UID",     "SEQUENCE", "STATUS",   "RECURRENCE-ID"};
+    return kept.count(name) != 0;
+}
+bool ZoneProperty(std::string_view name) {
+    static const std::set<std::string, std::less<>> kept{"TZID",         "DTSTART",    "RRULE", "RDATE",
+                                                         "TZOFFSETFROM", "TZOFFSETTO", "TZNAME"};
+    return kept.count(name) != 0;
+}
+// Those whose loss changes which days an event has: said when dropped.
+bool DayProperty(std::string_view name) {
+    return name == "DTSTART" || name == "DTEND" || name == "DURATION" || name == "RRULE" || name == "RDATE" ||
+           name == "EXDATE" || name == "RECURRENCE-ID";
+}
+
+constexpr std::size_t kMaxWarnings = 20;                    // of one file; the rest are counted
+constexpr std::size_t kMaxSummaryBytes = 4 * kMaxNameBytes; // of the text handed to libical
+
+// One unfolded content line: NAME[;PARAM...]:VALUE.
+struct TContentLine {
+    std::string_view Name; // upper case in Upper
+    std::string Upper;     // the name in upper case
+    std::string Text;      // the whole line, unfolded
+    std::size_t ValueAt = 0;
+    bool WellFormed = false;
+};
+
+void Classify(TContentLine& line) {
+    const std::string& c = line.Text;
+    std::size_t nameEnd = 0;
+    while (nameEnd < c.size() && (std::isalnum(static_cast<unsigned char>(c[nameEnd])) || c[nameEnd] == '-')) ++nameEnd;
+    const std::size_t colon = c.find(':');
+    line.WellFormed = colon != std::string::npos && nameEnd > 0 && (c[nameEnd] == ':' || c[nameEnd] == ';');
+    line.Upper = Upper(std::string_view(c).substr(0, nameEnd));
+    line.ValueAt = colon == std::string::npos ? c.size() : colon + 1;
+}
+
+// Calls f(number, offset, line) for each content line of text[begin, end), unfolded; a
+// line longer than cap is cut there (enough for its name and the start of its value).
+template <class F>
+void ForEachLine(std::string_view text, std::size_t begin, std::size_t end, int firstNumber, std::size_t cap, F&& f) {
+    std::size_t pos = begin;
+    int number = firstNumber - 1;
+    TContentLine line;
+    int lineNumber = 0;
+    std::size_t lineAt = 0;
+    bool have = false;
+    const auto flush = [&] {
+        if (!have) return;
+        Classify(line);
+        f(lineNumber, lineAt, line);
+        have = false;
+    };
+    while (pos < end) {
+        std::size_t stop = text.find('\n', pos);
+        if (stop == std::string::npos || stop > end) stop = end;
+        std::string_view raw(text.data() + pos, stop - pos);
+        const std::size_t at = pos;
+        pos = stop + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (raw.empty()) continue;
+        if ((raw[0] == ' ' || raw[0] == '\t') && have) {
+            if (line.Text.size() < cap) line.Text.append(raw.substr(1, cap - line.Text.size()));
+            continue;
+        }
+        flush();
+        line.Text.assign(raw.substr(0, std::min(raw.size(), cap)));
+        lineNumber = number;
+        lineAt = at;
+        have = true;
+    }
+    flush();
+}
+
+// What the scan learns of each component of the VCALENDAR, for reading it later.
+struct TPart {
+    std::size_t Begin = 0, End = 0;
+    int Line = 0;
+    std::string Kind; // VEVENT, VTIMEZONE, ...
+    std::string Uid;
+    long Sequence = 0;
+    bool Override = false; // has a RECURRENCE-ID
+    bool Cancelled = false;
+    bool Rule = false;
+    bool Skip = false; // superseded by a higher SEQUENCE
+};
+
+// A moved, re-timed or cancelled instance of a series (RFC 5545 3.8.4.4).
+struct TOverride {
+    std::size_t Part = 0;
+    icaltimetype Id = icaltime_null_time(); // RECURRENCE-ID as written
+    std::string Zone;                       // its TZID
+    bool Future = false;                    // RANGE=THISANDFUTURE
+    bool Cancelled = false;
+};
+
+// An event's times as the walk needs them.
+struct TTimes {
+    icaltimetype Start = icaltime_null_time();
+    icaltimezone* Zone = nullptr; // of its wall-clock times; none: floating
+    std::int32_t Span = 1;        // days of an all-day event
+};
+
+// The asked days an event marks, as a bitmap; names are made once per marked day at the end.
+struct TMarks {
+    std::string Name, Color;
+    std::int32_t Span = 1, FirstYear = 0;
+    std::vector<bool> Days;
+    std::int32_t LastStart = INT_MIN, MarkedTo = INT_MIN + 1;
+};
+
+// From the override on, the series' instances move with it and take its name.
+struct TFuture {
+    std::int64_t From = 0;  // wall seconds of the first instance it takes, in the series' zone
+    std::int64_t Shift = 0; // seconds its DTSTART lies after that instance
+    TMarks* Marks = nullptr;
+};
+
+struct TExclusions {
+    std::set<std::int32_t> Days;
+    std::set<std::int64_t> Times;
+    std::vector<TFuture> Futures; // by From
+};
+
+class TReader {
+public:
+    TReader(std::string_view text, const std::string& name, std::int32_t firstYear, std::int32_t lastYear,
+            const std::string& localZone, std::vector<std::string>* warnings);
+    std::vector<TMarkedDay> Days();
+
+private:
+    [[noreturn]] void Refuse(int line, const std::string& what) const { throw CalendarError(name_, line, what); }
+    void Warn(int line, const std::string& what);
+    int LineOf(std::string_view needle) const;
+    // Counted on from the last line asked for: the reading goes forward through the file.
+    int LineAt(std::size_t offset) const {
+        if (offset < countedTo_) countedTo_ = 0, countedLines_ = 1;
+        countedLines_ += static_cast<int>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(countedTo_),
+                                                     text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        countedTo_ = offset;
+        return countedLines_;
+    }
+    void Scan();
+    // Properties of the days left out for want of a value: line and name.
+    using TEmpty = std::vector<std::pair<int, std::string>>;
+    std::string Piece(const TPart& part, bool event, TEmpty* empty = nullptr);
+    void LibicalErrors(icalcomponent* component, const std::string& event);
+    void CheckZoneDefinition(icalcomponent* zone) const;
+    bool CheckTime(const icaltimetype& t, std::string_view property, const std::string& event);
+    void Charge(std::int64_t work);
+    icaltimezone* ZoneOf(icalproperty* p, const std::string& event);
+    icaltimetype InEventZone(icalproperty* p, icaltimetype t, const TTimes& times, const std::string& event);
+    void ReadOverrides();
+    void ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& empty, std::vector<TMarkedDay>& out);
+    bool Start(icalcomponent* event, const std::string& name, TTimes& times);
+    void Span(icalcomponent* event, const std::string& name, TTimes& times);
+    TExclusions Exclusions(icalcomponent* event, const TPart& part, const std::string& name, const TTimes& times,
+                           std::vector<TMarks>& futureMarks);
+    void Rules(icalcomponent* event, const std::string& name, const TTimes& times, const TExclusions& ex,
+               TMarks& marks);
+    void Dates(icalcomponent* event, const std::string& name, const TTimes& times, const TExclusions& ex,
+               TMarks& marks);
+    void Output(const TMarks& marks, std::vector<TMarkedDay>& out) const;
+    void Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, TMarks& marks);
+    void MarkDay(TMarks& marks, std::int32_t day) const {
+        if (day >= lo_ && day <= hi_) marks.Days[static_cast<std::size_t>(day - lo_)] = true;
+    }
+    std::int32_t ViewerDay(const icaltimetype& t, icaltimezone* zone) const;
+    TMarks NewMarks(const std::string& name, const std::string& color, std::int32_t span) const {
+        TMarks m;
+        m.Name = name;
+        m.Color = color;
+        m.Span = span;
+        m.Days.assign(static_cast<std::size_t>(hi_ - lo_ + 1), false);
+        return m;
+    }
+
+    std::string_view text_;
+    std::size_t scopeBegin_ = 0, scopeEnd_ = std::string_view::npos;
+    std::vector<TPart> parts_; // the VCALENDAR's own components
+    std::vector<TOverride> overrides_;
+    std::set<std::string> masters_; // UIDs of events without RECURRENCE-ID
+    std::string calendarColor_;
+    TComponent calendar_;
+    std::string name_;
+    std::string source_;
+    std::int32_t lo_ = 0, hi_ = 0, lastYear_ = 0; // the asked days
+    icaltimezone* local_ = nullptr;
+    std::int64_t work_ = 0;
+    std::size_t events_ = 0; // in the file
+    std::vector<std::string>* warnings_;
+    std::size_t warned_ = 0;
+    mutable std::size_t countedTo_ = 0;
+    mutable int countedLines_ = 1;
+};
+
+void TReader::Warn(int line, const std::string& what) {
+    if (warnings_ == nullptr) return;
+    if (++warned_ <= kMaxWarnings)
+        warnings_->push_back("Termindatei \"" + name_ + "\"" + (line > 0 ? ", Zeile " + std::to_string(line) : "") +
+                             ": " + what);
+}
+
+// Lines are counted only for a message: the search stays within the part being read.
+int TReader::LineOf(std::string_view needle) const {
+    const std::string_view scope = text_.substr(0, scopeEnd_);
+    const std::size_t at = needle.empty() ? std::string::npos : scope.find(needle, scopeBegin_);
+    return at == std::string::npos ? 0 : LineAt(at);
+}
+
 TReader::TReader(std::string_view text, const std::string& name, std::int32_t firstYear, std::int32_t lastYear,
-                 const std::string& localZone)
-    : text_(text), name_(name), source_(name.substr(name.find_last_of('/') + 1)) {
+                 const std::string& localZone, std::vector<std::string>* warnings)
+    : text_(text), name_(name), source_(name.substr(name.find_last_of('/') + 1)), warnings_(warnings) {
     SetUpLibical();
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3); // a byte-order mark some tools write
+    lastYear_ = std::clamp(lastYear, 1, 9999);
     lo_ = DayNumber(std::clamp(firstYear, 1, 9999), 1, 1);
-    hi_ = DayNumber(std::clamp(lastYear, 1, 9999), 12, 31);
+    hi_ = DayNumber(lastYear_, 12, 31);
     local_ = BuiltinZone(localZone);
     if (local_ == nullptr) local_ = icaltimezone_get_utc_timezone();
 }
 
-// Refuses what is not iCalendar's NAME[;PARAM...]:VALUE, BEGIN and END that do not pair,
-// nesting deeper than any calendar needs (libical and its clean-up recurse), a second
-// calendar and NUL bytes, before libical sees the text.
-void TReader::CheckSyntax() {
+// Refuses what is no calendar at all: NUL bytes, no VCALENDAR, BEGIN and END that do not
+// pair, nesting deeper than any calendar needs (libical and its clean-up recurse), a second
+// calendar. A line that is not NAME:VALUE inside the calendar is left out with a warning.
+void TReader::Scan() {
     if (const std::size_t nul = text_.find('\0'); nul != std::string::npos)
         Refuse(LineAt(nul), "enthält ein NUL-Byte; eine iCalendar-Datei ist Text");
     std::vector<std::string> open;
     bool any = false, closed = false;
-    std::size_t pos = 0;
-    int number = 0;
-    std::string content;
-    int contentLine = 0;
-    std::size_t contentAt = 0, nextAt = 0;
-    const auto check = [&] {
-        if (content.empty()) return;
-        std::size_t nameEnd = 0;
-        while (nameEnd < content.size() &&
-               (std::isalnum(static_cast<unsigned char>(content[nameEnd])) || content[nameEnd] == '-'))
-            ++nameEnd;
-        const std::size_t colon = content.find(':');
-        if (colon == std::string::npos || nameEnd == 0 || (content[nameEnd] != ':' && content[nameEnd] != ';'))
-            Refuse(contentLine, "keine iCalendar-Zeile (erwartet NAME:WERT)");
-        std::string prop = content.substr(0, nameEnd), value = content.substr(colon + 1);
-        for (char& c : prop) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (closed) Refuse(contentLine, "nach END:VCALENDAR folgt weiterer Inhalt; je Datei wird ein Kalender gelesen");
-        if (open.empty() && !(prop == "BEGIN" && value == "VCALENDAR"))
-            Refuse(contentLine, "eine iCalendar-Datei beginnt mit BEGIN:VCALENDAR");
-        if (prop == "BEGIN") {
-            if (open.size() >= kMaxDepth)
-                Refuse(contentLine, "Komponenten tiefer als " + std::to_string(kMaxDepth) + " Ebenen verschachtelt");
-            open.push_back(value);
-            if (open.size() == 2) parts_.push_back({contentAt, 0, value == "VEVENT"});
+    std::size_t lastAt = 0;
+    ForEachLine(text_, 0, text_.size(), 1, 4096, [&](int number, std::size_t at, const TContentLine& line) {
+        lastAt = at;
+        if (closed) Refuse(number, "nach END:VCALENDAR folgt weiterer Inhalt; je Datei wird ein Kalender gelesen");
+        if (!line.WellFormed) {
+            if (open.empty()) Refuse(number, "keine iCalendar-Zeile (erwartet NAME:WERT)");
+            Warn(number, "keine iCalendar-Zeile (erwartet NAME:WERT), ausgelassen");
+            return;
         }
-        if (prop == "END") {
-            if (open.empty() || open.back() != value)
-                Refuse(contentLine, "END:" + Shown(value) + " ohne passendes BEGIN");
+        const std::string value = Upper(std::string_view(line.Text).substr(line.ValueAt));
+        if (open.empty() && !(line.Upper == "BEGIN" && value == "VCALENDAR"))
+            Refuse(number, "eine iCalendar-Datei beginnt mit BEGIN:VCALENDAR");
+        any = true;
+        if (line.Upper == "BEGIN") {
+            if (open.size() >= kMaxDepth)
+                Refuse(number, "Komponenten tiefer als " + std::to_string(kMaxDepth) + " Ebenen verschachtelt");
+            open.push_back(value);
+            if (open.size() == 2) {
+                TPart part;
+                part.Begin = at;
+                part.Line = number;
+                part.Kind = value;
+                parts_.push_back(std::move(part));
+            }
+            return;
+        }
+        if (line.Upper == "END") {
+            if (open.back() != value) Refuse(number, "END:" + Shown(value) + " ohne passendes BEGIN");
             open.pop_back();
             closed = open.empty();
-            if (open.size() == 1) parts_.back().End = nextAt;
+            if (open.size() == 1) parts_.back().End = at + 1;
+            return;
         }
-        any = true;
-    };
-    while (pos < text_.size()) {
-        std::size_t end = text_.find('\n', pos);
-        if (end == std::string::npos) end = text_.size();
-        std::string_view raw(text_.data() + pos, end - pos);
-        const std::size_t at = pos;
-        pos = end + 1;
-        ++number;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        if (raw.empty()) continue;
-        if ((raw[0] == ' ' || raw[0] == '\t') && !content.empty()) {
-            if (content.size() < 4096) content.append(raw.substr(1)); // the name and value start are enough
-            continue;
+        const std::string_view raw = std::string_view(line.Text).substr(line.ValueAt);
+        if (open.size() == 1 && line.Upper == "COLOR") calendarColor_ = CssColor(raw);
+        if (open.size() != 2 || parts_.back().Kind != "VEVENT") return;
+        TPart& part = parts_.back();
+        if (line.Upper == "UID") part.Uid = std::string(raw);
+        if (line.Upper == "SEQUENCE") part.Sequence = std::strtol(std::string(raw).c_str(), nullptr, 10);
+        if (line.Upper == "RECURRENCE-ID" && !raw.empty()) part.Override = true;
+        if (line.Upper == "STATUS" && value == "CANCELLED") part.Cancelled = true;
+        if (line.Upper == "RRULE" && !raw.empty()) part.Rule = true;
+    });
+    // An END line's part reaches to the end of that line.
+    for (TPart& part : parts_)
+        if (part.End != 0) {
+            const std::size_t eol = text_.find('\n', part.End - 1);
+            part.End = eol == std::string::npos ? text_.size() : eol + 1;
         }
-        nextAt = at;
-        check();
-        content.assign(raw.substr(0, std::min<std::size_t>(raw.size(), 4096)));
-        contentLine = number;
-        contentAt = at;
-    }
-    nextAt = text_.size();
-    check();
+    (void)lastAt;
     if (!any) Refuse(0, "die Datei ist leer, keine iCalendar-Datei");
     if (!open.empty()) Refuse(0, "die Datei endet, bevor BEGIN:" + Shown(open.back()) + " geschlossen ist");
 }
 
-// Every component, without recursion.
-template <class F>
-void ForEachComponent(icalcomponent* root, F&& f) {
-    std::vector<icalcomponent*> stack{root};
-    while (!stack.empty()) {
-        icalcomponent* c = stack.back();
-        stack.pop_back();
-        f(c);
-        for (icalcomponent* child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child != nullptr;
-             child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
-            stack.push_back(child);
+// The part's text for libical: unfolded, only what the days depend on, no nested
+// components of an event (alarms), values without text left out (RFC 5545 allows an empty
+// TEXT; an empty date or rule is said).
+std::string TReader::Piece(const TPart& part, bool event, TEmpty* empty) {
+    std::string piece;
+    int depth = 0;
+    ForEachLine(text_, part.Begin, part.End, part.Line, std::string::npos,
+                [&](int number, std::size_t, TContentLine& line) {
+                    if (!line.WellFormed) return; // said by the scan
+                    if (line.Upper == "BEGIN") ++depth;
+                    const bool own = depth == 1 || !event;
+                    if (line.Upper == "END") --depth;
+                    if (!own) return;
+                    if (line.Upper != "BEGIN" && line.Upper != "END") {
+                        if (!(event ? EventProperty(line.Upper) : ZoneProperty(line.Upper))) return;
+                        if (line.ValueAt == line.Text.size()) {
+                            if (empty != nullptr && DayProperty(line.Upper)) empty->emplace_back(number, line.Upper);
+                            return;
+                        }
+                        if (line.Upper == "SUMMARY" && line.Text.size() > line.ValueAt + kMaxSummaryBytes) {
+                            std::size_t cut = line.ValueAt + kMaxSummaryBytes;
+                            while (cut > line.ValueAt && (static_cast<unsigned char>(line.Text[cut]) & 0xC0) == 0x80)
+                                --cut;
+                            line.Text.resize(cut);
+                            // an escape cut in half would be a different character
+                            std::size_t slashes = 0;
+                            while (slashes < line.Text.size() - line.ValueAt &&
+                                   line.Text[line.Text.size() - 1 - slashes] == '\\')
+                                ++slashes;
+                            if (slashes % 2 == 1) line.Text.pop_back();
+                            line.Text += "…";
+                        }
+                    }
+                    piece += line.Text;
+                    piece += "\r\n";
+                });
+    return piece;
+}
+
+// libical drops a property whose value it cannot read and says so in an X-LIC-ERROR; the
+// rest of the event stands.
+void TReader::LibicalErrors(icalcomponent* component, const std::string& event) {
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+        const char* text = icalproperty_get_xlicerror(p);
+        const std::string message = text != nullptr ? text : "";
+        // libical names the property before " property" and quotes the text after the last ": ".
+        const std::size_t quote = message.rfind(": ");
+        const std::string offending = quote == std::string::npos ? "" : message.substr(quote + 2);
+        std::string property;
+        if (const std::size_t in = message.find(" in "); in != std::string::npos)
+            property = message.substr(in + 4, message.find(' ', in + 4) - in - 4);
+        else if (const std::size_t f = message.find(" for "); f != std::string::npos)
+            property = message.substr(f + 5, message.find(' ', f + 5) - f - 5);
+        const int line = LineOf(offending);
+        Warn(line, (property.empty() ? std::string("eine Zeile") : Shown(property)) + " mit unlesbarem Wert \"" +
+                       Shown(offending) + "\"" + (event.empty() ? "" : " im Termin \"" + Shown(event) + "\"") +
+                       ", ausgelassen");
     }
-}
-
-void TReader::CheckLibicalErrors(icalcomponent* calendar) const {
-    ForEachComponent(calendar, [&](icalcomponent* component) {
-        if (icalproperty* p = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY)) {
-            const char* text = icalproperty_get_xlicerror(p);
-            const std::string message = text != nullptr ? text : "";
-            // libical quotes the offending text after the last colon-and-space.
-            const std::size_t quote = message.rfind(": ");
-            const std::string offending = quote == std::string::npos ? "" : message.substr(quote + 2);
-            Refuse(LineOf(offending), "ungültiger Inhalt (" + Shown(message) + ")");
-        }
-    });
-}
-
-// A TZID names a zone of the file or of the zone database, never a file of this machine.
-void TReader::CheckZoneNames(icalcomponent* calendar) {
-    for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z != nullptr;
-         z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-        CheckZoneDefinition(z);
-        if (icalproperty* id = icalcomponent_get_first_property(z, ICAL_TZID_PROPERTY))
-            if (const char* s = icalproperty_get_tzid(id)) defined_.insert(s);
-    }
-    CheckZoneUses(calendar);
-}
-
-void TReader::CheckZoneUses(icalcomponent* root) const {
-    ForEachComponent(root, [&](icalcomponent* c) {
-        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p != nullptr;
-             p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY))
-            for (icalparameter* t = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER); t != nullptr;
-                 t = icalproperty_get_next_parameter(p, ICAL_TZID_PARAMETER)) {
-                const char* id = icalparameter_get_tzid(t);
-                const std::string zone = id != nullptr ? id : "";
-                if (defined_.count(zone) == 0 && KnownZones().count(zone) == 0)
-                    Refuse(LineOf("TZID=" + zone), "unbekannte Zeitzone \"" + Shown(zone) + "\"");
-            }
-    });
 }
 
 // libical expands a zone's rules year by year up to the years asked; a rule that yields
@@ -330,7 +539,10 @@ void TReader::CheckZoneDefinition(icalcomponent* zone) const {
             if (icalproperty_isa(p) == ICAL_RDATE_PROPERTY || icalproperty_isa(p) == ICAL_DTSTART_PROPERTY) {
                 const icaltimetype t = icalproperty_isa(p) == ICAL_RDATE_PROPERTY ? icalproperty_get_rdate(p).time
                                                                                   : icalproperty_get_dtstart(p);
-                if (!icaltime_is_null_time(t)) CheckTime(t, "Zeitzone");
+                if (!icaltime_is_null_time(t) && !ValidTime(t))
+                    Refuse(line(), "die Zeitzone \"" + shown +
+                                       "\" hat ein ungültiges Datum (erlaubt sind die "
+                                       "Jahre 1 bis 9999)");
                 if (icalproperty_isa(p) == ICAL_RDATE_PROPERTY && ++dates > kMaxZoneDates)
                     Refuse(line(), "die Zeitzone \"" + shown + "\" hat mehr als " + std::to_string(kMaxZoneDates) +
                                        " Einzeldaten (RDATE)");
@@ -338,331 +550,382 @@ void TReader::CheckZoneDefinition(icalcomponent* zone) const {
     }
 }
 
-bool ValidTime(const icaltimetype& t) {
-    return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-           t.day <= MonthLength(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
-           t.second >= 0 && t.second <= 60;
+bool TReader::CheckTime(const icaltimetype& t, std::string_view property, const std::string& event) {
+    if (ValidTime(t)) return true;
+    const char* s = icaltime_as_ical_string(t);
+    Warn(LineOf(property), std::string(property) + " mit ungültigem Datum " + Shown(s != nullptr ? s : "") +
+                               " im Termin \"" + Shown(event) + "\" (erlaubt sind die Jahre 1 bis 9999), ausgelassen");
+    return false;
 }
 
-void TReader::CheckTime(const icaltimetype& t, std::string_view property) const {
-    if (!ValidTime(t)) {
-        const char* s = icaltime_as_ical_string(t);
-        Refuse(LineOf(std::string(property) == "Zeitzone" ? "" : std::string(property)),
-               std::string(property) + " mit ungültigem Datum " + Shown(s != nullptr ? s : "") +
-                   " (erlaubt sind die Jahre 1 bis 9999)");
-    }
+std::string SizeText(std::size_t bytes) {
+    if (bytes >= (1u << 20))
+        return std::to_string(bytes >> 20) + "," + std::to_string((bytes % (1u << 20)) * 10 / (1u << 20)) + " MB";
+    return std::to_string((bytes + 1023) >> 10) + " kB";
 }
 
-void TReader::Charge(std::int64_t work, const std::string& event) {
+void TReader::Charge(std::int64_t work) {
     work_ += work;
     if (work_ > kWorkBudget)
-        Refuse(LineOf("RRULE"),
-               "die Wiederholungen des Termins \"" + Shown(event) +
-                   "\" lassen sich nicht in vertretbarer Zeit auflösen (Regel ohne Treffer, zu dicht oder zu "
-                   "viele Termine dieser Art)");
+        Refuse(0, "die Wiederholungen dieser Datei (" + SizeText(text_.size()) + ", " + std::to_string(events_) +
+                      (events_ == 1 ? " Termin" : " Termine") +
+                      ") lassen sich nicht in vertretbarer Zeit auflösen (Regeln ohne Treffer, zu dicht oder zu "
+                      "viele Termine dieser Art)");
 }
 
-struct TComponentDeleter {
-    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
-};
-struct TIteratorDeleter {
-    void operator()(icalrecur_iterator* i) const { icalrecur_iterator_free(i); }
-};
-using TIterator = std::unique_ptr<icalrecur_iterator, TIteratorDeleter>;
-
-std::int32_t DayOf(const icaltimetype& t) { return DayNumber(t.year, t.month, t.day); }
-std::int64_t WallSeconds(const icaltimetype& t) {
-    return std::int64_t{DayOf(t)} * 86400 + (t.is_date ? 0 : t.hour * 3600 + t.minute * 60 + t.second);
-}
-int Entries(const short* a, int size) {
-    int n = 0;
-    while (n < size && a[n] != ICAL_RECURRENCE_ARRAY_MAX) ++n;
-    return n;
-}
-short Extreme(const short* a, int size, short none, bool largest) {
-    const int n = Entries(a, size);
-    if (n == 0) return none;
-    return largest ? *std::max_element(a, a + n) : *std::min_element(a, a + n);
+// The zone a property's TZID names: the file's own VTIMEZONE, else the zone database as
+// exporters name it; an unknown zone reads as UTC, said once per event.
+icaltimezone* TReader::ZoneOf(icalproperty* p, const std::string& event) {
+    icalparameter* tzid = p != nullptr ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr;
+    const char* id = tzid != nullptr ? icalparameter_get_tzid(tzid) : nullptr;
+    if (id == nullptr) return nullptr;
+    if (icaltimezone* z = icalcomponent_get_timezone(calendar_.get(), id)) return z;
+    if (icaltimezone* z = ExportersZone(id)) return z;
+    Warn(LineOf(std::string("TZID=") + id),
+         "unbekannte Zeitzone \"" + Shown(id) + "\", die Zeiten des Termins \"" + Shown(event) + "\" gelten als UTC");
+    return icaltimezone_get_utc_timezone();
 }
 
-icaltimetype WithDay(icaltimetype t, std::int32_t day) {
-    const TDate d = DateOfDayNumber(day);
-    t.year = d.Jahr;
-    t.month = d.Monat;
-    t.day = d.Tag;
-    return t;
+// A date of an EXDATE, RDATE or RECURRENCE-ID on the event's own wall clock.
+icaltimetype TReader::InEventZone(icalproperty* p, icaltimetype t, const TTimes& times, const std::string& event) {
+    if (t.is_date || times.Zone == nullptr) return t;
+    icaltimezone* from = icaltime_is_utc(t) ? icaltimezone_get_utc_timezone() : ZoneOf(p, event);
+    if (from == nullptr || from == times.Zone) return t;
+    t.zone = from;
+    return icaltime_convert_to_zone(t, times.Zone);
 }
 
-void TReader::ReadEvent(icalcomponent* calendar, icalcomponent* event, std::vector<TMarkedDay>& out) {
-    const std::string name = CappedName(icalcomponent_get_summary(event));
-    // RFC 7986: the event's own colour, else the calendar's.
-    std::string color = ColorOf(event);
-    if (color.empty()) color = ColorOf(calendar);
-    icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
-    icaltimetype start = startProperty != nullptr ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
-    if (icaltime_is_null_time(start)) Refuse(LineOf("BEGIN"), "Termin \"" + Shown(name) + "\" ohne DTSTART");
-    CheckTime(start, "DTSTART");
+std::int32_t TReader::ViewerDay(const icaltimetype& t, icaltimezone* zone) const {
+    if (zone == nullptr) return DayOf(t); // floating: the same wall clock everywhere
+    icaltimetype at = t;
+    at.zone = zone;
+    return DayOf(icaltime_convert_to_zone(at, local_));
+}
 
-    icaltimezone* zone = nullptr; // the zone the event's wall-clock times are in; none: floating or UTC
-    if (icalparameter* tzid = icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER)) {
-        const char* id = icalparameter_get_tzid(tzid);
-        zone = icalcomponent_get_timezone(calendar, id);
-        if (zone == nullptr) zone = BuiltinZone(id); // known to the zone list: checked before
-    }
-    if (icaltime_is_utc(start)) zone = icaltimezone_get_utc_timezone();
-    if (zone != nullptr && !start.is_date) start = icaltime_set_timezone(&start, zone);
-
-    // An all-day event covers its days up to DTEND (exclusive); a timed one marks the day it begins.
-    std::int32_t span = 1;
-    if (start.is_date) {
-        icaltimetype end = icaltime_null_time();
-        if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-            end = icalproperty_get_dtend(p);
-            if (!icaltime_is_null_time(end)) CheckTime(end, "DTEND");
-        } else if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
-            const icaldurationtype length = icalproperty_get_duration(d);
-            if (!length.is_neg) {
-                const std::int64_t days = std::int64_t{length.weeks} * 7 + length.days;
-                end = WithDay(start, static_cast<std::int32_t>(
-                                         std::min<std::int64_t>(DayNumber(9999, 12, 31), DayOf(start) + days)));
-            }
+// Several components with one UID and no RECURRENCE-ID are versions of one event: the
+// highest SEQUENCE wins (the last of equal ones), as a calendar server keeps it. The
+// overrides are read first, for the series they change.
+void TReader::ReadOverrides() {
+    std::map<std::string, std::size_t> latest;
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        TPart& part = parts_[i];
+        if (part.Kind != "VEVENT" || part.Override || part.Uid.empty()) continue;
+        masters_.insert(part.Uid);
+        const auto [it, fresh] = latest.emplace(part.Uid, i);
+        if (fresh) continue;
+        TPart& other = parts_[it->second];
+        if (part.Sequence >= other.Sequence) {
+            other.Skip = true;
+            it->second = i;
+        } else {
+            part.Skip = true;
         }
-        if (!icaltime_is_null_time(end) && end.is_date) span = std::max(1, DayOf(end) - DayOf(start));
     }
+    std::map<std::pair<std::string, std::int64_t>, std::size_t> seen; // (UID, RECURRENCE-ID) to override
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        TPart& part = parts_[i];
+        if (part.Kind != "VEVENT" || !part.Override) continue;
+        scopeBegin_ = part.Begin;
+        scopeEnd_ = part.End;
+        const TComponent event(icalparser_parse_string(Piece(part, true).c_str()));
+        icalproperty* id = event ? icalcomponent_get_first_property(event.get(), ICAL_RECURRENCEID_PROPERTY) : nullptr;
+        TOverride o;
+        o.Part = i;
+        o.Id = id != nullptr ? icalproperty_get_recurrenceid(id) : icaltime_null_time();
+        if (icaltime_is_null_time(o.Id) || !ValidTime(o.Id)) {
+            part.Override = false; // said by the reading of the event; it stands alone
+            continue;
+        }
+        if (icalparameter* z = icalproperty_get_first_parameter(id, ICAL_TZID_PARAMETER))
+            if (const char* s = icalparameter_get_tzid(z)) o.Zone = s;
+        if (icalparameter* r = icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER))
+            o.Future = icalparameter_get_range(r) == ICAL_RANGE_THISANDFUTURE;
+        o.Cancelled = part.Cancelled;
+        const auto key = std::make_pair(part.Uid, WallSeconds(o.Id));
+        if (const auto it = seen.find(key); it != seen.end()) {
+            TOverride& other = overrides_[it->second];
+            if (part.Sequence < parts_[other.Part].Sequence) {
+                part.Skip = true;
+                continue;
+            }
+            parts_[other.Part].Skip = true;
+            other = o;
+            continue;
+        }
+        seen.emplace(key, overrides_.size());
+        overrides_.push_back(o);
+    }
+}
 
-    // The asked days of this event, as a bitmap; names are made once per marked day at the end.
-    std::vector<bool> marked(static_cast<std::size_t>(hi_ - lo_ + 1));
-    const auto markDay = [&](std::int32_t day) {
-        if (day >= lo_ && day <= hi_) marked[static_cast<std::size_t>(day - lo_)] = true;
-    };
-    const auto viewerDay = [&](const icaltimetype& t) {
-        if (zone == nullptr) return DayOf(t); // floating: the same wall clock everywhere
-        icaltimetype at = t;
-        at.zone = zone;
-        return DayOf(icaltime_convert_to_zone(at, local_));
-    };
+bool TReader::Start(icalcomponent* event, const std::string& name, TTimes& times) {
+    icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+    times.Start = p != nullptr ? icalproperty_get_dtstart(p) : icaltime_null_time();
+    if (icaltime_is_null_time(times.Start) || !ValidTime(times.Start)) {
+        Warn(LineAt(scopeBegin_),
+             "der Termin \"" + Shown(name) + "\" hat keinen lesbaren Beginn (DTSTART) und wird ausgelassen");
+        return false;
+    }
+    times.Zone = icaltime_is_utc(times.Start) ? icaltimezone_get_utc_timezone() : ZoneOf(p, name);
+    if (times.Zone != nullptr && !times.Start.is_date) times.Start = icaltime_set_timezone(&times.Start, times.Zone);
+    if (times.Start.is_date) times.Zone = nullptr;
+    return true;
+}
 
-    std::int32_t firstYear = 0; // set below for a yearly series
-    std::set<std::int32_t> excludedDays;
-    std::set<std::int64_t> excludedTimes;
+// An all-day event covers its days up to DTEND (exclusive); a timed one marks the day it begins.
+void TReader::Span(icalcomponent* event, const std::string& name, TTimes& times) {
+    if (!times.Start.is_date) return;
+    icaltimetype end = icaltime_null_time();
+    if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+        end = icalproperty_get_dtend(p);
+        if (!icaltime_is_null_time(end) && !CheckTime(end, "DTEND", name)) end = icaltime_null_time();
+    } else if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype length = icalproperty_get_duration(d);
+        if (!length.is_neg) {
+            const std::int64_t days = std::int64_t{length.weeks} * 7 + length.days;
+            end = WithDay(times.Start, static_cast<std::int32_t>(
+                                           std::min<std::int64_t>(DayNumber(9999, 12, 31), DayOf(times.Start) + days)));
+        }
+    }
+    if (!icaltime_is_null_time(end) && end.is_date) times.Span = std::max(1, DayOf(end) - DayOf(times.Start));
+}
+
+// EXDATEs and the instances overrides replace. A DATE-only EXDATE or RECURRENCE-ID on a
+// timed series takes out every instance of that day (the reading of the reference readers).
+TExclusions TReader::Exclusions(icalcomponent* event, const TPart& part, const std::string& name, const TTimes& times,
+                                std::vector<TMarks>& futureMarks) {
+    TExclusions ex;
+    const auto exclude = [&](const icaltimetype& x) {
+        if (times.Start.is_date || x.is_date) ex.Days.insert(DayOf(x));
+        else ex.Times.insert(WallSeconds(x));
+    };
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-        icaltimetype x = icalproperty_get_exdate(p);
-        if (icaltime_is_null_time(x)) continue;
-        CheckTime(x, "EXDATE");
-        if (icaltime_is_utc(x) && zone != nullptr && !x.is_date) {
-            x.zone = icaltimezone_get_utc_timezone();
-            x = icaltime_convert_to_zone(x, zone);
-        }
-        if (start.is_date || x.is_date) excludedDays.insert(DayOf(x));
-        else excludedTimes.insert(WallSeconds(x));
+        const icaltimetype x = icalproperty_get_exdate(p);
+        if (icaltime_is_null_time(x) || !CheckTime(x, "EXDATE", name)) continue;
+        exclude(InEventZone(p, x, times, name));
     }
-    std::int32_t lastStart = INT_MIN, markedTo = INT_MIN + 1;
-    const auto occur = [&](const icaltimetype& t) {
-        if (!ValidTime(t)) return; // libical's idea of a date far back may not be ours
-        if (excludedDays.count(DayOf(t)) != 0 || (!t.is_date && excludedTimes.count(WallSeconds(t)) != 0)) return;
-        if (!t.is_date) return markDay(viewerDay(t));
-        std::int32_t first = std::max(DayOf(t), lo_);
-        const std::int32_t last = std::min(DayOf(t) + (span - 1), hi_);
-        // A series comes in order: long spans overlap, each day is marked once.
-        if (DayOf(t) >= lastStart) first = std::max(first, markedTo + 1);
-        lastStart = std::max(lastStart, DayOf(t));
-        markedTo = std::max(markedTo, last);
-        for (std::int32_t d = first; d <= last; ++d) markDay(d);
-    };
+    if (part.Uid.empty()) return ex;
+    for (const TOverride& o : overrides_) {
+        const TPart& op = parts_[o.Part];
+        if (op.Skip || op.Uid != part.Uid) continue;
+        icaltimetype id = o.Id;
+        if (!id.is_date && times.Zone != nullptr) {
+            icaltimezone* from = icaltime_is_utc(id) ? icaltimezone_get_utc_timezone() : nullptr;
+            if (from == nullptr && !o.Zone.empty()) {
+                from = icalcomponent_get_timezone(calendar_.get(), o.Zone.c_str());
+                if (from == nullptr) from = ExportersZone(o.Zone);
+            }
+            if (from != nullptr && from != times.Zone) {
+                id.zone = from;
+                id = icaltime_convert_to_zone(id, times.Zone);
+            }
+        }
+        if (!o.Future || o.Cancelled) {
+            exclude(id);
+            if (!o.Future) continue;
+        }
+        // From here on the series is the override's: read its start and name once more.
+        scopeBegin_ = op.Begin;
+        scopeEnd_ = op.End;
+        const TComponent changed(icalparser_parse_string(Piece(op, true).c_str()));
+        scopeBegin_ = part.Begin;
+        scopeEnd_ = part.End;
+        TTimes t;
+        const std::string changedName = CappedName(changed ? icalcomponent_get_summary(changed.get()) : nullptr);
+        if (!changed || !Start(changed.get(), changedName, t)) continue;
+        Span(changed.get(), changedName, t);
+        TFuture f;
+        f.From = WallSeconds(id);
+        f.Shift = o.Cancelled ? 0 : WallSeconds(InEventZone(nullptr, t.Start, times, changedName)) - WallSeconds(id);
+        if (t.Start.is_date != times.Start.is_date) f.Shift = (DayOf(t.Start) - DayOf(id)) * std::int64_t{86400};
+        std::string color = ColorOf(changed.get());
+        futureMarks.push_back(NewMarks(changedName, color.empty() ? calendarColor_ : color, t.Span));
+        f.Marks = o.Cancelled ? nullptr : &futureMarks.back();
+        ex.Futures.push_back(f);
+    }
+    std::sort(ex.Futures.begin(), ex.Futures.end(), [](const TFuture& a, const TFuture& b) { return a.From < b.From; });
+    return ex;
+}
 
+void TReader::Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, TMarks& marks) {
+    if (!ValidTime(t)) return; // libical's idea of a date far back may not be ours
+    if (ex.Days.count(DayOf(t)) != 0 || (!t.is_date && ex.Times.count(WallSeconds(t)) != 0)) return;
+    TMarks* target = &marks;
+    const std::int64_t wall = WallSeconds(t);
+    for (auto f = ex.Futures.rbegin(); f != ex.Futures.rend(); ++f)
+        if (f->From <= wall) {
+            if (f->Marks == nullptr) return; // cancelled from there on
+            target = f->Marks;
+            if (f->Shift != 0) {
+                icaltime_adjust(&t, static_cast<int>(f->Shift / 86400), 0, 0, static_cast<int>(f->Shift % 86400));
+                if (!ValidTime(t)) return;
+            }
+            break;
+        }
+    if (!t.is_date) return MarkDay(*target, ViewerDay(t, times.Zone));
+    const std::int32_t span = target->Span;
+    std::int32_t first = std::max(DayOf(t), lo_);
+    const std::int32_t last = std::min(DayOf(t) + (span - 1), hi_);
+    // A series comes in order: long spans overlap, each day is marked once.
+    if (DayOf(t) >= target->LastStart) first = std::max(first, target->MarkedTo + 1);
+    target->LastStart = std::max(target->LastStart, DayOf(t));
+    target->MarkedTo = std::max(target->MarkedTo, last);
+    for (std::int32_t d = first; d <= last; ++d) MarkDay(*target, d);
+}
+
+void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes& times, const TExclusions& ex,
+                    TMarks& marks) {
+    icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+    if (p == nullptr) return Occur(times.Start, times, ex, marks);
+    const icalrecurrencetype rule = icalproperty_get_rrule(p);
+    if (rule.freq == ICAL_NO_RECURRENCE || rule.interval < 1 ||
+        (!icaltime_is_null_time(rule.until) && !ValidTime(rule.until))) {
+        Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) ist unlesbar, der Termin \"" + Shown(name) +
+                                  "\" gilt nur am " + GermanDate(times.Start));
+        return Occur(times.Start, times, ex, marks);
+    }
+    if (rule.freq == ICAL_YEARLY_RECURRENCE && rule.interval == 1) marks.FirstYear = times.Start.year;
     // The event's own wall-clock days that can reach the asked days: zone offsets move a
-    // time by up to a day either way, an all-day event reaches back by its span.
-    const std::int32_t windowLo = std::max(DayNumber(1, 1, 1), lo_ - span - 2);
-    const std::int32_t windowHi = std::min(DayNumber(9999, 12, 31), hi_ + 2);
-
-    if (icalproperty* ruleProperty = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)) {
-        icalrecurrencetype rule = icalproperty_get_rrule(ruleProperty);
-        const auto invalid = [&] {
-            Refuse(LineOf("RRULE"), "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) + "\" ist ungültig");
-        };
-        if (rule.freq == ICAL_NO_RECURRENCE || rule.interval < 1) invalid();
-        if (rule.freq == ICAL_YEARLY_RECURRENCE && rule.interval == 1) firstYear = start.year;
-        if (!icaltime_is_null_time(rule.until)) CheckTime(rule.until, "RRULE");
-        const std::int64_t unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
-                                  : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
-                                  : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
-                                                                          : 0;
-        const std::int64_t step = unit * rule.interval; // seconds between sub-daily periods
-        // The finest time part that limits a sub-daily rule; a grid as fine as that hits every day.
-        const std::int64_t limit =
-            rule.freq == ICAL_SECONDLY_RECURRENCE && Entries(rule.by_second, ICAL_BY_SECOND_SIZE) ? 1
-            : rule.freq != ICAL_HOURLY_RECURRENCE && Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE) ? 60
-            : Entries(rule.by_hour, ICAL_BY_HOUR_SIZE)                                            ? 3600
-                                                                                                  : 86400;
-        const bool dense = unit != 0 && rule.count == 0 && step <= limit &&
-                           Entries(rule.by_set_pos, ICAL_BY_SETPOS_SIZE) == 0 &&
-                           Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) == 0 &&
-                           Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, 0, true) <= 59;
-
-        icaltimetype iterStart = start;
-        icalrecurrencetype iterRule = rule;
-        short firstH = 0, firstM = 0, firstS = 0, lastH = 23, lastM = 59, lastS = 59;
-        if (dense) {
-            // Only days matter: every day the rule's day parts allow, from the first instant
-            // the time parts allow to the last.
-            if (rule.freq == ICAL_SECONDLY_RECURRENCE) {
-                firstS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, 0, false);
-                lastS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, 59, true);
-            }
-            if (rule.freq != ICAL_HOURLY_RECURRENCE) {
-                firstM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, 0, false);
-                lastM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, 59, true);
-            }
-            firstH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, 0, false);
-            lastH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, 23, true);
-            iterRule.freq = ICAL_DAILY_RECURRENCE;
-            iterRule.interval = 1;
-            iterRule.by_second[0] = iterRule.by_minute[0] = iterRule.by_hour[0] = ICAL_RECURRENCE_ARRAY_MAX;
-            iterStart.hour = iterStart.minute = iterStart.second = 0;
-        }
-        const std::int64_t perDay = unit != 0 && !dense ? std::max<std::int64_t>(1, 86400 / step) : 1;
-        const bool dayParts =
-            Entries(rule.by_day, ICAL_BY_DAY_SIZE) || Entries(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
-            Entries(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) || Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) ||
-            Entries(rule.by_month, ICAL_BY_MONTH_SIZE);
-        const std::int64_t cost = rule.freq == ICAL_YEARLY_RECURRENCE    ? (dayParts ? 366 : 1)
-                                  : rule.freq == ICAL_MONTHLY_RECURRENCE ? 31
-                                  : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7
-                                                                         : 1;
-        const std::int64_t periodDays = rule.freq == ICAL_YEARLY_RECURRENCE    ? 365
-                                        : rule.freq == ICAL_MONTHLY_RECURRENCE ? 28
-                                        : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7
-                                                                               : 1;
-        const auto work = [&](std::int64_t days) {
-            const std::int64_t w = days * perDay * cost / (unit != 0 ? 1 : periodDays * rule.interval) + 1;
-            // A counted sub-daily rule without limiting parts ends after its count of periods.
-            return unit != 0 && rule.count != 0 && limit == 86400 && !dayParts
-                       ? std::min<std::int64_t>(w, rule.count + 1)
-                       : w;
-        };
-
-        const std::int64_t count = rule.count; // counted here: libical cannot resume a counted rule
-        iterRule.count = 0;
-        icaltimetype windowEnd = WithDay(iterStart, windowHi);
-        if (!windowEnd.is_date) windowEnd.hour = 23, windowEnd.minute = 59, windowEnd.second = 59;
-        if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, windowEnd) > 0)
-            iterRule.until = windowEnd;
-
-        // Resume where the asked days begin; a counted rule walks from its start in chunks
-        // so that the work is charged before libical does it.
-        std::int32_t from = DayOf(iterStart);
-        if (count == 0 && from < windowLo) {
-            from = windowLo;
-            if (unit != 0 && !dense) // back on the rule's grid: libical restarts its count of periods there
-                from = static_cast<std::int32_t>(
-                    (WallSeconds(iterStart) +
-                     (WallSeconds(WithDay(iterStart, windowLo)) - WallSeconds(iterStart) + step - 1) / step * step) /
-                    86400);
-        }
-        const std::int64_t chunk = unit != 0 ? windowHi - from + 1 : 400 * periodDays * rule.interval;
-        std::int64_t produced = 0;
-        for (std::int64_t chunkLo = from; chunkLo <= windowHi; chunkLo += chunk) {
-            const std::int32_t chunkHi =
-                static_cast<std::int32_t>(std::min<std::int64_t>(windowHi, chunkLo + chunk - 1));
-            Charge(work(chunkHi - chunkLo + 1), name);
-            icalrecurrencetype chunkRule = iterRule;
-            icaltimetype chunkEnd = WithDay(windowEnd, chunkHi);
-            if (icaltime_compare(iterRule.until, chunkEnd) > 0) chunkRule.until = chunkEnd;
-            const TIterator it(icalrecur_iterator_new(chunkRule, iterStart));
-            if (!it) invalid();
-            if (chunkLo > DayOf(iterStart)) {
-                icaltimetype resume = WithDay(iterStart, static_cast<std::int32_t>(chunkLo));
-                if (unit != 0 && !dense) {
-                    const std::int64_t behind = WallSeconds(resume) - WallSeconds(iterStart);
-                    const std::int64_t ahead = (behind + step - 1) / step * step;
-                    resume = iterStart;
-                    icaltime_adjust(&resume, static_cast<int>(ahead / 86400), 0, 0, static_cast<int>(ahead % 86400));
-                } else if (!resume.is_date) {
-                    resume.hour = resume.minute = resume.second = 0;
-                }
-                if (icalrecur_iterator_set_start(it.get(), resume) == 0) invalid();
-            }
-            bool done = false;
-            for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t);
-                 t = icalrecur_iterator_next(it.get())) {
-                if (count != 0 && ++produced > count) {
-                    done = true;
-                    break;
-                }
-                Charge(1, name);
-                if (!dense) {
-                    occur(t);
-                    continue;
-                }
-                if (!ValidTime(t) || excludedDays.count(DayOf(t)) != 0) continue;
-                icaltimetype first = t, last = t;
-                first.hour = firstH, first.minute = firstM, first.second = firstS;
-                last.hour = lastH, last.minute = lastM, last.second = lastS;
-                if (DayOf(t) == DayOf(start) && icaltime_compare(first, start) < 0) first = start;
-                if (!icaltime_is_null_time(rule.until) && icaltime_compare(last, rule.until) > 0) last = rule.until;
-                markDay(viewerDay(first));
-                if (icaltime_compare(last, first) >= 0) markDay(viewerDay(last));
-            }
-            if (done || (!icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, chunkEnd) <= 0)) break;
-        }
-    } else {
-        occur(start);
+    // time by up to a day either way, an all-day event reaches back by its span; an
+    // override from THISANDFUTURE on moves later instances by its shift.
+    std::int64_t shiftBack = 0, shiftAhead = 0;
+    for (const TFuture& f : ex.Futures) {
+        shiftBack = std::max(shiftBack, f.Shift / 86400 + 1);
+        shiftAhead = std::max(shiftAhead, -f.Shift / 86400 + 1);
     }
+    std::int32_t longest = times.Span;
+    for (const TFuture& f : ex.Futures)
+        if (f.Marks != nullptr) longest = std::max(longest, f.Marks->Span);
+    const std::int32_t windowLo = static_cast<std::int32_t>(
+        std::max<std::int64_t>(DayNumber(1, 1, 1), std::int64_t{lo_} - longest - 2 - shiftBack));
+    const std::int32_t windowHi =
+        static_cast<std::int32_t>(std::min<std::int64_t>(DayNumber(9999, 12, 31), std::int64_t{hi_} + 2 + shiftAhead));
+    TRecurrenceWalk walk;
+    walk.Charge = [&](std::int64_t w) { Charge(w); };
+    walk.Instance = [&](const icaltimetype& t) {
+        Occur(t, times, ex, marks);
+        // An all-day series that already covers the asked days to their end: later ones begin later.
+        return !(t.is_date && ex.Futures.empty() && marks.MarkedTo >= hi_);
+    };
+    walk.DenseDay = [&](const icaltimetype& first, const icaltimetype& last) {
+        if (ex.Days.count(DayOf(first)) != 0) return;
+        MarkDay(marks, ViewerDay(first, times.Zone));
+        if (icaltime_compare(last, first) >= 0) MarkDay(marks, ViewerDay(last, times.Zone));
+    };
+    const TWalkResult walked = WalkRecurrence(rule, times.Start, windowLo, windowHi, walk);
+    if (walked == TWalkResult::Impossible)
+        Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
+                                  "\" trifft nie zu (etwa ein 30. Februar), der Termin wird nicht gezeigt");
+    if (walked == TWalkResult::Refused)
+        Warn(LineOf("RRULE"),
+             "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
+                 "\" lässt sich nicht auflösen (ungültige Kombination), der Termin wird nicht gezeigt");
+}
+
+// RDATEs in each of their forms: DATE, DATE-TIME (UTC, floating or in a zone), PERIOD.
+void TReader::Dates(icalcomponent* event, const std::string& name, const TTimes& times, const TExclusions& ex,
+                    TMarks& marks) {
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
         const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-        icaltimetype t = !icaltime_is_null_time(rdate.time) ? rdate.time : rdate.period.start;
-        if (icaltime_is_null_time(t)) continue;
-        CheckTime(t, "RDATE");
-        if (icaltime_is_utc(t) && zone != nullptr && !t.is_date) {
-            t.zone = icaltimezone_get_utc_timezone();
-            t = icaltime_convert_to_zone(t, zone);
-        }
-        occur(t);
-    }
-
-    for (std::size_t i = 0; i < marked.size(); ++i) {
-        if (!marked[i]) continue;
-        if (out.size() >= kMaxMarkedDays)
-            Refuse(0, "mehr als " + std::to_string(kMaxMarkedDays) + " Termintage; so viele zeigt kein Kalenderblatt");
-        out.push_back({DateOfDayNumber(lo_ + static_cast<std::int32_t>(i)), name, source_, TMarkKind::Event, color,
-                       span, firstYear});
+        const icaltimetype t = !icaltime_is_null_time(rdate.time) ? rdate.time : rdate.period.start;
+        if (icaltime_is_null_time(t) || !CheckTime(t, "RDATE", name)) continue;
+        Occur(InEventZone(p, t, times, name), times, ex, marks);
     }
 }
 
-std::vector<TMarkedDay> TReader::Days() {
-    CheckSyntax();
-    // libical holds the calendar without its events, and one event at a time: its tree is
-    // many times the size of the text.
-    std::string frame;
-    std::size_t at = 0;
-    for (const TPart& part : parts_)
-        if (part.Event) {
-            frame.append(text_.substr(at, part.Begin - at));
-            at = part.End;
-        }
-    frame.append(text_.substr(at));
-    const std::unique_ptr<icalcomponent, TComponentDeleter> calendar(icalparser_parse_string(frame.c_str()));
-    frame = std::string();
-    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
-        Refuse(1, "keine iCalendar-Datei (VCALENDAR fehlt)");
-    CheckLibicalErrors(calendar.get());
-    CheckZoneNames(calendar.get());
+void TReader::Output(const TMarks& marks, std::vector<TMarkedDay>& out) const {
+    for (std::size_t i = 0; i < marks.Days.size(); ++i) {
+        if (!marks.Days[i]) continue;
+        if (out.size() >= kMaxMarkedDays)
+            Refuse(0, "mehr als " + std::to_string(kMaxMarkedDays) + " Termintage; so viele zeigt kein Kalenderblatt");
+        out.push_back({DateOfDayNumber(lo_ + static_cast<std::int32_t>(i)), marks.Name, source_, TMarkKind::Event,
+                       marks.Color, marks.Span, marks.FirstYear});
+    }
+}
 
+// An override is shown on its own days in place of its instance; an RRULE inside an override
+// is not followed (RFC 5545 lets only the master carry the series). An override whose series
+// is not in the file is shown alone, as the reference readers do.
+void TReader::ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& empty, std::vector<TMarkedDay>& out) {
+    const std::string name = CappedName(icalcomponent_get_summary(event));
+    LibicalErrors(event, name);
+    TTimes times;
+    const bool started = Start(event, name, times);
+    for (const auto& [line, property] : empty)
+        if (property == "RRULE" && started && icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) == nullptr)
+            Warn(line, "RRULE ohne Wert, der Termin \"" + Shown(name) + "\" gilt nur am " + GermanDate(times.Start));
+        else if (property != "DTSTART")
+            Warn(line, property + " ohne Wert im Termin \"" + Shown(name) + "\", ausgelassen");
+    if (!started) return;
+    Span(event, name, times);
+    std::string color = ColorOf(event); // RFC 7986: the event's own colour, else the calendar's
+    if (color.empty()) color = calendarColor_;
+    TMarks marks = NewMarks(name, color, times.Span);
+    const bool replaces = part.Override && masters_.count(part.Uid) != 0;
+    if (replaces) {
+        Occur(times.Start, times, {}, marks);
+        return Output(marks, out);
+    }
+    std::vector<TMarks> futureMarks;
+    futureMarks.reserve(overrides_.size());
+    const TExclusions ex = Exclusions(event, part, name, times, futureMarks);
+    Rules(event, name, times, ex, marks);
+    Dates(event, name, times, ex, marks);
+    Output(marks, out);
+    for (const TMarks& m : futureMarks) Output(m, out);
+}
+
+std::vector<TMarkedDay> TReader::Days() {
+    Scan();
+    bool rules = false;
+    for (const TPart& part : parts_) rules = rules || part.Rule;
+    if (rules && lastYear_ > kLastRecurrenceYear)
+        Refuse(0, "Wiederholungen werden bis zum Jahr " + std::to_string(kLastRecurrenceYear) +
+                      " berechnet, nicht bis " + std::to_string(lastYear_));
+    // libical holds the calendar's time zones, and one event at a time: its tree is many
+    // times the size of the text.
+    std::string frame = "BEGIN:VCALENDAR\r\n";
+    for (const TPart& part : parts_)
+        if (part.Kind == "VTIMEZONE") frame += Piece(part, false);
+    frame += "END:VCALENDAR\r\n";
+    calendar_.reset(icalparser_parse_string(frame.c_str()));
+    frame = std::string();
+    if (!calendar_ || icalcomponent_isa(calendar_.get()) != ICAL_VCALENDAR_COMPONENT)
+        Refuse(1, "keine iCalendar-Datei (VCALENDAR fehlt)");
+    for (icalcomponent* z = icalcomponent_get_first_component(calendar_.get(), ICAL_VTIMEZONE_COMPONENT); z != nullptr;
+         z = icalcomponent_get_next_component(calendar_.get(), ICAL_VTIMEZONE_COMPONENT)) {
+        LibicalErrors(z, "");
+        CheckZoneDefinition(z);
+    }
+    ReadOverrides();
+
+    events_ = static_cast<std::size_t>(
+        std::count_if(parts_.begin(), parts_.end(), [](const TPart& p) { return p.Kind == "VEVENT"; }));
     std::vector<TMarkedDay> days;
     for (const TPart& part : parts_) {
-        if (!part.Event) continue;
+        if (part.Kind != "VEVENT" || part.Skip) continue;
+        // Cancelled: the whole event, or the one instance its override replaces.
+        if (part.Cancelled) continue;
+        if (part.Override && masters_.count(part.Uid) != 0) {
+            const bool future = std::any_of(overrides_.begin(), overrides_.end(), [&](const TOverride& o) {
+                return o.Part == static_cast<std::size_t>(&part - parts_.data()) && o.Future;
+            });
+            if (future) continue; // taken in by its series
+        }
         scopeBegin_ = part.Begin;
         scopeEnd_ = part.End;
-        const std::string piece(text_.substr(part.Begin, part.End - part.Begin));
-        const std::unique_ptr<icalcomponent, TComponentDeleter> event(icalparser_parse_string(piece.c_str()));
-        if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT)
-            Refuse(LineAt(part.Begin), "ungültiger Termin (VEVENT)");
-        CheckLibicalErrors(event.get());
-        CheckZoneUses(event.get());
-        ReadEvent(calendar.get(), event.get(), days);
+        TEmpty empty;
+        const TComponent event(icalparser_parse_string(Piece(part, true, &empty).c_str()));
+        if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) {
+            Warn(part.Line, "ein Termin (VEVENT) lässt sich nicht lesen und wird ausgelassen");
+            continue;
+        }
+        ReadEvent(part, event.get(), empty, days);
     }
+    if (warned_ > kMaxWarnings && warnings_ != nullptr)
+        warnings_->push_back("Termindatei \"" + name_ + "\": " + std::to_string(warned_ - kMaxWarnings) +
+                             " weitere Hinweise dieser Art");
     SortMarkedDays(days);
     return days;
 }
@@ -676,19 +939,23 @@ struct TFile {
 
 } // namespace
 
+CalendarError::CalendarError(std::string file, int line, std::string reason)
+    : Error(ErrorKind::BadInput,
+            "Termindatei \"" + file + "\"" + (line > 0 ? ", Zeile " + std::to_string(line) : "") + ": " + reason),
+      file_(std::move(file)), line_(line), reason_(std::move(reason)) {}
+
 std::vector<TMarkedDay> ParseEventDays(std::string_view text, const std::string& name, std::int32_t firstYear,
-                                       std::int32_t lastYear, const std::string& localZone) {
+                                       std::int32_t lastYear, const std::string& localZone,
+                                       std::vector<std::string>* warnings) {
     try {
-        TReader reader(text, name, firstYear, lastYear, localZone);
+        TReader reader(text, name, firstYear, lastYear, localZone, warnings);
         return reader.Days();
     } catch (const std::bad_alloc&) { throw Error::OutOfMemory(); }
 }
 
 std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firstYear, std::int32_t lastYear,
-                                      const std::string& localZone) {
-    const auto refuse = [&](const std::string& what) {
-        throw Error::BadInput("Termindatei \"" + path + "\": " + what);
-    };
+                                      const std::string& localZone, std::vector<std::string>* warnings) {
+    const auto refuse = [&](const std::string& what) { throw CalendarError(path, 0, what); };
     std::string text;
     try {
         // Non-blocking: a FIFO in its place must not hang the program; it is refused below.
@@ -717,7 +984,7 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
         }
         text.resize(got);
     } catch (const std::bad_alloc&) { throw Error::OutOfMemory(); }
-    return ParseEventDays(text, path, firstYear, lastYear, localZone);
+    return ParseEventDays(text, path, firstYear, lastYear, localZone, warnings);
 }
 
 std::string LocalZoneName(const char* tz) {

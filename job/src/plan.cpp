@@ -20,8 +20,11 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
     TJobPlan plan = PrepareRequest(settings, environment.Context);
     TPageRequest& r = plan.Page;
     const std::string& zone = environment.Zone;
-    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone);
-    r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone);
+    // What the calendars' files could not give is told, not dropped.
+    std::vector<std::string> notes;
+    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone, &notes);
+    r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone, &notes);
+    for (std::string& text : notes) plan.Warnings.push_back({TPlanWarning::TKind::Calendar, std::move(text)});
     const bool photos = r.Wall.Photos && scope.LastMonth > 0;
     if (photos) {
         // A whole year takes all twelve pictures of the folder and the single file for the page's month.
@@ -41,6 +44,8 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
         plan.Warnings.push_back({TPlanWarning::TKind::ReplacedFace, std::move(text)});
     return plan;
 }
+
+bool IsCalendarError(const Error& e) { return dynamic_cast<const CalendarError*>(&e) != nullptr; }
 
 TResolvedPage LayOutPlannedMonth(const TJobPlan& plan, std::int32_t month, TTextMeasurer& measurer) {
     TPageRequest request = plan.Page;

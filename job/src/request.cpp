@@ -204,22 +204,22 @@ std::array<std::string, 12> PhotoFiles(const TRequestSettings& settings, std::in
 }
 
 std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone) {
+                                       const std::string& zone, std::vector<std::string>* warnings) {
     std::vector<TMarkedDay> days;
     if (settings.HolidayRegion)
         for (std::int32_t year = firstYear; year <= lastYear; ++year)
             for (TMarkedDay& d : PublicHolidays(*settings.HolidayRegion, year)) days.push_back(std::move(d));
     for (const std::string& file : settings.EventFiles)
-        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone)) days.push_back(std::move(d));
+        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone, warnings)) days.push_back(std::move(d));
     SortMarkedDays(days);
     return days;
 }
 
 std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone) {
+                                       const std::string& zone, std::vector<std::string>* warnings) {
     std::vector<TMarkedDay> days;
     for (const std::string& file : settings.ShadeFiles)
-        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone)) days.push_back(std::move(d));
+        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone, warnings)) days.push_back(std::move(d));
     SortMarkedDays(days);
     return days;
 }

@@ -7,15 +7,6 @@
 
 namespace orvanta {
 
-TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {
-    const std::int64_t x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
-    const std::int64_t x1 = std::min(std::int64_t{a.X} + a.W, std::int64_t{b.X} + b.W);
-    const std::int64_t y1 = std::min(std::int64_t{a.Y} + a.H, std::int64_t{b.Y} + b.H);
-    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
-            static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0)),
-            static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0))};
-}
-
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
@@ -127,19 +118,10 @@ TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRe
     }
     std::int64_t y = room.Y;
     const auto add = [&](const std::string& text, TRgb color) {
-        TResolvedText run;
-        run.Role = TTextRole::DayName;
-        run.Text = text;
-        run.Font = f;
-        run.Font.Color = RgbToColor(color.R, color.G, color.B);
-        run.Metrics = measurer.Measure(text, f, pixelsPerInch);
-        run.Color = color;
-        run.Brush = brush;
-        run.Clip = clip;
-        run.Box = {room.X, static_cast<std::int32_t>(y), run.Metrics.Width, run.Metrics.Height};
-        const TPixelRect visible = Intersect(Intersect(run.Box, clip), sheet);
-        if (visible.W > 0 && visible.H > 0) run.Visible = visible;
-        fitted.Runs.push_back(std::move(run));
+        TFontSpec inColor = f;
+        inColor.Color = RgbToColor(color.R, color.G, color.B);
+        fitted.Runs.push_back(PlacedText(TTextRole::DayName, text, inColor, color, brush, clip, sheet, room.X,
+                                         static_cast<std::int32_t>(y), false, pixelsPerInch, measurer));
         y += lineHeight;
     };
     for (const TLine& l : lines) add(l.Text, entries[l.Entry].Color);
@@ -148,34 +130,6 @@ TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRe
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (cut[i]) fitted.NotShown.push_back(i);
     return fitted;
-}
-
-TPixelRect InsideMargins(const TPageRequest& request, int pixelsPerInch) {
-    const std::int32_t margin =
-        std::clamp(static_cast<std::int32_t>(std::lround(request.Wall.MarginMm / 25.4 * pixelsPerInch)), 0,
-                   std::max(0, (std::min(request.Breite, request.Hoehe) - 1) / 2));
-    return {margin, margin, request.Breite - 2 * margin, request.Hoehe - 2 * margin};
-}
-
-TResolvedText PlacedText(TTextRole role, std::string text, const TFontSpec& font, TRgb color, TRgb brush,
-                         const TPixelRect& clip, const TPixelRect& sheet, std::int32_t x, std::int32_t y, bool centred,
-                         int pixelsPerInch, TTextMeasurer& measurer) {
-    TResolvedText run;
-    run.Role = role;
-    run.Font = font;
-    run.Metrics = measurer.Measure(text, font, pixelsPerInch);
-    run.Text = std::move(text);
-    run.Color = color;
-    run.Brush = brush;
-    run.Clip = clip;
-    run.Box = {x, y, run.Metrics.Width, run.Metrics.Height};
-    if (centred) {
-        run.Box.X = static_cast<std::int32_t>(clip.X + (std::int64_t{clip.W} - run.Box.W) / 2);
-        run.Box.Y = static_cast<std::int32_t>(clip.Y + (std::int64_t{clip.H} - run.Box.H) / 2);
-    }
-    const TPixelRect visible = Intersect(Intersect(run.Box, clip), sheet);
-    if (visible.W > 0 && visible.H > 0) run.Visible = visible;
-    return run;
 }
 
 } // namespace orvanta

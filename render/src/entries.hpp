@@ -5,7 +5,7 @@
 // the rest counted ("+N weitere"). What is not shown in full is told, never dropped silently.
 #pragma once
 
-#include "orvanta/layout.hpp"
+#include "text_run.hpp"
 
 #include <cstddef>
 #include <vector>
@@ -26,23 +26,5 @@ struct TFittedEntries {
 TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRect& room, const TPixelRect& clip,
                           const TPixelRect& sheet, const TFontSpec& font, std::int32_t minSize, TRgb brush,
                           int pixelsPerInch, TTextMeasurer& measurer);
-
-// The box a and b have in common; empty (W or H 0) when none.
-TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b);
-
-// The wall calendar's light fills and grey texts, shared by its month and year pages so
-// that they print alike.
-inline constexpr TRgb kWallBand{0xDC, 0xE4, 0xEC};
-inline constexpr TRgb kWallWeekColumn{0xF0, 0xF3, 0xF6};
-inline constexpr TRgb kWallWeekText{0x50, 0x50, 0x50};
-
-// The room inside the wall layout's print margins (request.Wall.MarginMm).
-TPixelRect InsideMargins(const TPageRequest& request, int pixelsPerInch);
-
-// A text measured once in `font` and placed at (x, y), or centred in `clip`; it inks only
-// inside clip and `sheet`. Role, row, column and day are left for the caller.
-TResolvedText PlacedText(TTextRole role, std::string text, const TFontSpec& font, TRgb color, TRgb brush,
-                         const TPixelRect& clip, const TPixelRect& sheet, std::int32_t x, std::int32_t y, bool centred,
-                         int pixelsPerInch, TTextMeasurer& measurer);
 
 } // namespace orvanta

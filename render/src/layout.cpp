@@ -10,11 +10,6 @@ namespace orvanta {
 
 namespace {
 
-// Centred on whole pixels, the spare pixel to the right and below.
-std::int32_t Centre(std::int32_t start, std::int32_t room, std::int32_t size) {
-    return static_cast<std::int32_t>(start + (std::int64_t{room} - size) / 2);
-}
-
 void AddFills(TResolvedPage& page, const std::vector<TFill>& fills, const TSystemPalette& palette) {
     for (const TFill& f : fills) page.Items.emplace_back(TResolvedFill{f.Rect, ResolveColor(f.Color, palette)});
 }
@@ -78,28 +73,12 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
             previous = nullptr;
             continue;
         }
-        TResolvedText run;
-        run.Role = t.Role;
+        TResolvedText run = PlacedText(t.Role, t.Text, t.Font, ResolveColor(t.Font.Color, context.Palette),
+                                       ResolveColor(t.Brush, context.Palette), t.Cell, sheet, t.X, t.Y, t.Centered,
+                                       context.PixelsPerInch, measurer);
         run.Row = t.Row;
         run.Column = t.Column;
         run.Day = t.Day;
-        run.Text = t.Text;
-        run.Font = t.Font;
-        run.Metrics = measurer.Measure(t.Text, t.Font, context.PixelsPerInch);
-        run.Color = ResolveColor(t.Font.Color, context.Palette);
-        run.Brush = ResolveColor(t.Brush, context.Palette);
-        run.Clip = t.Cell;
-        run.Box = {t.X, t.Y, run.Metrics.Width, run.Metrics.Height};
-        bool shown = true;
-        if (t.Centered && t.Cell) {
-            run.Box.X = Centre(t.Cell->X, t.Cell->W, run.Box.W);
-            run.Box.Y = Centre(t.Cell->Y, t.Cell->H, run.Box.H);
-        }
-        if (shown) {
-            TPixelRect visible = Intersect(run.Box, sheet);
-            if (run.Clip) visible = Intersect(visible, *run.Clip);
-            if (visible.W > 0 && visible.H > 0) run.Visible = visible;
-        }
         page.Items.emplace_back(std::move(run));
         previous = &std::get<TResolvedText>(page.Items.back());
     }

@@ -69,9 +69,7 @@ void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
             Text(TTextRole::DayNumber, at, r.ZahlenFont, r.HintergrundFarbe, std::to_string(e.Tag), e.I, e.I2);
         day.Day = e.Tag;
         const std::vector<TDayEntry> entries = EntriesOf(marking, {r.Jahr, r.Monat, e.Tag});
-        if (!entries.empty() && marking.HolidayColor) day.Font.Color = *marking.HolidayColor;
-        else if (e.I2 == 7 && marking.SundayColor) day.Font.Color = *marking.SundayColor;
-        else if (e.I2 == 6 && marking.SaturdayColor) day.Font.Color = *marking.SaturdayColor;
+        day.Font.Color = DayNumberColor(marking, TColoredDays::AnyMarked, entries, e.I2, day.Font.Color);
         ApplyLayout(day, r, page.Grid);
         const bool centered = day.Centered;
         page.Ops.emplace_back(std::move(day));
@@ -196,6 +194,18 @@ std::vector<TFill> PixelFills(const TLineOp& op, std::int32_t Breite, std::int32
         throw std::logic_error("a page's lines are horizontal or vertical");
     }
     return fills;
+}
+
+TColor DayNumberColor(const TDayMarking& marking, TColoredDays which, const std::vector<TDayEntry>& entries,
+                      std::int32_t column, TColor plain) {
+    const bool marked = which == TColoredDays::AnyMarked
+                            ? !entries.empty()
+                            : std::any_of(entries.begin(), entries.end(),
+                                          [](const TDayEntry& e) { return e.Kind == TMarkKind::Holiday; });
+    if (marked && marking.HolidayColor) return *marking.HolidayColor;
+    if (column == 7 && marking.SundayColor) return *marking.SundayColor;
+    if (column == 6 && marking.SaturdayColor) return *marking.SaturdayColor;
+    return plain;
 }
 
 } // namespace orvanta

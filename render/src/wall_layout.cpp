@@ -6,6 +6,7 @@
 #include "orvanta/layout.hpp"
 
 #include "entries.hpp"
+#include "sheet.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,6 @@ namespace {
 constexpr TRgb kOutside{0xF7, 0xF7, 0xF7};
 constexpr TRgb kLine{0x70, 0x70, 0x70};
 constexpr TRgb kMiniText{0x60, 0x60, 0x60};
-
-std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 // The photo's room and, below a gap, the calendar's.
 std::pair<TPixelRect, TPixelRect> PhotoAndCalendar(const TPageRequest& r, int ppi) {
@@ -58,58 +57,68 @@ class TWallPage {
 public:
     TWallPage(const TPageRequest& r, const TRenderContext& context, const TPageLanguage& language,
               TTextMeasurer& measurer, const TResolvedPicture* photo)
-        : r_(r), context_(context), language_(language), measurer_(measurer), photo_(photo),
-          ppi_(context.PixelsPerInch) {}
+        : r_(r), language_(language), photo_(photo), sheet_(r, context, measurer, r.Monat),
+          background_(sheet_.Rgb(r.HintergrundFarbe)) {}
 
     TResolvedPage Make();
 
 private:
-    // Whole points for a height in pixels (at least one).
-    std::int32_t Points(double pixels) const { return std::max(1, static_cast<std::int32_t>(pixels * 72.0 / ppi_)); }
     TFontSpec Font(const std::optional<TFontSpec>& given, double pixels, TFontStyles style, TColor color) const {
-        return given ? *given : TFontSpec{"Arial", Points(pixels), style, color};
+        return given ? *given : TFontSpec{"Arial", sheet_.Points(pixels), style, color};
     }
-    TRgb Rgb(TColor c) const { return ResolveColor(c, context_.Palette); }
-    void Fill(const TPixelRect& rect, TRgb color) {
-        const TPixelRect clipped = Intersect(rect, content_);
-        if (clipped.W > 0 && clipped.H > 0) page_.Items.emplace_back(TResolvedFill{clipped, color});
-    }
-    // A text at (x, y), or centred in `centreIn` where given; drawn only inside clip.
-    TResolvedText& Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush, const TPixelRect& clip,
-                        std::int32_t x, std::int32_t y, bool centred = false);
-    // The largest size, from the font's own down, at which the text fits the width.
-    TFontSpec Shrunk(TFontSpec font, const std::string& text, std::int32_t width);
     TPixelRect Cell(std::int32_t row, std::int32_t column) const; // column 0: the week column
+    // A cell less the grid lines around it.
+    TPixelRect Interior(TPixelRect cell) const;
+    // A text whose box is moved down to y and clipped anew.
+    void MoveDown(TResolvedText& text, std::int32_t y, const TPixelRect& clip) const;
+
+    // The steps of a page, in drawing order.
+    void Frame();
+    void Grid();
+    void Title();
+    void WeekdayBand();
+    void Weeks();
+    void PeriodLanes();
+    void DayCells();
+    void SmallMonths();
     void MiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room);
 
     const TPageRequest& r_;
-    const TRenderContext& context_;
     const TPageLanguage& language_;
-    TTextMeasurer& measurer_;
     const TResolvedPicture* photo_;
-    const int ppi_;
-    TResolvedPage page_;
-    TPixelRect content_;
-    std::int32_t line_ = 1;
+    TSheet sheet_;
+    const TRgb background_;
+    TPixelRect calendar_;                 // the content, or below the photo
+    std::int32_t first_ = 0, length_ = 0; // the month's first weekday column, its days
+    std::int32_t line_ = 1, pad_ = 1;     // grid line width, the space inside a cell
+    std::int32_t titleHeight_ = 0, bandHeight_ = 0, gridTop_ = 0, rowsTop_ = 0, weekWidth_ = 0;
+    std::int32_t rowHeight_ = 0, cellWidth_ = 0;
     std::array<std::int32_t, 9> x_{}; // column bounds: week column, then the seven days
     std::array<std::int32_t, 7> y_{}; // week row bounds
+    TRgb band_{};
+    std::size_t underTheLines_ = 0; // where the shaded periods' tint goes
+    TFontSpec weekFont_, dayFont_, nameFont_;
+    std::int32_t numberHeight_ = 0, laneHeight_ = 1; // of a day number, of a period's lane
+    std::vector<TRgb> shade_;                        // by day: its period's tint
+    std::vector<bool> shaded_;
+    std::array<std::int32_t, 42> lanesOfSlot_{}; // lanes the periods take in each cell
 };
-
-TResolvedText& TWallPage::Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush,
-                               const TPixelRect& clip, std::int32_t x, std::int32_t y, bool centred) {
-    page_.Items.emplace_back(PlacedText(role, std::move(text), font, Rgb(font.Color), brush, clip, content_, x, y,
-                                        centred, ppi_, measurer_));
-    return std::get<TResolvedText>(page_.Items.back());
-}
-
-TFontSpec TWallPage::Shrunk(TFontSpec font, const std::string& text, std::int32_t width) {
-    while (font.Size > 1 && measurer_.Measure(text, font, ppi_).Width > width) --font.Size;
-    return font;
-}
 
 TPixelRect TWallPage::Cell(std::int32_t row, std::int32_t column) const {
     const auto c = static_cast<std::size_t>(column), w = static_cast<std::size_t>(row);
     return {x_[c], y_[w], x_[c + 1] - x_[c], y_[w + 1] - y_[w]};
+}
+
+TPixelRect TWallPage::Interior(TPixelRect cell) const {
+    const std::int32_t before = line_ - line_ / 2, after = line_ / 2;
+    return Intersect(TPixelRect{cell.X + after, cell.Y + after, cell.W - after - before, cell.H - after - before},
+                     calendar_);
+}
+
+void TWallPage::MoveDown(TResolvedText& text, std::int32_t y, const TPixelRect& clip) const {
+    text.Box.Y = y;
+    text.Visible.reset();
+    if (const TPixelRect v = Intersect(Intersect(text.Box, clip), calendar_); v.W > 0 && v.H > 0) text.Visible = v;
 }
 
 // A small calendar of another month in empty cells: its name, then its days in the page's
@@ -120,20 +129,20 @@ void TWallPage::MiniMonth(std::int32_t year, std::int32_t month, const TPixelRec
     const TPixelRect inner{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad};
     // Seven lines: the name and at most six weeks.
     const double linePixels = inner.H / 7.0;
-    TFontSpec font{"Arial", Points(linePixels * 0.8), 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
+    TFontSpec font{"Arial", sheet_.Points(linePixels * 0.8), 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
     const std::int32_t columnWidth = inner.W / 7;
-    while (font.Size > 1 && (measurer_.Measure("30", font, ppi_).Width > columnWidth * 9 / 10 ||
-                             measurer_.Measure("30", font, ppi_).Height * 7 > inner.H))
+    while (font.Size > 1 &&
+           (sheet_.Measure("30", font).Width > columnWidth * 9 / 10 || sheet_.Measure("30", font).Height * 7 > inner.H))
         --font.Size;
     if (font.Size < 4 || columnWidth <= 0) return; // not readable: left out
-    Fill(room, kOutside);                          // over the line between the cells it spans
-    const std::int32_t lineHeight = measurer_.Measure("30", font, ppi_).Height;
+    sheet_.Fill(room, kOutside);                   // over the line between the cells it spans
+    const std::int32_t lineHeight = sheet_.Measure("30", font).Height;
     const TPixelRect header{inner.X, inner.Y, inner.W, lineHeight};
     TFontSpec bold = font;
     bold.Style = fsBold;
     const std::string name = language_.Months[static_cast<std::size_t>(month - 1)] + " " + std::to_string(year);
-    TResolvedText& title =
-        Text(TTextRole::MiniMonth, name, Shrunk(bold, name, inner.W), Rgb(r_.HintergrundFarbe), header, 0, 0, true);
+    TResolvedText& title = sheet_.Text(TTextRole::MiniMonth, name, sheet_.Shrunk(bold, name, inner.W),
+                                       sheet_.Rgb(r_.HintergrundFarbe), header, 0, 0, true);
     title.Day = 0;
     const std::int32_t first = FirstWeekdayColumn(year, month);
     const std::int32_t length = MonthLength(year, month);
@@ -141,8 +150,8 @@ void TWallPage::MiniMonth(std::int32_t year, std::int32_t month, const TPixelRec
         const std::int32_t slot = first - 1 + day - 1;
         const TPixelRect at{inner.X + (slot % 7) * columnWidth, inner.Y + (1 + slot / 7) * lineHeight, columnWidth,
                             lineHeight};
-        TResolvedText& run =
-            Text(TTextRole::MiniMonth, std::to_string(day), font, Rgb(r_.HintergrundFarbe), at, 0, 0, true);
+        TResolvedText& run = sheet_.Text(TTextRole::MiniMonth, std::to_string(day), font,
+                                         sheet_.Rgb(r_.HintergrundFarbe), at, 0, 0, true);
         run.Day = day;
         run.Row = slot / 7;
         run.Column = slot % 7 + 1;
@@ -150,138 +159,155 @@ void TWallPage::MiniMonth(std::int32_t year, std::int32_t month, const TPixelRec
 }
 
 TResolvedPage TWallPage::Make() {
-    page_.Breite = r_.Breite;
-    page_.Hoehe = r_.Hoehe;
-    page_.PixelsPerInch = ppi_;
-    page_.Jahr = r_.Jahr;
-    page_.Monat = r_.Monat;
-    const TPixelRect sheet{0, 0, r_.Breite, r_.Hoehe};
-    content_ = InsideMargins(r_, ppi_);
+    Frame();
+    try {
+        first_ = FirstWeekdayColumn(r_.Jahr, r_.Monat);
+        length_ = MonthLength(r_.Jahr, r_.Monat);
+        sheet_.Page().MonthName = LongMonthName(language_.Months, r_.Monat);
+    } catch (const Error& e) {
+        sheet_.Page().Failure = e;
+        return sheet_.Finish();
+    }
+    Grid();
+    Title();
+    WeekdayBand();
+    Weeks();
+    PeriodLanes();
+    DayCells();
+    SmallMonths();
+    return sheet_.Finish();
+}
+
+// The paper, the background and the photo.
+void TWallPage::Frame() {
+    TResolvedPage& page = sheet_.Page();
+    const TPixelRect& content = sheet_.Content();
+    const TPixelRect paper{0, 0, r_.Breite, r_.Hoehe};
     // The sheet is left white outside the margins: nothing is inked there.
     constexpr TRgb kPaper{0xFF, 0xFF, 0xFF};
     if (photo_ == nullptr) {
-        page_.Items.emplace_back(TResolvedFill{sheet, kPaper});
+        page.Items.emplace_back(TResolvedFill{paper, kPaper});
     } else {
-        const TPixelRect& c = content_;
+        const TPixelRect& c = content;
         for (const TPixelRect& strip :
-             {TPixelRect{0, 0, sheet.W, c.Y}, TPixelRect{0, c.Y + c.H, sheet.W, sheet.H - c.Y - c.H},
-              TPixelRect{0, c.Y, c.X, c.H}, TPixelRect{c.X + c.W, c.Y, sheet.W - c.X - c.W, c.H}})
-            if (strip.W > 0 && strip.H > 0) page_.Items.emplace_back(TResolvedFill{strip, kPaper});
+             {TPixelRect{0, 0, paper.W, c.Y}, TPixelRect{0, c.Y + c.H, paper.W, paper.H - c.Y - c.H},
+              TPixelRect{0, c.Y, c.X, c.H}, TPixelRect{c.X + c.W, c.Y, paper.W - c.X - c.W, c.H}})
+            if (strip.W > 0 && strip.H > 0) page.Items.emplace_back(TResolvedFill{strip, kPaper});
     }
-    const TRgb background = Rgb(r_.HintergrundFarbe);
-    TPixelRect calendar = content_;
+    calendar_ = content;
     if (photo_ == nullptr) {
-        Fill(content_, background);
-    } else {
-        // Nothing lies under the photo: the background goes around it.
-        const auto [room, below] = PhotoAndCalendar(r_, ppi_);
-        calendar = below;
-        const TPixelRect& p = photo_->Rect;
-        Fill({room.X, room.Y, room.W, p.Y - room.Y}, background);
-        Fill({room.X, p.Y, p.X - room.X, p.H}, background);
-        Fill({p.X + p.W, p.Y, room.X + room.W - p.X - p.W, p.H}, background);
-        Fill({room.X, p.Y + p.H, room.W, below.Y - p.Y - p.H}, background);
-        Fill(below, background);
-        page_.Items.emplace_back(*photo_);
+        sheet_.Fill(content, background_);
+        return;
     }
+    // Nothing lies under the photo: the background goes around it.
+    const auto [room, below] = PhotoAndCalendar(r_, sheet_.Ppi());
+    calendar_ = below;
+    const TPixelRect& p = photo_->Rect;
+    sheet_.Fill({room.X, room.Y, room.W, p.Y - room.Y}, background_);
+    sheet_.Fill({room.X, p.Y, p.X - room.X, p.H}, background_);
+    sheet_.Fill({p.X + p.W, p.Y, room.X + room.W - p.X - p.W, p.H}, background_);
+    sheet_.Fill({room.X, p.Y + p.H, room.W, below.Y - p.Y - p.H}, background_);
+    sheet_.Fill(below, background_);
+    page.Items.emplace_back(*photo_);
+}
 
-    std::int32_t first = 0, length = 0;
-    try {
-        first = FirstWeekdayColumn(r_.Jahr, r_.Monat);
-        length = MonthLength(r_.Jahr, r_.Monat);
-        page_.MonthName = LongMonthName(language_.Months, r_.Monat);
-    } catch (const Error& e) {
-        page_.Failure = e;
-        return std::move(page_);
-    }
-
-    const TPixelRect& c = calendar;
+// The bounds of the title, the band, the week column and the six week rows.
+void TWallPage::Grid() {
+    const TPixelRect& c = calendar_;
     line_ = r_.Wall.LineWidth.value_or(std::max(1, Round(std::min(c.W, c.H) / 900.0)));
-    const std::int32_t titleHeight = Round(c.H * 0.08), gap = Round(c.H * 0.01), bandHeight = Round(c.H * 0.035);
-    const std::int32_t gridTop = c.Y + titleHeight + gap, rowsTop = gridTop + bandHeight;
-    const std::int32_t weekWidth = Round(c.W * 0.05);
+    titleHeight_ = Round(c.H * 0.08);
+    const std::int32_t gap = Round(c.H * 0.01);
+    bandHeight_ = Round(c.H * 0.035);
+    gridTop_ = c.Y + titleHeight_ + gap;
+    rowsTop_ = gridTop_ + bandHeight_;
+    weekWidth_ = Round(c.W * 0.05);
     x_[0] = c.X;
     for (std::size_t k = 0; k <= 7; ++k)
-        x_[k + 1] = c.X + weekWidth + Round(static_cast<double>(k) * (c.W - weekWidth) / 7.0);
-    for (std::size_t k = 0; k <= 6; ++k) y_[k] = rowsTop + Round(static_cast<double>(k) * (c.Y + c.H - rowsTop) / 6.0);
-    const std::int32_t rowHeight = y_[1] - y_[0], cellWidth = x_[2] - x_[1];
+        x_[k + 1] = c.X + weekWidth_ + Round(static_cast<double>(k) * (c.W - weekWidth_) / 7.0);
+    for (std::size_t k = 0; k <= 6; ++k)
+        y_[k] = rowsTop_ + Round(static_cast<double>(k) * (c.Y + c.H - rowsTop_) / 6.0);
+    rowHeight_ = y_[1] - y_[0];
+    cellWidth_ = x_[2] - x_[1];
+    pad_ = std::max(1, Round(cellWidth_ * 0.04));
+    band_ = r_.Wall.BandColor ? sheet_.Rgb(*r_.Wall.BandColor) : kWallBand;
+    weekFont_ =
+        Font(r_.Wall.WeekFont, rowHeight_ * 0.11, 0, RgbToColor(kWallWeekText.R, kWallWeekText.G, kWallWeekText.B));
+    dayFont_ = Font(r_.Wall.DayFont, rowHeight_ * 0.22, fsBold, clBlack);
+    nameFont_ = Font(r_.Wall.NameFont, rowHeight_ * 0.085, 0, clBlack);
+}
 
-    // Title: the month and the year, large.
-    const TPixelRect titleRoom{c.X, c.Y, c.W, titleHeight};
-    const std::string title = page_.MonthName + " " + std::to_string(r_.Jahr);
-    const TFontSpec titleFont = Shrunk(Font(r_.Wall.TitleFont, titleHeight * 0.62, fsBold, clBlack), title, c.W);
-    TResolvedText& heading = Text(TTextRole::MonthName, title, titleFont, background, titleRoom, c.X, 0);
-    heading.Box.Y = static_cast<std::int32_t>(c.Y + (std::int64_t{titleHeight} - heading.Box.H) / 2);
-    heading.Visible.reset();
-    if (const TPixelRect v = Intersect(Intersect(heading.Box, titleRoom), c); v.W > 0 && v.H > 0) heading.Visible = v;
+// The month and the year, large.
+void TWallPage::Title() {
+    const TPixelRect& c = calendar_;
+    const TPixelRect titleRoom{c.X, c.Y, c.W, titleHeight_};
+    const std::string title = sheet_.Page().MonthName + " " + std::to_string(r_.Jahr);
+    const TFontSpec titleFont =
+        sheet_.Shrunk(Font(r_.Wall.TitleFont, titleHeight_ * 0.62, fsBold, clBlack), title, c.W);
+    TResolvedText& heading = sheet_.Text(TTextRole::MonthName, title, titleFont, background_, titleRoom, c.X, 0);
+    MoveDown(heading, static_cast<std::int32_t>(c.Y + (std::int64_t{titleHeight_} - heading.Box.H) / 2), titleRoom);
+}
 
-    // The weekday row and the week column, lightly filled; the days outside the month lighter still.
-    const TRgb band = r_.Wall.BandColor ? Rgb(*r_.Wall.BandColor) : kWallBand;
-    const TPixelRect bandRoom{c.X, gridTop, c.W, bandHeight};
-    Fill(bandRoom, band);
-    Fill({x_[0], rowsTop, weekWidth, c.Y + c.H - rowsTop}, kWallWeekColumn);
+// The weekday row and the week column, lightly filled; the days outside the month lighter
+// still; the lines; the weekday names in full where all of them fit, else short.
+void TWallPage::WeekdayBand() {
+    const TPixelRect& c = calendar_;
+    sheet_.Fill({c.X, gridTop_, c.W, bandHeight_}, band_);
+    sheet_.Fill({x_[0], rowsTop_, weekWidth_, c.Y + c.H - rowsTop_}, kWallWeekColumn);
     for (std::int32_t slot = 0; slot < 42; ++slot)
-        if (slot < first - 1 || slot >= first - 1 + length) Fill(Cell(slot / 7, slot % 7 + 1), kOutside);
-    const std::size_t underTheLines = page_.Items.size(); // where the shaded periods' tint goes
+        if (slot < first_ - 1 || slot >= first_ - 1 + length_) sheet_.Fill(Cell(slot / 7, slot % 7 + 1), kOutside);
+    underTheLines_ = sheet_.Page().Items.size();
 
-    // Lines: every bound of the grid, inside the content.
-    const TRgb lineColor = kLine;
-    for (const std::int32_t y : {gridTop, rowsTop}) Fill({c.X, y - line_ / 2, c.W, line_}, lineColor);
-    for (const std::int32_t y : y_) Fill({c.X, y - line_ / 2, c.W, line_}, lineColor);
-    for (const std::int32_t x : x_) Fill({x - line_ / 2, gridTop - line_ / 2, line_, c.Y + c.H - gridTop}, lineColor);
-    const auto interior = [&](TPixelRect cell) {
-        const std::int32_t before = line_ - line_ / 2, after = line_ / 2;
-        return Intersect(TPixelRect{cell.X + after, cell.Y + after, cell.W - after - before, cell.H - after - before},
-                         c);
-    };
+    // Every bound of the grid, inside the content.
+    for (const std::int32_t y : {gridTop_, rowsTop_}) sheet_.Fill({c.X, y - line_ / 2, c.W, line_}, kLine);
+    for (const std::int32_t y : y_) sheet_.Fill({c.X, y - line_ / 2, c.W, line_}, kLine);
+    for (const std::int32_t x : x_)
+        sheet_.Fill({x - line_ / 2, gridTop_ - line_ / 2, line_, c.Y + c.H - gridTop_}, kLine);
 
-    // Weekday names in full where all of them fit, else short.
-    const TFontSpec weekdayFont = Font(r_.Wall.WeekdayFont, bandHeight * 0.55, fsBold, clBlack);
-    const std::int32_t pad = std::max(1, Round(cellWidth * 0.04));
+    const TFontSpec weekdayFont = Font(r_.Wall.WeekdayFont, bandHeight_ * 0.55, fsBold, clBlack);
     bool full = true;
     for (const std::string& name : language_.Weekdays)
-        full = full && measurer_.Measure(name, weekdayFont, ppi_).Width <= cellWidth - 2 * pad;
+        full = full && sheet_.Measure(name, weekdayFont).Width <= cellWidth_ - 2 * pad_;
     for (std::size_t k = 0; k < 7; ++k) {
         const std::string& name = full ? language_.Weekdays[k] : language_.ShortWeekdays[k];
-        TResolvedText& run = Text(TTextRole::WeekdayName, name, weekdayFont, band,
-                                  interior({x_[k + 1], gridTop, cellWidth, bandHeight}), 0, 0, true);
+        TResolvedText& run = sheet_.Text(TTextRole::WeekdayName, name, weekdayFont, band_,
+                                         Interior({x_[k + 1], gridTop_, cellWidth_, bandHeight_}), 0, 0, true);
         run.Column = static_cast<std::int32_t>(k) + 1;
         run.Row = 1;
     }
-    const TFontSpec weekFont =
-        Font(r_.Wall.WeekFont, rowHeight * 0.11, 0, RgbToColor(kWallWeekText.R, kWallWeekText.G, kWallWeekText.B));
-    TResolvedText& label =
-        Text(TTextRole::WeekNumber, language_.WeekLabel, Shrunk(weekFont, language_.WeekLabel, weekWidth - 2), band,
-             interior({x_[0], gridTop, weekWidth, bandHeight}), 0, 0, true);
+    TResolvedText& label = sheet_.Text(TTextRole::WeekNumber, language_.WeekLabel,
+                                       sheet_.Shrunk(weekFont_, language_.WeekLabel, weekWidth_ - 2), band_,
+                                       Interior({x_[0], gridTop_, weekWidth_, bandHeight_}), 0, 0, true);
     label.Row = 1;
+}
 
-    // The week rows: the ISO week, then each day's number in its cell's upper corner and its entries below.
-    const TFontSpec dayFont = Font(r_.Wall.DayFont, rowHeight * 0.22, fsBold, clBlack);
-    const TFontSpec nameFont = Font(r_.Wall.NameFont, rowHeight * 0.085, 0, clBlack);
-    const TDayMarking& marking = r_.Marking;
+// Each week row's ISO week in the week column.
+void TWallPage::Weeks() {
     for (std::int32_t row = 0; row < 6; ++row) {
         const std::int32_t firstSlot = row * 7;
-        const std::int32_t dayOfRow = std::clamp(firstSlot - (first - 1) + 1, 1, length);
-        if (firstSlot - (first - 1) + 1 > length) break; // a sixth row the month does not reach
-        const TPixelRect weekCell = interior(Cell(row, 0));
-        TResolvedText& week = Text(TTextRole::WeekNumber, std::to_string(CalendarWeek(r_.Jahr, r_.Monat, dayOfRow)),
-                                   Shrunk(weekFont, "53", weekCell.W - 2), kWallWeekColumn, weekCell, 0, 0, true);
-        week.Box.Y = weekCell.Y + pad;
-        week.Visible.reset();
-        if (const TPixelRect v = Intersect(Intersect(week.Box, weekCell), c); v.W > 0 && v.H > 0) week.Visible = v;
+        const std::int32_t dayOfRow = std::clamp(firstSlot - (first_ - 1) + 1, 1, length_);
+        if (firstSlot - (first_ - 1) + 1 > length_) break; // a sixth row the month does not reach
+        const TPixelRect weekCell = Interior(Cell(row, 0));
+        TResolvedText& week =
+            sheet_.Text(TTextRole::WeekNumber, std::to_string(CalendarWeek(r_.Jahr, r_.Monat, dayOfRow)),
+                        sheet_.Shrunk(weekFont_, "53", weekCell.W - 2), kWallWeekColumn, weekCell, 0, 0, true);
+        MoveDown(week, weekCell.Y + pad_, weekCell);
         week.Row = row + 2;
         week.Day = dayOfRow;
     }
-    // Multi-day events and shaded periods: one run a week row over their consecutive days,
-    // each in a lane of its own under the day numbers; the entries of the days start below.
-    const std::int32_t numberHeight = measurer_.Measure("28", dayFont, ppi_).Height;
-    const std::int32_t laneHeight = std::max(1, measurer_.Measure("Ag", nameFont, ppi_).Height * 5 / 4);
+}
+
+// Multi-day events and shaded periods: one run a week row over their consecutive days,
+// each in a lane of its own under the day numbers; the entries of the days start below.
+void TWallPage::PeriodLanes() {
+    const TDayMarking& marking = r_.Marking;
+    numberHeight_ = sheet_.Measure("28", dayFont_).Height;
+    laneHeight_ = std::max(1, sheet_.Measure("Ag", nameFont_).Height * 5 / 4);
     std::vector<TPeriodRun> runs;
     std::map<std::pair<bool, std::string>, std::size_t> lastRun; // of each bar's or period's name
-    std::vector<TRgb> shade(static_cast<std::size_t>(length) + 1);
-    std::vector<bool> shaded(static_cast<std::size_t>(length) + 1);
-    for (std::int32_t day = 1; day <= length; ++day) {
-        const std::int32_t slot = first - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
+    shade_.assign(static_cast<std::size_t>(length_) + 1, TRgb{});
+    shaded_.assign(static_cast<std::size_t>(length_) + 1, false);
+    for (std::int32_t day = 1; day <= length_; ++day) {
+        const std::int32_t slot = first_ - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
         const TDate date{r_.Jahr, r_.Monat, day};
         const auto extend = [&](const std::string& name, bool bar, TRgb fill, TRgb ink) {
             const auto [last, fresh] = lastRun.try_emplace({bar, name}, runs.size());
@@ -296,22 +322,22 @@ TResolvedPage TWallPage::Make() {
             runs.push_back({name, bar, row, column, column, day, fill, ink});
         };
         for (const TDayEntry& e : EntriesOf(marking, date))
-            if (e.Kind == TMarkKind::Event && e.Span > 1) extend(e.Text, true, Light(Rgb(e.Color)), Ink(Rgb(e.Color)));
+            if (e.Kind == TMarkKind::Event && e.Span > 1)
+                extend(e.Text, true, Light(sheet_.Rgb(e.Color)), Ink(sheet_.Rgb(e.Color)));
         std::vector<std::string_view> seen;
         for (const TMarkedDay& d : marking.Shaded) {
             if (d.Date != date || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;
             seen.push_back(d.Name);
             const std::optional<TColor> own = d.Color.empty() ? std::nullopt : ParseColorText(d.Color);
-            const TRgb fill = own ? Light(Rgb(*own)) : Rgb(marking.ShadeColor);
-            shade[static_cast<std::size_t>(day)] = fill;
-            shaded[static_cast<std::size_t>(day)] = true;
-            extend(d.Name, false, fill, own ? Ink(Rgb(*own)) : kWallWeekText);
+            const TRgb fill = own ? Light(sheet_.Rgb(*own)) : sheet_.Rgb(marking.ShadeColor);
+            shade_[static_cast<std::size_t>(day)] = fill;
+            shaded_[static_cast<std::size_t>(day)] = true;
+            extend(d.Name, false, fill, own ? Ink(sheet_.Rgb(*own)) : kWallWeekText);
         }
     }
     // The lowest lane free over a run's days, bars and periods alike; the runs come row by
     // row, each row's in the order they begin. Lanes below the cell are all one: not shown.
-    std::array<std::int32_t, 42> lanesOfSlot{};
-    const std::int32_t lanesShown = rowHeight / laneHeight + 1;
+    const std::int32_t lanesShown = rowHeight_ / laneHeight_ + 1;
     std::vector<std::int32_t> laneEnd; // the last column taken in each lane of the row
     for (std::size_t i = 0; i < runs.size(); ++i) {
         TPeriodRun& run = runs[i];
@@ -321,82 +347,88 @@ TResolvedPage TWallPage::Make() {
         if (lane < lanesShown) laneEnd[static_cast<std::size_t>(lane)] = run.LastColumn;
         run.Lane = lane;
         for (std::int32_t k = run.FirstColumn; k <= run.LastColumn; ++k) {
-            std::int32_t& lanes = lanesOfSlot[static_cast<std::size_t>(run.Row * 7 + k - 1)];
+            std::int32_t& lanes = lanesOfSlot_[static_cast<std::size_t>(run.Row * 7 + k - 1)];
             lanes = std::max(lanes, lane + 1);
         }
     }
     // The tint under the lines, as the days outside the month are.
+    TResolvedPage& page = sheet_.Page();
     std::vector<TResolvedItem> tints;
-    for (std::int32_t day = 1; day <= length; ++day)
-        if (shaded[static_cast<std::size_t>(day)]) {
-            const std::int32_t slot = first - 1 + day - 1;
-            const TPixelRect cell = Intersect(Cell(slot / 7, slot % 7 + 1), content_);
-            if (cell.W > 0 && cell.H > 0) tints.emplace_back(TResolvedFill{cell, shade[static_cast<std::size_t>(day)]});
+    for (std::int32_t day = 1; day <= length_; ++day)
+        if (shaded_[static_cast<std::size_t>(day)]) {
+            const std::int32_t slot = first_ - 1 + day - 1;
+            const TPixelRect cell = Intersect(Cell(slot / 7, slot % 7 + 1), sheet_.Content());
+            if (cell.W > 0 && cell.H > 0)
+                tints.emplace_back(TResolvedFill{cell, shade_[static_cast<std::size_t>(day)]});
         }
-    page_.Items.insert(page_.Items.begin() + static_cast<std::ptrdiff_t>(underTheLines), tints.begin(), tints.end());
+    page.Items.insert(page.Items.begin() + static_cast<std::ptrdiff_t>(underTheLines_), tints.begin(), tints.end());
     for (const TPeriodRun& run : runs) {
-        const TPixelRect a = interior(Cell(run.Row, run.FirstColumn)), b = interior(Cell(run.Row, run.LastColumn));
-        const std::int32_t top = a.Y + pad / 2 + numberHeight + run.Lane * laneHeight;
-        const std::int32_t spacing = std::max(1, laneHeight / 10);
+        const TPixelRect a = Interior(Cell(run.Row, run.FirstColumn)), b = Interior(Cell(run.Row, run.LastColumn));
+        const std::int32_t top = a.Y + pad_ / 2 + numberHeight_ + run.Lane * laneHeight_;
+        const std::int32_t spacing = std::max(1, laneHeight_ / 10);
         const TPixelRect rowRoom{a.X, a.Y, b.X + b.W - a.X, a.H};
-        const TPixelRect strip = Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, laneHeight - spacing}, rowRoom);
-        const TPixelRect room{strip.X + pad, strip.Y, strip.W - 2 * pad, strip.H};
+        const TPixelRect strip = Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, laneHeight_ - spacing}, rowRoom);
+        const TPixelRect room{strip.X + pad_, strip.Y, strip.W - 2 * pad_, strip.H};
         if (run.Lane >= lanesShown || room.W <= 0 || room.H <= 0) {
-            page_.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
+            page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
             continue;
         }
-        if (run.Bar) Fill(strip, run.Fill);
-        TFittedEntries fitted =
-            FitEntries({{run.Name, run.Ink}}, room, strip, c, nameFont, marking.NameMinSize, run.Fill, ppi_, measurer_);
+        if (run.Bar) sheet_.Fill(strip, run.Fill);
+        TFittedEntries fitted = FitEntries({{run.Name, run.Ink}}, room, strip, calendar_, nameFont_,
+                                           marking.NameMinSize, run.Fill, sheet_.Ppi(), sheet_.Measurer());
         for (TResolvedText& text : fitted.Runs) {
             text.Row = run.Row + 2;
             text.Column = run.FirstColumn;
             text.Day = run.FirstDay;
-            page_.Items.emplace_back(std::move(text));
+            page.Items.emplace_back(std::move(text));
         }
-        if (!fitted.NotShown.empty()) page_.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
+        if (!fitted.NotShown.empty()) page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
     }
+}
 
-    for (std::int32_t day = 1; day <= length; ++day) {
-        const std::int32_t slot = first - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
-        const TPixelRect cell = interior(Cell(row, column));
+// Each day's number in its cell's upper corner, its entries below it (and below the lanes).
+void TWallPage::DayCells() {
+    const TDayMarking& marking = r_.Marking;
+    TResolvedPage& page = sheet_.Page();
+    for (std::int32_t day = 1; day <= length_; ++day) {
+        const std::int32_t slot = first_ - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
+        const TPixelRect cell = Interior(Cell(row, column));
         const std::vector<TDayEntry> entries = EntriesOf(marking, {r_.Jahr, r_.Monat, day});
-        const TRgb ground = shaded[static_cast<std::size_t>(day)] ? shade[static_cast<std::size_t>(day)] : background;
-        TFontSpec numberFont = dayFont;
-        const bool holiday = std::any_of(entries.begin(), entries.end(),
-                                         [](const TDayEntry& e) { return e.Kind == TMarkKind::Holiday; });
-        if (holiday && marking.HolidayColor) numberFont.Color = *marking.HolidayColor;
-        else if (column == 7 && marking.SundayColor) numberFont.Color = *marking.SundayColor;
-        else if (column == 6 && marking.SaturdayColor) numberFont.Color = *marking.SaturdayColor;
-        TResolvedText& number =
-            Text(TTextRole::DayNumber, std::to_string(day), numberFont, ground, cell, cell.X + pad, cell.Y + pad / 2);
+        const TRgb ground =
+            shaded_[static_cast<std::size_t>(day)] ? shade_[static_cast<std::size_t>(day)] : background_;
+        TFontSpec numberFont = dayFont_;
+        numberFont.Color = DayNumberColor(marking, TColoredDays::Holidays, entries, column, dayFont_.Color);
+        TResolvedText& number = sheet_.Text(TTextRole::DayNumber, std::to_string(day), numberFont, ground, cell,
+                                            cell.X + pad_, cell.Y + pad_ / 2);
         number.Row = row + 2;
         number.Column = column;
         number.Day = day;
-        const std::int32_t lanes = lanesOfSlot[static_cast<std::size_t>(slot)];
+        const std::int32_t lanes = lanesOfSlot_[static_cast<std::size_t>(slot)];
         const std::int32_t top =
-            lanes > 0 ? cell.Y + pad / 2 + numberHeight + lanes * laneHeight : number.Box.Y + number.Box.H;
+            lanes > 0 ? cell.Y + pad_ / 2 + numberHeight_ + lanes * laneHeight_ : number.Box.Y + number.Box.H;
         std::vector<TEntryText> texts;
         // A multi-day event is its bar.
         for (const TDayEntry& e : entries)
-            if (e.Kind != TMarkKind::Event || e.Span <= 1) texts.push_back({e.Text, Rgb(e.Color)});
-        const TPixelRect room{cell.X + pad, top, cell.W - 2 * pad, cell.Y + cell.H - pad / 2 - top};
-        TFittedEntries fitted =
-            FitEntries(texts, room, cell, c, nameFont, marking.NameMinSize, ground, ppi_, measurer_);
+            if (e.Kind != TMarkKind::Event || e.Span <= 1) texts.push_back({e.Text, sheet_.Rgb(e.Color)});
+        const TPixelRect room{cell.X + pad_, top, cell.W - 2 * pad_, cell.Y + cell.H - pad_ / 2 - top};
+        TFittedEntries fitted = FitEntries(texts, room, cell, calendar_, nameFont_, marking.NameMinSize, ground,
+                                           sheet_.Ppi(), sheet_.Measurer());
         for (TResolvedText& run : fitted.Runs) {
             run.Row = row + 2;
             run.Column = column;
             run.Day = day;
-            page_.Items.emplace_back(std::move(run));
+            page.Items.emplace_back(std::move(run));
         }
-        for (const std::size_t i : fitted.NotShown) page_.LeftOut.push_back({{r_.Jahr, r_.Monat, day}, texts[i].Text});
+        for (const std::size_t i : fitted.NotShown) page.LeftOut.push_back({{r_.Jahr, r_.Monat, day}, texts[i].Text});
     }
+}
 
-    // The months before and after in the empty cells, two at most each.
-    const std::int32_t lead = first - 1, used = lead + length;
+// The months before and after in the empty cells, two at most each.
+void TWallPage::SmallMonths() {
+    const std::int32_t lead = first_ - 1, used = lead + length_;
     const std::int32_t trailing = used <= 35 ? 7 : 42 - used;
     const auto span = [&](std::int32_t row, std::int32_t fromColumn, std::int32_t count) {
-        const TPixelRect a = interior(Cell(row, fromColumn)), b = interior(Cell(row, fromColumn + count - 1));
+        const TPixelRect a = Interior(Cell(row, fromColumn)), b = Interior(Cell(row, fromColumn + count - 1));
         return TPixelRect{a.X, a.Y, b.X + b.W - a.X, a.H};
     };
     const std::int32_t prevYear = r_.Monat == 1 ? r_.Jahr - 1 : r_.Jahr, prevMonth = r_.Monat == 1 ? 12 : r_.Monat - 1;
@@ -407,7 +439,6 @@ TResolvedPage TWallPage::Make() {
         const std::int32_t count = std::min(trailing, 2);
         MiniMonth(nextYear, nextMonth, span(5, 8 - count, count));
     }
-    return std::move(page_);
 }
 
 } // namespace

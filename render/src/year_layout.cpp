@@ -4,7 +4,7 @@
 // short weekday row and a narrow ISO week column, in the wall page's style and margins.
 #include "orvanta/layout.hpp"
 
-#include "entries.hpp"
+#include "sheet.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,51 +13,27 @@ namespace orvanta {
 
 namespace {
 
-std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
-
 class TYearPage {
 public:
     TYearPage(const TPageRequest& r, const TRenderContext& context, const TPageLanguage& language,
               TTextMeasurer& measurer)
-        : r_(r), context_(context), language_(language), measurer_(measurer), ppi_(context.PixelsPerInch) {}
+        : r_(r), language_(language), sheet_(r, context, measurer, r.YearPage.StartMonth) {}
 
     TResolvedPage Make();
 
 private:
-    std::int32_t Points(double pixels) const { return std::max(1, static_cast<std::int32_t>(pixels * 72.0 / ppi_)); }
-    TRgb Rgb(TColor c) const { return ResolveColor(c, context_.Palette); }
-    void Fill(const TPixelRect& rect, TRgb color) {
-        const TPixelRect clipped = Intersect(rect, content_);
-        if (clipped.W > 0 && clipped.H > 0) page_.Items.emplace_back(TResolvedFill{clipped, color});
-    }
     // A text centred in its cell and drawn only inside it.
-    TResolvedText& Centred(TTextRole role, std::string text, const TFontSpec& font, TRgb brush, const TPixelRect& cell);
-    TFontSpec Shrunk(TFontSpec font, const std::string& text, std::int32_t width, std::int32_t height) {
-        while (font.Size > 1) {
-            const TTextMetrics m = measurer_.Measure(text, font, ppi_);
-            if (m.Width <= width && m.Height <= height) break;
-            --font.Size;
-        }
-        return font;
+    TResolvedText& Centred(TTextRole role, std::string text, const TFontSpec& font, TRgb brush,
+                           const TPixelRect& cell) {
+        return sheet_.Text(role, std::move(text), font, brush, cell, 0, 0, true);
     }
     void Month(std::int32_t place, std::int32_t year, std::int32_t month, const TPixelRect& box);
 
     const TPageRequest& r_;
-    const TRenderContext& context_;
     const TPageLanguage& language_;
-    TTextMeasurer& measurer_;
-    const int ppi_;
-    TResolvedPage page_;
-    TPixelRect content_;
+    TSheet sheet_;
     TFontSpec nameFont_, weekdayFont_, weekFont_, dayFont_;
 };
-
-TResolvedText& TYearPage::Centred(TTextRole role, std::string text, const TFontSpec& font, TRgb brush,
-                                  const TPixelRect& cell) {
-    page_.Items.emplace_back(
-        PlacedText(role, std::move(text), font, Rgb(font.Color), brush, cell, content_, 0, 0, true, ppi_, measurer_));
-    return std::get<TResolvedText>(page_.Items.back());
-}
 
 // Eight lines: the name, the weekdays, six weeks; the week column a little narrower than a day's.
 void TYearPage::Month(std::int32_t place, std::int32_t year, std::int32_t month, const TPixelRect& box) {
@@ -71,16 +47,16 @@ void TYearPage::Month(std::int32_t place, std::int32_t year, std::int32_t month,
         return TPixelRect{columnX(column), lineY(line), columnX(column + 1) - columnX(column),
                           lineY(line + 1) - lineY(line)};
     };
-    const TRgb background = Rgb(r_.HintergrundFarbe);
-    const TRgb band = r_.Wall.BandColor ? Rgb(*r_.Wall.BandColor) : kWallBand;
+    const TRgb background = sheet_.Rgb(r_.HintergrundFarbe);
+    const TRgb band = r_.Wall.BandColor ? sheet_.Rgb(*r_.Wall.BandColor) : kWallBand;
     const TPixelRect nameLine{box.X, lineY(0), box.W, lineY(1) - lineY(0)};
     TResolvedText& name =
         Centred(TTextRole::MiniMonth, LongMonthName(language_.Months, month), nameFont_, background, nameLine);
     name.Row = place;
     name.Column = month;
     const TPixelRect header{box.X, lineY(1), box.W, lineY(2) - lineY(1)};
-    Fill(header, band);
-    Fill({box.X, lineY(2), weekWidth, lineY(8) - lineY(2)}, kWallWeekColumn);
+    sheet_.Fill(header, band);
+    sheet_.Fill({box.X, lineY(2), weekWidth, lineY(8) - lineY(2)}, kWallWeekColumn);
     for (std::int32_t k = 1; k <= 7; ++k) {
         TResolvedText& run = Centred(TTextRole::WeekdayName, language_.ShortWeekdays[static_cast<std::size_t>(k - 1)],
                                      weekdayFont_, band, cell(1, k));
@@ -99,13 +75,8 @@ void TYearPage::Month(std::int32_t place, std::int32_t year, std::int32_t month,
     for (std::int32_t day = 1; day <= length; ++day) {
         const std::int32_t slot = first - 1 + day - 1, row = slot / 7 + 1, column = slot % 7 + 1;
         const TDate date{year, month, day};
-        const bool holiday = std::any_of(marking.Days.begin(), marking.Days.end(), [&](const TMarkedDay& d) {
-            return d.Date == date && d.Kind == TMarkKind::Holiday;
-        });
         TFontSpec font = dayFont_;
-        if (holiday && marking.HolidayColor) font.Color = *marking.HolidayColor;
-        else if (column == 7 && marking.SundayColor) font.Color = *marking.SundayColor;
-        else if (column == 6 && marking.SaturdayColor) font.Color = *marking.SaturdayColor;
+        font.Color = DayNumberColor(marking, TColoredDays::Holidays, EntriesOf(marking, date), column, dayFont_.Color);
         TResolvedText& run =
             Centred(TTextRole::DayNumber, std::to_string(day), font, background, cell(row + 1, column));
         run.Row = row;
@@ -115,20 +86,15 @@ void TYearPage::Month(std::int32_t place, std::int32_t year, std::int32_t month,
 }
 
 TResolvedPage TYearPage::Make() {
-    page_.Breite = r_.Breite;
-    page_.Hoehe = r_.Hoehe;
-    page_.PixelsPerInch = ppi_;
-    page_.Jahr = r_.Jahr;
-    page_.Monat = r_.YearPage.StartMonth;
-    page_.MonthName = "Übersicht";
-    page_.Items.emplace_back(TResolvedFill{{0, 0, r_.Breite, r_.Hoehe}, TRgb{0xFF, 0xFF, 0xFF}});
-    content_ = InsideMargins(r_, ppi_);
-    Fill(content_, Rgb(r_.HintergrundFarbe));
-    const TPixelRect& c = content_;
+    TResolvedPage& page = sheet_.Page();
+    page.MonthName = "Übersicht";
+    page.Items.emplace_back(TResolvedFill{{0, 0, r_.Breite, r_.Hoehe}, TRgb{0xFF, 0xFF, 0xFF}});
+    const TPixelRect& c = sheet_.Content();
+    sheet_.Fill(c, sheet_.Rgb(r_.HintergrundFarbe));
     const std::int32_t start = r_.YearPage.StartMonth;
     if (start < 1 || start > 12) {
-        page_.Failure = Error::RangeCheck();
-        return std::move(page_);
+        page.Failure = Error::RangeCheck();
+        return sheet_.Finish();
     }
 
     const std::int32_t titleHeight = Round(c.H * 0.08), gap = Round(c.H * 0.015);
@@ -137,9 +103,9 @@ TResolvedPage TYearPage::Make() {
         title = LongMonthName(language_.Months, start) + " " + std::to_string(r_.Jahr) + " \u2013 " +
                 LongMonthName(language_.Months, start - 1) + " " + std::to_string(r_.Jahr + 1);
     const TFontSpec titleFont =
-        r_.Wall.TitleFont.value_or(TFontSpec{"Arial", Points(titleHeight * 0.62), fsBold, clBlack});
-    Centred(TTextRole::MonthName, title, Shrunk(titleFont, title, c.W, titleHeight), Rgb(r_.HintergrundFarbe),
-            {c.X, c.Y, c.W, titleHeight});
+        r_.Wall.TitleFont.value_or(TFontSpec{"Arial", sheet_.Points(titleHeight * 0.62), fsBold, clBlack});
+    Centred(TTextRole::MonthName, title, sheet_.Shrunk(titleFont, title, c.W, titleHeight),
+            sheet_.Rgb(r_.HintergrundFarbe), {c.X, c.Y, c.W, titleHeight});
 
     const bool portrait = r_.Hoehe >= r_.Breite;
     const std::int32_t columns = portrait ? 3 : 4, rows = portrait ? 4 : 3;
@@ -150,15 +116,15 @@ TResolvedPage TYearPage::Make() {
     // One size for all twelve months: the widest the narrowest cell still holds.
     const std::int32_t lineH = boxH / 8, dayW = (boxW - Round(boxW * 0.1)) / 7;
     const TColor black = clBlack;
-    dayFont_ = Shrunk({"Arial", Points(lineH * 0.62), 0, black}, "30", dayW * 9 / 10, lineH);
-    weekdayFont_ = Shrunk({"Arial", dayFont_.Size, fsBold, black}, "Mo", dayW * 9 / 10, lineH);
+    dayFont_ = sheet_.Shrunk({"Arial", sheet_.Points(lineH * 0.62), 0, black}, "30", dayW * 9 / 10, lineH);
+    weekdayFont_ = sheet_.Shrunk({"Arial", dayFont_.Size, fsBold, black}, "Mo", dayW * 9 / 10, lineH);
     for (const std::string& name : language_.ShortWeekdays)
-        weekdayFont_ = Shrunk(weekdayFont_, name, dayW * 9 / 10, lineH);
-    weekFont_ = Shrunk(
+        weekdayFont_ = sheet_.Shrunk(weekdayFont_, name, dayW * 9 / 10, lineH);
+    weekFont_ = sheet_.Shrunk(
         {"Arial", std::max(1, dayFont_.Size * 3 / 4), 0, RgbToColor(kWallWeekText.R, kWallWeekText.G, kWallWeekText.B)},
         "53", Round(boxW * 0.1) - 1, lineH);
-    nameFont_ = {"Arial", Points(lineH * 0.7), fsBold, black};
-    for (const std::string& name : language_.Months) nameFont_ = Shrunk(nameFont_, name, boxW, lineH);
+    nameFont_ = {"Arial", sheet_.Points(lineH * 0.7), fsBold, black};
+    for (const std::string& name : language_.Months) nameFont_ = sheet_.Shrunk(nameFont_, name, boxW, lineH);
 
     try {
         for (std::int32_t place = 0; place < 12; ++place) {
@@ -166,8 +132,8 @@ TResolvedPage TYearPage::Make() {
             const std::int32_t col = place % columns, row = place / columns;
             Month(place + 1, year, month, {c.X + col * (boxW + gapX), top + row * (boxH + gapY), boxW, boxH});
         }
-    } catch (const Error& e) { page_.Failure = e; } // a year the calendar refuses
-    return std::move(page_);
+    } catch (const Error& e) { page.Failure = e; } // a year the calendar refuses
+    return sheet_.Finish();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // plan (or print its pages); what to tell the user comes back as data.
 #pragma once
 
+#include "orvanta/errors.hpp"
 #include "orvanta/layout.hpp"
 #include "orvanta/request.hpp"
 #include "orvanta/text_measurer.hpp"
@@ -51,6 +52,9 @@ TJobEnvironment ProcessEnvironment(const TFontEngineSession* fonts);
 // what the policy and the sources raise (BadInput naming the file, setting errors) before
 // anything is drawn or written; ErrorKind::NoFont when no face is usable at all.
 TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const TJobEnvironment& environment);
+
+// Whether e tells of a calendar's file that could not be read, rather than of a setting.
+bool IsCalendarError(const Error& e);
 
 // The plan's month `month` laid out as the jobs lay it out, with its photo read at its
 // printed size: what a printout draws.

@@ -80,7 +80,7 @@ struct TJobContext {
 
 // A warning that stops nothing, for the user before the job runs.
 struct TPlanWarning {
-    enum class TKind { SoftPhoto, ReplacedFace } Kind;
+    enum class TKind { Calendar, SoftPhoto, ReplacedFace } Kind;
     std::string Text; // German
 };
 
@@ -113,14 +113,15 @@ bool AsksForMarks(const TRequestSettings& settings);
 
 // The marked days of firstYear ... lastYear from the settings' region and events files
 // (the viewer's time zone is `zone`), merged, in date order, each (date, name, source)
-// once. Raises what the sources raise (a German BadInput naming the file).
+// once. Raises what the sources raise (a German BadInput naming the file); what a file's
+// reading left out is added to warnings.
 std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone);
+                                       const std::string& zone, std::vector<std::string>* warnings = nullptr);
 
 // The shaded periods of firstYear ... lastYear from the settings' shade files, read as
 // events files are. Raises what ReadMarkedDays raises.
 std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
-                                       const std::string& zone);
+                                       const std::string& zone, std::vector<std::string>* warnings = nullptr);
 
 // The picture files of a folder as the months take them: those with the extension of a
 // format Orvanta reads (JPEG, PNG, WebP), hidden ones left out, sorted as people count

@@ -151,6 +151,14 @@ struct TDayEntry {
 // The entries of a day in the marking's order, each name once.
 std::vector<TDayEntry> EntriesOf(const TDayMarking& marking, const TDate& date);
 
+// Which marked days take the holiday colour on their number: the grid colours every marked
+// day (holidays and events), the wall and year pages only holidays.
+enum class TColoredDays : std::uint8_t { AnyMarked, Holidays };
+// A day's number colour: a marked day (as `which` counts them) in the holiday colour, else a
+// Sunday's or a Saturday's (column 7, 6), else `plain`; each only where the marking has one.
+TColor DayNumberColor(const TDayMarking& marking, TColoredDays which, const std::vector<TDayEntry>& entries,
+                      std::int32_t column, TColor plain);
+
 // A filled area as the raster draws it, clipped to the page.
 struct TFill {
     TPixelRect Rect;

@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Walks an RRULE through libical over a window of days only: a series that began long ago
+// resumes where the window begins, a sub-daily rule that hits every day is walked day by
+// day, and the work is charged before libical does it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <libical/ical.h>
+
+namespace orvanta::events {
+
+std::int32_t DayOf(const icaltimetype& t);
+std::int64_t WallSeconds(const icaltimetype& t);
+icaltimetype WithDay(icaltimetype t, std::int32_t day);
+bool ValidTime(const icaltimetype& t);
+
+// The last year libical's recurrence engine reaches; an instance after it is never produced.
+inline constexpr std::int32_t kLastRecurrenceYear = 2582;
+
+struct TRecurrenceWalk {
+    // Each instance of a sparse rule, in order; false: no later instance can change anything.
+    std::function<bool(const icaltimetype&)> Instance;
+    // For a dense rule: a day it hits, from its first to its last instant on that day.
+    std::function<void(const icaltimetype& first, const icaltimetype& last)> DenseDay;
+    // Work about to be done, in candidate days libical looks at.
+    std::function<void(std::int64_t)> Charge;
+};
+
+enum class TWalkResult { Walked, Impossible, Refused };
+
+// Walks rule from start over the wall-clock days windowLo ... windowHi. A rule that can
+// never match (the 30th of February, whatever its frequency) is Impossible, one libical
+// will not iterate (parts RFC 5545 does not allow together) Refused; neither produces anything.
+TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& start, std::int32_t windowLo,
+                           std::int32_t windowHi, const TRecurrenceWalk& walk);
+
+} // namespace orvanta::events

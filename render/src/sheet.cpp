@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sheet.hpp"
+
+namespace orvanta {
+
+TPixelRect InsideMargins(const TPageRequest& request, int pixelsPerInch) {
+    const std::int32_t margin =
+        std::clamp(static_cast<std::int32_t>(std::lround(request.Wall.MarginMm / 25.4 * pixelsPerInch)), 0,
+                   std::max(0, (std::min(request.Breite, request.Hoehe) - 1) / 2));
+    return {margin, margin, request.Breite - 2 * margin, request.Hoehe - 2 * margin};
+}
+
+TSheet::TSheet(const TPageRequest& r, const TRenderContext& context, TTextMeasurer& measurer, std::int32_t month)
+    : context_(context), measurer_(measurer), ppi_(context.PixelsPerInch) {
+    page_.Breite = r.Breite;
+    page_.Hoehe = r.Hoehe;
+    page_.PixelsPerInch = ppi_;
+    page_.Jahr = r.Jahr;
+    page_.Monat = month;
+    content_ = InsideMargins(r, ppi_);
+}
+
+TFontSpec TSheet::Shrunk(TFontSpec font, const std::string& text, std::int32_t width, std::int32_t height) const {
+    while (font.Size > 1) {
+        const TTextMetrics m = Measure(text, font);
+        if (m.Width <= width && m.Height <= height) break;
+        --font.Size;
+    }
+    return font;
+}
+
+void TSheet::Fill(const TPixelRect& rect, TRgb color) {
+    const TPixelRect clipped = Intersect(rect, content_);
+    if (clipped.W > 0 && clipped.H > 0) page_.Items.emplace_back(TResolvedFill{clipped, color});
+}
+
+TResolvedText& TSheet::Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush, const TPixelRect& clip,
+                            std::int32_t x, std::int32_t y, bool centred) {
+    page_.Items.emplace_back(PlacedText(role, std::move(text), font, Rgb(font.Color), brush, clip, content_, x, y,
+                                        centred, ppi_, measurer_));
+    return std::get<TResolvedText>(page_.Items.back());
+}
+
+} // namespace orvanta

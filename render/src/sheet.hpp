@@ -1,0 +1,62 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sheet the wall page and the year page are built on: the resolved page they fill, the
+// room inside the print margins, and the few ways they put fills and texts on it.
+#pragma once
+
+#include "text_run.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace orvanta {
+
+inline std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+// The wall calendar's light fills and grey texts, shared by its month and year pages so
+// that they print alike.
+inline constexpr TRgb kWallBand{0xDC, 0xE4, 0xEC};
+inline constexpr TRgb kWallWeekColumn{0xF0, 0xF3, 0xF6};
+inline constexpr TRgb kWallWeekText{0x50, 0x50, 0x50};
+
+// The room inside the wall layout's print margins (request.Wall.MarginMm).
+TPixelRect InsideMargins(const TPageRequest& request, int pixelsPerInch);
+
+class TSheet {
+public:
+    // A page of the request's size with nothing on it yet; month is the page's Monat.
+    TSheet(const TPageRequest& r, const TRenderContext& context, TTextMeasurer& measurer, std::int32_t month);
+
+    // Whole points for a height in pixels (at least one).
+    std::int32_t Points(double pixels) const { return std::max(1, static_cast<std::int32_t>(pixels * 72.0 / ppi_)); }
+    TRgb Rgb(TColor c) const { return ResolveColor(c, context_.Palette); }
+    TTextMetrics Measure(std::string_view text, const TFontSpec& font) const {
+        return measurer_.Measure(text, font, ppi_);
+    }
+    // The largest size, from the font's own down, at which the text fits width and height.
+    TFontSpec Shrunk(TFontSpec font, const std::string& text, std::int32_t width,
+                     std::int32_t height = std::numeric_limits<std::int32_t>::max()) const;
+    // Inside the margins only.
+    void Fill(const TPixelRect& rect, TRgb color);
+    // A text at (x, y), or centred in `clip` where asked; drawn only inside clip and the margins.
+    TResolvedText& Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush, const TPixelRect& clip,
+                        std::int32_t x, std::int32_t y, bool centred = false);
+
+    const TPixelRect& Content() const { return content_; }
+    int Ppi() const { return ppi_; }
+    TTextMeasurer& Measurer() const { return measurer_; }
+    TResolvedPage& Page() { return page_; }
+    TResolvedPage Finish() { return std::move(page_); }
+
+private:
+    const TRenderContext& context_;
+    TTextMeasurer& measurer_;
+    const int ppi_;
+    TResolvedPage page_;
+    TPixelRect content_;
+};
+
+} // namespace orvanta

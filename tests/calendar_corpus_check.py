@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Real calendars that other projects publish as test data, read by the program
+(--list-holidays, TZ=Europe/Berlin) and by python3-recurring-ical-events, compared day by
+day over a year. Where they differ, the table names the days and the RFC clause by which
+the program is right; any other difference fails.
+    calendar_corpus_check.py <orvanta-cli> <corpus folder>"""
+import datetime, os, subprocess, sys
+
+try:
+    import icalendar
+    import recurring_ical_events
+    from dateutil import tz
+except ImportError as e:
+    print("SKIP: the reference reader is missing (python3-recurring-ical-events): %s" % e)
+    sys.exit(77)
+
+cli, corpus = sys.argv[1], sys.argv[2]
+BERLIN = tz.gettz("Europe/Berlin")
+
+# (file, year, known): the differences the reference reader gets wrong, by "+name" (days
+# only the program shows) and "-name" (days only the reference shows), each with the clause
+# by which the program is right. Every known difference must still occur. Where the
+# reference cannot read the file at all, "days" lists what the program must show.
+SERIES_ZONE = ("RFC 5545 3.8.4.4, 3.8.5.1: a RECURRENCE-ID in UTC names the instant of the instance in the "
+               "series' zone, and a DATE EXDATE of a timed series the series' own day; Debian's 2.0.1 "
+               "compares them with the wrong clock")
+CASES = [
+    ("recurring-ical-events/issue-62-moved-event.ics", 2021, {}),
+    ("recurring-ical-events/issue-62-moved-event.ics", 2022, {}),
+    ("recurring-ical-events/issue_18_cancel_status.ics", 2020,
+     {"-one is cancelled": "RFC 5545 3.8.1.11, 3.8.4.4: the override with STATUS:CANCELLED cancels its instance"}),
+    ("recurring-ical-events/issue_75_range_parameter.ics", 2024,
+     {"+MODIFIED EVENT": "RFC 5545 3.2.13: RANGE=THISANDFUTURE changes the instance and all later ones",
+      "+EDITED EVENT": "RFC 5545 3.2.13: the second RANGE=THISANDFUTURE takes over from 23 September",
+      "-ORIGINAL EVENT": "RFC 5545 3.2.13: from 13 September the series is the overrides'"}),
+    ("recurring-ical-events/issue_75_range_parameter.ics", 2025,
+     {"+EDITED EVENT": "RFC 5545 3.2.13: RANGE=THISANDFUTURE changes all later instances",
+      "-ORIGINAL EVENT": "RFC 5545 3.2.13: from 23 September 2024 the series is the override's"}),
+    ("recurring-ical-events/each-week-but-two-deleted.ics", 2019, {}),
+    ("recurring-ical-events/issue_163_date_exdate_datetime_series.ics", 2024,
+     {"+new york utc id": SERIES_ZONE, "-new york utc id": SERIES_ZONE, "-new york utc id next day": SERIES_ZONE,
+      "-new york next day": SERIES_ZONE}),
+    ("recurring-ical-events/issue_306_exdate_other_timezone.ics", 2022, {}),
+    ("recurring-ical-events/issue_113_period_rdate_duration.ics", 2024,
+     {"reference": "RFC 5545 3.8.5.2: an RDATE may be a PERIOD; Debian's dateutil cannot sort one",
+      "days": ["2024-09-12  The RDATE is a period with a duration.",
+               "2024-09-13  The RDATE is a period with a duration."]}),
+    ("recurring-ical-events/issue-36-recurrence-ID-format.ics", 2020, {}),
+]
+
+
+def reference(path, year):
+    with open(path, "rb") as f:
+        calendar = icalendar.Calendar.from_ical(f.read())
+    # A day either side: a time late on 31 December in UTC is on 1 January in Berlin.
+    events = recurring_ical_events.of(calendar).between(datetime.date(year - 1, 12, 30),
+                                                       datetime.date(year + 1, 1, 2))
+    days = set()
+    for e in events:
+        name = str(e.get("SUMMARY", "")) or "Termin"
+        start = e["DTSTART"].dt
+        if isinstance(start, datetime.datetime):
+            first = start.astimezone(BERLIN).date() if start.tzinfo else start.date()
+            span = 1  # a timed event is shown on the day it begins
+        else:
+            first, end = start, e.get("DTEND")
+            end = end.dt if end is not None else start + (e["DURATION"].dt if "DURATION" in e else datetime.timedelta(1))
+            span = max(1, (end - start).days)
+        for k in range(span):
+            d = first + datetime.timedelta(k)
+            if d.year == year:
+                days.add("%s  %s" % (d.isoformat(), name))
+    return days
+
+
+def program(path, year):
+    p = subprocess.run([cli, "--events=" + path, "-y", str(year), "--whole-year", "--list-holidays"],
+                       capture_output=True, env=dict(os.environ, TZ="Europe/Berlin", LANG="C.UTF-8"))
+    if p.returncode != 0:
+        return None, p.stderr.decode("utf-8", "replace")
+    source = "  [%s]" % os.path.basename(path)
+    lines = p.stdout.decode("utf-8").splitlines()
+    return {l[:-len(source)] if l.endswith(source) else l for l in lines}, p.stderr.decode("utf-8", "replace")
+
+
+failed = False
+
+
+def fail(text):
+    global failed
+    failed = True
+    print("FAIL: " + text)
+
+
+for name, year, known in CASES:
+    path = os.path.join(corpus, name)
+    ours, err = program(path, year)
+    if ours is None:
+        fail("%s %d: refused: %s" % (name, year, err.strip()))
+        continue
+    if "reference" in known:
+        print("%-62s %d: %3d days; the reference cannot read it: %s" % (name, year, len(ours), known["reference"]))
+        if sorted(ours) != known["days"]:
+            fail("%s %d: %s instead of %s" % (name, year, sorted(ours), known["days"]))
+        continue
+    theirs = reference(path, year)
+    diff = sorted(["+" + d for d in ours - theirs] + ["-" + d for d in theirs - ours])
+    by_name = {}
+    for d in diff:
+        by_name.setdefault(d[0] + d[13:], []).append(d)
+    print("%-62s %d: %3d days, %d differences, all known" % (name, year, len(ours), len(diff))
+          if set(by_name) == set(known) else "%-62s %d: %3d days" % (name, year, len(ours)))
+    for key, days in sorted(by_name.items()):
+        if key not in known:
+            fail("%s %d: %s (+ only the program, - only the reference)" % (name, year, ", ".join(days[:6])))
+    for key, reason in sorted(known.items()):
+        if key not in by_name:
+            fail("%s %d: the known difference %s (%s) is gone" % (name, year, key, reason))
+sys.exit(1 if failed else 0)
