@@ -6,6 +6,7 @@
 #include "orvanta/errors.hpp"
 #include "orvanta/job.hpp"
 #include "orvanta/plan.hpp"
+#include "orvanta/platform.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -140,6 +141,7 @@ int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngin
 int main(int argc, char** argv) {
     // A closed pipe on stdout is a write error to report, not a reason to die half-way.
     std::signal(SIGPIPE, SIG_IGN);
+    UseDeterministicHashes(); // the same request writes the same PDF bytes
     cli::TOptions options;
     try {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -8,6 +8,7 @@
 
 #include "orvanta/holidays.hpp"
 #include "orvanta/painter.hpp"
+#include "orvanta/platform.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,6 +181,7 @@ class MenuTest : public QObject {
 
 private slots:
     void initTestCase() {
+        UseDeterministicHashes(); // the window's PDF files are compared with orvanta-cli's
         qputenv("LANG", "C.UTF-8");
         qputenv("SOURCE_DATE_EPOCH", "1700000000");
         qputenv("TZ", "Europe/Berlin");
