@@ -4,6 +4,7 @@
 #include "options.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/job.hpp"
 #include "orvanta/plan.hpp"
 #include "orvanta/platform.hpp"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <locale.h>
 #include <new>
 
 using namespace orvanta;
@@ -25,20 +27,29 @@ namespace {
 // written the job goes on, the failure is told once, and the exit status says so.
 class TListing {
 public:
+    explicit TListing(const char* what = "die Liste der geschriebenen Dateien") : what_(what) {}
     void Line(const std::string& path) {
         if (failed_) return;
         const std::string line = cli::QuoteForTerminal(path) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
             failed_ = true;
-            std::cerr << "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: "
-                      << GermanSystemError(errno) << '\n';
+            std::cerr << "orvanta-cli: " << what_ << " lässt sich nicht ausgeben: " << GermanSystemError(errno) << '\n';
         }
     }
     bool Failed() const noexcept { return failed_; }
 
 private:
+    const char* what_;
     bool failed_ = false;
 };
+
+// A text on stdout whose loss is an error: --help into a full device is no success.
+int Print(const std::string& text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+    std::cerr << "orvanta-cli: die Ausgabe lässt sich nicht schreiben: " << GermanSystemError(errno) << '\n';
+    return 1;
+}
 
 // The folder the user named, with its parents, as mkdir -p would make it.
 void CreateOutputFolder(const std::string& path) {
@@ -64,7 +75,7 @@ void Warn(const TJobPlan& plan) {
 
 // The marked days of the page's month (of its year with --whole-year), one a line.
 int ListMarkedDays(const cli::TOptions& options, const TJobPlan& plan) {
-    TListing list;
+    TListing list("die Liste der markierten Tage");
     for (const TMarkedDay& d : plan.Page.Marking.Days) {
         if (!options.wholeYear && d.Date.Monat != plan.Page.Monat) continue;
         char date[16];
@@ -82,7 +93,7 @@ int ListPhotos(const cli::TOptions& options, const TJobPlan& plan) {
                      "Aufruf: orvanta-cli --help\n";
         return 2;
     }
-    TListing list;
+    TListing list("die Liste der Bilder");
     for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
         const std::string& file = r.Wall.Photos->Files[m];
         if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
@@ -147,19 +158,35 @@ int main(int argc, char** argv) {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         PrepareRequest(options.settings); // a combination the policy refuses is a bad option
     } catch (const Error& e) { return Refused(e); }
-    if (options.help) {
-        std::cout << cli::HelpText();
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "orvanta-cli " ORVANTA_VERSION "\n";
-        return 0;
-    }
-    if (options.listColors) {
-        std::cout << cli::ColorListText();
-        return 0;
+    if (options.help) return Print(cli::HelpText());
+    if (options.version) return Print("orvanta-cli " ORVANTA_VERSION "\n");
+    if (options.listColors) return Print(cli::ColorListText());
+    if (options.listCalendars) {
+        try {
+            TListing list("die Liste der Kalender");
+            for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
+                list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url);
+            return list.Failed() ? 1 : 0;
+        } catch (const Error& e) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+            return e.kind() == ErrorKind::BadInput ? 2 : 1;
+        }
     }
     for (const std::string& note : cli::UsageNotes(options)) std::cerr << "orvanta-cli: " << note << '\n';
+    // The month names come from the time locale; one this system lacks would give English
+    // names without a word.
+    if (locale_t time = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+        freelocale(time);
+    } else {
+        const char* name = "";
+        for (const char* var : {"LC_ALL", "LC_TIME", "LANG"})
+            if (const char* value = std::getenv(var); value != nullptr && *value != '\0') {
+                name = value;
+                break;
+            }
+        std::cerr << "orvanta-cli: Hinweis: die Sprachumgebung \"" << cli::EscapeForTerminal(name)
+                  << "\" ist auf diesem System nicht eingerichtet: die Monatsnamen sind englisch\n";
+    }
 
     const TJobScope scope = options.wholeYear ? TJobScope::Year() : TJobScope::Month(options.settings.Page.Monat);
     if (options.listHolidays || options.listPhotos) {

@@ -3,6 +3,7 @@
 #include "options.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/limits.hpp"
 
 #include <algorithm>
@@ -117,6 +118,25 @@ const char* const kHelpTemplate =
     "      --shade-color=FARBE Tönung der Zeiträume ohne eigene Farbe (Vorgabe #E4F1DC, ein\n"
     "                          helles Grün)\n"
     "\n"
+    "Kalender auf Servern (statt DATEI.ics bei --events und --shade eine Adresse):\n"
+    "                          https://…, http://… (nur so geschrieben unverschlüsselt),\n"
+    "                          webcal://… und webcals://… (beide über https); ein\n"
+    "                          CalDAV-Kalender wird nur nach den Terminen der Jahre des\n"
+    "                          Blattes gefragt, alles andere ganz geladen; seine Farbe gilt für\n"
+    "                          Termine ohne eigene; gespeichert unter $XDG_CACHE_HOME/orvanta,\n"
+    "                          bei unerreichbarem Server gilt der gespeicherte Stand (Warnung)\n"
+    "      --list-calendars=URL  die Kalender eines CalDAV-Servers, Kontos oder Principals\n"
+    "                          ausgeben: Name, Farbe und die Adresse für --events\n"
+    "      --user=NAME         Benutzername der Anmeldung (Basic oder Digest)\n"
+    "      --password-file=DATEI  das Passwort in der ersten Zeile der Datei, die nur der\n"
+    "                          Benutzer lesen darf (chmod 600); ohne sie ~/.netrc\n"
+    "      --netrc-file=DATEI  statt ~/.netrc; ein Passwort in der Adresse wird abgelehnt\n"
+    "      --ca-file=DATEI     Zertifikate einer eigenen Zertifizierungsstelle (PEM) neben\n"
+    "                          denen des Systems\n"
+    "      --timeout=SEKUNDEN  Höchstdauer eines Abrufs, 1 bis 600 (Vorgabe 60; Verbindungs-\n"
+    "                          aufbau höchstens 10)\n"
+    "      --offline           nur den gespeicherten Stand nehmen, keinen Server fragen\n"
+    "\n"
     "Ausgabe:\n"
     "  -o, --output-dir=ORDNER Zielordner, wird samt übergeordneter Ordner angelegt\n"
     "                          (Vorgabe: aktueller Ordner)\n"
@@ -125,11 +145,12 @@ const char* const kHelpTemplate =
     "\n"
     "Umgebung: LC_ALL, LC_TIME, LANG bestimmen die Monatsnamen; SOURCE_DATE_EPOCH das\n"
     "Erstellungsdatum in PDF-Dateien (ohne es: 1970-01-01, damit gleiche Aufrufe gleiche\n"
-    "Dateien ergeben).\n"
+    "Dateien ergeben); https_proxy, http_proxy, no_proxy die Proxys der Abrufe.\n"
     "\n"
     "Jede geschriebene Datei wird auf der Standardausgabe genannt. Rückgabewert: 0 bei Erfolg,\n"
-    "1 wenn ein Blatt nicht gezeichnet oder gespeichert oder die Liste der Dateien nicht\n"
-    "ausgegeben werden konnte, 2 bei falschen Optionen oder einer Eingabedatei, die sich nicht\n"
+    "1 wenn ein Blatt nicht gezeichnet oder gespeichert, ein Kalender nicht abgerufen\n"
+    "oder die Liste der Dateien nicht ausgegeben werden konnte,\n"
+    "2 bei falschen Optionen oder einer Eingabedatei, die sich nicht\n"
     "lesen lässt, 128 + Signalnummer nach SIGINT, SIGTERM oder SIGHUP (130, 143, 129).\n";
 
 namespace {
@@ -210,6 +231,15 @@ namespace {
 
 [[noreturn]] void Bad(const std::string& option, const std::string& text, const std::string& allowed) {
     throw Error::BadInput("ungültiger Wert für " + option + ": \"" + text + "\" (" + allowed + ")");
+}
+
+// A file name as given, a URL checked: its scheme, and no password in it (which the message
+// does not repeat).
+std::string CalendarSource(const std::string& option, const std::string& text) {
+    if (!feeds::IsUrl(text)) return text;
+    try {
+        return feeds::CheckedUrl(text);
+    } catch (const Error& e) { throw Error::BadInput("ungültiger Wert für " + option + ": " + e.what()); }
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -333,6 +363,7 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--landscape", "", false, [](TParsing& p, auto&, auto&) { p.settings.Landscape = true; }},
     {"--list-holidays", "", false, [](TParsing& p, auto&, auto&) { p.o.listHolidays = true; }},
     {"--list-photos", "", false, [](TParsing& p, auto&, auto&) { p.o.listPhotos = true; }},
+    {"--offline", "", false, [](TParsing& p, auto&, auto&) { p.settings.Feeds.Offline = true; }},
     {"--names", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.ShowNames = true; }},
     {"--ages", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.Ages = true; }},
     {"--height", "", true,
@@ -417,13 +448,38 @@ const std::vector<TOptionRow> kOptionRows = {
      }},
     {"--events", "", true,
      [](TParsing& p, auto& n, auto& v) {
-         if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
-         p.settings.EventFiles.push_back(v);
+         if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
+         p.settings.EventFiles.push_back(CalendarSource(n, v));
      }},
     {"--shade", "", true,
      [](TParsing& p, auto& n, auto& v) {
-         if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei");
-         p.settings.ShadeFiles.push_back(v);
+         if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
+         p.settings.ShadeFiles.push_back(CalendarSource(n, v));
+     }},
+    {"--list-calendars", "", true, [](TParsing& p, auto& n, auto& v) { p.o.listCalendars = CalendarSource(n, v); }},
+    {"--user", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: ein Benutzername");
+         p.settings.Feeds.User = v;
+     }},
+    {"--password-file", "", true,
+     [](TParsing& p, auto&, auto& v) {
+         if (v.empty()) throw Error::BadInput("--password-file braucht eine Datei");
+         p.settings.Feeds.PasswordFile = v;
+     }},
+    {"--netrc-file", "", true,
+     [](TParsing& p, auto&, auto& v) {
+         if (v.empty()) throw Error::BadInput("--netrc-file braucht eine Datei");
+         p.settings.Feeds.NetrcFile = v;
+     }},
+    {"--ca-file", "", true,
+     [](TParsing& p, auto&, auto& v) {
+         if (v.empty()) throw Error::BadInput("--ca-file braucht eine Datei");
+         p.settings.Feeds.CaFile = v;
+     }},
+    {"--timeout", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.settings.Feeds.TimeoutSeconds = ParseInteger(n, v, feeds::kTimeoutMin, feeds::kTimeoutMax);
      }},
     {"--shade-color", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.ShadeColor = ParseColor(n, v); }},
     {"--photos", "", true,
@@ -448,9 +504,8 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--sunday-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.SundayColor = ParseColor(n, v); }},
     {"--saturday-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.SaturdayColor = ParseColor(n, v); }},
     {"--name-font", "", true,
-     [](TParsing& p, auto& n, auto& v) {
-         p.settings.NameFont = ParseFont(n, v, p.settings.NameFont.value_or(p.r.Marking.NameFont));
-     }},
+     [](TParsing& p, auto& n,
+        auto& v) { p.settings.NameFont = ParseFont(n, v, p.settings.NameFont.value_or(p.r.Marking.NameFont)); }},
 };
 
 TOptions ParseCommandLine(const std::vector<std::string>& args) {
@@ -564,12 +619,20 @@ std::string EscapeForTerminal(std::string_view text) {
 }
 
 std::vector<std::string> UsageNotes(const TOptions& o) {
-    if (AsksForMarks(o.settings)) return {};
-    if (o.listHolidays)
-        return {"Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage"};
-    if (o.settings.Page.Marking.ShowNames)
-        return {"Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben"};
-    return {};
+    std::vector<std::string> notes;
+    if (!AsksForMarks(o.settings)) {
+        if (o.listHolidays)
+            notes.push_back("Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage");
+        else if (o.settings.Page.Marking.ShowNames)
+            notes.push_back("Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben");
+    }
+    if (o.settings.Page.Marking.Ages && o.settings.EventFiles.empty())
+        notes.push_back("Hinweis: --ages ohne --events: es gibt keine Termine, deren Jahre sich zählen ließen");
+    if (o.jobs && !o.wholeYear)
+        notes.push_back("Hinweis: --jobs ohne --whole-year: eine einzelne Seite zeichnet ein Auftrag");
+    if (o.settings.PhotoFile && o.settings.PhotoFolder)
+        notes.push_back("Hinweis: --photo ersetzt für den Monat von --month das Bild aus --photos");
+    return notes;
 }
 
 } // namespace orvanta::cli

@@ -27,6 +27,7 @@ struct TOptions {
     bool listColors = false;
     bool listHolidays = false;
     bool listPhotos = false;
+    std::optional<std::string> listCalendars; // a server's, account's or principal's URL
     bool help = false;
     bool version = false;
 };

@@ -543,7 +543,11 @@ private slots:
         std::filesystem::permissions(File("monat_March.bmp").toStdString(), std::filesystem::perms::owner_read);
         form->Button5->click();
         QCOMPARE(reported.size(), 1);
-        QVERIFY(reported[0].startsWith("Unable to create file \"monat_March.bmp\".\r\n"));
+        // The seed's text, the reason in German and the folder, then the seed's report.
+        QVERIFY2(reported[0].startsWith(QString::fromUtf8("Unable to create file \"monat_March.bmp\": die Datei ist "
+                                                          "schreibgeschützt (") +
+                                        QDir(dir->path()).canonicalPath() + ").\r\n"),
+                 qPrintable(reported[0]));
         QCOMPARE(form->SpinEdit4->Value(), 3);
         QVERIFY(QFile::exists(File("monat_January.bmp")));
         QVERIFY(QFile::exists(File("monat_February.bmp")));

@@ -27,27 +27,27 @@ SERIES_ZONE = ("RFC 5545 3.8.4.4, 3.8.5.1: a RECURRENCE-ID in UTC names the inst
                "series' zone, and a DATE EXDATE of a timed series the series' own day; Debian's 2.0.1 "
                "compares them with the wrong clock")
 CASES = [
-    ("recurring-ical-events/issue-62-moved-event.ics", 2021, {}),
-    ("recurring-ical-events/issue-62-moved-event.ics", 2022, {}),
-    ("recurring-ical-events/issue_18_cancel_status.ics", 2020,
+    ("recurring-ical-events/google-moved-event.ics", 2021, {}),
+    ("recurring-ical-events/google-moved-event.ics", 2022, {}),
+    ("recurring-ical-events/thunderbird-cancelled-instance.ics", 2020,
      {"-one is cancelled": "RFC 5545 3.8.1.11, 3.8.4.4: the override with STATUS:CANCELLED cancels its instance"}),
-    ("recurring-ical-events/issue_75_range_parameter.ics", 2024,
+    ("recurring-ical-events/range-thisandfuture.ics", 2024,
      {"+MODIFIED EVENT": "RFC 5545 3.2.13: RANGE=THISANDFUTURE changes the instance and all later ones",
       "+EDITED EVENT": "RFC 5545 3.2.13: the second RANGE=THISANDFUTURE takes over from 23 September",
       "-ORIGINAL EVENT": "RFC 5545 3.2.13: from 13 September the series is the overrides'"}),
-    ("recurring-ical-events/issue_75_range_parameter.ics", 2025,
+    ("recurring-ical-events/range-thisandfuture.ics", 2025,
      {"+EDITED EVENT": "RFC 5545 3.2.13: RANGE=THISANDFUTURE changes all later instances",
       "-ORIGINAL EVENT": "RFC 5545 3.2.13: from 23 September 2024 the series is the override's"}),
     ("recurring-ical-events/each-week-but-two-deleted.ics", 2019, {}),
-    ("recurring-ical-events/issue_163_date_exdate_datetime_series.ics", 2024,
+    ("recurring-ical-events/date-exdate-timed-series.ics", 2024,
      {"+new york utc id": SERIES_ZONE, "-new york utc id": SERIES_ZONE, "-new york utc id next day": SERIES_ZONE,
       "-new york next day": SERIES_ZONE}),
-    ("recurring-ical-events/issue_306_exdate_other_timezone.ics", 2022, {}),
-    ("recurring-ical-events/issue_113_period_rdate_duration.ics", 2024,
+    ("recurring-ical-events/exdate-other-timezone.ics", 2022, {}),
+    ("recurring-ical-events/period-rdate-duration.ics", 2024,
      {"reference": "RFC 5545 3.8.5.2: an RDATE may be a PERIOD; Debian's dateutil cannot sort one",
       "days": ["2024-09-12  The RDATE is a period with a duration.",
                "2024-09-13  The RDATE is a period with a duration."]}),
-    ("recurring-ical-events/issue-36-recurrence-ID-format.ics", 2020, {}),
+    ("recurring-ical-events/recurrence-id-formats.ics", 2020, {}),
 ]
 
 

@@ -244,13 +244,24 @@ TEST(Options, NotesForOptionsWithNothingToActOn) {
     };
     const std::string names = "Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben";
     const std::string list = "Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage";
+    const std::string ages = "Hinweis: --ages ohne --events: es gibt keine Termine, deren Jahre sich zählen ließen";
+    const std::string jobs = "Hinweis: --jobs ohne --whole-year: eine einzelne Seite zeichnet ein Auftrag";
+    const std::string photo = "Hinweis: --photo ersetzt für den Monat von --month das Bild aus --photos";
     for (const Row& r : std::vector<Row>{{{}, {}},
                                          {{"--names"}, {names}},
                                          {{"--names", "--holidays=DE"}, {}},
                                          {{"--names", "--events=a.ics"}, {}},
                                          {{"--list-holidays"}, {list}},
                                          {{"--list-holidays", "--names", "--whole-year"}, {list}},
-                                         {{"--list-holidays", "--holidays=AT"}, {}}})
+                                         {{"--list-holidays", "--holidays=AT"}, {}},
+                                         {{"--ages"}, {ages}},
+                                         {{"--ages", "--holidays=DE"}, {ages}},
+                                         {{"--ages", "--events=a.ics"}, {}},
+                                         {{"--jobs=2"}, {jobs}},
+                                         {{"--jobs=2", "--whole-year"}, {}},
+                                         {{"--layout=wall", "--photos=b", "--photo=a.jpg"}, {photo}},
+                                         {{"--layout=wall", "--photo=a.jpg"}, {}},
+                                         {{"--names", "--jobs=3"}, {names, jobs}}})
         EXPECT_EQ(cli::UsageNotes(Parse(r.args)), r.notes) << ::testing::PrintToString(r.args);
 }
 
@@ -517,7 +528,8 @@ TEST_F(Cli, ReadOnlyMonthStopsTheYearThere) {
     const auto run = Run({"--whole-year", "--width=41", "--height=40"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "monat_January.bmp\nmonat_February.bmp\n");
-    EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_March.bmp\"\n");
+    EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_March.bmp\": die Datei ist schreibgeschützt (" +
+                           dir_.string() + ")\n");
     for (const auto& [name, bytes] : before) {
         const bool rewritten = name == "monat_January.bmp" || name == "monat_February.bmp";
         EXPECT_EQ(Read(name) == bytes, !rewritten) << name;
@@ -557,7 +569,8 @@ TEST_F(Cli, FailingMonthStopsAParallelYearThere) {
     for (const char* m : {"May", "December"}) std::ofstream(dir_ / ("monat_" + std::string(m) + ".bmp")) << "old " << m;
     const auto run = Run({"--whole-year", "--jobs=4", "--width=300", "--height=300"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_April.bmp\"\n");
+    EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_April.bmp\": an seiner Stelle steht ein Ordner (" +
+                           dir_.string() + ")\n");
     EXPECT_EQ(run.out, "monat_January.bmp\nmonat_February.bmp\nmonat_March.bmp\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"monat_April.bmp", "monat_December.bmp", "monat_February.bmp",
                                                  "monat_January.bmp", "monat_March.bmp", "monat_May.bmp"}));
@@ -572,7 +585,8 @@ TEST_F(Cli, FilesSavedBeforeAFailureAreNamed) {
     const auto run = Run({"--format=bmp,png", "--width=40", "--height=40"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "monat_January.bmp\n");
-    EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_January.png\"\n");
+    EXPECT_EQ(run.err, "orvanta-cli: Unable to create file \"monat_January.png\": die Datei ist schreibgeschützt (" +
+                           dir_.string() + ")\n");
     EXPECT_EQ(Read("monat_January.png"), "old");
     EXPECT_EQ(fs::file_size(dir_ / "monat_January.bmp"), 54u + 40u * 120u);
 }

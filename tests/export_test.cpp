@@ -159,6 +159,8 @@ protected:
     std::string Read(const std::string& name) const { return folder_->Read(name); }
     void Write(const std::string& name, const std::string& bytes) const { folder_->Write(name, bytes); }
     std::vector<std::string> Names() const { return folder_->Names(); }
+    // A reason as a failed save gives it: in German, with the folder.
+    std::string Here(const std::string& why) const { return ": " + why + " (" + dir_.string() + ")"; }
     std::string ErrorOf(const TSurface& s, std::string_view month, TFileSystem& fsys = TFileSystem::Posix()) {
         return orvanta::testing::ErrorText([&] { SaveMonthImage(s, month, *out_, fsys); });
     }
@@ -191,14 +193,16 @@ TEST_F(Save, ReadOnlyFileIsLeftAsItWas) {
     Write("monat_M\xC3\xA4rz.bmp", "keep me");
     fs::permissions(dir_ / "monat_M\xC3\xA4rz.bmp",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "M\xC3\xA4rz"), "Unable to create file \"monat_M\xC3\xA4rz.bmp\"");
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "M\xC3\xA4rz"),
+              "Unable to create file \"monat_M\xC3\xA4rz.bmp\"" + Here("die Datei ist schreibgeschützt"));
     EXPECT_EQ(Read("monat_M\xC3\xA4rz.bmp"), "keep me");
     EXPECT_EQ(Names().size(), 1u);
 }
 
 TEST_F(Save, DirectoryInTheWay) {
     fs::create_directory(dir_ / "monat_Juni.bmp");
-    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "Juni"), "Unable to create file \"monat_Juni.bmp\"");
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "Juni"),
+              "Unable to create file \"monat_Juni.bmp\"" + Here("an seiner Stelle steht ein Ordner"));
     EXPECT_TRUE(fs::is_directory(dir_ / "monat_Juni.bmp"));
     EXPECT_EQ(Names().size(), 1u);
 }
@@ -206,22 +210,26 @@ TEST_F(Save, DirectoryInTheWay) {
 TEST_F(Save, LinkInTheWayIsNeitherFollowedNorReplaced) {
     Write("elsewhere.bmp", "target");
     fs::create_symlink("elsewhere.bmp", dir_ / "monat_Juli.bmp");
-    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "Juli"), "Unable to create file \"monat_Juli.bmp\"");
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "Juli"),
+              "Unable to create file \"monat_Juli.bmp\"" + Here("an seiner Stelle steht eine symbolische Verknüpfung"));
     EXPECT_EQ(Read("elsewhere.bmp"), "target");
     EXPECT_TRUE(fs::is_symlink(dir_ / "monat_Juli.bmp"));
 }
 
 TEST_F(Save, PathSeparatorInAMonthNameIsNeverFollowed) {
     fs::create_directory(dir_ / "monat_a");
-    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "a/b"), "Unable to create file \"monat_a/b.bmp\"");
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "a/b"),
+              "Unable to create file \"monat_a/b.bmp\": ein Dateiname darf kein \"/\" enthalten");
     EXPECT_TRUE(fs::is_empty(dir_ / "monat_a"));
-    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "../x"), "Unable to create file \"monat_../x.bmp\"");
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), "../x"),
+              "Unable to create file \"monat_../x.bmp\": ein Dateiname darf kein \"/\" enthalten");
     EXPECT_EQ(Names(), std::vector<std::string>{"monat_a"});
 }
 
 TEST_F(Save, NameTheFileSystemRefuses) {
     const std::string longName(300, 'n');
-    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), longName), "Unable to create file \"monat_" + longName + ".bmp\"");
+    EXPECT_EQ(ErrorOf(Filled(2, 2, {}), longName),
+              "Unable to create file \"monat_" + longName + ".bmp\"" + Here("Dateiname zu lang"));
     EXPECT_TRUE(Names().empty());
 }
 
@@ -284,23 +292,30 @@ TEST_F(Save, FailuresLeaveTheOldFileAndNoTemporary) {
         const char* name;
         void (*arm)(FailingFileSystem&);
         const char* error;
+        const char* why; // the system's reason
     };
+    const std::string full = "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
     const Row rows[] = {
-        {"write fails in the header", [](FailingFileSystem& f) { f.writeBudget = 20; }, "Stream write error"},
-        {"write fails in the pixels", [](FailingFileSystem& f) { f.writeBudget = 5000; }, "Stream write error"},
-        {"disk full at once", [](FailingFileSystem& f) { f.writeBudget = 0; }, "Stream write error"},
-        {"close fails", [](FailingFileSystem& f) { f.failClose = true; }, "Stream write error"},
+        {"write fails in the header", [](FailingFileSystem& f) { f.writeBudget = 20; }, "Stream write error",
+         full.c_str()},
+        {"write fails in the pixels", [](FailingFileSystem& f) { f.writeBudget = 5000; }, "Stream write error",
+         full.c_str()},
+        {"disk full at once", [](FailingFileSystem& f) { f.writeBudget = 0; }, "Stream write error", full.c_str()},
+        {"close fails", [](FailingFileSystem& f) { f.failClose = true; }, "Stream write error",
+         "Ein- oder Ausgabefehler"},
         {"folder may not be written", [](FailingFileSystem& f) { f.failOpen = true; },
-         "Unable to create file \"monat_Juli.bmp\""},
-        {"rename fails", [](FailingFileSystem& f) { f.failRename = true; }, "Unable to create file \"monat_Juli.bmp\""},
-        {"flush to disk fails", [](FailingFileSystem& f) { f.failSync = true; }, "Stream write error"},
+         "Unable to create file \"monat_Juli.bmp\"", "Keine Berechtigung"},
+        {"rename fails", [](FailingFileSystem& f) { f.failRename = true; }, "Unable to create file \"monat_Juli.bmp\"",
+         "Ungültiger Link über Gerätegrenzen hinweg"},
+        {"flush to disk fails", [](FailingFileSystem& f) { f.failSync = true; }, "Stream write error",
+         "Ein- oder Ausgabefehler"},
     };
     const TSurface page = Filled(100, 100, {1, 2, 3});
     for (const Row& r : rows) {
         Write("monat_Juli.bmp", "previous page");
         FailingFileSystem f;
         r.arm(f);
-        EXPECT_EQ(ErrorOf(page, "Juli", f), r.error) << r.name;
+        EXPECT_EQ(ErrorOf(page, "Juli", f), r.error + Here(r.why)) << r.name;
         EXPECT_EQ(Read("monat_Juli.bmp"), "previous page") << r.name;
         EXPECT_EQ(Names(), std::vector<std::string>{"monat_Juli.bmp"}) << r.name;
     }

@@ -11,7 +11,7 @@ set -uo pipefail
 cli=$(readlink -f "$1")
 only=${2:-}
 data=$(cd "$(dirname "$0")/data" && pwd)
-work=$(mktemp -d)
+work=$(readlink -f "$(mktemp -d)") # as getcwd names it, for the messages that name the folder
 mounted=""
 cleanup() { [ -n "$mounted" ] && umount "$mounted" 2>/dev/null; chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
@@ -62,7 +62,7 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=256k tmpfs "$d" 2>/dev/null; the
   printf 'old page' > "$d/monat_January.bmp"
   run_in "$d" "$cli"
   [ "$(cat "$d/monat_January.bmp")" = "old page" ] && disk=ok || disk=changed
-  report "full file system" 1 "orvanta-cli: Stream write error" "$status" "$err" "$disk" "$d"
+  report "full file system" 1 "orvanta-cli: Stream write error: Auf dem Gerät ist kein Speicherplatz mehr verfügbar ($d)" "$status" "$err" "$disk" "$d"
   umount "$d"; mounted=""
 else
   skip "full file system" "no tmpfs mount here; the file-size limit row covers it"
@@ -75,7 +75,7 @@ d=$(fresh fsize)
 printf 'old page' > "$d/monat_January.bmp"
 run_in "$d" bash -c 'ulimit -f 100 && exec "$0"' "$cli"
 [ "$(cat "$d/monat_January.bmp")" = "old page" ] && disk=ok || disk=changed
-report "file-size limit" 1 "orvanta-cli: Stream write error" "$status" "$err" "$disk" "$d"
+report "file-size limit" 1 "orvanta-cli: Stream write error: Datei zu groß ($d)" "$status" "$err" "$disk" "$d"
 fi
 
 if want 3; then
@@ -85,7 +85,7 @@ chmod 755 "$d"
 if nobody_cli; then
   run_in "$d" setpriv --reuid=65534 --regid=65534 --clear-groups "$ncli"
   [ -z "$(ls -A "$d")" ] && disk=ok || disk=changed
-  report "folder not writable (nobody)" 1 'orvanta-cli: Unable to create file "monat_January.bmp"' "$status" "$err" "$disk" "$d"
+  report "folder not writable (nobody)" 1 "orvanta-cli: Unable to create file \"monat_January.bmp\": Keine Berechtigung ($d)" "$status" "$err" "$disk" "$d"
 else
   skip "folder not writable (nobody)" "needs root and setpriv"
 fi
@@ -97,7 +97,7 @@ d=$(fresh readonly)
 printf 'keep' > "$d/monat_January.bmp"; chmod 444 "$d/monat_January.bmp"
 run_in "$d" "$cli"
 [ "$(cat "$d/monat_January.bmp")" = keep ] && disk=ok || disk=changed
-report "read-only file" 1 'orvanta-cli: Unable to create file "monat_January.bmp"' "$status" "$err" "$disk" "$d"
+report "read-only file" 1 "orvanta-cli: Unable to create file \"monat_January.bmp\": die Datei ist schreibgeschützt ($d)" "$status" "$err" "$disk" "$d"
 fi
 
 if want 5; then
@@ -106,7 +106,7 @@ d=$(fresh dir)
 mkdir "$d/monat_January.bmp"; touch "$d/monat_January.bmp/inside"
 run_in "$d" "$cli"
 [ -f "$d/monat_January.bmp/inside" ] && disk=ok || disk=changed
-report "folder in place of the file" 1 'orvanta-cli: Unable to create file "monat_January.bmp"' "$status" "$err" "$disk" "$d"
+report "folder in place of the file" 1 "orvanta-cli: Unable to create file \"monat_January.bmp\": an seiner Stelle steht ein Ordner ($d)" "$status" "$err" "$disk" "$d"
 fi
 
 if want 6; then
@@ -118,7 +118,7 @@ if localedef -i "$data/orvanta_test_locale" -f UTF-8 "$loc/xx_ORV.UTF-8" >/dev/n
   mkdir "$d/monat_Jan"
   err=$(cd "$d" && env LOCPATH="$loc" LANG=xx_ORV.UTF-8 "$cli" 2>&1 >/dev/null); status=$?
   [ -z "$(ls -A "$d/monat_Jan")" ] && [ "$(ls -A "$d")" = monat_Jan ] && disk=ok || disk=changed
-  report "path separator in a month name" 1 'orvanta-cli: Unable to create file "monat_Jan/uar.bmp"' "$status" "$err" "$disk" "$d"
+  report "path separator in a month name" 1 'orvanta-cli: Unable to create file "monat_Jan/uar.bmp": ein Dateiname darf kein "/" enthalten' "$status" "$err" "$disk" "$d"
 else
   skip "path separator in a month name" "localedef could not build the test locale"
 fi
@@ -193,7 +193,7 @@ done
 for m in May June July August September October November December; do
   [ "$(cat "$d/monat_$m.bmp")" = "old $m" ] || disk=changed
 done
-report "whole year failing at April" 1 'orvanta-cli: Unable to create file "monat_April.bmp"' "$status" "$err" "$disk" "$d"
+report "whole year failing at April" 1 "orvanta-cli: Unable to create file \"monat_April.bmp\": an seiner Stelle steht ein Ordner ($d)" "$status" "$err" "$disk" "$d"
 fi
 
 if want 12; then

@@ -83,7 +83,8 @@ TEST(YearJob, ReportsEachMonthAndStopsAtTheFirstError) {
     };
     EXPECT_EQ(orvanta::testing::ErrorText(
                   [&] { RunYearJob(r, TJobContext{}, orvanta::testing::Measurer(), canvas, dir, observer); }),
-              "Unable to create file \"monat_March.bmp\"");
+              "Unable to create file \"monat_March.bmp\": die Datei ist schreibgeschützt (" + folder.Path().string() +
+                  ")");
     EXPECT_EQ(events, (std::vector<std::string>{"start 1", "saved 1 monat_January.bmp", "start 2",
                                                 "saved 2 monat_February.bmp", "start 3"}));
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"monat_February.bmp", "monat_January.bmp", "monat_March.bmp"}));
@@ -249,7 +250,8 @@ TEST(YearJob, TheYearPageFirstThenTheMonthsInOrder) {
                           RunParallelYearJob(r, context, orvanta::testing::Fonts(), jobs,
                                              TOutputDirectory(folder.Path().string()), observer, yearPage);
                       }),
-                      "Unable to create file \"jahr_2017-2018_uebersicht.pdf\"");
+                      "Unable to create file \"jahr_2017-2018_uebersicht.pdf\": die Datei ist schreibgeschützt (" +
+                          folder.Path().string() + ")");
             EXPECT_EQ(saved, (std::vector<std::string>{"0 jahr_2017-2018_uebersicht.png"}));
             EXPECT_EQ(folder.Names(),
                       (std::vector<std::string>{"jahr_2017-2018_uebersicht.pdf", "jahr_2017-2018_uebersicht.png"}));
@@ -331,7 +333,7 @@ TEST(MonthJob, SavedUnderTheUsersNameInItsOneFormat) {
     context.Formats = {TOutputFormat::Png};
     EXPECT_EQ(orvanta::testing::ErrorText(
                   [&] { RunMonthPageJob(r, context, orvanta::testing::Measurer(), canvas, dir, {}, "a/b.png"); }),
-              "Unable to create file \"a/b.png\"");
+              "Unable to create file \"a/b.png\": ein Dateiname darf kein \"/\" enthalten");
 }
 
 // A year the calendar refuses fails the page in every format; a format without pixels

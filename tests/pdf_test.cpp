@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/errors.hpp"
 #include "orvanta/layout.hpp"
+#include "orvanta/painter.hpp"
 #include "orvanta/pdf.hpp"
 #include "pdf_structure.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 
 #include <cstdlib>
 #include <ctime>
@@ -231,4 +234,39 @@ TEST(PdfEncoder, TwoThreadsAtOnceWriteWhatEachWritesAlone) {
     EXPECT_EQ(QHashSeed::globalSeed(), 0u);
 }
 
+} // namespace
+
+namespace {
+// The routine the PDF and the printer draw with clips a text to what of its box shows, as
+// the raster does: digits larger than their cell must not run over its lines.
+TEST(DrawPage, ATextStaysInsideWhatOfItsBoxShows) {
+    TResolvedPage page;
+    page.Breite = 120;
+    page.Hoehe = 100;
+    page.Items.push_back(TResolvedFill{{0, 0, 120, 100}, {255, 255, 255}});
+    TResolvedText t;
+    t.Text = "88";
+    t.Font = TFontSpec{"Arial", 60, 0, clBlack};
+    t.Metrics = orvanta::testing::Measurer().Measure(t.Text, t.Font, 96);
+    t.Box = {10, 5, t.Metrics.Width, t.Metrics.Height};
+    t.Visible = TPixelRect{30, 30, 30, 25};
+    t.Color = {0, 0, 0};
+    t.Brush = {255, 255, 255};
+    page.Items.push_back(t);
+    QImage image(120, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        DrawPage(painter, page);
+    }
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 120; ++x) {
+            if (image.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            const bool in = x >= 30 && x < 60 && y >= 30 && y < 55;
+            (in ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 0) << "the digits are drawn where they show";
+    EXPECT_EQ(outside, 0) << "ink beyond the visible part of the box";
+}
 } // namespace

@@ -177,6 +177,31 @@ TEST(ReadPicture, TransparencyShowsThePaperAndAPngStaysLossless) {
     EXPECT_TRUE(Near(p, 15, 5, qRgb(0, 0, 255)));
 }
 
+// A palette picture (scaled in true colour, not by Qt) is cut like any other: four
+// colours, so that a squashed whole would show where the cut shows one.
+TEST(ReadPicture, APalettePictureIsCutNotSquashed) {
+    const QTemporaryDir dir;
+    orvanta::testing::Measurer();
+    QImage upright(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) upright.setPixel(x, y, Upright(x, y));
+    const QImage palette = upright.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    ASSERT_EQ(palette.colorCount(), 4);
+    const std::string file = dir.filePath("palette.png").toStdString();
+    ASSERT_TRUE(palette.save(QString::fromStdString(file)));
+    const TPicture whole = ReadPicture(file, {0, 0, 64, 48}, 32, 24);
+    EXPECT_TRUE(Near(whole, 3, 3, kQuadrants[0][0]) && Near(whole, 28, 3, kQuadrants[0][1]) &&
+                Near(whole, 3, 20, kQuadrants[1][0]) && Near(whole, 28, 20, kQuadrants[1][1]));
+    for (const auto& [cut, w, h] : {std::tuple{TPictureCut{36, 28, 24, 16}, 12, 8},
+                                    {TPictureCut{36, 28, 24, 16}, 24, 16},
+                                    {TPictureCut{34, 26, 30, 22}, 45, 33}}) {
+        const TPicture corner = ReadPicture(file, cut, w, h);
+        ASSERT_EQ(corner.Width, w);
+        for (const auto& [x, y] : {std::pair{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}})
+            EXPECT_TRUE(Near(corner, x, y, kQuadrants[1][1])) << w << "x" << h << " at " << x << "," << y;
+    }
+}
+
 TEST(ReadPicture, RefusesWhatNoReaderTakesWholeNamingTheFileAndWhy) {
     const QTemporaryDir dir;
     orvanta::testing::Measurer();

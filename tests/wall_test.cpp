@@ -453,7 +453,10 @@ constexpr std::string_view kTrip = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//
                                    "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Reise an den Gardasee\r\nCOLOR:darkorange\r\n"
                                    "DTSTART;VALUE=DATE:20271013\r\nDTEND;VALUE=DATE:20271025\r\nEND:VEVENT\r\n"
                                    "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Messe\r\nDTSTART;VALUE=DATE:20271014\r\n"
-                                   "DTEND;VALUE=DATE:20271016\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+                                   "DTEND;VALUE=DATE:20271016\r\nEND:VEVENT\r\n"
+                                   // From the fair's last day: the fair's lane is not free on it.
+                                   "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Tagung\r\nDTSTART;VALUE=DATE:20271015\r\n"
+                                   "DTEND;VALUE=DATE:20271017\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 
 } // namespace
 
@@ -470,10 +473,11 @@ TEST(WallBars, AMultiDayEventIsOneBarAWeekRowNamedOnce) {
             const TResolvedPage page = Lay(r, sheet.Dpi);
             const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + ", " +
                                      std::to_string(perDay) + " a day";
-            std::vector<const TResolvedText*> trip, fair;
+            std::vector<const TResolvedText*> trip, fair, meeting;
             for (const TResolvedText* t : Runs(page, TTextRole::DayName)) {
                 if (t->Text.find("Gardasee") != std::string::npos || t->Text.rfind("Reise", 0) == 0) trip.push_back(t);
                 if (t->Text == "Messe") fair.push_back(t);
+                if (t->Text == "Tagung") meeting.push_back(t);
             }
             // Once a row, at the row's first day of the trip; the fair's two days one bar too.
             ASSERT_EQ(trip.size(), 2u) << what;
@@ -500,10 +504,30 @@ TEST(WallBars, AMultiDayEventIsOneBarAWeekRowNamedOnce) {
                 bars.push_back(bar->Rect);
             }
             EXPECT_FALSE(Overlap(bars[0], bars[2])) << what << ": the fair has a lane of its own";
+            // The meeting's bar where a lane shows it, else it is told; never over the fair's.
+            int meetingsShown = 0;
+            for (const TResolvedText* t : meeting) {
+                if (!t->Visible) continue;
+                ++meetingsShown;
+                const auto bar = std::find_if(fills.begin(), fills.end(), [&](const TResolvedFill& f) {
+                    return f.Color == t->Brush && Within(*t->Visible, f.Rect);
+                });
+                ASSERT_NE(bar, fills.end()) << what;
+                EXPECT_FALSE(Overlap(bar->Rect, bars[2])) << what << ": the meeting takes a lane of its own";
+                EXPECT_FALSE(Overlap(*t->Visible, bars[2])) << what;
+                EXPECT_FALSE(Overlap(*fair[0]->Visible, bar->Rect)) << what << ": the fair's name stays in view";
+            }
+            if (meetingsShown == 0) {
+                EXPECT_TRUE(std::any_of(page.LeftOut.begin(), page.LeftOut.end(), [](const TLeftOutEntry& e) {
+                    return e.Name == "Tagung";
+                })) << what;
+            }
             // Nothing written is hidden under a bar, and day 20's other entries stand below it.
             for (const TResolvedItem& item : page.Items) {
                 const auto* t = std::get_if<TResolvedText>(&item);
-                if (t == nullptr || !t->Visible || t == trip[0] || t == trip[1] || t == fair[0]) continue;
+                if (t == nullptr || !t->Visible || t == trip[0] || t == trip[1] || t == fair[0] ||
+                    std::find(meeting.begin(), meeting.end(), t) != meeting.end())
+                    continue;
                 for (const TPixelRect& bar : bars) {
                     EXPECT_FALSE(Overlap(*t->Visible, bar)) << what << ", " << t->Text;
                 }

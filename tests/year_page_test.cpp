@@ -187,6 +187,15 @@ TEST(YearPage, HolidaysAndWeekendsInTheirColours) {
     TJobPlan prepared = PrepareRequest(settings);
     ASSERT_TRUE(prepared.YearPage);
     prepared.YearPage->Marking.Days = ReadMarkedDays(settings, 2027, 2028, "UTC");
+    // An event's day is no holiday: its number keeps the weekday's colour.
+    for (const TDate date : {TDate{2027, 9, 7}, TDate{2027, 10, 13}, TDate{2028, 2, 9}}) {
+        TMarkedDay event;
+        event.Date = date;
+        event.Name = "Termin";
+        event.Source = "termine.ics";
+        event.Kind = TMarkKind::Event;
+        prepared.YearPage->Marking.Days.push_back(event);
+    }
     const TResolvedPage page = Lay(*prepared.YearPage, 300);
     std::set<TDate> holidays;
     for (const std::int32_t year : {2027, 2028})

@@ -66,6 +66,21 @@ std::string TOutputDirectory::PathOf(const std::string& name) const {
     return path_.back() == '/' ? path_ + name : path_ + "/" + name;
 }
 
+std::string TOutputDirectory::Shown() const {
+    if (!path_.empty() && path_.front() == '/') return path_;
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return path_.empty() ? "." : path_;
+    const std::string here = cwd;
+    if (path_.empty() || path_ == ".") return here;
+    return (here == "/" ? "" : here) + "/" + path_;
+}
+
+namespace {
+// Why a save failed: the system's reason in German, and where.
+std::string Why(int error, const TOutputDirectory& dir) { return GermanSystemError(error) + " (" + dir.Shown() + ")"; }
+std::string Why(const std::string& reason, const TOutputDirectory& dir) { return reason + " (" + dir.Shown() + ")"; }
+} // namespace
+
 namespace {
 constexpr const char* kTemporaryPrefix = ".orvanta-";
 constexpr const char* kTemporarySuffix = ".tmp";
@@ -172,12 +187,13 @@ void InstallInterruptCleanup() {
 }
 
 void CheckFileName(const std::string& name) {
-    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) throw Error::CreateFile(name);
+    if (name.find('/') != std::string::npos) throw Error::CreateFile(name, "ein Dateiname darf kein \"/\" enthalten");
+    if (name.find('\0') != std::string::npos) throw Error::CreateFile(name, "ein Dateiname darf kein NUL enthalten");
 }
 
 class TAtomicFile::FileSink final : public TByteSink {
 public:
-    FileSink(TFileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
+    FileSink(TFileSystem& fs, int fd, const TOutputDirectory& dir) : fs_(fs), fd_(fd), dir_(dir) {}
     void Write(std::span<const std::uint8_t> bytes) override {
         const std::uint8_t* p = bytes.data();
         std::size_t left = bytes.size();
@@ -185,7 +201,7 @@ public:
             // Linux moves at most about 2 GiB per call.
             const ssize_t n = fs_.Write(fd_, p, std::min<std::size_t>(left, 1u << 30));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw Error::StreamWrite();
+            if (n <= 0) throw Error::StreamWrite(Why(n == 0 ? ENOSPC : errno, dir_));
             p += n;
             left -= static_cast<std::size_t>(n);
         }
@@ -194,6 +210,7 @@ public:
 private:
     TFileSystem& fs_;
     int fd_;
+    const TOutputDirectory& dir_;
 };
 
 TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs)
@@ -204,10 +221,15 @@ TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSys
         // Only a writable file is replaced; a file without any write permission counts as
         // read-only even for a user the system would let write it. A link or a folder in
         // its place is the user's own and stays.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) throw Error::CreateFile(name_);
+        if (S_ISDIR(st.st_mode)) throw Error::CreateFile(name_, Why("an seiner Stelle steht ein Ordner", dir_));
+        if (S_ISLNK(st.st_mode))
+            throw Error::CreateFile(name_, Why("an seiner Stelle steht eine symbolische Verknüpfung", dir_));
+        if (!S_ISREG(st.st_mode)) throw Error::CreateFile(name_, Why("an seiner Stelle steht keine Datei", dir_));
+        if ((st.st_mode & 0222) == 0) throw Error::CreateFile(name_, Why("die Datei ist schreibgeschützt", dir_));
         replacing_ = true;
     } else if (errno != ENOENT) {
-        throw Error::CreateFile(name_); // a name the file system refuses, or a folder we may not search
+        // a name the file system refuses, or a folder we may not search
+        throw Error::CreateFile(name_, Why(errno, dir_));
     }
 
     static std::atomic<unsigned> counter{0};
@@ -234,7 +256,7 @@ TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSys
         errno = error;
         if (errno != EEXIST) break;
     }
-    if (fd_ < 0) throw Error::CreateFile(name_);
+    if (fd_ < 0) throw Error::CreateFile(name_, Why(errno, dir_));
     // Held until the rename: while it is held, no clean-up anywhere takes the file for a dead one.
     ::flock(fd_, LOCK_EX | LOCK_NB);
     if (replacing_) {
@@ -243,11 +265,12 @@ TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSys
         const bool ownerOk = (st.st_uid == ::geteuid() && st.st_gid == ::getegid()) || ::geteuid() != 0 ||
                              fs_.Fchown(fd_, st.st_uid, st.st_gid) == 0;
         if (!ownerOk || fs_.Fchmod(fd_, st.st_mode & 0777) != 0) {
+            const int error = errno;
             Discard();
-            throw Error::CreateFile(name_);
+            throw Error::CreateFile(name_, Why(error, dir_));
         }
     }
-    sink_ = std::make_unique<FileSink>(fs_, fd_);
+    sink_ = std::make_unique<FileSink>(fs_, fd_, dir_);
 }
 
 TAtomicFile::~TAtomicFile() { Discard(); }
@@ -258,21 +281,24 @@ void TAtomicFile::Commit() {
     // An old file is only given up for one whose bytes are on the disk; a new file has
     // nothing to lose and need not wait.
     if (replacing_ && fs_.Fdatasync(fd_) != 0) {
+        const int error = errno;
         Discard();
-        throw Error::StreamWrite();
+        throw Error::StreamWrite(Why(error, dir_));
     }
     const int lock = ::dup(fd_); // keeps the lock past the close, which reports write errors
     const int rc = fs_.Close(fd_);
     fd_ = -1;
     if (rc != 0) {
+        const int error = errno;
         if (lock >= 0) ::close(lock);
         Discard();
-        throw Error::StreamWrite();
+        throw Error::StreamWrite(Why(error, dir_));
     }
     const bool renamed = fs_.RenameAt(dirfd_, temporary_.c_str(), name_.c_str()) == 0;
+    const int renameError = errno;
     if (!renamed) Discard(); // still under the lock: no clean-up races the removal
     if (lock >= 0) ::close(lock);
-    if (!renamed) throw Error::CreateFile(name_);
+    if (!renamed) throw Error::CreateFile(name_, Why(renameError, dir_));
     UnregisterInFlight(inFlight_);
     inFlight_ = -1;
     temporary_.clear();

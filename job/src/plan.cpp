@@ -6,6 +6,7 @@
 #include "orvanta/events.hpp"
 #include "orvanta/job.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvanta {
@@ -24,7 +25,7 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
     std::vector<std::string> notes;
     r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone, &notes);
     r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone, &notes);
-    for (std::string& text : notes) plan.Warnings.push_back({TPlanWarning::TKind::Calendar, std::move(text)});
+    for (const std::string& text : notes) plan.Warnings.push_back({TPlanWarning::TKind::Calendar, text});
     const bool photos = r.Wall.Photos && scope.LastMonth > 0;
     if (photos) {
         // A whole year takes all twelve pictures of the folder and the single file for the page's month.
@@ -32,9 +33,16 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
         r.Wall.Photos->Files = PhotoFiles(settings, wholeYear ? r.Monat : scope.LastMonth, wholeYear);
     }
     // The year page from a later month reaches into the next year and marks its days too.
-    if (auto& yearPage = plan.YearPage)
-        yearPage->Marking.Days =
-            yearPage->YearPage.StartMonth == 1 ? r.Marking.Days : ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone);
+    if (auto& yearPage = plan.YearPage) {
+        std::vector<std::string> later;
+        yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
+                                     ? r.Marking.Days
+                                     : ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone, &later);
+        // What the first reading said already is not said twice.
+        for (std::string& text : later)
+            if (std::find(notes.begin(), notes.end(), text) == notes.end())
+                plan.Warnings.push_back({TPlanWarning::TKind::Calendar, std::move(text)});
+    }
     if (environment.Fonts == nullptr) return plan;
     // Every photo is read through before the first file is made.
     if (photos)

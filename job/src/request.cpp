@@ -203,6 +203,34 @@ std::array<std::string, 12> PhotoFiles(const TRequestSettings& settings, std::in
     return files;
 }
 
+namespace {
+
+// A file read, a URL fetched (feeds::FetchCalendar); a cached copy standing in for its
+// server is one of the warnings.
+std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSettings& settings,
+                                     std::int32_t firstYear, std::int32_t lastYear, const std::string& zone,
+                                     std::vector<std::string>* warnings) {
+    if (!feeds::IsUrl(source)) return ReadEventDays(source, firstYear, lastYear, zone, warnings);
+    const feeds::TCalendarText calendar =
+        feeds::FetchCalendar(source, firstYear, lastYear, settings.Feeds, [&](const std::string& text) {
+            if (warnings != nullptr) warnings->push_back(text);
+        });
+    std::vector<TMarkedDay> days;
+    try {
+        days = ParseEventDays(calendar.Text, calendar.Name, firstYear, lastYear, zone, warnings);
+    } catch (const Error& e) {
+        // What a server sent is no fault of the command line.
+        if (e.kind() != ErrorKind::BadInput) throw;
+        throw Error::FetchFailed(e.what());
+    }
+    if (!calendar.Color.empty())
+        for (TMarkedDay& d : days)
+            if (d.Color.empty()) d.Color = calendar.Color;
+    return days;
+}
+
+} // namespace
+
 std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
                                        const std::string& zone, std::vector<std::string>* warnings) {
     std::vector<TMarkedDay> days;
@@ -210,7 +238,8 @@ std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::in
         for (std::int32_t year = firstYear; year <= lastYear; ++year)
             for (TMarkedDay& d : PublicHolidays(*settings.HolidayRegion, year)) days.push_back(std::move(d));
     for (const std::string& file : settings.EventFiles)
-        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone, warnings)) days.push_back(std::move(d));
+        for (TMarkedDay& d : CalendarDays(file, settings, firstYear, lastYear, zone, warnings))
+            days.push_back(std::move(d));
     SortMarkedDays(days);
     return days;
 }
@@ -219,7 +248,8 @@ std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::in
                                        const std::string& zone, std::vector<std::string>* warnings) {
     std::vector<TMarkedDay> days;
     for (const std::string& file : settings.ShadeFiles)
-        for (TMarkedDay& d : ReadEventDays(file, firstYear, lastYear, zone, warnings)) days.push_back(std::move(d));
+        for (TMarkedDay& d : CalendarDays(file, settings, firstYear, lastYear, zone, warnings))
+            days.push_back(std::move(d));
     SortMarkedDays(days);
     return days;
 }

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,7 +201,26 @@ TPictureInfo InspectPicture(const std::string& file) {
     return picture.Info();
 }
 
+namespace {
+// Qt converts and scales a large picture on its global thread pool and waits for the pool;
+// where no thread can be started (an address-space or process limit) it would wait for
+// ever. A thread is tried first, with the stack Qt's would get.
+void CheckAThreadStarts(const std::string& file) {
+    pthread_t thread;
+    const int rc = ::pthread_create(
+        &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+    if (rc == 0) {
+        ::pthread_join(thread, nullptr);
+        return;
+    }
+    throw Error(ErrorKind::OutOfMemory, "Bild \"" + file +
+                                            "\" lässt sich nicht lesen: es lässt sich kein Thread starten (" +
+                                            GermanSystemError(rc) + ")");
+}
+} // namespace
+
 TPicture ReadPicture(const std::string& file, const TPictureCut& cut, std::int32_t width, std::int32_t height) {
+    CheckAThreadStarts(file);
     TOpenPicture opened(file);
     QImageReader& reader = opened.Reader();
     const QSize stored = opened.Stored();
@@ -239,7 +259,6 @@ TPicture ReadPicture(const std::string& file, const TPictureCut& cut, std::int32
         QPainter(&flat).drawImage(0, 0, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         image = std::move(flat);
     }
-    image = std::move(image).convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) throw Error::OutOfMemory();
     TPicture picture;
     picture.Width = width;
@@ -247,11 +266,19 @@ TPicture ReadPicture(const std::string& file, const TPictureCut& cut, std::int32
     picture.Photographic = info.Photographic;
     const std::size_t row = 3 * static_cast<std::size_t>(width);
     picture.Rgb.resize(row * static_cast<std::size_t>(height));
+    // Read pixel by pixel rather than converted by Qt, whose conversion of a large picture
+    // waits for its thread pool. Without alpha (made white above) every format is exact here.
+    const bool words = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
+                       image.format() == QImage::Format_ARGB32_Premultiplied;
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x) {
             const QPoint from = StoredPixel(orientation, x, y, width, height);
-            std::copy_n(image.constScanLine(from.y()) + 3 * from.x(), 3,
-                        picture.Rgb.data() + row * static_cast<std::size_t>(y) + 3 * static_cast<std::size_t>(x));
+            const QRgb c =
+                words ? reinterpret_cast<const QRgb*>(image.constScanLine(from.y()))[from.x()] : image.pixel(from);
+            std::uint8_t* to = picture.Rgb.data() + row * static_cast<std::size_t>(y) + 3 * static_cast<std::size_t>(x);
+            to[0] = static_cast<std::uint8_t>(qRed(c));
+            to[1] = static_cast<std::uint8_t>(qGreen(c));
+            to[2] = static_cast<std::uint8_t>(qBlue(c));
         }
     return picture;
 }

@@ -21,8 +21,9 @@ enum class ErrorKind {
     StreamWrite,
     OutOfMemory,
     FileTooLarge,
-    BadInput, // the program's own German messages about what the user gave it
-    NoFont,   // no face with digits at all: every text would be empty boxes
+    BadInput,    // the program's own German messages about what the user gave it
+    FetchFailed, // a calendar on a server that could not be had, with the reason in German
+    NoFont,      // no face with digits at all: every text would be empty boxes
 };
 
 // A setting the request policy refuses, named by what it is and why, not by how a front
@@ -64,7 +65,12 @@ public:
     static Error CreateFile(const std::string& name) {
         return {ErrorKind::CreateFile, "Unable to create file \"" + name + "\""};
     }
+    // The same texts with the reason after a colon, in German, as the system or the save gives it.
+    static Error CreateFile(const std::string& name, const std::string& why) {
+        return {ErrorKind::CreateFile, "Unable to create file \"" + name + "\": " + why};
+    }
     static Error StreamWrite() { return {ErrorKind::StreamWrite, "Stream write error"}; }
+    static Error StreamWrite(const std::string& why) { return {ErrorKind::StreamWrite, "Stream write error: " + why}; }
     static Error OutOfMemory() { return {ErrorKind::OutOfMemory, "Out of memory"}; }
     static Error FileTooLarge(std::uint64_t bytes) {
         return {ErrorKind::FileTooLarge, "Die Seite ist zu groß für eine BMP-Datei: " + std::to_string(bytes) +
@@ -72,6 +78,7 @@ public:
     }
 
     static Error BadInput(const std::string& text) { return {ErrorKind::BadInput, text}; }
+    static Error FetchFailed(const std::string& text) { return {ErrorKind::FetchFailed, text}; }
     // A BadInput whose words are the front end's; what() is only a fallback.
     static Error Setting(TSettingFault fault) {
         Error e(ErrorKind::BadInput, "Die Einstellungen passen nicht zusammen");
@@ -112,6 +119,28 @@ inline std::string GermanSystemError(int error) {
         return "Datenübergabe unterbrochen (broken pipe)";
     case EEXIST:
         return "Die Datei existiert bereits";
+    case EFBIG:
+        return "Datei zu groß";
+    case EDQUOT:
+        return "Der zugewiesene Plattenplatz (Quota) ist überschritten";
+    case EBADF:
+        return "Ungültiger Dateideskriptor";
+    case EINVAL:
+        return "Ungültiges Argument";
+    case ENOMEM:
+        return "Nicht genügend Hauptspeicher verfügbar";
+    case EBUSY:
+        return "Gerät oder Ressource belegt";
+    case EMFILE:
+        return "Zu viele offene Dateien";
+    case ENODEV:
+        return "Kein passendes Gerät gefunden";
+    case ENXIO:
+        return "Kein solches Gerät oder keine solche Adresse";
+    case ETXTBSY:
+        return "Das Programm kann nicht ausgeführt oder verändert werden (busy)";
+    case EXDEV:
+        return "Ungültiger Link über Gerätegrenzen hinweg";
     default:
         return "Systemfehler " + std::to_string(error);
     }

@@ -51,6 +51,8 @@ public:
     int Fd() const noexcept { return fd_; }
     // The path of a file in this folder, as a user would type it.
     std::string PathOf(const std::string& name) const;
+    // The folder for a message: its absolute path, as far as it can be known.
+    std::string Shown() const;
 
     // Makes the renames that replaced files durable (the folder's fsync); a job calls it
     // after its last save. Does nothing when no save replaced a file since the last call.

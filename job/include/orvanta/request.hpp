@@ -6,6 +6,7 @@
 #pragma once
 
 #include "orvanta/calendar.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/formats.hpp"
 #include "orvanta/page.hpp"
 #include "orvanta/render_context.hpp"
@@ -42,8 +43,9 @@ struct TRequestSettings {
     std::optional<int> Dpi;
     std::optional<TFontSpec> NameFont;
     std::optional<std::string> HolidayRegion; // a name of kHolidayRegions
-    std::vector<std::string> EventFiles;
-    std::vector<std::string> ShadeFiles; // periods to tint (wall layout)
+    std::vector<std::string> EventFiles;      // files or URLs of calendars on servers
+    std::vector<std::string> ShadeFiles;      // periods to tint (wall layout)
+    feeds::TFeedSettings Feeds;               // how the URLs among them are fetched
     std::optional<TColor> ShadeColor;
     std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
     // The wall layout sizes what is not given for the sheet: which of these were.
@@ -113,8 +115,11 @@ bool AsksForMarks(const TRequestSettings& settings);
 
 // The marked days of firstYear ... lastYear from the settings' region and events files
 // (the viewer's time zone is `zone`), merged, in date order, each (date, name, source)
-// once. Raises what the sources raise (a German BadInput naming the file); what a file's
-// reading left out is added to warnings.
+// once. A URL is fetched (feeds::FetchCalendar), its collection's colour given to the
+// events without their own. Raises what the sources raise (a German BadInput naming the
+// file, FetchFailed naming the URL, also for a fetched calendar that cannot be read); what
+// a file's reading left out, and a cached copy standing in for its server, is added to
+// warnings.
 std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::int32_t firstYear, std::int32_t lastYear,
                                        const std::string& zone, std::vector<std::string>* warnings = nullptr);
 

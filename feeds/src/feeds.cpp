@@ -1,0 +1,320 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "orvanta/feeds.hpp"
+
+#include "cache.hpp"
+#include "dav.hpp"
+#include "orvanta/errors.hpp"
+#include "transfer.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <memory>
+
+namespace orvanta::feeds {
+namespace {
+
+const std::string kPropfind = R"(<?xml version="1.0" encoding="utf-8"?>
+<D:propfind xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav" xmlns:A="http://apple.com/ns/ical/">
+ <D:prop><D:resourcetype/><D:displayname/><A:calendar-color/><D:current-user-principal/>
+  <C:calendar-home-set/><C:supported-calendar-component-set/></D:prop>
+</D:propfind>
+)";
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return std::tolower(static_cast<unsigned char>(c)); });
+    return out;
+}
+
+struct TUrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using TUrl = std::unique_ptr<CURLU, TUrlDeleter>;
+
+TUrl Parsed(const std::string& url, unsigned flags = 0) {
+    TUrl u(curl_url());
+    if (!u) throw Error::OutOfMemory();
+    if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), flags) != CURLUE_OK) return nullptr;
+    return u;
+}
+
+std::string Part(const TUrl& u, CURLUPart part) {
+    char* value = nullptr;
+    if (curl_url_get(u.get(), part, &value, 0) != CURLUE_OK || value == nullptr) return {};
+    std::string out(value);
+    curl_free(value);
+    return out;
+}
+
+// scheme://host[:port] of a URL, to tell whether two URLs share a server.
+std::string Origin(const std::string& url) {
+    const TUrl u = Parsed(url);
+    if (!u) return {};
+    const std::string port = Part(u, CURLUPART_PORT);
+    return Lower(Part(u, CURLUPART_SCHEME)) + "://" + Lower(Part(u, CURLUPART_HOST)) + (port.empty() ? "" : ":" + port);
+}
+
+// An href of a WebDAV answer as a URL. A server may point to another one only over https:
+// the login goes along, and never in the clear to a place the user did not name.
+std::string Resolved(const std::string& base, const std::string& href) {
+    if (href.empty()) return {};
+    const TUrl u = Parsed(base);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, href.c_str(), 0) != CURLUE_OK) return {};
+    const std::string url = Part(u, CURLUPART_URL);
+    if (Origin(url) != Origin(base) && Lower(Part(u, CURLUPART_SCHEME)) != "https") return {};
+    return url;
+}
+
+std::string Stamp(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return "?";
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y, %H:%M", &local);
+    return text;
+}
+
+std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::string Range(std::int32_t firstYear, std::int32_t lastYear) {
+    // A day on either side: a timed event's day is the viewer's, the query's times are UTC.
+    char text[160];
+    std::snprintf(text, sizeof text, R"(start="%04d1231T000000Z" end="%04d0102T000000Z")", firstYear - 1, lastYear + 1);
+    return text;
+}
+
+std::string Query(std::int32_t firstYear, std::int32_t lastYear) {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
+ <D:prop><D:getetag/><C:calendar-data/></D:prop>
+ <C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter name="VEVENT">
+  <C:time-range )" +
+           Range(firstYear, lastYear) + R"(/>
+ </C:comp-filter></C:comp-filter></C:filter>
+</C:calendar-query>
+)";
+}
+
+Error Refused(const std::string& shown, long status) {
+    const std::string code = " (HTTP " + std::to_string(status) + ")";
+    if (status == 401 || status == 403) return Error::FetchFailed(shown + ": Anmeldung abgelehnt" + code);
+    if (status == 404 || status == 410) return Error::FetchFailed(shown + ": nicht gefunden" + code);
+    return Error::FetchFailed(shown + ": unerwartete Antwort des Servers" + code);
+}
+
+// What every answer must not be: a refusal, or the server failing (a copy may stand in).
+void CheckStatus(const TResponse& r, const std::string& url, const std::string& shown) {
+    if (r.Status == 401 || r.Status == 403) throw Refused(shown, r.Status);
+    if (r.Status >= 500) throw TUnreachable{ServerOf(url), "Serverfehler " + std::to_string(r.Status)};
+}
+
+std::string LastSegment(const std::string& href) {
+    std::string s = href;
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    const std::size_t slash = s.rfind('/');
+    return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
+} // namespace
+
+bool IsUrl(std::string_view text) {
+    const std::size_t colon = text.find("://");
+    if (colon == std::string_view::npos || colon == 0) return false;
+    if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+std::string ShownUrl(std::string_view text) {
+    const TUrl u = Parsed(std::string(text), CURLU_NON_SUPPORT_SCHEME);
+    if (!u) return "(unlesbare Adresse)";
+    const std::string port = Part(u, CURLUPART_PORT);
+    return Part(u, CURLUPART_SCHEME) + "://" + Part(u, CURLUPART_HOST) + (port.empty() ? "" : ":" + port) +
+           Part(u, CURLUPART_PATH);
+}
+
+std::string CheckedUrl(std::string_view text) {
+    const std::size_t colon = text.find("://");
+    const std::string scheme = Lower(text.substr(0, colon));
+    std::string url;
+    if (scheme == "https" || scheme == "http") url = std::string(text);
+    else if (scheme == "webcal" || scheme == "webcals") url = "https" + std::string(text.substr(colon));
+    else
+        throw Error::BadInput("Adressen mit \"" + scheme +
+                              "://\" werden nicht abgerufen; erlaubt: https://, http://, " +
+                              "webcal:// und webcals:// (beide über https)");
+    const TUrl u = Parsed(url);
+    if (!u) throw Error::BadInput("\"" + ShownUrl(url) + "\" ist keine lesbare Adresse");
+    // A command line is visible to every user of the machine: the password is not taken.
+    char* password = nullptr;
+    const bool hasPassword = curl_url_get(u.get(), CURLUPART_PASSWORD, &password, 0) == CURLUE_OK;
+    curl_free(password);
+    if (hasPassword)
+        throw Error::BadInput("Die Adresse " + ShownUrl(url) +
+                              " enthält ein Passwort; es wird nicht benutzt, denn eine Befehlszeile sehen alle "
+                              "Benutzer des Rechners (--user mit --password-file oder ~/.netrc nehmen)");
+    if (Part(u, CURLUPART_HOST).empty()) throw Error::BadInput("\"" + ShownUrl(url) + "\" nennt keinen Server");
+    return url;
+}
+
+TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std::int32_t lastYear,
+                            const TFeedSettings& settings, const TNote& note) {
+    const std::string target = CheckedUrl(url);
+    const std::string shown = ShownUrl(target);
+    const TCache cache(settings.CacheDir);
+    const std::string feedKey = CacheKey(target);
+    const std::string queryKey = CacheKey(target + "\n" + std::to_string(firstYear) + "-" + std::to_string(lastYear));
+    const auto tell = [&](const std::string& text) {
+        if (note) note(text);
+    };
+    const auto keep = [&](const std::string& key, const TCacheEntry& entry, bool bodyToo) {
+        try {
+            if (bodyToo) cache.Store(key, entry);
+            else cache.Touch(key, entry);
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::FetchFailed) throw;
+            tell(e.what());
+        }
+    };
+    const auto copy = [&]() {
+        auto entry = cache.Load(feedKey);
+        return entry ? entry : cache.Load(queryKey);
+    };
+    if (settings.Offline) {
+        const auto entry = copy();
+        if (!entry)
+            throw Error::FetchFailed(shown +
+                                     ": keine zwischengespeicherte Fassung (mit --offline wird nichts abgerufen)");
+        return {entry->Body, entry->Color, shown};
+    }
+
+    const TSession session(settings);
+    try {
+        // Whether the URL names a calendar collection; any answer but a multistatus (a feed
+        // server refusing the method, a public link that wants no login) leaves it to GET.
+        const TResponse probe = session.Perform({"PROPFIND", target, kPropfind, {"Depth: 0"}});
+        std::vector<TDavResponse> props;
+        if (probe.Status == 207) props = ParseMultistatus(probe.Body, shown);
+        const auto calendar =
+            std::find_if(props.begin(), props.end(), [](const TDavResponse& r) { return r.Calendar; });
+        if (calendar != props.end()) {
+            const std::string at = probe.EffectiveUrl;
+            const TResponse answer = session.Perform({"REPORT", at, Query(firstYear, lastYear), {"Depth: 1"}});
+            CheckStatus(answer, at, shown);
+            if (answer.Status != 207) throw Refused(shown, answer.Status);
+            // In the order of their names: a server's own order may change from one answer to
+            // the next, and the order of a day's entries would change with it.
+            std::vector<TDavResponse> found = ParseMultistatus(answer.Body, shown);
+            std::stable_sort(found.begin(), found.end(),
+                             [](const TDavResponse& a, const TDavResponse& b) { return a.Href < b.Href; });
+            std::vector<std::string> objects;
+            for (TDavResponse& r : found)
+                if (!r.CalendarData.empty()) objects.push_back(std::move(r.CalendarData));
+            TCacheEntry entry;
+            entry.Body = MergedCalendar(objects);
+            entry.Color = calendar->Color;
+            entry.CalDav = true;
+            entry.Stored = Now();
+            keep(queryKey, entry, true);
+            return {entry.Body, entry.Color, shown};
+        }
+
+        const auto cached = cache.Load(feedKey);
+        TRequest get{"GET", target, {}, {}};
+        if (cached && !cached->CalDav) {
+            if (!cached->ETag.empty()) get.Headers.push_back("If-None-Match: " + cached->ETag);
+            if (!cached->LastModified.empty()) get.Headers.push_back("If-Modified-Since: " + cached->LastModified);
+        }
+        TResponse answer = session.Perform(get);
+        CheckStatus(answer, target, shown);
+        if (answer.Status == 304 && cached) {
+            TCacheEntry entry = *cached;
+            entry.Stored = Now();
+            keep(feedKey, entry, false);
+            return {entry.Body, {}, shown};
+        }
+        if (answer.Status != 200) throw Refused(shown, answer.Status);
+        TCacheEntry entry;
+        entry.Body = std::move(answer.Body);
+        entry.ETag = answer.ETag;
+        entry.LastModified = answer.LastModified;
+        entry.Stored = Now();
+        keep(feedKey, entry, true);
+        return {entry.Body, {}, shown};
+    } catch (const TUnreachable& u) {
+        const std::string why = "Server " + u.Server + " nicht erreichbar (" + u.Reason + ")";
+        const auto entry = copy();
+        if (!entry) throw Error::FetchFailed(shown + ": " + why + "; es gibt keine zwischengespeicherte Fassung");
+        tell(shown + ": " + why + "; es gilt der Stand vom " + Stamp(entry->Stored));
+        return {entry->Body, entry->Color, shown};
+    }
+}
+
+std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSettings& settings) {
+    const std::string target = CheckedUrl(url);
+    const std::string shown = ShownUrl(target);
+    if (settings.Offline) throw Error::BadInput("--list-calendars fragt den Server und geht darum nicht mit --offline");
+    const TSession session(settings);
+    struct TAnswer {
+        std::string Base;
+        std::vector<TDavResponse> Responses;
+    };
+    const auto propfind = [&](const std::string& at, const char* depth) {
+        const TResponse r = session.Perform({"PROPFIND", at, kPropfind, {std::string("Depth: ") + depth}});
+        CheckStatus(r, at, shown);
+        TAnswer a{r.EffectiveUrl, {}};
+        if (r.Status == 207) a.Responses = ParseMultistatus(r.Body, ShownUrl(at));
+        return a;
+    };
+    const auto calendarsIn = [&](const std::string& home) {
+        std::vector<TFoundCalendar> found;
+        if (home.empty()) return found;
+        const TAnswer a = propfind(home, "1");
+        for (const TDavResponse& r : a.Responses) {
+            if (!r.Calendar || !r.EventsToo) continue;
+            const std::string at = Resolved(a.Base, r.Href);
+            if (at.empty()) continue;
+            found.push_back({r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, at});
+        }
+        return found;
+    };
+    const auto from = [&](const std::string& start) -> std::vector<TFoundCalendar> {
+        const TAnswer a = propfind(start, "0");
+        if (a.Responses.empty()) return {};
+        const TDavResponse& r = a.Responses.front();
+        if (r.Calendar) return {{r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, a.Base}};
+        if (!r.HomeHref.empty()) return calendarsIn(Resolved(a.Base, r.HomeHref));
+        if (!r.PrincipalHref.empty()) {
+            const std::string principal = Resolved(a.Base, r.PrincipalHref);
+            if (!principal.empty() && principal != a.Base) {
+                const TAnswer p = propfind(principal, "0");
+                if (!p.Responses.empty() && !p.Responses.front().HomeHref.empty())
+                    return calendarsIn(Resolved(p.Base, p.Responses.front().HomeHref));
+            }
+        }
+        // An address that is itself a calendar home.
+        return calendarsIn(a.Base);
+    };
+    try {
+        std::vector<TFoundCalendar> found;
+        const TUrl u = Parsed(target);
+        const std::string path = u ? Part(u, CURLUPART_PATH) : std::string();
+        // A server's bare address: RFC 6764 names where its CalDAV service lives.
+        if (path.empty() || path == "/") found = from(Origin(target) + "/.well-known/caldav");
+        if (found.empty()) found = from(target);
+        if (found.empty())
+            throw Error::FetchFailed(shown + ": keine Kalender gefunden (der Server antwortet nicht wie ein "
+                                             "CalDAV-Server, oder das Konto hat keine)");
+        return found;
+    } catch (const TUnreachable& u) {
+        throw Error::FetchFailed(shown + ": Server " + u.Server + " nicht erreichbar (" + u.Reason + ")");
+    }
+}
+
+} // namespace orvanta::feeds

@@ -1,0 +1,278 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "transfer.hpp"
+
+#include "orvanta/errors.hpp"
+
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace orvanta::feeds {
+namespace {
+
+constexpr long kConnectSeconds = 10;
+constexpr long kStallSeconds = 30; // no byte for this long: the transfer has stalled
+constexpr std::size_t kMaxPasswordBytes = 4096;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Overwritten before it is freed, so a password does not linger in freed memory.
+void Wipe(std::string& s) {
+    volatile char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+    s.clear();
+}
+
+std::string ReadPasswordFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        throw Error::BadInput("Passwortdatei \"" + path + "\" lässt sich nicht lesen: " + GermanSystemError(e));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error::BadInput("Passwortdatei \"" + path + "\" ist keine gewöhnliche Datei");
+    }
+    // As ssh refuses a key others may read: such a password is no longer the user's alone.
+    if ((st.st_mode & 077) != 0) {
+        ::close(fd);
+        throw Error::BadInput("Passwortdatei \"" + path +
+                              "\" dürfen auch andere lesen; sie wird nicht benutzt (chmod 600 macht sie privat)");
+    }
+    std::string text(kMaxPasswordBytes, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    std::size_t end = 0;
+    while (end < got && text[end] != '\n' && text[end] != '\r') ++end;
+    std::string password(text.data(), end);
+    Wipe(text);
+    if (password.empty()) throw Error::BadInput("Passwortdatei \"" + path + "\": die erste Zeile ist leer");
+    return password;
+}
+
+struct TCurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct TListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+struct TSink {
+    TResponse* Response;
+    bool TooLarge = false;
+};
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<TSink*>(user);
+    const std::size_t n = size * count;
+    std::string& body = sink->Response->Body;
+    if (body.size() + n > kMaxBodyBytes) {
+        sink->TooLarge = true;
+        return 0;
+    }
+    body.append(data, n);
+    return n;
+}
+
+std::string Trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// The validators of the last response only: a redirect's headers are not the calendar's.
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* response = static_cast<TResponse*>(user);
+    const std::string_view line(data, size * count);
+    if (StartsWithNoCase(line, "HTTP/")) {
+        response->ETag.clear();
+        response->LastModified.clear();
+    } else if (StartsWithNoCase(line, "etag:")) {
+        response->ETag = Trimmed(line.substr(5));
+    } else if (StartsWithNoCase(line, "last-modified:")) {
+        response->LastModified = Trimmed(line.substr(14));
+    }
+    return size * count;
+}
+
+// libcurl writes the login into the URL it reports: a URL passed on must not carry it.
+std::string WithoutLogin(const std::string& url) {
+    CURLU* u = curl_url();
+    if (u == nullptr) throw Error::OutOfMemory();
+    std::string out;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr) out = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(u);
+    if (out.empty()) throw Error::FetchFailed(ShownUrl(url) + ": keine lesbare Adresse");
+    return out;
+}
+
+} // namespace
+
+std::string ServerOf(const std::string& url) {
+    std::string server;
+    if (CURLU* u = curl_url()) {
+        if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+            char* host = nullptr;
+            char* port = nullptr;
+            if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) server = host;
+            if (curl_url_get(u, CURLUPART_PORT, &port, 0) == CURLUE_OK) server += std::string(":") + port;
+            curl_free(host);
+            curl_free(port);
+        }
+        curl_url_cleanup(u);
+    }
+    return server.empty() ? ShownUrl(url) : server;
+}
+
+TSession::TSession(const TFeedSettings& settings) : settings_(settings) {
+    GlobalInit();
+    if (settings_.PasswordFile) {
+        password_ = ReadPasswordFile(*settings_.PasswordFile);
+        hasPassword_ = true;
+    }
+}
+
+TSession::~TSession() { Wipe(password_); }
+
+TResponse TSession::Perform(const TRequest& request) const {
+    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+    if (!curl) throw Error::OutOfMemory();
+    CURL* c = curl.get();
+    TResponse response;
+    TSink sink{&response};
+    const bool secure = StartsWithNoCase(request.Url, "https:");
+    const long timeout = std::clamp<long>(settings_.TimeoutSeconds, kTimeoutMin, kTimeoutMax);
+
+    curl_easy_setopt(c, CURLOPT_URL, request.Url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // PROPFIND and REPORT keep their method and body across a redirect.
+    curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, std::min(kConnectSeconds, timeout));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::min(kStallSeconds, timeout));
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
+    if (settings_.CaFile) {
+        // The private CA joins the system's store instead of replacing it.
+        curl_easy_setopt(c, CURLOPT_CAINFO, settings_.CaFile->c_str());
+        curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    if (settings_.User) curl_easy_setopt(c, CURLOPT_USERNAME, settings_.User->c_str());
+    if (hasPassword_) {
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
+    } else {
+        curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
+        if (settings_.NetrcFile) curl_easy_setopt(c, CURLOPT_NETRC_FILE, settings_.NetrcFile->c_str());
+    }
+
+    std::unique_ptr<curl_slist, TListDeleter> headers;
+    const auto addHeader = [&](const std::string& h) {
+        curl_slist* l = curl_slist_append(headers.get(), h.c_str());
+        if (l == nullptr) throw Error::OutOfMemory();
+        (void)headers.release();
+        headers.reset(l);
+    };
+    for (const std::string& h : request.Headers) addHeader(h);
+    if (request.Method != "GET") {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.Body.c_str());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
+        addHeader("Content-Type: application/xml; charset=utf-8");
+    }
+    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode rc = curl_easy_perform(c);
+    const std::string shown = ShownUrl(request.Url);
+    const std::string server = ServerOf(request.Url);
+    const auto refused = [&](const std::string& why) { return Error::FetchFailed(shown + ": " + why); };
+    switch (rc) {
+    case CURLE_OK:
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        throw TUnreachable{server, "Zeitüberschreitung"};
+    case CURLE_COULDNT_RESOLVE_HOST:
+        throw TUnreachable{server, "Name unbekannt"};
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        throw TUnreachable{server, "Proxy unbekannt"};
+    case CURLE_COULDNT_CONNECT:
+        throw TUnreachable{server, "Verbindung abgelehnt"};
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        throw TUnreachable{server, "Verbindung abgebrochen"};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+        throw refused("Zertifikat von " + server + " nicht vertrauenswürdig");
+    case CURLE_SSL_CONNECT_ERROR:
+        throw refused("keine sichere Verbindung zu " + server + " (TLS)");
+    case CURLE_TOO_MANY_REDIRECTS:
+        throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        throw refused(secure ? "Weiterleitung verweigert: von https aus nur wieder zu https"
+                             : "Weiterleitung verweigert: nur zu http oder https");
+    case CURLE_FILESIZE_EXCEEDED:
+        throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
+    case CURLE_WRITE_ERROR:
+        if (sink.TooLarge) throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
+        throw refused("Übertragung abgebrochen");
+    case CURLE_BAD_CONTENT_ENCODING:
+        throw refused("die Antwort ist fehlerhaft komprimiert");
+    case CURLE_LOGIN_DENIED:
+        throw refused("Anmeldung abgelehnt");
+    case CURLE_OUT_OF_MEMORY:
+        throw Error::OutOfMemory();
+    default:
+        throw refused(std::string("Übertragung gescheitert (") + curl_easy_strerror(rc) + ")");
+    }
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.Status);
+    char* effective = nullptr;
+    const bool known = curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr;
+    response.EffectiveUrl = WithoutLogin(known ? std::string(effective) : request.Url);
+    return response;
+}
+
+} // namespace orvanta::feeds
