@@ -243,7 +243,7 @@ with tempfile.TemporaryDirectory() as work:
     p = run(["--format=bmp,png", "--whole-year", "--width=60", "--height=60"], d, status=1)
     names = sorted(os.listdir(d))
     check("a read-only March PNG stops the year after March's BMP",
-          p.stderr == 'orvanta-cli: Unable to create file "monat_March.png"\n' and names ==
+          p.stderr == f'orvanta-cli: Unable to create file "monat_March.png": die Datei ist schreibgeschützt ({os.path.realpath(d)})\n' and names ==
           ["monat_February.bmp", "monat_February.png", "monat_January.bmp", "monat_January.png", "monat_March.bmp",
            "monat_March.png"] and open(f"{d}/monat_March.png").read() == "old", p.stderr + str(names))
     d = tempfile.mkdtemp(dir=work)
@@ -251,7 +251,7 @@ with tempfile.TemporaryDirectory() as work:
     os.chmod(f"{d}/jahr_2017.pdf", 0o444)
     p = run(["--format=bmp,pdf", "--whole-year", "--width=60", "--height=60"], d, status=1)
     check("a read-only year PDF is refused before a month is drawn, and stays",
-          p.stderr == 'orvanta-cli: Unable to create file "jahr_2017.pdf"\n' and p.stdout == "" and
+          p.stderr == f'orvanta-cli: Unable to create file "jahr_2017.pdf": die Datei ist schreibgeschützt ({os.path.realpath(d)})\n' and p.stdout == "" and
           os.listdir(d) == ["jahr_2017.pdf"] and open(f"{d}/jahr_2017.pdf").read() == "old",
           p.stderr + str(sorted(os.listdir(d))))
 
