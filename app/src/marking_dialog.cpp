@@ -152,8 +152,9 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
 
     nameMinSize_ = new QSpinBox(this);
     nameMinSize_->setObjectName(QStringLiteral("NameMinSize"));
-    nameMinSize_->setRange(limits::kFontSizeMin, limits::kFontSizeMax);
-    nameMinSize_->setValue(options.NameMinSize);
+    nameMinSize_->setRange(0, limits::kFontSizeMax);
+    nameMinSize_->setSpecialValueText(QStringLiteral("Vorgabe (lesbar für das Papier)"));
+    nameMinSize_->setValue(options.NameMinSize.value_or(0));
     form->addRow(QStringLiteral("Kleinste &Größe der Namen (Punkt):"), nameMinSize_);
 
     ages_ = new QCheckBox(QStringLiteral("&Alter anfügen: „Geburtstag Oma Gertrud (80)“"), this);
@@ -195,7 +196,7 @@ void TMarkingDialog::Store(TMenuOptions& options) const {
             options.EventUsers.push_back(u);
     options.ShowNames = names_->isChecked();
     options.NameSize = nameSize_->value() > 0 ? std::optional(nameSize_->value()) : std::nullopt;
-    options.NameMinSize = nameMinSize_->value();
+    options.NameMinSize = nameMinSize_->value() > 0 ? std::optional(nameMinSize_->value()) : std::nullopt;
     options.Ages = ages_->isChecked();
     options.SaturdayColor = ChosenColor(saturday_);
     options.SundayColor = ChosenColor(sunday_);

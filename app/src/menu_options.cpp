@@ -22,7 +22,7 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
         settings.NameFont = TDayMarking{}.NameFont;
         settings.NameFont->Size = *options.NameSize;
     }
-    settings.Page.Marking.NameMinSize = options.NameMinSize;
+    if (options.NameMinSize) settings.Page.Marking.NameMinSize = *options.NameMinSize;
     settings.Page.Marking.Ages = options.Ages;
     settings.Page.Marking.SaturdayColor = options.SaturdayColor;
     settings.Page.Marking.SundayColor = options.SundayColor;

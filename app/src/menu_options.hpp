@@ -43,8 +43,8 @@ struct TMenuOptions {
     // A subscription's user name by its URL; its password is in the keyring or asked for.
     std::vector<std::pair<std::string, std::string>> EventUsers;
     bool ShowNames = false;
-    std::optional<int> NameSize; // points; none: 70 % of the day numbers' font
-    int NameMinSize = 5;         // points
+    std::optional<int> NameSize;    // points; none: 70 % of the day numbers' font
+    std::optional<int> NameMinSize; // points; none: the page's own legible floor
     bool Ages = false;
     std::optional<TColor> SaturdayColor, SundayColor, HolidayColor, EventColor;
     std::vector<std::string> ShadeFiles; // periods tinted on the wall and the year page
