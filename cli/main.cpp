@@ -14,14 +14,31 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <locale.h>
 #include <new>
+#include <unistd.h>
 
 using namespace orvanta;
 
 namespace {
+
+// What went wrong with stdout, in German; a closed one (>&-) is said as such.
+std::string StdoutError(int error) {
+    return error == EBADF ? "die Standardausgabe ist geschlossen" : GermanSystemError(error);
+}
+
+// A closed standard descriptor would be handed to the first file opened, and the list of
+// files written into a page: each gets /dev/null in its place, stdout one it cannot write.
+void KeepStandardDescriptors() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+            if (opened >= 0 && opened != fd) ::close(opened);
+        }
+}
 
 // The list of files written, on stdout. The files are the product: when the list cannot be
 // written the job goes on, the failure is told once, and the exit status says so.
@@ -33,7 +50,7 @@ public:
         const std::string line = cli::QuoteForTerminal(path) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
             failed_ = true;
-            std::cerr << "orvanta-cli: " << what_ << " lässt sich nicht ausgeben: " << GermanSystemError(errno) << '\n';
+            std::cerr << "orvanta-cli: " << what_ << " lässt sich nicht ausgeben: " << StdoutError(errno) << '\n';
         }
     }
     bool Failed() const noexcept { return failed_; }
@@ -47,7 +64,7 @@ private:
 int Print(const std::string& text) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
-    std::cerr << "orvanta-cli: die Ausgabe lässt sich nicht schreiben: " << GermanSystemError(errno) << '\n';
+    std::cerr << "orvanta-cli: die Ausgabe lässt sich nicht schreiben: " << StdoutError(errno) << '\n';
     return 1;
 }
 
@@ -63,6 +80,7 @@ void CreateOutputFolder(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepStandardDescriptors();
     // A closed pipe on stdout is a write error to report, not a reason to die half-way.
     std::signal(SIGPIPE, SIG_IGN);
     cli::TOptions options;
@@ -116,10 +134,12 @@ int main(int argc, char** argv) {
         if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
         // The year page from a later month reaches into the next year and marks its days too.
         if (auto& yearPage = prepared.YearPage) {
+            const bool laterStart = yearPage->YearPage.StartMonth != 1;
             std::vector<std::string> later;
-            yearPage->Marking.Days = yearPage->YearPage.StartMonth == 1
-                                         ? r.Marking.Days
-                                         : ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later);
+            yearPage->Marking.Days =
+                laterStart ? ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Days;
+            yearPage->Marking.Shaded =
+                laterStart ? ReadShadedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Shaded;
             // What the first reading said already is not said twice.
             for (const std::string& note : later)
                 if (std::find(notes.begin(), notes.end(), note) == notes.end())

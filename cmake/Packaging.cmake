@@ -47,8 +47,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The default page's face "Arial" resolves to Liberation Sans; the offscreen platform
 # plugin comes with the Qt platform plugins; Qt's own dialogs speak German with its catalogues;
-# calendars on servers are checked against the system's certificates.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fontconfig, qt6-qpa-plugins, qt6-translations-l10n, ca-certificates")
+# calendars on servers are checked against the system's certificates; long German words are
+# broken at their syllables by hyphen-de's patterns.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-liberation, fontconfig, qt6-qpa-plugins, qt6-translations-l10n, ca-certificates, hyphen-de")
 # Photos in WebP are read by Qt's image-format plugins; JPEG and PNG need nothing more.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

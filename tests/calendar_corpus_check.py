@@ -48,6 +48,32 @@ CASES = [
       "days": ["2024-09-12  The RDATE is a period with a duration.",
                "2024-09-13  The RDATE is a period with a duration."]}),
     ("recurring-ical-events/recurrence-id-formats.ics", 2020, {}),
+    ("recurring-ical-events/calendarlabs-germany-holidays.ics", 2019, {}),
+    ("recurring-ical-events/calendarlabs-germany-holidays.ics", 2020, {}),
+    ("recurring-ical-events/sequence-exdate-rdate-dates.ics", 2024,
+     {"-test123": "RFC 5545 3.8.7.4: the version with the higher SEQUENCE replaces the other, its EXDATE and "
+                  "RDATE with it"}),
+    ("recurring-ical-events/thunderbird-moved-instances.ics", 2019, {}),
+    ("recurring-ical-events/deleted-modification.ics", 2024, {}),
+    ("recurring-ical-events/davx5-exdate-list.ics", 2019, {}),
+    ("recurring-ical-events/davx5-exdate-list.ics", 2020, {}),
+    ("ical.js/date-exdate-utc-series.ics", 2024,
+     {"-Termin": "RFC 5545 3.8.5.1: a DATE EXDATE takes out its day's instance of a timed series (here one in "
+                 "UTC); Debian's 2.0.1 never matches a DATE with a DATE-TIME"}),
+    ("ical.js/zimbra-rdate-override.ics", 2012, {}),
+    ("ical.js/zimbra-rdate-override.ics", 2013, {}),
+    ("python-icalendar/exchange-windows-zone-alarm.ics", 2024, {}),
+    ("python-icalendar/google-exdates-new-york.ics", 2013, {}),
+    ("khal/outlook-windows-zone-name.ics", 2019, {}),
+    ("khal/calendarserver-moved-and-cancelled.ics", 2014,
+     {"-Arbeit": "RFC 5545 3.8.1.11, 3.8.4.4: the override with STATUS:CANCELLED cancels its instance"}),
+    ("khal/override-before-master.ics", 2013, {}),
+    ("khal/override-before-master.ics", 2014, {}),
+    ("khal/rdate-without-value.ics", 2015, {}),
+    ("khal/rdate-without-value.ics", 2016, {}),
+    ("khal/utc-exdates-new-york.ics", 2011, {}),
+    ("khal/floating-overrides-no-master.ics", 2014, {}),
+    ("khal/unknown-zone-override.ics", 2014, {}),
 ]
 
 

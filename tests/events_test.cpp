@@ -219,6 +219,20 @@ TEST(ReadEventDays, ExportersFilesAreReadAndWhatIsLeftOutIsSaid) {
          "Europe/Berlin",
          {"2026-11-03 Ausflug", "2026-11-04 Ausflug", "2026-11-09 Treffen"},
          {}},
+        {"overrides with an RRULE and no series in the file: each shown once (khal's test data)",
+         Event("UID:o\r\nRECURRENCE-ID:20261012T053000\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+               "DTSTART:20261012T083000\r\nSUMMARY:Arbeit\r\n") +
+             Event("UID:o\r\nRECURRENCE-ID:20261019T053000\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+                   "DTSTART:20261020T083000\r\nSUMMARY:Arbeit\r\n"),
+         "UTC",
+         {"2026-10-12 Arbeit", "2026-10-20 Arbeit"},
+         {}},
+        {"an all-day series ended by a time, as Exchange writes it: its last instance kept",
+         Event("UID:e\r\nDTSTART;VALUE=DATE:20260706\r\nDTEND;VALUE=DATE:20260707\r\n"
+               "RRULE:FREQ=WEEKLY;UNTIL=20260719T220000Z;INTERVAL=2;BYDAY=MO\r\nSUMMARY:Kurs\r\n"),
+         "Europe/Berlin",
+         {"2026-07-06 Kurs", "2026-07-20 Kurs"},
+         {}},
         {"a DATE EXDATE takes out the timed instance of that day on the series' own clock",
          Event("UID:x\r\nDTSTART;TZID=Europe/Berlin:20261001T233000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
                "EXDATE;VALUE=DATE:20261002\r\nSUMMARY:Spät\r\n"),

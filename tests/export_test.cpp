@@ -596,7 +596,7 @@ TEST(SvgEncoder, EachFontStyleItsOwnAttribute) {
                         Row{fsUnderline | fsStrikeOut, "", "", "underline line-through"},
                         Row{fsBold | fsItalic | fsStrikeOut, "bold", "italic", "line-through"}}) {
         TResolvedPage page = TextPage("Mai", "7", "Arial", "Liberation Sans");
-        std::get<TResolvedText>(page.Items.back()).Font.Style = r.style;
+        std::get<TResolvedText>(page.Items.back()).Font.Style = static_cast<TFontStyles>(r.style);
         const TParsedSvg parsed = Parse(Svg(page));
         ASSERT_EQ(parsed.Error, "");
         EXPECT_EQ(parsed.Weight, r.weight) << r.style;

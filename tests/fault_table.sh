@@ -402,6 +402,18 @@ esac
 report "--jobs=12 in 350 MB of address space" 0 "$shown" "$status" "$err" "$disk" "$d"
 fi
 
+if want 22; then
+# 22. A closed stdout (>&-): its descriptor is not handed to a page, whose bytes stay the
+#     page's own; the list's loss is said, the status is 1.
+d=$(fresh closed)
+(cd "$d" && "$cli" --width=30 --height=20 --format=bmp,png >/dev/null)
+mkdir "$d/ref"; mv "$d"/monat_* "$d/ref/"
+err=$(cd "$d" && env LANG=C.UTF-8 "$cli" --width=30 --height=20 --format=bmp,png 2>&1 >&-); status=$?
+disk=ok
+for f in monat_January.bmp monat_January.png; do cmp -s "$d/$f" "$d/ref/$f" || disk="$f differs"; done
+report "stdout closed (>&-)" 1 "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: die Standardausgabe ist geschlossen" "$status" "$err" "$disk" "$d"
+fi
+
 if [ "$failures" -gt 0 ]; then echo "$failures row(s) failed"; exit 1; fi
 if [ "$skipped" -gt 0 ]; then echo "$skipped row(s) could not run here"; exit 77; fi
 echo "fault table: every row left the disk as it must"

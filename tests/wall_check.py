@@ -80,6 +80,10 @@ def margin_ink(png, margin_px):
     return inked
 
 
+def bare(text):
+    return re.sub(r"[\s\-]", "", text)
+
+
 with tempfile.TemporaryDirectory() as tmp:
     # Paper x orientation x name size x entries a day.
     for paper, dpi in (("A4", 150), ("A5", 150)):
@@ -105,7 +109,8 @@ with tempfile.TemporaryDirectory() as tmp:
                     missing = []
                     for date, name in expected_entries(per_day):
                         warned = f'Warnung: {date}: "{name}"' in p.stderr
-                        shown = (" " + name + " ") in (" " + words + " ")
+                        # A long word may be broken after its hyphen or at a syllable.
+                        shown = (" " + name + " ") in (" " + words + " ") or bare(name) in bare(words)
                         if not (warned or shown):
                             missing.append(f"{date} {name}")
                     check(f"{case}: every entry in the text or warned", not missing, ", ".join(missing))

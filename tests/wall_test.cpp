@@ -4,6 +4,7 @@
 // outside the margins, one language a page, every entry shown in full or told, holidays and
 // events apart, the neighbouring months right; and the request policy and file names around it.
 #include "orvanta/events.hpp"
+#include "orvanta/hyphenation.hpp"
 #include "orvanta/layout.hpp"
 #include "orvanta/request.hpp"
 #include "orvanta/save.hpp"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace orvanta;
@@ -166,10 +168,19 @@ TEST(WallPage, OneLanguageAPage) {
 }
 
 // Words of an entry, as they stand in order in the day's lines (wrapped at spaces).
+// Whether the lines hold the entry whole; a line may end at a space, after a hyphen or a
+// slash, or at a syllable with a hyphen added, so spaces and hyphens are not compared (an
+// entry cut with "…" never matches).
 bool ShownInFull(const std::string& entry, const std::vector<std::string>& lines) {
+    const auto bare = [](std::string_view text) {
+        std::string out;
+        for (const char c : text)
+            if (c != ' ' && c != '-') out.push_back(c);
+        return out;
+    };
     std::string all;
-    for (const std::string& l : lines) all += (all.empty() ? "" : " ") + l;
-    return (" " + all + " ").find(" " + entry + " ") != std::string::npos;
+    for (const std::string& l : lines) all += bare(l);
+    return all.find(bare(entry)) != std::string::npos;
 }
 
 TEST(WallEntries, EveryEntryShownInFullOrToldAsLeftOut) {
@@ -264,22 +275,24 @@ TEST(WallColours, HolidaysAndEventsApart) {
     std::map<std::int32_t, TRgb> number;
     std::map<std::string, TRgb> entry;
     for (const TResolvedText* t : Runs(page, TTextRole::DayNumber)) number[t->Day] = t->Color;
-    for (const TResolvedText* t : Runs(page, TTextRole::DayName)) entry[t->Text] = t->Color;
+    std::vector<TRgb> holidayLines; // the 3rd's lines other than "Grillen"
+    for (const TResolvedText* t : Runs(page, TTextRole::DayName)) {
+        entry[t->Text] = t->Color;
+        if (t->Day == 3 && t->Text != "Grillen") holidayLines.push_back(t->Color);
+    }
     const TRgb red{0xFF, 0, 0}, black{0, 0, 0};
     EXPECT_EQ(number[3], red) << "a holiday colours its number (a Sunday too)";
     EXPECT_EQ(number[5], black) << "an event does not";
     EXPECT_EQ(number[6], black);
     EXPECT_EQ(number[10], red) << "Sundays in the holiday colour";
     EXPECT_EQ(number[4], black);
-    EXPECT_EQ(entry["Tag der"], red);
+    ASSERT_FALSE(holidayLines.empty());
+    for (const TRgb c : holidayLines) EXPECT_EQ(c, red);
     EXPECT_EQ(entry["Grillen"], (TRgb{0x1F, 0x4E, 0x79}));
     EXPECT_EQ(entry["Ausflug"], (TRgb{0, 0x80, 0}));
     EXPECT_EQ(entry["Alarm"], red);
-    for (const auto& [text, colour] : entry) {
-        const bool holiday =
-            text.rfind("Tag", 0) == 0 || text.rfind("Deutschen", 0) == 0 || text.rfind("Einheit", 0) == 0;
-        if (text != "Alarm" && !holiday) { EXPECT_NE(colour, red) << text; }
-    }
+    for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+        if (t->Day != 3 && t->Text != "Alarm") { EXPECT_NE(t->Color, red) << t->Text; }
 }
 
 TEST(WallMiniMonths, TheRightDaysInTheEmptyCellsOnly) {
@@ -595,7 +608,12 @@ TEST(WallShade, BelongsToTheWallLayout) {
     TRequestSettings grid;
     grid.ShadeFiles = {"ferien.ics"};
     EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
-              "--shade und --shade-color gelten nur zusammen mit --layout=wall");
+              "--shade und --shade-color gelten nur zusammen mit --layout=wall oder --year-page");
+    TRequestSettings yearPage = grid;
+    yearPage.YearPage = true;
+    yearPage.Paper = PaperByName("A4");
+    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(yearPage); }), "(no error)")
+        << "the year page tints them";
     grid.ShadeFiles.clear();
     grid.ShadeColor = clSilver;
     EXPECT_FALSE(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }).empty());
@@ -631,5 +649,68 @@ TEST(WallBars, MoreBarsThanACellHoldsAreToldNotLost) {
         EXPECT_GT(visible, 0);
         EXPECT_LT(visible, kTrips) << "no cell holds them all";
         EXPECT_EQ(shown["Zahnarzt"] + told["Zahnarzt"], 1);
+    }
+}
+
+// The words of a family's year as they may be broken: "|" a syllable (a hyphen is added),
+// "!" after the word's own hyphen or slash; numbers and times never.
+TEST(Hyphenation, GermanWordsBreakAtTheirHyphensAndSyllablesOnly) {
+    if (HyphenationPatterns().empty()) GTEST_SKIP() << "hyphen-de is not installed";
+    const struct {
+        std::string_view Word, Expected;
+    } cases[] = {
+        {"Fußball-Jugendmannschaft", "Fuß|ball-!Ju|gend|mann|schaft"},
+        {"Saisonabschlussfeier", "Sai|son|ab|schluss|fei|er"},
+        {"Schmidt-Oberhäuser", "Schmidt-!Ober|häu|ser"},
+        {"19:30", "19:30"},
+        {"2027", "2027"},
+        {"10-12", "10-12"},
+        {"Zoo", "Zoo"},
+        {"Eltern/Lehrer", "El|tern/!Leh|rer"},
+    };
+    for (const auto& c : cases) {
+        std::string marked;
+        std::size_t at = 0;
+        for (const TWordBreak& b : WordBreaks(c.Word)) {
+            marked.append(c.Word.substr(at, b.After - at)).append(b.Syllable ? "|" : "!");
+            at = b.After;
+        }
+        marked.append(c.Word.substr(at));
+        EXPECT_EQ(marked, c.Expected) << c.Word;
+    }
+}
+
+// One entry size a page, never below the sheet's floor, at most one further size; a long
+// hyphenated name is broken, not shrunk, and a shrunk name never shrinks its neighbours.
+TEST(WallEntries, OneLegibleSizeAPageAndAtMostOneSmaller) {
+    const struct {
+        TSheet Sheet;
+        std::int32_t Floor;
+    } sheets[] = {{kSheets[0], 7}, {kSheets[1], 6}};
+    for (const auto& s : sheets) {
+        TPageRequest r = WallRequest(s.Sheet, 2027, 3);
+        r.Marking.Days = {
+            {{2027, 3, 2}, "Sportabend TSV", "f.ics", TMarkKind::Event},
+            {{2027, 3, 2}, "Zahnarzt Dr. Schmidt-Oberhäuser", "f.ics", TMarkKind::Event},
+            {{2027, 3, 10}, "Fußball-Jugendmannschaft", "f.ics", TMarkKind::Event},
+        };
+        for (std::int32_t k = 0; k < 12; ++k)
+            r.Marking.Days.push_back({{2027, 3, 17}, "Termin Nummer " + std::to_string(k), "f.ics", TMarkKind::Event});
+        const TResolvedPage page = Lay(r, 300);
+        std::map<std::int32_t, std::set<std::int32_t>> sizesOfDay;
+        std::set<std::int32_t> sizes;
+        for (const TResolvedText* t : Runs(page, TTextRole::DayName)) {
+            EXPECT_GE(t->Font.Size, s.Floor) << t->Text;
+            sizes.insert(t->Font.Size);
+            sizesOfDay[t->Day].insert(t->Font.Size);
+        }
+        EXPECT_LE(sizes.size(), 2u);
+        EXPECT_EQ(sizesOfDay[2], sizesOfDay[10]) << "the long names keep the page's size";
+        for (const auto& [day, of] : sizesOfDay) EXPECT_EQ(of.size(), 1u) << "one size in a cell, day " << day;
+        std::set<std::string> left;
+        for (const TLeftOutEntry& e : page.LeftOut) left.insert(e.Name);
+        EXPECT_EQ(left.count("Zahnarzt Dr. Schmidt-Oberhäuser"), 0u) << "broken at its syllables, shown whole";
+        EXPECT_EQ(left.count("Fußball-Jugendmannschaft"), 0u);
+        EXPECT_FALSE(left.empty()) << "twelve entries do not fit one cell: told";
     }
 }

@@ -777,7 +777,15 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
                     TMarks& marks) {
     icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
     if (p == nullptr) return Occur(times.Start, times, ex, marks);
-    const icalrecurrencetype rule = icalproperty_get_rrule(p);
+    icalrecurrencetype rule = icalproperty_get_rrule(p);
+    // An all-day series ended by a time (Exchange writes the last instance's local midnight
+    // in UTC) where RFC 5545 3.3.10 wants a date: the day of that time as the viewer sees it.
+    if (times.Start.is_date && !icaltime_is_null_time(rule.until) && !rule.until.is_date && ValidTime(rule.until)) {
+        const std::int32_t day =
+            ViewerDay(rule.until, icaltime_is_utc(rule.until) ? icaltimezone_get_utc_timezone() : nullptr);
+        rule.until = WithDay(icaltime_null_date(), day);
+        rule.until.hour = rule.until.minute = rule.until.second = 0;
+    }
     if (rule.freq == ICAL_NO_RECURRENCE || rule.interval < 1 ||
         (!icaltime_is_null_time(rule.until) && !ValidTime(rule.until))) {
         Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) ist unlesbar, der Termin \"" + Shown(name) +
@@ -845,8 +853,8 @@ void TReader::Output(const TMarks& marks, std::vector<TMarkedDay>& out) const {
 }
 
 // An override is shown on its own days in place of its instance; an RRULE inside an override
-// is not followed (RFC 5545 lets only the master carry the series). An override whose series
-// is not in the file is shown alone, as the reference readers do.
+// is not followed (RFC 5545 lets only the master carry the series), not even where the series
+// is not in the file: such an override is shown alone, as the reference readers do.
 void TReader::ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& empty, std::vector<TMarkedDay>& out) {
     const std::string name = CappedName(icalcomponent_get_summary(event));
     LibicalErrors(event, name);
@@ -862,8 +870,7 @@ void TReader::ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& e
     std::string color = ColorOf(event); // RFC 7986: the event's own colour, else the calendar's
     if (color.empty()) color = calendarColor_;
     TMarks marks = NewMarks(name, color, times.Span);
-    const bool replaces = part.Override && masters_.count(part.Uid) != 0;
-    if (replaces) {
+    if (part.Override) {
         Occur(times.Start, times, {}, marks);
         return Output(marks, out);
     }

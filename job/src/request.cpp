@@ -110,8 +110,8 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
     } else {
         if (settings.MarginMm && !settings.YearPage)
             throw Error::BadInput("--margin gilt nur zusammen mit --layout=wall oder --year-page");
-        if (!settings.ShadeFiles.empty() || settings.ShadeColor)
-            throw Error::BadInput("--shade und --shade-color gelten nur zusammen mit --layout=wall");
+        if ((!settings.ShadeFiles.empty() || settings.ShadeColor) && !settings.YearPage)
+            throw Error::BadInput("--shade und --shade-color gelten nur zusammen mit --layout=wall oder --year-page");
     }
     if (settings.YearPage) {
         out.YearPage = r;

@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "entries.hpp"
 
+#include "orvanta/hyphenation.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace orvanta {
 
@@ -14,19 +17,20 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 struct TLine {
     std::string Text;
     std::size_t Entry = 0;
+    bool First = true; // the entry's first line
 };
 
 class TFitter {
 public:
-    TFitter(TTextMeasurer& measurer, const TFontSpec& font, int ppi, std::int32_t width)
-        : measurer_(measurer), font_(font), ppi_(ppi), width_(width) {}
+    TFitter(TTextMeasurer& measurer, const TFontSpec& font, int ppi, std::int32_t width, const TEntryStyle& style)
+        : measurer_(measurer), font_(font), ppi_(ppi), width_(width), style_(style) {}
 
     std::int32_t Width(std::string_view text) { return measurer_.Measure(text, font_, ppi_).Width; }
-    bool Fits(std::string_view text) { return Width(text) <= width_; }
+    bool Fits(std::string_view text, bool first = true) { return Width(text) <= width_ - (first ? 0 : style_.Indent); }
 
     // The text cut at a character boundary so that it and "…" fit; "…" alone at worst.
-    std::string Elided(std::string text) {
-        while (!text.empty() && !Fits(text + std::string(kEllipsis))) {
+    std::string Elided(std::string text, bool first = true) {
+        while (!text.empty() && !Fits(text + std::string(kEllipsis), first)) {
             std::size_t end = text.size() - 1;
             while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
             text.erase(end);
@@ -37,6 +41,10 @@ public:
 
     // Greedy lines at spaces; a word wider than the room alone is elided (and `cut` set).
     void Wrap(const std::string& text, std::size_t entry, std::vector<TLine>& lines, bool& cut) {
+        if (style_.Break) {
+            WrapBreaking(text, entry, lines, cut);
+            return;
+        }
         std::string line;
         const auto put = [&](std::string word) {
             if (!Fits(word)) {
@@ -64,17 +72,66 @@ public:
     }
 
 private:
+    // Lines at spaces; a word that does not fit is broken after its own hyphen or slash,
+    // else at a syllable (with a hyphen added), as late as the line allows; what still
+    // does not fit alone on a line is elided.
+    void WrapBreaking(const std::string& text, std::size_t entry, std::vector<TLine>& lines, bool& cut) {
+        std::string line;
+        const auto first = [&] { return lines.empty() || lines.back().Entry != entry; };
+        const auto put = [&](std::string done) { lines.push_back({std::move(done), entry, first()}); };
+        std::size_t at = 0;
+        while (at <= text.size()) {
+            std::size_t end = text.find(' ', at);
+            if (end == std::string::npos) end = text.size();
+            std::string rest = text.substr(at, end - at);
+            at = end + 1;
+            while (!rest.empty()) {
+                const std::string lead = line.empty() ? std::string() : line + " ";
+                if (Fits(lead + rest, first())) {
+                    line = lead + rest;
+                    break;
+                }
+                const std::vector<TWordBreak> breaks = WordBreaks(rest);
+                std::optional<TWordBreak> best;
+                for (const bool syllable : {false, true}) {
+                    for (const TWordBreak& b : breaks)
+                        if (b.Syllable == syllable &&
+                            Fits(lead + rest.substr(0, b.After) + (b.Syllable ? "-" : ""), first()))
+                            best = b;
+                    if (best) break;
+                }
+                if (best) {
+                    put(lead + rest.substr(0, best->After) + (best->Syllable ? "-" : ""));
+                    line.clear();
+                    rest.erase(0, best->After);
+                    continue;
+                }
+                if (!line.empty()) {
+                    put(std::move(line));
+                    line.clear();
+                    continue;
+                }
+                const bool f = first();
+                put(Elided(std::move(rest), f));
+                cut = true;
+                rest.clear();
+            }
+        }
+        if (!line.empty()) put(std::move(line));
+    }
+
     TTextMeasurer& measurer_;
     const TFontSpec& font_;
     int ppi_;
     std::int32_t width_;
+    const TEntryStyle& style_;
 };
 
 } // namespace
 
 TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRect& room, const TPixelRect& clip,
                           const TPixelRect& sheet, const TFontSpec& font, std::int32_t minSize, TRgb brush,
-                          int pixelsPerInch, TTextMeasurer& measurer) {
+                          int pixelsPerInch, TTextMeasurer& measurer, const TEntryStyle& style) {
     TFittedEntries fitted;
     if (entries.empty()) return fitted;
     TFontSpec f = font;
@@ -82,9 +139,21 @@ TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRe
     std::vector<TLine> lines;
     std::vector<bool> cut(entries.size());
     std::int32_t lineHeight = 1;
+    // Where each line's top lies below the room's, a gap before each further entry.
+    std::vector<std::int64_t> tops;
+    const auto place = [&] {
+        tops.clear();
+        std::int64_t y = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0 && lines[i].Entry != lines[i - 1].Entry) y += style.Gap;
+            tops.push_back(y);
+            y += lineHeight;
+        }
+        return y;
+    };
     // The largest size from the font's own down to the least at which everything fits.
     for (f.Size = font.Size;; --f.Size) {
-        TFitter fitter(measurer, f, pixelsPerInch, room.W);
+        TFitter fitter(measurer, f, pixelsPerInch, room.W, style);
         lines.clear();
         std::fill(cut.begin(), cut.end(), false);
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -94,12 +163,14 @@ TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRe
         }
         lineHeight = std::max(1, measurer.Measure("Ag", f, pixelsPerInch).Height);
         const bool anyCut = std::find(cut.begin(), cut.end(), true) != cut.end();
-        if ((!anyCut && std::int64_t{lineHeight} * static_cast<std::int64_t>(lines.size()) <= room.H) ||
-            f.Size <= least)
-            break;
+        if ((!anyCut && place() <= room.H) || f.Size <= least) break;
     }
-    TFitter fitter(measurer, f, pixelsPerInch, room.W);
-    const std::size_t roomLines = static_cast<std::size_t>(std::max(0, room.H) / lineHeight);
+    place();
+    TFitter fitter(measurer, f, pixelsPerInch, room.W, style);
+    const std::int64_t height = std::max(0, room.H);
+    std::size_t roomLines = 0; // the lines that fit
+    while (roomLines < lines.size() && tops[roomLines] + lineHeight <= height) ++roomLines;
+    const bool anyLine = lineHeight <= height;
     std::size_t hidden = 0; // entries without a line
     if (lines.size() > roomLines) {
         // Every entry keeps a line of its own if the last one starts within the room; else the
@@ -107,26 +178,29 @@ TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRe
         const auto lastStart = static_cast<std::size_t>(
             std::find_if(lines.begin(), lines.end(), [&](const TLine& l) { return l.Entry == entries.size() - 1; }) -
             lines.begin());
-        const std::size_t kept = lastStart < roomLines ? roomLines : (roomLines == 0 ? 0 : roomLines - 1);
+        std::size_t kept = roomLines;
+        if (lastStart >= roomLines)
+            while (kept > 0 && tops[kept - 1] + lineHeight + style.Gap + lineHeight > height) --kept;
         const std::size_t partial = kept > 0 ? lines[kept - 1].Entry : 0;
         const bool continues = kept > 0 && kept < lines.size() && lines[kept].Entry == partial;
         for (std::size_t i = kept; i < lines.size(); ++i) cut[lines[i].Entry] = true;
         lines.resize(kept);
-        if (continues) lines.back().Text = fitter.Elided(lines.back().Text);
+        if (continues) lines.back().Text = fitter.Elided(lines.back().Text, lines.back().First);
         const std::size_t shownEntries = kept > 0 ? lines.back().Entry + 1 : 0;
         hidden = entries.size() - shownEntries;
     }
-    std::int64_t y = room.Y;
-    const auto add = [&](const std::string& text, TRgb color) {
+    const auto add = [&](const std::string& text, TRgb color, std::int64_t y, std::int32_t indent) {
         TFontSpec inColor = f;
         inColor.Color = RgbToColor(color.R, color.G, color.B);
-        fitted.Runs.push_back(PlacedText(TTextRole::DayName, text, inColor, color, brush, clip, sheet, room.X,
-                                         static_cast<std::int32_t>(y), false, pixelsPerInch, measurer));
-        y += lineHeight;
+        fitted.Runs.push_back(PlacedText(TTextRole::DayName, text, inColor, color, brush, clip, sheet, room.X + indent,
+                                         static_cast<std::int32_t>(room.Y + y), false, pixelsPerInch, measurer));
     };
-    for (const TLine& l : lines) add(l.Text, entries[l.Entry].Color);
-    if (hidden > 0 && roomLines > 0)
-        add(std::to_string(hidden).insert(0, 1, '+').append(" weitere"), TRgb{0x40, 0x40, 0x40});
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        add(lines[i].Text, entries[lines[i].Entry].Color, tops[i], lines[i].First ? 0 : style.Indent);
+    if (hidden > 0 && anyLine) {
+        const std::int64_t y = lines.empty() ? 0 : tops[lines.size() - 1] + lineHeight + style.Gap;
+        add(std::to_string(hidden).insert(0, 1, '+').append(" weitere"), TRgb{0x40, 0x40, 0x40}, y, 0);
+    }
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (cut[i]) fitted.NotShown.push_back(i);
     return fitted;

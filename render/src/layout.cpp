@@ -60,8 +60,8 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
             const TPixelRect room{c.X, static_cast<std::int32_t>(top), c.W,
                                   static_cast<std::int32_t>(std::max<std::int64_t>(0, c.Y + std::int64_t{c.H} - top))};
             const TRgb brush = ResolveColor(t.Brush, context.Palette);
-            TFittedEntries fitted = FitEntries(entries, room, c, sheet, t.Font, request.Marking.NameMinSize, brush,
-                                               context.PixelsPerInch, measurer);
+            TFittedEntries fitted = FitEntries(entries, room, c, sheet, t.Font, request.Marking.NameMinSize.value_or(5),
+                                               brush, context.PixelsPerInch, measurer);
             for (TResolvedText& run : fitted.Runs) {
                 run.Row = t.Row;
                 run.Column = t.Column;

@@ -42,4 +42,9 @@ TResolvedText& TSheet::Text(TTextRole role, std::string text, const TFontSpec& f
     return std::get<TResolvedText>(page_.Items.back());
 }
 
+TRgb TSheet::ShadeOf(const TMarkedDay& period, const TDayMarking& marking) const {
+    const std::optional<TColor> own = period.Color.empty() ? std::nullopt : ParseColorText(period.Color);
+    return own ? Light(Rgb(*own)) : Rgb(marking.ShadeColor);
+}
+
 } // namespace orvanta

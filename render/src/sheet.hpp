@@ -22,6 +22,19 @@ inline constexpr TRgb kWallBand{0xDC, 0xE4, 0xEC};
 inline constexpr TRgb kWallWeekColumn{0xF0, 0xF3, 0xF6};
 inline constexpr TRgb kWallWeekText{0x50, 0x50, 0x50};
 
+// A colour mixed with white: a bar or a shade one writes on.
+inline TRgb Light(TRgb c) {
+    const auto mix = [](std::uint8_t v) { return static_cast<std::uint8_t>((v * 3 + 0xFF * 7 + 5) / 10); };
+    return {mix(c.R), mix(c.G), mix(c.B)};
+}
+
+// A colour dark enough to be read on its own light version.
+inline TRgb Ink(TRgb c) {
+    if (c.R * 299 + c.G * 587 + c.B * 114 < 140 * 1000) return c;
+    const auto dark = [](std::uint8_t v) { return static_cast<std::uint8_t>(v * 4 / 10); };
+    return {dark(c.R), dark(c.G), dark(c.B)};
+}
+
 // The room inside the wall layout's print margins (request.Wall.MarginMm).
 TPixelRect InsideMargins(const TPageRequest& request, int pixelsPerInch);
 
@@ -44,6 +57,9 @@ public:
     // A text at (x, y), or centred in `clip` where asked; drawn only inside clip and the margins.
     TResolvedText& Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush, const TPixelRect& clip,
                         std::int32_t x, std::int32_t y, bool centred = false);
+
+    // A shaded period's tint: its own COLOR made light, else the marking's shade colour.
+    TRgb ShadeOf(const TMarkedDay& period, const TDayMarking& marking) const;
 
     const TPixelRect& Content() const { return content_; }
     int Ppi() const { return ppi_; }

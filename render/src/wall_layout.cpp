@@ -30,19 +30,6 @@ std::pair<TPixelRect, TPixelRect> PhotoAndCalendar(const TPageRequest& r, int pp
     return {{c.X, c.Y, c.W, height}, {c.X, top, c.W, c.Y + c.H - top}};
 }
 
-// A colour mixed with white: a bar or a shade one writes on.
-TRgb Light(TRgb c) {
-    const auto mix = [](std::uint8_t v) { return static_cast<std::uint8_t>((v * 3 + 0xFF * 7 + 5) / 10); };
-    return {mix(c.R), mix(c.G), mix(c.B)};
-}
-
-// A colour dark enough to be read on its own light version.
-TRgb Ink(TRgb c) {
-    if (c.R * 299 + c.G * 587 + c.B * 114 < 140 * 1000) return c;
-    const auto dark = [](std::uint8_t v) { return static_cast<std::uint8_t>(v * 4 / 10); };
-    return {dark(c.R), dark(c.G), dark(c.B)};
-}
-
 // A period over days of one week row: a multi-day event's bar or a shaded period's name,
 // in the lane it takes in that row.
 struct TPeriodRun {
@@ -82,6 +69,15 @@ private:
     void DayCells();
     void SmallMonths();
     void MiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room);
+    // On a page with marked days: with weekday initials, Sundays and holidays in their colours,
+    // no box behind the numbers, in the page's one size `font`; left out where that size does
+    // not fit the room.
+    void MarkedMiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room, const TFontSpec& font);
+    // The largest size at which a small month's eight lines fit the room; 0 where unreadable.
+    std::int32_t MiniMonthSize(const TPixelRect& room) const;
+    // The least legible entry size of this sheet: 7 pt on A4 upright, 6 pt across or below
+    // a photo, other papers in proportion to their shorter side.
+    std::int32_t LegibleFloor() const;
 
     const TPageRequest& r_;
     const TPageLanguage& language_;
@@ -96,8 +92,10 @@ private:
     std::array<std::int32_t, 9> x_{}; // column bounds: week column, then the seven days
     std::array<std::int32_t, 7> y_{}; // week row bounds
     TRgb band_{};
-    std::size_t underTheLines_ = 0; // where the shaded periods' tint goes
-    TFontSpec weekFont_, dayFont_, nameFont_;
+    std::size_t underTheLines_ = 0;           // where the shaded periods' tint goes
+    TFontSpec weekFont_, dayFont_, nameFont_; // nameFont_: the page's one entry size
+    std::int32_t nameFloor_ = 1;              // the least size an entry may take (points)
+    TEntryStyle entryStyle_;
     std::int32_t numberHeight_ = 0, laneHeight_ = 1; // of a day number, of a period's lane
     std::vector<TRgb> shade_;                        // by day: its period's tint
     std::vector<bool> shaded_;
@@ -234,6 +232,16 @@ void TWallPage::Grid() {
         Font(r_.Wall.WeekFont, rowHeight_ * 0.11, 0, RgbToColor(kWallWeekText.R, kWallWeekText.G, kWallWeekText.B));
     dayFont_ = Font(r_.Wall.DayFont, rowHeight_ * 0.22, fsBold, clBlack);
     nameFont_ = Font(r_.Wall.NameFont, rowHeight_ * 0.085, 0, clBlack);
+    nameFloor_ = std::max(1, r_.Marking.NameMinSize.value_or(LegibleFloor()));
+    if (!r_.Wall.NameFont) nameFont_.Size = std::max(nameFont_.Size, nameFloor_);
+    const double namePixels = nameFont_.Size * sheet_.Ppi() / 72.0;
+    entryStyle_ = {true, std::max(1, Round(namePixels * 0.3)), Round(namePixels * 0.6)};
+}
+
+std::int32_t TWallPage::LegibleFloor() const {
+    const bool across = r_.Breite > r_.Hoehe || photo_ != nullptr;
+    const double shorterMm = std::min(r_.Breite, r_.Hoehe) * 25.4 / sheet_.Ppi();
+    return std::max(1, Round((across ? 6.0 : 7.0) * shorterMm / 210.0));
 }
 
 // The month and the year, large.
@@ -362,6 +370,7 @@ void TWallPage::PeriodLanes() {
                 tints.emplace_back(TResolvedFill{cell, shade_[static_cast<std::size_t>(day)]});
         }
     page.Items.insert(page.Items.begin() + static_cast<std::ptrdiff_t>(underTheLines_), tints.begin(), tints.end());
+    std::vector<std::pair<bool, std::string>> told;
     for (const TPeriodRun& run : runs) {
         const TPixelRect a = Interior(Cell(run.Row, run.FirstColumn)), b = Interior(Cell(run.Row, run.LastColumn));
         const std::int32_t top = a.Y + pad_ / 2 + numberHeight_ + run.Lane * laneHeight_;
@@ -369,57 +378,145 @@ void TWallPage::PeriodLanes() {
         const TPixelRect rowRoom{a.X, a.Y, b.X + b.W - a.X, a.H};
         const TPixelRect strip = Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, laneHeight_ - spacing}, rowRoom);
         const TPixelRect room{strip.X + pad_, strip.Y, strip.W - 2 * pad_, strip.H};
-        if (run.Lane >= lanesShown || room.W <= 0 || room.H <= 0) {
+        // Told once a period, however many rows leave its name out.
+        const auto leftOut = [&] {
+            if (std::find(told.begin(), told.end(), std::pair{run.Bar, run.Name}) != told.end()) return;
+            told.emplace_back(run.Bar, run.Name);
             page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
+        };
+        if (run.Lane >= lanesShown || room.W <= 0 || room.H <= 0) {
+            leftOut();
             continue;
         }
         if (run.Bar) sheet_.Fill(strip, run.Fill);
-        TFittedEntries fitted = FitEntries({{run.Name, run.Ink}}, room, strip, calendar_, nameFont_,
-                                           marking.NameMinSize, run.Fill, sheet_.Ppi(), sheet_.Measurer());
+        TFittedEntries fitted = FitEntries({{run.Name, run.Ink}}, room, strip, calendar_, nameFont_, nameFont_.Size,
+                                           run.Fill, sheet_.Ppi(), sheet_.Measurer());
+        if (!fitted.NotShown.empty()) { // too few days in this row: the name is left out here
+            leftOut();
+            continue;
+        }
         for (TResolvedText& text : fitted.Runs) {
             text.Row = run.Row + 2;
             text.Column = run.FirstColumn;
             text.Day = run.FirstDay;
             page.Items.emplace_back(std::move(text));
         }
-        if (!fitted.NotShown.empty()) page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
     }
 }
 
-// Each day's number in its cell's upper corner, its entries below it (and below the lanes).
+// Each day's number in its cell's upper corner, its entries below it (and below the lanes),
+// all in the page's entry size; where a day does not fit whole, one smaller size for the
+// page (no less than the floor), taken only by the days it lets fit whole.
 void TWallPage::DayCells() {
     const TDayMarking& marking = r_.Marking;
     TResolvedPage& page = sheet_.Page();
+    struct TDay {
+        TPixelRect Cell, Room;
+        TRgb Ground;
+        std::vector<TEntryText> Texts;
+    };
+    std::vector<TDay> days(static_cast<std::size_t>(length_) + 1);
+    const auto fit = [&](const TDay& d, std::int32_t size) {
+        TFontSpec font = nameFont_;
+        font.Size = size;
+        return FitEntries(d.Texts, d.Room, d.Cell, calendar_, font, size, d.Ground, sheet_.Ppi(), sheet_.Measurer(),
+                          entryStyle_);
+    };
+    std::int32_t smaller = 0; // the page's second size, 0: none
     for (std::int32_t day = 1; day <= length_; ++day) {
+        TDay& d = days[static_cast<std::size_t>(day)];
         const std::int32_t slot = first_ - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
-        const TPixelRect cell = Interior(Cell(row, column));
+        d.Cell = Interior(Cell(row, column));
         const std::vector<TDayEntry> entries = EntriesOf(marking, {r_.Jahr, r_.Monat, day});
-        const TRgb ground =
-            shaded_[static_cast<std::size_t>(day)] ? shade_[static_cast<std::size_t>(day)] : background_;
+        d.Ground = shaded_[static_cast<std::size_t>(day)] ? shade_[static_cast<std::size_t>(day)] : background_;
         TFontSpec numberFont = dayFont_;
         numberFont.Color = DayNumberColor(marking, TColoredDays::Holidays, entries, column, dayFont_.Color);
-        TResolvedText& number = sheet_.Text(TTextRole::DayNumber, std::to_string(day), numberFont, ground, cell,
-                                            cell.X + pad_, cell.Y + pad_ / 2);
+        TResolvedText& number = sheet_.Text(TTextRole::DayNumber, std::to_string(day), numberFont, d.Ground, d.Cell,
+                                            d.Cell.X + pad_, d.Cell.Y + pad_ / 2);
         number.Row = row + 2;
         number.Column = column;
         number.Day = day;
         const std::int32_t lanes = lanesOfSlot_[static_cast<std::size_t>(slot)];
         const std::int32_t top =
-            lanes > 0 ? cell.Y + pad_ / 2 + numberHeight_ + lanes * laneHeight_ : number.Box.Y + number.Box.H;
-        std::vector<TEntryText> texts;
+            lanes > 0 ? d.Cell.Y + pad_ / 2 + numberHeight_ + lanes * laneHeight_ : number.Box.Y + number.Box.H;
         // A multi-day event is its bar.
         for (const TDayEntry& e : entries)
-            if (e.Kind != TMarkKind::Event || e.Span <= 1) texts.push_back({e.Text, sheet_.Rgb(e.Color)});
-        const TPixelRect room{cell.X + pad_, top, cell.W - 2 * pad_, cell.Y + cell.H - pad_ / 2 - top};
-        TFittedEntries fitted = FitEntries(texts, room, cell, calendar_, nameFont_, marking.NameMinSize, ground,
-                                           sheet_.Ppi(), sheet_.Measurer());
+            if (e.Kind != TMarkKind::Event || e.Span <= 1) d.Texts.push_back({e.Text, sheet_.Rgb(e.Color)});
+        d.Room = {d.Cell.X + pad_, top, d.Cell.W - 2 * pad_, d.Cell.Y + d.Cell.H - pad_ / 2 - top};
+        if (d.Texts.empty() || fit(d, nameFont_.Size).NotShown.empty()) continue;
+        if (smaller > 0 && fit(d, smaller).NotShown.empty()) continue;
+        for (std::int32_t size = (smaller > 0 ? smaller : nameFont_.Size) - 1; size >= nameFloor_; --size)
+            if (fit(d, size).NotShown.empty()) {
+                smaller = size;
+                break;
+            }
+    }
+    for (std::int32_t day = 1; day <= length_; ++day) {
+        const TDay& d = days[static_cast<std::size_t>(day)];
+        if (d.Texts.empty()) continue;
+        const std::int32_t slot = first_ - 1 + day - 1;
+        TFittedEntries fitted = fit(d, nameFont_.Size);
+        if (!fitted.NotShown.empty() && smaller > 0)
+            if (TFittedEntries less = fit(d, smaller); less.NotShown.empty()) fitted = std::move(less);
         for (TResolvedText& run : fitted.Runs) {
-            run.Row = row + 2;
-            run.Column = column;
+            run.Row = slot / 7 + 2;
+            run.Column = slot % 7 + 1;
             run.Day = day;
             page.Items.emplace_back(std::move(run));
         }
-        for (const std::size_t i : fitted.NotShown) page.LeftOut.push_back({{r_.Jahr, r_.Monat, day}, texts[i].Text});
+        for (const std::size_t i : fitted.NotShown) page.LeftOut.push_back({{r_.Jahr, r_.Monat, day}, d.Texts[i].Text});
+    }
+}
+
+std::int32_t TWallPage::MiniMonthSize(const TPixelRect& room) const {
+    const std::int32_t pad = std::max(1, room.H / 16);
+    const TPixelRect inner{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad};
+    const std::int32_t columnWidth = inner.W / 7;
+    if (columnWidth <= 0 || inner.H <= 0) return 0;
+    TFontSpec font{"Arial", sheet_.Points(inner.H / 8.0 * 0.8), 0, 0};
+    while (font.Size > 1 &&
+           (sheet_.Measure("30", font).Width > columnWidth * 9 / 10 || sheet_.Measure("30", font).Height * 8 > inner.H))
+        --font.Size;
+    return font.Size < 4 ? 0 : font.Size;
+}
+
+void TWallPage::MarkedMiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room, const TFontSpec& font) {
+    if (year < 1 || year > 9999 || font.Size <= 0 || MiniMonthSize(room) < font.Size) return;
+    const std::int32_t pad = std::max(1, room.H / 16);
+    const TPixelRect inner{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad};
+    const std::int32_t columnWidth = inner.W / 7;
+    sheet_.Fill(room, kOutside); // over the line between the cells it spans
+    const std::int32_t lineHeight = sheet_.Measure("30", font).Height;
+    TFontSpec bold = font;
+    bold.Style = fsBold;
+    const std::string name = language_.Months[static_cast<std::size_t>(month - 1)] + " " + std::to_string(year);
+    TResolvedText& title = sheet_.Text(TTextRole::MiniMonth, name, sheet_.Shrunk(bold, name, inner.W), kOutside,
+                                       {inner.X, inner.Y, inner.W, lineHeight}, 0, 0, true);
+    title.Day = 0;
+    for (std::int32_t k = 0; k < 7; ++k) {
+        const std::string& day = language_.ShortWeekdays[static_cast<std::size_t>(k)];
+        std::size_t initial = day.empty() ? 0 : 1; // one character, however many bytes
+        while (initial < day.size() && (static_cast<unsigned char>(day[initial]) & 0xC0) == 0x80) ++initial;
+        TFontSpec f = bold;
+        f.Color = DayNumberColor(r_.Marking, TColoredDays::Holidays, {}, k + 1, font.Color);
+        TResolvedText& run =
+            sheet_.Text(TTextRole::MiniMonth, day.substr(0, initial), f, kOutside,
+                        {inner.X + k * columnWidth, inner.Y + lineHeight, columnWidth, lineHeight}, 0, 0, true);
+        run.Column = k + 1;
+    }
+    const std::int32_t first = FirstWeekdayColumn(year, month);
+    const std::int32_t length = MonthLength(year, month);
+    for (std::int32_t day = 1; day <= length; ++day) {
+        const std::int32_t slot = first - 1 + day - 1;
+        TFontSpec f = font;
+        f.Color = DayNumberColor(r_.Marking, TColoredDays::Holidays, EntriesOf(r_.Marking, {year, month, day}),
+                                 slot % 7 + 1, font.Color);
+        const TPixelRect at{inner.X + (slot % 7) * columnWidth, inner.Y + (2 + slot / 7) * lineHeight, columnWidth,
+                            lineHeight};
+        TResolvedText& run = sheet_.Text(TTextRole::MiniMonth, std::to_string(day), f, kOutside, at, 0, 0, true);
+        run.Day = day;
+        run.Row = slot / 7;
+        run.Column = slot % 7 + 1;
     }
 }
 
@@ -433,12 +530,27 @@ void TWallPage::SmallMonths() {
     };
     const std::int32_t prevYear = r_.Monat == 1 ? r_.Jahr - 1 : r_.Jahr, prevMonth = r_.Monat == 1 ? 12 : r_.Monat - 1;
     const std::int32_t nextYear = r_.Monat == 12 ? r_.Jahr + 1 : r_.Jahr, nextMonth = r_.Monat == 12 ? 1 : r_.Monat + 1;
-    if (lead > 0) MiniMonth(prevYear, prevMonth, span(0, 1, std::min(lead, 2)));
-    else if (trailing == 7) MiniMonth(prevYear, prevMonth, span(5, 1, 2));
+    struct TPlace {
+        std::int32_t Year, Month;
+        TPixelRect Room;
+    };
+    std::vector<TPlace> places;
+    if (lead > 0) places.push_back({prevYear, prevMonth, span(0, 1, std::min(lead, 2))});
+    else if (trailing == 7) places.push_back({prevYear, prevMonth, span(5, 1, 2)});
     if (trailing > 0) {
         const std::int32_t count = std::min(trailing, 2);
-        MiniMonth(nextYear, nextMonth, span(5, 8 - count, count));
+        places.push_back({nextYear, nextMonth, span(5, 8 - count, count)});
     }
+    const bool marked = !r_.Marking.Days.empty() || !r_.Marking.Shaded.empty();
+    if (!marked) {
+        for (const TPlace& p : places) MiniMonth(p.Year, p.Month, p.Room);
+        return;
+    }
+    // One size for the page: the largest room's; a smaller room keeps it or has none.
+    std::int32_t size = 0;
+    for (const TPlace& p : places) size = std::max(size, MiniMonthSize(p.Room));
+    const TFontSpec font{"Arial", size, 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
+    for (const TPlace& p : places) MarkedMiniMonth(p.Year, p.Month, p.Room, font);
 }
 
 } // namespace

@@ -28,6 +28,7 @@ private:
         return sheet_.Text(role, std::move(text), font, brush, cell, 0, 0, true);
     }
     void Month(std::int32_t place, std::int32_t year, std::int32_t month, const TPixelRect& box);
+    void Legend(const TPixelRect& room);
 
     const TPageRequest& r_;
     const TPageLanguage& language_;
@@ -75,13 +76,60 @@ void TYearPage::Month(std::int32_t place, std::int32_t year, std::int32_t month,
     for (std::int32_t day = 1; day <= length; ++day) {
         const std::int32_t slot = first - 1 + day - 1, row = slot / 7 + 1, column = slot % 7 + 1;
         const TDate date{year, month, day};
+        const std::vector<TDayEntry> entries = EntriesOf(marking, date);
         TFontSpec font = dayFont_;
-        font.Color = DayNumberColor(marking, TColoredDays::Holidays, EntriesOf(marking, date), column, dayFont_.Color);
-        TResolvedText& run =
-            Centred(TTextRole::DayNumber, std::to_string(day), font, background, cell(row + 1, column));
+        font.Color = DayNumberColor(marking, TColoredDays::Holidays, entries, column, dayFont_.Color);
+        // A shaded period's day tinted, the first period's tint where several meet.
+        TRgb ground = background;
+        const auto period = std::find_if(marking.Shaded.begin(), marking.Shaded.end(),
+                                         [&](const TMarkedDay& d) { return d.Date == date; });
+        const TPixelRect at = cell(row + 1, column);
+        if (period != marking.Shaded.end()) {
+            ground = sheet_.ShadeOf(*period, marking);
+            sheet_.Fill(at, ground);
+        }
+        TResolvedText& run = Centred(TTextRole::DayNumber, std::to_string(day), font, ground, at);
         run.Row = row;
         run.Column = column;
         run.Day = day;
+        // A day with events underlined in the first event's colour, below its number.
+        const auto event =
+            std::find_if(entries.begin(), entries.end(), [](const TDayEntry& e) { return e.Kind == TMarkKind::Event; });
+        if (event != entries.end()) {
+            const std::int32_t thick = std::max(1, Round(at.H * 0.08));
+            const std::int32_t y = std::min(run.Box.Y + run.Box.H, at.Y + at.H - thick);
+            sheet_.Fill(Intersect({run.Box.X, y, run.Box.W, thick}, at), sheet_.Rgb(event->Color));
+        }
+    }
+}
+
+// The shaded periods' names, each after a swatch of its tint, in one line below the
+// months; a name without room is told, not dropped.
+void TYearPage::Legend(const TPixelRect& room) {
+    const TDayMarking& marking = r_.Marking;
+    std::vector<const TMarkedDay*> periods; // the first day of each name, in date order
+    for (const TMarkedDay& d : marking.Shaded)
+        if (std::none_of(periods.begin(), periods.end(), [&](const TMarkedDay* p) { return p->Name == d.Name; }))
+            periods.push_back(&d);
+    TFontSpec font = weekFont_;
+    font.Size = std::max(weekFont_.Size, dayFont_.Size * 4 / 5);
+    font.Color = clBlack;
+    const std::int32_t lineHeight = sheet_.Measure("Ag", font).Height;
+    const std::int32_t swatch = std::max(1, lineHeight * 3 / 4), space = std::max(1, lineHeight / 2);
+    std::int32_t x = room.X;
+    const std::int32_t y = room.Y + (room.H - lineHeight) / 2;
+    const TRgb background = sheet_.Rgb(r_.HintergrundFarbe);
+    for (const TMarkedDay* p : periods) {
+        const std::int32_t width = sheet_.Measure(p->Name, font).Width;
+        if (lineHeight > room.H || x + swatch + space / 2 + width > room.X + room.W) {
+            sheet_.Page().LeftOut.push_back({p->Date, p->Name});
+            continue;
+        }
+        sheet_.Fill({x, y + (lineHeight - swatch) / 2, swatch, swatch}, sheet_.ShadeOf(*p, marking));
+        x += swatch + space / 2;
+        TResolvedText& name = sheet_.Text(TTextRole::DayName, p->Name, font, background, room, x, y);
+        name.Day = p->Date.Tag;
+        x += width + space * 2;
     }
 }
 
@@ -110,9 +158,12 @@ TResolvedPage TYearPage::Make() {
     const bool portrait = r_.Hoehe >= r_.Breite;
     const std::int32_t columns = portrait ? 3 : 4, rows = portrait ? 4 : 3;
     const std::int32_t top = c.Y + titleHeight + gap;
-    const std::int32_t gapX = Round(c.W * 0.04), gapY = Round((c.Y + c.H - top) * 0.03);
+    // The shaded periods' legend takes a line at the foot.
+    const std::int32_t legendHeight = r_.Marking.Shaded.empty() ? 0 : Round(c.H * 0.035);
+    const std::int32_t bottom = c.Y + c.H - legendHeight;
+    const std::int32_t gapX = Round(c.W * 0.04), gapY = Round((bottom - top) * 0.03);
     const std::int32_t boxW = (c.W - (columns - 1) * gapX) / columns;
-    const std::int32_t boxH = (c.Y + c.H - top - (rows - 1) * gapY) / rows;
+    const std::int32_t boxH = (bottom - top - (rows - 1) * gapY) / rows;
     // One size for all twelve months: the widest the narrowest cell still holds.
     const std::int32_t lineH = boxH / 8, dayW = (boxW - Round(boxW * 0.1)) / 7;
     const TColor black = clBlack;
@@ -132,6 +183,7 @@ TResolvedPage TYearPage::Make() {
             const std::int32_t col = place % columns, row = place / columns;
             Month(place + 1, year, month, {c.X + col * (boxW + gapX), top + row * (boxH + gapY), boxW, boxH});
         }
+        if (legendHeight > 0) Legend({c.X, bottom, c.W, legendHeight});
     } catch (const Error& e) { page.Failure = e; } // a year the calendar refuses
     return sheet_.Finish();
 }

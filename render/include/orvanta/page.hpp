@@ -39,9 +39,10 @@ struct TDayMarking {
     std::optional<TColor> SundayColor, SaturdayColor;
     bool ShowNames = false; // the names under the numbers, in NameFont
     TFontSpec NameFont{"Arial", 7, 0, 0};
-    // Names: an event without a colour of its own; the least size a name shrinks to (points).
+    // Names: an event without a colour of its own; the least size a name shrinks to (points;
+    // none given: 5 on the grid, on the wall page a legible size for the sheet).
     TColor EventColor = RgbToColor(0x1F, 0x4E, 0x79);
-    std::int32_t NameMinSize = 5;
+    std::optional<std::int32_t> NameMinSize;
     bool Ages = false; // a yearly event's years since it began after its name
     // Shaded periods (wall layout): their days' cells tinted, in the period's own COLOR made
     // light, else ShadeColor; they mark no day number and give no entry.

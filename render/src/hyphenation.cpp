@@ -1,0 +1,179 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "orvanta/hyphenation.hpp"
+
+#include <hyphen.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orvanta {
+
+namespace {
+
+// Where Debian's hyphen-de installs them; the patterns are ISO 8859-1.
+constexpr const char* kPatternFiles[] = {"/usr/share/hyphen/hyph_de_DE.dic", "/usr/share/hyphen/hyph_de.dic"};
+
+// libhyphen takes seconds to build its automaton from all 78 000 German patterns; only the
+// patterns whose letters occur in a word can matter to it (Liang's rule, for the whole word
+// and for its compound parts alike), so each word is given a dictionary of just those, built
+// from the file's lines held in memory.
+struct TPatterns {
+    std::string Path;
+    std::vector<std::string> Lines;   // in the file's order: the charset, directives, patterns
+    std::vector<std::string> Letters; // of each pattern line, its letters (empty: not a pattern)
+    std::mutex Lock;                  // libhyphen says nothing of threads
+    // Each word's breaks (by letter) once: a page asks for the same words at each size.
+    std::unordered_map<std::string, std::vector<std::size_t>> Known;
+};
+
+bool IsDirective(const std::string& line) {
+    return line.empty() || line[0] == '%' || line[0] == '#' || (line[0] >= 'A' && line[0] <= 'Z');
+}
+
+TPatterns& Patterns() {
+    static TPatterns* patterns = [] {
+        auto* p = new TPatterns; // lives as long as the process: no order of destruction to get wrong
+        for (const char* path : kPatternFiles) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) continue;
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                std::string letters;
+                // The pattern is the line's first word, a replacement after "/" not counted.
+                if (!p->Lines.empty() && !IsDirective(line))
+                    for (const char c : line) {
+                        if (c == '/' || c == ' ' || c == '\t') {
+                            if (letters.empty() && c != '/') continue;
+                            break;
+                        }
+                        // Dots left out: libhyphen also sets the parts of a compound between dots.
+                        if ((c < '0' || c > '9') && c != '.') letters.push_back(c);
+                    }
+                p->Lines.push_back(std::move(line));
+                p->Letters.push_back(std::move(letters));
+            }
+            if (p->Lines.size() > 1) {
+                p->Path = path;
+                break;
+            }
+            p->Lines.clear();
+            p->Letters.clear();
+        }
+        return p;
+    }();
+    return *patterns;
+}
+
+// The word's own small dictionary, loaded by libhyphen; null where that fails.
+HyphenDict* DictionaryFor(const TPatterns& p, const std::string& word) {
+    std::string text;
+    for (std::size_t i = 0; i < p.Lines.size(); ++i)
+        if (i == 0 || (p.Letters[i].empty() ? IsDirective(p.Lines[i]) : word.find(p.Letters[i]) != std::string::npos))
+            text.append(p.Lines[i]).push_back('\n');
+    FILE* file = ::fmemopen(text.data(), text.size(), "r");
+    if (file == nullptr) return nullptr;
+    HyphenDict* dict = hnj_hyphen_load_file(file);
+    std::fclose(file);
+    return dict;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The letters of a UTF-8 word in lower-case ISO 8859-1, with the byte each starts at;
+// nothing where a character is not a letter of that set.
+std::optional<std::string> Latin1Lower(std::string_view word, std::vector<std::size_t>& starts) {
+    std::string out;
+    for (std::size_t i = 0; i < word.size();) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        unsigned code = 0;
+        std::size_t length = 1;
+        if (c < 0x80) code = c;
+        else if ((c & 0xE0) == 0xC0 && i + 1 < word.size()) {
+            code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(word[i + 1]) & 0x3Fu);
+            length = 2;
+        } else return std::nullopt;
+        if (code >= 'A' && code <= 'Z') code += 32;
+        else if (code >= 0xC0 && code <= 0xDE && code != 0xD7) code += 32;
+        const bool letter = (code >= 'a' && code <= 'z') || (code >= 0xDF && code <= 0xFF && code != 0xF7);
+        if (!letter) return std::nullopt;
+        starts.push_back(i);
+        out.push_back(static_cast<char>(code));
+        i += length;
+    }
+    return out;
+}
+
+// Where libhyphen breaks lower-case ISO 8859-1 letters: the number of letters before each break.
+std::vector<std::size_t> Hyphenate(const TPatterns& p, const std::string& letters) {
+    std::vector<std::size_t> found;
+    HyphenDict* dict = DictionaryFor(p, letters);
+    if (dict == nullptr) return found;
+    std::vector<char> hyphens(letters.size() + 5);
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    const int failed = hnj_hyphen_hyphenate3(dict, letters.data(), static_cast<int>(letters.size()), hyphens.data(),
+                                             nullptr, &rep, &pos, &cut, 2, 2, 2, 2);
+    hnj_hyphen_free(dict);
+    for (std::size_t i = 0; failed == 0 && i + 1 < letters.size(); ++i) {
+        const bool changed = rep != nullptr && rep[i] != nullptr; // an old spelling's change: not taken
+        if ((hyphens[i] & 1) == 0 || changed) continue;
+        // Two breaks a letter apart ("Saiso-n-ab"): the later one, at the compound's seam.
+        if (!found.empty() && i + 1 - found.back() < 2) found.pop_back();
+        found.push_back(i + 1);
+    }
+    if (rep != nullptr) {
+        for (std::size_t i = 0; i < letters.size(); ++i) std::free(rep[i]);
+        std::free(rep);
+    }
+    std::free(pos);
+    std::free(cut);
+    return found;
+}
+
+// The syllable breaks of a part of letters only, as byte offsets of the part.
+void Syllables(std::string_view part, std::size_t offset, std::vector<TWordBreak>& breaks) {
+    TPatterns& p = Patterns();
+    std::vector<std::size_t> starts;
+    const std::optional<std::string> letters = Latin1Lower(part, starts);
+    if (p.Path.empty() || !letters || letters->size() < 4) return;
+    std::vector<std::size_t> found; // letters before each break
+    {
+        const std::lock_guard<std::mutex> hold(p.Lock);
+        if (const auto known = p.Known.find(*letters); known != p.Known.end()) found = known->second;
+        else {
+            found = Hyphenate(p, *letters);
+            if (p.Known.size() < 100000) p.Known.emplace(*letters, found);
+        }
+    }
+    for (const std::size_t after : found) breaks.push_back({offset + starts[after], true});
+}
+
+} // namespace
+
+std::string_view HyphenationPatterns() { return Patterns().Path; }
+
+std::vector<TWordBreak> WordBreaks(std::string_view word) {
+    std::vector<TWordBreak> breaks;
+    std::size_t partStart = 0;
+    for (std::size_t i = 0; i <= word.size(); ++i) {
+        if (i < word.size() && word[i] != '-' && word[i] != '/') continue;
+        Syllables(word.substr(partStart, i - partStart), partStart, breaks);
+        // After a hyphen or slash between two non-digits: "Schmidt-", never "10-" or "1/".
+        if (i > 0 && i + 1 < word.size() && !IsDigit(word[i - 1]) && !IsDigit(word[i + 1]) && word[i + 1] != '-' &&
+            word[i + 1] != '/')
+            breaks.push_back({i + 1, false});
+        partStart = i + 1;
+    }
+    return breaks;
+}
+
+} // namespace orvanta

@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A family's March 2027 on wall pages, read back from the PDF by pdfminer.
+
+A4 upright, A4 across and a photo page, with long hyphenated names, a crowded day, a trip,
+school holidays and appointments: every entry at least at the sheet's floor (7 pt upright,
+6 pt across and below a photo), at most two entry sizes a page, every entry shown whole or
+warned about, the long hyphenated names shown whole where there is room, no period's label
+outside its period's days; and the year page with --shade: the periods' days tinted and
+named in a legend, the page otherwise as without it.
+
+    entries_check.py ORVANTA_CLI
+Exit 77 where a reader is missing.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+try:
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTTextContainer
+    from PIL import Image
+except ImportError as missing:
+    print(f"skipped: {missing}")
+    sys.exit(77)
+
+CLI = os.path.abspath(sys.argv[1])
+EVENTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "events")
+failures = 0
+
+# The entries of March 2027 in family2027.ics and ferien2027.ics (with --ages).
+MARCH = ["Sportabend TSV", "Zahnarzt Dr. Schmidt-Oberhäuser", "Fußball-Jugendmannschaft", "Saisonabschlussfeier",
+         "Geburtstag Oma Gertrud (80)", "Reise an den Gardasee", "Müll rausbringen", "Elterngespräch Grundschule",
+         "Mittagessen mit Paul", "Klavierunterricht", "Kinderarzt Vorsorgeuntersuchung", "Elternabend 4b",
+         "Chorprobe St. Marien", "Osterferien"]
+WEEKDAYS = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
+            "Samstag", "Sonntag", "KW"}
+
+
+def check(name, ok, detail=""):
+    global failures
+    print(f"{'PASS' if ok else 'FAIL'}  {name}{'' if ok else ': ' + detail}")
+    failures += 0 if ok else 1
+
+
+def bare(text):
+    return re.sub(r"[ \-]", "", text)
+
+
+def runs_of(pdf):
+    """Texts of the first page as runs of characters of one size on one baseline."""
+    page = next(iter(extract_pages(pdf)))
+    chars = []
+
+    def walk(item):
+        if isinstance(item, LTChar):
+            chars.append(item)
+        elif hasattr(item, "__iter__"):
+            for child in item:
+                walk(child)
+
+    walk(page)
+    runs = []
+    for c in chars:
+        last = runs[-1] if runs else None
+        if (last is not None and abs(last["size"] - c.size) < 0.05 and abs(last["y0"] - c.y0) < 0.5
+                and -c.size * 0.3 < c.x0 - last["x1"] < c.size * 0.6):
+            last["text"] += c.get_text().replace("\t", " ")
+            last["x1"] = c.x1
+        else:
+            runs.append({"text": c.get_text().replace("\t", " "), "size": c.size, "x0": c.x0, "x1": c.x1, "y0": c.y0, "y1": c.y1})
+    return runs, page.height
+
+
+def write(out, *args):
+    env = dict(os.environ, TZ="Europe/Berlin", LANG="C.UTF-8", LC_ALL="")
+    return subprocess.run([CLI, f"--output-dir={out}", *args], capture_output=True, text=True, env=env)
+
+
+def wall_cases(tmp):
+    photo = os.path.join(tmp, "hoch.png")
+    Image.new("RGB", (900, 1400), (90, 140, 200)).save(photo)
+    common = ["--layout=wall", "--paper=A4", "--dpi=150", "--month=3", "--year=2027", "--format=pdf",
+              "--holidays=DE-BY", f"--events={EVENTS}/family2027.ics", f"--shade={EVENTS}/ferien2027.ics", "--ages"]
+    for name, extra, floor in (("A4 hochkant", [], 7), ("A4 quer", ["--landscape"], 6),
+                               ("Fotoseite", [f"--photo={photo}"], 6)):
+        out = os.path.join(tmp, name.replace(" ", "_"))
+        done = write(out, *common, *extra)
+        check(f"{name}: written", done.returncode == 0, done.stderr)
+        if done.returncode != 0:
+            continue
+        runs, _ = runs_of(os.path.join(out, "kalender_2027-03.pdf"))
+        numbers = {}
+        for r in runs:
+            if r["text"].isdigit() and 1 <= int(r["text"]) <= 31 and r["size"] >= 9:
+                numbers.setdefault(int(r["text"]), r)  # the big day numbers come before the small months
+        entry_runs = [r for r in runs if not r["text"].strip().isdigit() and len(r["text"].strip()) > 1
+                      and r["text"] not in WEEKDAYS
+                      and not re.fullmatch(r"\S+ 20\d\d", r["text"]) and r["size"] < numbers[1]["size"]]
+        sizes = sorted({round(r["size"], 1) for r in entry_runs})
+        # Sizes are whole pixels at 150 dpi: a point's size may come out a quarter point less.
+        check(f"{name}: no entry below {floor} pt", sizes and sizes[0] >= floor - 0.25, f"sizes {sizes}")
+        check(f"{name}: at most two entry sizes", len(sizes) <= 2, f"sizes {sizes}")
+        # The lines of each day's cell top down (the PDF need not hold them in that order):
+        # a run belongs to the nearest day number above it in its column.
+        cells = {}
+        for r in entry_runs:
+            above = [d for d, n in numbers.items() if n["x0"] - 8 <= r["x0"] and n["y1"] >= r["y1"]]
+            if not above:
+                continue
+            column = max(numbers[d]["x0"] for d in above)
+            day = min((d for d in above if abs(numbers[d]["x0"] - column) < 3), key=lambda d: numbers[d]["y1"])
+            cells.setdefault(day, []).append(r)
+        shown = "|".join("".join(bare(r["text"]) for r in sorted(rs, key=lambda r: (-r["y1"], r["x0"])))
+                         for rs in cells.values())
+        warned = set(re.findall(r'"([^"]+)" passt nicht', done.stderr))
+        for entry in MARCH:
+            check(f"{name}: {entry} shown whole or warned", bare(entry) in shown or entry in warned,
+                  f"warned {sorted(warned)}")
+        if floor == 7:
+            for entry in ("Zahnarzt Dr. Schmidt-Oberhäuser", "Fußball-Jugendmannschaft", "Saisonabschlussfeier"):
+                check(f"{name}: {entry} broken, not cut", entry not in warned and bare(entry) in shown)
+        check(f"{name}: the crowded day says what it leaves out",
+              any(re.fullmatch(r"\+\d+ weitere", r["text"]) for r in entry_runs) and "17.03.2027" in done.stderr)
+        # A period's label stays within its days of that row: between the number of its first
+        # day there and the number of the first day after it in that row.
+        periods = {"Osterferien": range(22, 32), "Reise an den Gardasee": range(25, 30)}
+        for label, days in periods.items():
+            pieces = [r for r in entry_runs if bare(r["text"]) and bare(r["text"]) in bare(label)]
+            check(f"{name}: {label} named", bool(pieces) or label in warned)
+            for p in pieces:
+                row = [d for d, n in numbers.items() if n["y1"] > p["y1"] and n["y1"] - p["y1"] < 200]
+                row = [d for d in row if abs(numbers[d]["y1"] - min(numbers[k]["y1"] for k in row)) < 1]
+                inside = [d for d in row if d in days]
+                after = [d for d in row if d > max(days)]
+                left = min(numbers[d]["x0"] for d in inside) - 8 if inside else None
+                right = min(numbers[d]["x0"] for d in after) if after else None
+                ok = left is not None and p["x0"] >= left and (right is None or p["x1"] <= right)
+                check(f"{name}: {label} ({p['text']}) inside its days", ok, f"{p} row {sorted(row)}")
+
+
+def year_case(tmp):
+    common = ["--year-page", "--paper=A4", "--dpi=100", "--year=2027", "--format=png,pdf", "--holidays=DE"]
+    plain, shaded = os.path.join(tmp, "plain"), os.path.join(tmp, "shaded")
+    a = write(plain, *common)
+    b = write(shaded, *common, f"--shade={EVENTS}/ferien2027.ics")
+    check("year page: written with and without --shade", a.returncode == 0 and b.returncode == 0, a.stderr + b.stderr)
+    if a.returncode or b.returncode:
+        return
+    runs, _ = runs_of(os.path.join(shaded, "jahr_2027_uebersicht.pdf"))
+    texts = {r["text"] for r in runs}
+    for name in ("Osterferien", "Weihnachtsferien", "Herbstferientag"):
+        check(f"year page: {name} in the legend", name in texts or f'"{name}"' in b.stderr, str(sorted(texts))[:200])
+    with Image.open(os.path.join(plain, "jahr_2027_uebersicht.png")) as p, \
+            Image.open(os.path.join(shaded, "jahr_2027_uebersicht.png")) as s:
+        p, s = p.convert("RGB"), s.convert("RGB")
+        tint = (0xE4, 0xF1, 0xDC)
+        count = sum(1 for px in s.getdata() if px == tint)
+        check("year page: the periods' days tinted", count > 100, f"{count} pixels of the tint")
+        check("year page: no tint without --shade", all(px != tint for px in p.getdata()))
+
+
+with tempfile.TemporaryDirectory() as work:
+    wall_cases(work)
+    year_case(work)
+print(f"{failures} failed" if failures else "all passed")
+sys.exit(1 if failures else 0)
