@@ -4,10 +4,10 @@
 #include "options.hpp"
 
 #include "orvanta/errors.hpp"
-#include "orvanta/events.hpp"
 #include "orvanta/feeds.hpp"
-#include "orvanta/holidays.hpp"
 #include "orvanta/job.hpp"
+#include "orvanta/plan.hpp"
+#include "orvanta/platform.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -77,21 +77,105 @@ void CreateOutputFolder(const std::string& path) {
                               "\" lässt sich nicht anlegen: " + GermanSystemError(ec.value()));
 }
 
+// A refused request: said with the options' words, and how to ask for help.
+int Refused(const Error& e) {
+    // A calendar that cannot be read is no wrong option: no hint at the usage.
+    std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e))
+              << (IsCalendarError(e) ? "\n" : "\nAufruf: orvanta-cli --help\n");
+    return 2;
+}
+
+void Warn(const TJobPlan& plan) {
+    for (const TPlanWarning& w : plan.Warnings)
+        std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(w.Text) << '\n';
+}
+
+// The marked days of the page's month (of its year with --whole-year), one a line.
+int ListMarkedDays(const cli::TOptions& options, const TJobPlan& plan) {
+    TListing list("die Liste der markierten Tage");
+    for (const TMarkedDay& d : plan.Page.Marking.Days) {
+        if (!options.wholeYear && d.Date.Monat != plan.Page.Monat) continue;
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.Date.Jahr, d.Date.Monat, d.Date.Tag);
+        list.Line(std::string(date) + "  " + d.Name + "  [" + d.Source + "]");
+    }
+    return list.Failed() ? 1 : 0;
+}
+
+// The photo of the page's month (of each month with --whole-year), one a line.
+int ListPhotos(const cli::TOptions& options, const TJobPlan& plan) {
+    const TPageRequest& r = plan.Page;
+    if (!r.Wall.Photos) {
+        std::cerr << "orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n"
+                     "Aufruf: orvanta-cli --help\n";
+        return 2;
+    }
+    TListing list("die Liste der Bilder");
+    for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
+        const std::string& file = r.Wall.Photos->Files[m];
+        if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
+        char month[8];
+        std::snprintf(month, sizeof month, "%02d", static_cast<int>(m + 1));
+        list.Line(std::string(month) + "  " + file);
+    }
+    return list.Failed() ? 1 : 0;
+}
+
+// The plan's pages written into the output folder, each file listed as it is saved; the
+// status of a refusal, else 0.
+int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngineSession& fonts, TListing& listing) {
+    if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
+    const TOutputDirectory dir = options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+    const TPageRequest& r = plan.Page;
+    try {
+        if (options.wholeYear) CheckSavedNames(r, plan.Context, 1, 12, true, plan.YearPage, dir);
+        else if (plan.YearPage) CheckSavedNames(r, plan.Context, 1, 0, false, plan.YearPage, dir);
+        else CheckSavedNames(r, plan.Context, r.Monat, r.Monat, false, std::nullopt, dir);
+    } catch (const Error& e) { return Refused(e); }
+    PrepareJobProcess(dir);
+    TFontEngineMeasurer measurer(fonts);
+    TSurface surface;
+    TCanvas canvas(surface);
+    const auto report = [&](std::int32_t, const std::string& name) { listing.Line(dir.PathOf(name)); };
+    // What a page could not show in full is said, never dropped silently; the page stands.
+    const auto leftOut = [](const TLeftOutEntry& e) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%02d.%02d.%04d", e.Date.Tag, e.Date.Monat, e.Date.Jahr);
+        std::cerr << "orvanta-cli: Warnung: " << date << ": \"" << cli::EscapeForTerminal(e.Name)
+                  << "\" passt nicht ganz in sein Feld\n";
+    };
+    if (options.wholeYear) {
+        TYearObserver observer;
+        observer.MonthSaved = report;
+        observer.LeftOut = leftOut;
+        // Fewer workers than the cores is only worth a word when the user asked for more.
+        if (options.jobs)
+            observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
+        RunParallelYearJob(r, plan.Context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer,
+                           plan.YearPage);
+    } else if (plan.YearPage) {
+        RunYearPageJob(*plan.YearPage, plan.Context, measurer, canvas, dir,
+                       [&](const std::string& name) { report(0, name); });
+    } else {
+        RunMonthPageJob(
+            r, plan.Context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {},
+            leftOut);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     KeepStandardDescriptors();
     // A closed pipe on stdout is a write error to report, not a reason to die half-way.
     std::signal(SIGPIPE, SIG_IGN);
+    UseDeterministicHashes(); // the same request writes the same PDF bytes
     cli::TOptions options;
-    TPreparedRequest prepared;
     try {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-        prepared = PrepareRequest(options.settings);
-    } catch (const Error& e) {
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
-        return 2;
-    }
+        PrepareRequest(options.settings); // a combination the policy refuses is a bad option
+    } catch (const Error& e) { return Refused(e); }
     if (options.help) return Print(cli::HelpText());
     if (options.version) return Print("orvanta-cli " ORVANTA_VERSION "\n");
     if (options.listColors) return Print(cli::ColorListText());
@@ -122,129 +206,40 @@ int main(int argc, char** argv) {
                   << "\" ist auf diesem System nicht eingerichtet: die Monatsnamen sind englisch\n";
     }
 
-    // The marked days are read before anything is drawn: a bad file is a bad option.
-    TPageRequest& r = prepared.Page;
-    try {
-        const std::string zone = LocalZoneName(std::getenv("TZ"));
-        std::vector<std::string> notes;
-        r.Marking.Days = ReadMarkedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
-        r.Marking.Shaded = ReadShadedDays(options.settings, r.Jahr, r.Jahr, zone, &notes);
-        for (const std::string& note : notes)
-            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
-        if (r.Wall.Photos) r.Wall.Photos->Files = PhotoFiles(options.settings, r.Monat, options.wholeYear);
-        // The year page from a later month reaches into the next year and marks its days too.
-        if (auto& yearPage = prepared.YearPage) {
-            const bool laterStart = yearPage->YearPage.StartMonth != 1;
-            std::vector<std::string> later;
-            yearPage->Marking.Days =
-                laterStart ? ReadMarkedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Days;
-            yearPage->Marking.Shaded =
-                laterStart ? ReadShadedDays(options.settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Shaded;
-            // What the first reading said already is not said twice.
-            for (const std::string& note : later)
-                if (std::find(notes.begin(), notes.end(), note) == notes.end())
-                    std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
+    const TJobScope scope = options.wholeYear ? TJobScope::Year() : TJobScope::Month(options.settings.Page.Monat);
+    if (options.listHolidays || options.listPhotos) {
+        // A listing draws nothing: no font session, no picture read.
+        TJobPlan plan;
+        try {
+            plan = PlanJob(options.settings, scope, ProcessEnvironment(nullptr));
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::BadInput) {
+                std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+                return 1;
+            }
+            return Refused(e);
         }
-    } catch (const Error& e) {
-        // Running out of memory is no fault of the file, nor a server's answer: status 1.
-        if (e.kind() == ErrorKind::OutOfMemory || e.kind() == ErrorKind::FetchFailed) {
-            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
-            return 1;
-        }
-        // A calendar that cannot be read is no wrong option: no hint at the usage.
-        const bool calendar = dynamic_cast<const CalendarError*>(&e) != nullptr;
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what())
-                  << (calendar ? "\n" : "\nAufruf: orvanta-cli --help\n");
-        return 2;
-    }
-    if (options.listPhotos) {
-        if (!r.Wall.Photos) {
-            std::cerr << "orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n"
-                         "Aufruf: orvanta-cli --help\n";
-            return 2;
-        }
-        TListing list("die Liste der Bilder");
-        for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
-            const std::string& file = r.Wall.Photos->Files[m];
-            if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
-            char month[8];
-            std::snprintf(month, sizeof month, "%02d", static_cast<int>(m + 1));
-            list.Line(std::string(month) + "  " + file);
-        }
-        return list.Failed() ? 1 : 0;
-    }
-    if (options.listHolidays) {
-        TListing list("die Liste der markierten Tage");
-        for (const TMarkedDay& d : r.Marking.Days) {
-            if (!options.wholeYear && d.Date.Monat != r.Monat) continue;
-            char date[16];
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.Date.Jahr, d.Date.Monat, d.Date.Tag);
-            list.Line(std::string(date) + "  " + d.Name + "  [" + d.Source + "]");
-        }
-        return list.Failed() ? 1 : 0;
+        Warn(plan);
+        if (options.listPhotos) return ListPhotos(options, plan);
+        return ListMarkedDays(options, plan);
     }
 
     TListing listing;
     try {
-        TJobContext context = ContextFromEnvironment();
-        ApplyOutput(prepared, context);
         const TFontEngineSession fonts;
-        // Every photo is read through before the first file, and the folder, is made.
-        if (r.Wall.Photos) {
-            try {
-                const std::int32_t first = options.wholeYear ? 1 : r.Monat, last = options.wholeYear ? 12 : r.Monat;
-                for (const std::string& note : CheckPhotos(r, first, last, context))
-                    std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
-            } catch (const Error& e) {
-                if (e.kind() != ErrorKind::BadInput) throw;
-                std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
-                return 2;
-            }
-        }
-        if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
-        const TOutputDirectory dir =
-            options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
+        TJobPlan plan;
+        // The marked days and photos are read, and the faces checked, before anything is
+        // drawn or the folder made: a bad file is a bad option.
         try {
-            if (options.wholeYear) CheckSavedNames(r, context, 1, 12, true, prepared.YearPage, dir);
-            else if (prepared.YearPage) CheckSavedNames(r, context, 1, 0, false, prepared.YearPage, dir);
-            else CheckSavedNames(r, context, r.Monat, r.Monat, false, std::nullopt, dir);
+            plan = PlanJob(options.settings, scope, ProcessEnvironment(&fonts));
         } catch (const Error& e) {
-            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << "\nAufruf: orvanta-cli --help\n";
-            return 2;
+            if (e.kind() != ErrorKind::BadInput) throw;
+            return Refused(e);
         }
-        PrepareJobProcess(dir);
-        TFontEngineMeasurer measurer(fonts);
-        for (const std::string& note : CheckFonts(RequestFonts(r)))
-            std::cerr << "orvanta-cli: Warnung: " << cli::EscapeForTerminal(note) << '\n';
-        TSurface surface;
-        TCanvas canvas(surface);
-        const auto report = [&](std::int32_t, const std::string& name) { listing.Line(dir.PathOf(name)); };
-        // What a page could not show in full is said, never dropped silently; the page stands.
-        const auto leftOut = [](const TLeftOutEntry& e) {
-            char date[16];
-            std::snprintf(date, sizeof date, "%02d.%02d.%04d", e.Date.Tag, e.Date.Monat, e.Date.Jahr);
-            std::cerr << "orvanta-cli: Warnung: " << date << ": \"" << cli::EscapeForTerminal(e.Name)
-                      << "\" passt nicht ganz in sein Feld\n";
-        };
-        if (options.wholeYear) {
-            TYearObserver observer;
-            observer.MonthSaved = report;
-            observer.LeftOut = leftOut;
-            // Fewer workers than the cores is only worth a word when the user asked for more.
-            if (options.jobs)
-                observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
-            RunParallelYearJob(r, context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer,
-                               prepared.YearPage);
-        } else if (prepared.YearPage) {
-            RunYearPageJob(*prepared.YearPage, context, measurer, canvas, dir,
-                           [&](const std::string& name) { report(0, name); });
-        } else {
-            RunMonthPageJob(
-                r, context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {},
-                leftOut);
-        }
+        Warn(plan);
+        if (const int status = RunPlan(options, plan, fonts, listing); status != 0) return status;
     } catch (const Error& e) {
-        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+        std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e)) << '\n';
         return 1;
     } catch (const std::bad_alloc&) {
         std::cerr << "orvanta-cli: " << Error::OutOfMemory().what() << '\n';

@@ -349,221 +349,208 @@ TPaper ParsePaper(const std::string& option, const std::string& text) {
     Bad(option, text, "erlaubt: " + allowed);
 }
 
+// What a setter writes into: the options, their settings and the page's request.
+struct TParsing {
+    TOptions& o;
+    TRequestSettings& settings;
+    TPageRequest& r;
+};
+
+// Every option once: its name, its short form, whether it takes a value, and what it sets.
+// The parser reads only this table; the tests hold --help, the man page and the completion
+// against it.
+const std::vector<TOptionRow> kOptionRows = {
+    {"--help", "-h", false, [](TParsing& p, auto&, auto&) { p.o.help = true; }},
+    {"--version", "-V", false, [](TParsing& p, auto&, auto&) { p.o.version = true; }},
+    {"--whole-year", "", false, [](TParsing& p, auto&, auto&) { p.o.wholeYear = true; }},
+    {"--year-page", "", false, [](TParsing& p, auto&, auto&) { p.settings.YearPage = true; }},
+    {"--list-colors", "", false, [](TParsing& p, auto&, auto&) { p.o.listColors = true; }},
+    {"--landscape", "", false, [](TParsing& p, auto&, auto&) { p.settings.Landscape = true; }},
+    {"--list-holidays", "", false, [](TParsing& p, auto&, auto&) { p.o.listHolidays = true; }},
+    {"--list-photos", "", false, [](TParsing& p, auto&, auto&) { p.o.listPhotos = true; }},
+    {"--offline", "", false, [](TParsing& p, auto&, auto&) { p.settings.Feeds.Offline = true; }},
+    {"--names", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.ShowNames = true; }},
+    {"--ages", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.Ages = true; }},
+    {"--height", "", true,
+     [](TParsing& p, auto& n, auto& v) { p.r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
+    {"--width", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax);
+     }},
+    {"--year", "-y", true,
+     [](TParsing& p, auto& n, auto& v) { p.r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax); }},
+    {"--month", "-m", true,
+     [](TParsing& p, auto& n, auto& v) { p.r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
+    {"--day-font", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.r.ZahlenFont = ParseFont(n, v, p.r.ZahlenFont);
+         p.settings.Given.DayFont = true;
+     }},
+    {"--weekday-font", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.r.WochentageFont = ParseFont(n, v, p.r.WochentageFont);
+         p.settings.Given.WeekdayFont = true;
+     }},
+    {"--month-font", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.r.MonatFont = ParseFont(n, v, p.r.MonatFont);
+         p.settings.Given.MonthFont = true;
+     }},
+    {"--week-font", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.r.KWFont = ParseFont(n, v, p.r.KWFont);
+         p.settings.Given.WeekFont = true;
+     }},
+    {"--band-color", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.r.MonatFarbe = ParseColor(n, v);
+         p.settings.Given.BandColor = true;
+     }},
+    {"--background-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.HintergrundFarbe = ParseColor(n, v); }},
+    {"--output-dir", "-o", true,
+     [](TParsing& p, auto&, auto& v) {
+         if (v.empty()) throw Error::BadInput("--output-dir braucht einen Ordner");
+         p.o.outputDir = v;
+     }},
+    {"--format", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.Formats = ParseFormats(n, v); }},
+    {"--dpi", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.Dpi = ParseInteger(n, v, 1, 9600); }},
+    {"--paper", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.Paper = ParsePaper(n, v); }},
+    {"--align", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v == "center") p.r.Layout.CenterTexts = true;
+         else if (v == "start") p.r.Layout.CenterTexts = false;
+         else Bad(n, v, "erlaubt: center oder start");
+     }},
+    {"--jobs", "-j", true, [](TParsing& p, auto& n, auto& v) { p.o.jobs = ParseInteger(n, v, 1, 256); }},
+    {"--line-width", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.r.Layout.LineWidth = ParseInteger(n, v, 1, 1000);
+         p.settings.Given.LineWidth = true;
+     }},
+    {"--layout", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v == "grid") p.r.Kind = TLayoutKind::Grid;
+         else if (v == "wall") p.r.Kind = TLayoutKind::Wall;
+         else Bad(n, v, "erlaubt: grid oder wall");
+     }},
+    {"--margin", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.MarginMm = ParseMillimetres(n, v); }},
+    {"--start-month", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.settings.StartMonth = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax);
+     }},
+    {"--file-name", "", true, [](TParsing& p, auto&, auto& v) { p.settings.FileName = v; }},
+    {"--event-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.EventColor = ParseColor(n, v); }},
+    {"--name-min-size", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.r.Marking.NameMinSize = ParseInteger(n, v, limits::kFontSizeMin, limits::kFontSizeMax);
+     }},
+    {"--holidays", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.settings.HolidayRegion = HolidayRegion(v);
+         if (!p.settings.HolidayRegion)
+             Bad(n, v,
+                 "erlaubt: " + Joined(kHolidayRegions, [](std::string_view region) { return std::string(region); }));
+     }},
+    {"--events", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
+         p.settings.EventFiles.push_back(CalendarSource(n, v));
+     }},
+    {"--shade", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
+         p.settings.ShadeFiles.push_back(CalendarSource(n, v));
+     }},
+    {"--list-calendars", "", true, [](TParsing& p, auto& n, auto& v) { p.o.listCalendars = CalendarSource(n, v); }},
+    {"--user", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: ein Benutzername");
+         p.settings.Feeds.User = v;
+     }},
+    {"--password-file", "", true,
+     [](TParsing& p, auto&, auto& v) {
+         if (v.empty()) throw Error::BadInput("--password-file braucht eine Datei");
+         p.settings.Feeds.PasswordFile = v;
+     }},
+    {"--netrc-file", "", true,
+     [](TParsing& p, auto&, auto& v) {
+         if (v.empty()) throw Error::BadInput("--netrc-file braucht eine Datei");
+         p.settings.Feeds.NetrcFile = v;
+     }},
+    {"--ca-file", "", true,
+     [](TParsing& p, auto&, auto& v) {
+         if (v.empty()) throw Error::BadInput("--ca-file braucht eine Datei");
+         p.settings.Feeds.CaFile = v;
+     }},
+    {"--timeout", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         p.settings.Feeds.TimeoutSeconds = ParseInteger(n, v, feeds::kTimeoutMin, feeds::kTimeoutMax);
+     }},
+    {"--shade-color", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.ShadeColor = ParseColor(n, v); }},
+    {"--photos", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: ein Ordner mit Bildern");
+         p.settings.PhotoFolder = v;
+     }},
+    {"--photo", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
+         p.settings.PhotoFile = v;
+     }},
+    {"--photo-height", "", true,
+     [](TParsing& p, auto& n, auto& v) { p.settings.PhotoHeightPercent = ParseInteger(n, v, 10, 80); }},
+    {"--photo-fit", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v == "cover") p.settings.PhotoFit = TPhotoFit::Cover;
+         else if (v == "contain") p.settings.PhotoFit = TPhotoFit::Contain;
+         else Bad(n, v, "erlaubt: cover oder contain");
+     }},
+    {"--holiday-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.HolidayColor = ParseColor(n, v); }},
+    {"--sunday-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.SundayColor = ParseColor(n, v); }},
+    {"--saturday-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.SaturdayColor = ParseColor(n, v); }},
+    {"--name-font", "", true,
+     [](TParsing& p, auto& n,
+        auto& v) { p.settings.NameFont = ParseFont(n, v, p.settings.NameFont.value_or(p.r.Marking.NameFont)); }},
+};
+
 TOptions ParseCommandLine(const std::vector<std::string>& args) {
     TOptions o;
-    TRequestSettings& settings = o.settings;
-    TPageRequest& r = settings.Page;
-    using Setter = std::function<void(const std::string& option, const std::string& value)>;
-    const std::map<std::string, Setter> valued = {
-        {"--height",
-         [&](auto& n, auto& v) { r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
-        {"--width",
-         [&](auto& n, auto& v) { r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
-        {"--year", [&](auto& n, auto& v) { r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax); }},
-        {"--month", [&](auto& n, auto& v) { r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
-        {"--day-font",
-         [&](auto& n, auto& v) {
-             r.ZahlenFont = ParseFont(n, v, r.ZahlenFont);
-             settings.Given.DayFont = true;
-         }},
-        {"--weekday-font",
-         [&](auto& n, auto& v) {
-             r.WochentageFont = ParseFont(n, v, r.WochentageFont);
-             settings.Given.WeekdayFont = true;
-         }},
-        {"--month-font",
-         [&](auto& n, auto& v) {
-             r.MonatFont = ParseFont(n, v, r.MonatFont);
-             settings.Given.MonthFont = true;
-         }},
-        {"--week-font",
-         [&](auto& n, auto& v) {
-             r.KWFont = ParseFont(n, v, r.KWFont);
-             settings.Given.WeekFont = true;
-         }},
-        {"--band-color",
-         [&](auto& n, auto& v) {
-             r.MonatFarbe = ParseColor(n, v);
-             settings.Given.BandColor = true;
-         }},
-        {"--background-color", [&](auto& n, auto& v) { r.HintergrundFarbe = ParseColor(n, v); }},
-        {"--output-dir",
-         [&](auto&, auto& v) {
-             if (v.empty()) throw Error::BadInput("--output-dir braucht einen Ordner");
-             o.outputDir = v;
-         }},
-        {"--format", [&](auto& n, auto& v) { settings.Formats = ParseFormats(n, v); }},
-        {"--dpi", [&](auto& n, auto& v) { settings.Dpi = ParseInteger(n, v, 1, 9600); }},
-        {"--paper", [&](auto& n, auto& v) { settings.Paper = ParsePaper(n, v); }},
-        {"--align",
-         [&](auto& n, auto& v) {
-             if (v == "center") r.Layout.CenterTexts = true;
-             else if (v == "start") r.Layout.CenterTexts = false;
-             else Bad(n, v, "erlaubt: center oder start");
-         }},
-        {"--jobs", [&](auto& n, auto& v) { o.jobs = ParseInteger(n, v, 1, 256); }},
-        {"--line-width",
-         [&](auto& n, auto& v) {
-             r.Layout.LineWidth = ParseInteger(n, v, 1, 1000);
-             settings.Given.LineWidth = true;
-         }},
-        {"--layout",
-         [&](auto& n, auto& v) {
-             if (v == "grid") r.Kind = TLayoutKind::Grid;
-             else if (v == "wall") r.Kind = TLayoutKind::Wall;
-             else Bad(n, v, "erlaubt: grid oder wall");
-         }},
-        {"--margin", [&](auto& n, auto& v) { settings.MarginMm = ParseMillimetres(n, v); }},
-        {"--start-month",
-         [&](auto& n, auto& v) { settings.StartMonth = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
-        {"--file-name", [&](auto&, auto& v) { settings.FileName = v; }},
-        {"--event-color", [&](auto& n, auto& v) { r.Marking.EventColor = ParseColor(n, v); }},
-        {"--name-min-size",
-         [&](auto& n, auto& v) {
-             r.Marking.NameMinSize = ParseInteger(n, v, limits::kFontSizeMin, limits::kFontSizeMax);
-         }},
-        {"--holidays",
-         [&](auto& n, auto& v) {
-             settings.HolidayRegion = HolidayRegion(v);
-             if (!settings.HolidayRegion)
-                 Bad(n, v, "erlaubt: " + Joined(kHolidayRegions, [](std::string_view region) {
-                               return std::string(region);
-                           }));
-         }},
-        {"--events",
-         [&](auto& n, auto& v) {
-             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
-             settings.EventFiles.push_back(CalendarSource(n, v));
-         }},
-        {"--shade",
-         [&](auto& n, auto& v) {
-             if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
-             settings.ShadeFiles.push_back(CalendarSource(n, v));
-         }},
-        {"--list-calendars", [&](auto& n, auto& v) { o.listCalendars = CalendarSource(n, v); }},
-        {"--user",
-         [&](auto& n, auto& v) {
-             if (v.empty()) Bad(n, v, "erlaubt: ein Benutzername");
-             settings.Feeds.User = v;
-         }},
-        {"--password-file",
-         [&](auto&, auto& v) {
-             if (v.empty()) throw Error::BadInput("--password-file braucht eine Datei");
-             settings.Feeds.PasswordFile = v;
-         }},
-        {"--netrc-file",
-         [&](auto&, auto& v) {
-             if (v.empty()) throw Error::BadInput("--netrc-file braucht eine Datei");
-             settings.Feeds.NetrcFile = v;
-         }},
-        {"--ca-file",
-         [&](auto&, auto& v) {
-             if (v.empty()) throw Error::BadInput("--ca-file braucht eine Datei");
-             settings.Feeds.CaFile = v;
-         }},
-        {"--timeout",
-         [&](auto& n, auto& v) {
-             settings.Feeds.TimeoutSeconds = ParseInteger(n, v, feeds::kTimeoutMin, feeds::kTimeoutMax);
-         }},
-        {"--shade-color", [&](auto& n, auto& v) { settings.ShadeColor = ParseColor(n, v); }},
-        {"--photos",
-         [&](auto& n, auto& v) {
-             if (v.empty()) Bad(n, v, "erlaubt: ein Ordner mit Bildern");
-             settings.PhotoFolder = v;
-         }},
-        {"--photo",
-         [&](auto& n, auto& v) {
-             if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
-             settings.PhotoFile = v;
-         }},
-        {"--photo-height", [&](auto& n, auto& v) { settings.PhotoHeightPercent = ParseInteger(n, v, 10, 80); }},
-        {"--photo-fit",
-         [&](auto& n, auto& v) {
-             if (v == "cover") settings.PhotoFit = TPhotoFit::Cover;
-             else if (v == "contain") settings.PhotoFit = TPhotoFit::Contain;
-             else Bad(n, v, "erlaubt: cover oder contain");
-         }},
-        {"--holiday-color", [&](auto& n, auto& v) { r.Marking.HolidayColor = ParseColor(n, v); }},
-        {"--sunday-color", [&](auto& n, auto& v) { r.Marking.SundayColor = ParseColor(n, v); }},
-        {"--saturday-color", [&](auto& n, auto& v) { r.Marking.SaturdayColor = ParseColor(n, v); }},
-        {"--name-font",
-         [&](auto& n, auto& v) {
-             settings.NameFont = ParseFont(n, v, settings.NameFont.value_or(r.Marking.NameFont));
-         }},
+    TParsing parsing{o, o.settings, o.settings.Page};
+    const auto find = [](std::string_view name) -> const TOptionRow* {
+        for (const TOptionRow& row : kOptionRows)
+            if (row.Name == name || (!row.Short.empty() && row.Short == name)) return &row;
+        return nullptr;
     };
-    static const std::map<std::string, std::string> shortNames = {
-        {"-o", "--output-dir"}, {"-y", "--year"}, {"-m", "--month"}, {"-j", "--jobs"}};
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (arg == "-h" || arg == "--help") {
-            o.help = true;
-            continue;
-        }
-        if (arg == "-V" || arg == "--version") {
-            o.version = true;
-            continue;
-        }
-        if (arg == "--whole-year") {
-            o.wholeYear = true;
-            continue;
-        }
-        if (arg == "--year-page") {
-            settings.YearPage = true;
-            continue;
-        }
-        if (arg == "--list-colors") {
-            o.listColors = true;
-            continue;
-        }
-        if (arg == "--landscape") {
-            settings.Landscape = true;
-            continue;
-        }
-        if (arg == "--list-holidays") {
-            o.listHolidays = true;
-            continue;
-        }
-        if (arg == "--list-photos") {
-            o.listPhotos = true;
-            continue;
-        }
-        if (arg == "--offline") {
-            settings.Feeds.Offline = true;
-            continue;
-        }
-        if (arg == "--names") {
-            r.Marking.ShowNames = true;
-            continue;
-        }
-        if (arg == "--ages") {
-            r.Marking.Ages = true;
-            continue;
-        }
+        const std::string& arg = args[i];
         std::string name = arg;
         std::string value;
         bool hasValue = false;
-        if (arg.size() > 2 && shortNames.count(arg.substr(0, 2)) != 0) { // -y2026 as well as -y 2026
-            name = arg.substr(0, 2);
-            value = arg.substr(2);
-            hasValue = true;
+        // -y2026 as well as -y 2026, for the short forms that take a value
+        if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-') {
+            if (const TOptionRow* row = find(arg.substr(0, 2)); row != nullptr && row->TakesValue) {
+                name = arg.substr(0, 2);
+                value = arg.substr(2);
+                hasValue = true;
+            }
         }
-        if (const auto s = shortNames.find(name); s != shortNames.end()) name = s->second;
         if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
             hasValue = true;
         }
-        const auto it = valued.find(name);
-        if (it == valued.end()) throw Error::BadInput("unbekannte Option: \"" + args[i] + "\"");
-        if (!hasValue) {
+        const TOptionRow* row = find(name);
+        // A flag given a value is no option this program knows.
+        if (row == nullptr || (!row->TakesValue && hasValue))
+            throw Error::BadInput("unbekannte Option: \"" + args[i] + "\"");
+        name = std::string(row->Name);
+        if (row->TakesValue && !hasValue) {
             if (i + 1 >= args.size()) throw Error::BadInput(name + " braucht einen Wert");
             value = args[++i];
         }
-        it->second(name, value);
-        settings.SizeGiven = settings.SizeGiven || name == "--width" || name == "--height";
+        row->Set(parsing, name, value);
+        o.settings.SizeGiven = o.settings.SizeGiven || name == "--width" || name == "--height";
     }
-    if (settings.Feeds.PasswordFile && !settings.Feeds.User)
-        throw Error::BadInput("--password-file braucht --user: das Passwort gehört zu einem Benutzernamen");
     return o;
 }
 

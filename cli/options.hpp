@@ -3,6 +3,7 @@
 // The command line of orvanta-cli: every input of a month page as an option.
 #pragma once
 
+#include "orvanta/errors.hpp"
 #include "orvanta/formats.hpp"
 #include "orvanta/page.hpp"
 #include "orvanta/request.hpp"
@@ -17,7 +18,7 @@
 namespace orvanta::cli {
 
 struct TOptions {
-    // The page's settings as given; the request policy (PrepareRequest, ReadMarkedDays)
+    // The page's settings as given; the plan (PlanJob)
     // turns them into the job's request.
     TRequestSettings settings;
     bool wholeYear = false;
@@ -33,6 +34,17 @@ struct TOptions {
 
 // Raises a BadInput error with a German message naming the option and its value.
 TOptions ParseCommandLine(const std::vector<std::string>& args);
+
+struct TParsing;
+// One option of the command line: "--name", "-x" or empty, whether it takes a value, and
+// what it sets (the value is empty for a flag).
+struct TOptionRow {
+    std::string_view Name;
+    std::string_view Short;
+    bool TakesValue;
+    void (*Set)(TParsing& parsing, const std::string& name, const std::string& value);
+};
+extern const std::vector<TOptionRow> kOptionRows;
 
 // Parsers of single option values, shared with the fuzz targets.
 std::int32_t ParseInteger(const std::string& option, const std::string& text, std::int32_t min, std::int32_t max);
@@ -53,6 +65,11 @@ std::string EscapeForTerminal(std::string_view text);
 // One-line notes for options that have nothing to act on (--names, --list-holidays
 // without --holidays or --events); the run goes on as asked.
 std::vector<std::string> UsageNotes(const TOptions& options);
+
+// An error as the command line says it: a setting the policy refuses in the words of its
+// options, any other error as it is.
+std::string ErrorText(const Error& e);
+std::string SettingText(const TSettingFault& fault);
 
 // The --help text; the lists of formats, papers and regions come from the lists the
 // parser takes.

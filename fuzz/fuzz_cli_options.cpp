@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const orvanta::cli::TOptions o = orvanta::cli::ParseCommandLine(args);
         // The request as the policy makes it: the paper's size is within the limits too.
-        const orvanta::TPreparedRequest prepared = orvanta::PrepareRequest(o.settings);
+        const orvanta::TJobPlan prepared = orvanta::PrepareRequest(o.settings);
         const auto& r = prepared.Page;
         namespace L = orvanta::limits;
         const bool ok = r.Hoehe >= L::kPageSizeMin && r.Hoehe <= L::kPageSizeMax && r.Breite >= L::kPageSizeMin &&

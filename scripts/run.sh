@@ -9,7 +9,7 @@ bash scripts/install-deps.sh run build
 cmake --preset app
 cmake --build --preset app -j "$(nproc)"
 if [ -n "${WAYLAND_DISPLAY:-}" ] || { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }; then
-  exec ./build/app/orvanta
+  exec ./build-app/app/orvanta
 fi
 echo "Kein Bildschirm erreichbar: das Standardblatt entsteht mit orvanta-cli." >&2
-exec ./build/cli/orvanta-cli "$@"
+exec ./build-app/cli/orvanta-cli "$@"

@@ -9,6 +9,7 @@
 #include "orvanta/calendar.hpp"
 #include "orvanta/limits.hpp"
 #include "orvanta/memory.hpp"
+#include "orvanta/platform.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,6 +79,7 @@ class WindowTest : public QObject {
 
 private slots:
     void initTestCase() {
+        UseDeterministicHashes(); // the window's PDF files are compared with orvanta-cli's
         qputenv("LANG", "C.UTF-8");
         qunsetenv("LC_ALL");
         qunsetenv("LC_TIME");

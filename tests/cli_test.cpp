@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 
 using namespace orvanta;
 namespace fs = std::filesystem;
@@ -73,14 +76,15 @@ TEST(Options, MarkingOptionsAndTheirDefaults) {
     EXPECT_EQ(PrepareRequest(o.settings).Page.Marking.NameFont, (TFontSpec{"Liberation Serif", 9, fsItalic, 0}));
 
     // Asked for marks without a colour: red; names in the day font at 70 %, plain.
-    const TPreparedRequest defaults = PrepareRequest(Parse({"--holidays=DE", "--day-font=Arial:20:bold"}).settings);
+    const TJobPlan defaults = PrepareRequest(Parse({"--holidays=DE", "--day-font=Arial:20:bold"}).settings);
     EXPECT_EQ(defaults.Page.Marking.HolidayColor, clRed);
     EXPECT_EQ(defaults.Page.Marking.NameFont, (TFontSpec{"Arial", 14, 0, 0}));
     EXPECT_FALSE(defaults.Page.Marking.SundayColor);
     EXPECT_FALSE(PrepareRequest(Parse({}).settings).Page.Marking.HolidayColor); // nothing marked, nothing red
     // A paper is the page's size at 300 dpi unless a resolution is given.
-    const TPreparedRequest a4 = PrepareRequest(Parse({"--paper=a4", "--landscape"}).settings);
-    EXPECT_EQ(a4.Dpi, 300);
+    const TJobPlan a4 = PrepareRequest(Parse({"--paper=a4", "--landscape"}).settings);
+    EXPECT_TRUE(a4.Context.PrintResolution);
+    EXPECT_EQ(a4.Context.Render.PixelsPerInch, 300);
     EXPECT_EQ(a4.Page.Breite, 3508);
     EXPECT_EQ(a4.Page.Hoehe, 2480);
     EXPECT_EQ(PrepareRequest(Parse({"--paper=A5", "--dpi=100"}).settings).Page.Breite, 583);
@@ -153,7 +157,10 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
 // refused (with its reason) or taken, whichever side of the edge it is on.
 TEST(Options, ConflictsAndBoundsAreHeldOnBothSides) {
     const auto prepared = [](std::vector<std::string> args) {
-        return orvanta::testing::ErrorText([&] { PrepareRequest(Parse(args).settings); });
+        try {
+            PrepareRequest(Parse(args).settings);
+        } catch (const Error& e) { return cli::ErrorText(e); }
+        return std::string("(no error)");
     };
     const std::string paper = "--paper legt Breite und Höhe fest";
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--paper=A6", "--height=500"},
@@ -618,4 +625,51 @@ TEST_F(Cli, PhotosInTheOrderPeopleCount) {
     EXPECT_EQ(alone.status, 2);
     EXPECT_EQ(alone.err.rfind("orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n", 0), 0u);
     EXPECT_EQ(Names(), std::vector<std::string>{"bilder"});
+}
+
+// The option table is the one list: --help (which the completion reads) and the manual page
+// name every option in it, and name none that it lacks.
+TEST(Options, HelpManPageAndCompletionFollowTheTable) {
+    const std::string help = cli::HelpText();
+    std::ifstream manFile(ORVANTA_SOURCE_DIR "/man/orvanta-cli.1");
+    std::ifstream completionFile(ORVANTA_SOURCE_DIR "/data/completion/orvanta-cli");
+    ASSERT_TRUE(manFile && completionFile);
+    std::string man((std::istreambuf_iterator<char>(manFile)), {});
+    const std::string completion((std::istreambuf_iterator<char>(completionFile)), {});
+    for (std::size_t at = 0; (at = man.find("\\-", at)) != std::string::npos;) man.replace(at, 2, "-");
+    const auto named = [](const std::string& text, std::string_view option) {
+        for (std::size_t at = 0; (at = text.find(option, at)) != std::string::npos; at += option.size()) {
+            const std::size_t end = at + option.size();
+            const bool starts = at == 0 || std::string_view(" ,[(|\"\n").find(text[at - 1]) != std::string_view::npos;
+            const bool ends =
+                end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-');
+            if (starts && ends) return true;
+        }
+        return false;
+    };
+    std::set<std::string> names;
+    for (const cli::TOptionRow& row : cli::kOptionRows) {
+        names.insert(std::string(row.Name));
+        EXPECT_TRUE(named(help, row.Name)) << row.Name << " is not in --help";
+        EXPECT_TRUE(named(man, row.Name)) << row.Name << " is not in orvanta-cli(1)";
+        if (!row.Short.empty()) {
+            names.insert(std::string(row.Short));
+            EXPECT_TRUE(named(help, std::string(row.Short) + ",")) << row.Short << " is not in --help";
+        }
+    }
+    EXPECT_EQ(names.size(),
+              2 * cli::kOptionRows.size() - std::count_if(cli::kOptionRows.begin(), cli::kOptionRows.end(),
+                                                          [](const cli::TOptionRow& r) { return r.Short.empty(); }))
+        << "an option named twice in the table";
+    // Every option the help text and the completion's value arms ("--a | --b)") name is one
+    // of the table.
+    std::string arms;
+    std::istringstream lines(completion);
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, std::regex(R"(\s+-[-a-z |]*\))"))) arms += line + "\n";
+    EXPECT_NE(arms.find("--photo-fit"), std::string::npos) << "no value arms found in the completion";
+    const std::regex option(R"((^|[ ,|(])(--?[a-zA-Z][a-z-]*))");
+    for (const std::string* text : {&help, static_cast<const std::string*>(&arms)})
+        for (std::sregex_iterator it(text->begin(), text->end(), option), end; it != end; ++it)
+            EXPECT_EQ(names.count((*it)[2].str()), 1u) << (*it)[2].str() << " is no option of the table";
 }

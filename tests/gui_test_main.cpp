@@ -3,6 +3,7 @@
 // GoogleTest main for suites that draw text: Qt's font engine needs its GUI layer,
 // here on the offscreen platform, and an environment that does not vary between hosts.
 #include "orvanta/canvas.hpp"
+#include "orvanta/platform.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_TIME");
+    orvanta::UseDeterministicHashes(); // PDF bytes are compared across runs
     orvanta::TFontEngineSession fonts;
     g_fonts = &fonts;
     return RUN_ALL_TESTS();

@@ -9,6 +9,7 @@
 
 #include "orvanta/holidays.hpp"
 #include "orvanta/painter.hpp"
+#include "orvanta/platform.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -265,6 +266,7 @@ class MenuTest : public QObject {
 
 private slots:
     void initTestCase() {
+        UseDeterministicHashes(); // the window's PDF files are compared with orvanta-cli's
         qputenv("LANG", "C.UTF-8");
         qputenv("SOURCE_DATE_EPOCH", "1700000000");
         qputenv("TZ", "Europe/Berlin");
@@ -668,7 +670,7 @@ private slots:
         QCOMPARE(o.PhotoFolder, folder.trimmed());
 
         const TRequestSettings settings = ApplyMenuOptions(window->Form1->ReadSettings(), o);
-        const TPreparedRequest p = PrepareRequest(settings);
+        const TJobPlan p = PrepareRequest(settings);
         QCOMPARE(settings.PhotoFolder.has_value(), photos);
         QCOMPARE(p.Page.Wall.Photos.has_value(), photos);
         if (photos) {
@@ -695,7 +697,7 @@ private slots:
         QCOMPARE(o.StartMonth, 9);
         QVERIFY(o.YearPageFirst);
         // The grid's overview takes the wall's margins, as on the command line.
-        const TPreparedRequest p = PrepareRequest(WithYearPage(ApplyMenuOptions(window->Form1->ReadSettings(), o), o));
+        const TJobPlan p = PrepareRequest(WithYearPage(ApplyMenuOptions(window->Form1->ReadSettings(), o), o));
         QVERIFY(p.YearPage);
         QCOMPARE(p.YearPage->YearPage.StartMonth, 9);
         QCOMPARE(p.YearPage->Wall.MarginMm, 10.0);
@@ -904,7 +906,7 @@ private slots:
         QVERIFY(o.Landscape && o.CenterTexts);
         QCOMPARE(o.Dpi, std::optional(150));
         QCOMPARE(o.LineWidth, 4);
-        const TPreparedRequest p = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        const TJobPlan p = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
         QCOMPARE(p.Page.Breite, PaperPixels(210, 150));
         QCOMPARE(p.Page.Hoehe, PaperPixels(148, 150));
         QCOMPARE(p.Page.Kind, TLayoutKind::Grid);
@@ -917,7 +919,7 @@ private slots:
         dialog.Store(o);
         QVERIFY(o.Wall);
         QCOMPARE(o.MarginMm, std::optional<double>(12));
-        const TPreparedRequest wall = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        const TJobPlan wall = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
         QCOMPARE(wall.Page.Kind, TLayoutKind::Wall);
         QCOMPARE(wall.Page.Wall.MarginMm, 12.0);
 
@@ -927,8 +929,20 @@ private slots:
         tooBig.Dpi = 9600;
         SetOptions(tooBig);
         QCOMPARE(reported.size(), 1);
-        QVERIFY2(reported[0].contains("keine Seite von 1 bis 99999 Pixeln"), qPrintable(reported[0]));
+        // In the dialog's words: the paper it lists, no option of the command line.
+        QVERIFY2(reported[0].startsWith("Papier A3 ergibt bei 9600 dpi keine Seite von 1 bis 99999 Pixeln"),
+                 qPrintable(reported[0]));
+        QVERIFY2(!reported[0].contains("--"), qPrintable(reported[0]));
         QCOMPARE(window->Options(), TMenuOptions{});
+
+        // Margins that leave no room, said with the label of their control.
+        TMenuOptions narrow;
+        narrow.Wall = true;
+        narrow.MarginMm = 100;
+        SetOptions(narrow);
+        QCOMPARE(reported.size(), 2);
+        QVERIFY2(reported[1].startsWith("Ränder (mm) lassen bei dieser Seitengröße keinen Platz"),
+                 qPrintable(reported[1]));
     }
 
     void markingDialog() {
@@ -1409,13 +1423,10 @@ private slots:
         settings.Page.Kind = TLayoutKind::Wall;
         settings.Paper = PaperByName("A4");
         settings.Dpi = 1200;
-        const TPreparedRequest prepared = PrepareRequest(settings);
-        TJobContext context = ContextFromEnvironment();
-        ApplyOutput(prepared, context);
+        const TJobPlan plan = PrepareRequest(settings, ContextFromEnvironment());
         TFontEngineSession fonts;
         TFontEngineMeasurer measurer(fonts);
-        const TResolvedPage page =
-            LayOutPage(prepared.Page, context.Render, context.MonthNames, context.Language, measurer);
+        const TResolvedPage page = LayOutPlannedMonth(plan, plan.Page.Monat, measurer);
         std::vector<TPixelRect> lines;
         for (const TResolvedItem& item : page.Items)
             if (const auto* f = std::get_if<TResolvedFill>(&item);

@@ -8,6 +8,7 @@
 #include "orvanta/layout.hpp"
 #include "orvanta/request.hpp"
 #include "orvanta/save.hpp"
+#include "policy_text.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -366,15 +367,15 @@ TEST(WallPage, TinyPagesShowNoEmptyRuns) {
 
 TEST(WallRequest, DefaultsDependOnTheLayout) {
     TRequestSettings grid;
-    const TPreparedRequest g = PrepareRequest(grid);
-    EXPECT_EQ(g.FileName, "monat_%B");
+    const TJobPlan g = PrepareRequest(grid);
+    EXPECT_EQ(g.Context.FileName, "monat_%B");
     EXPECT_FALSE(g.Page.Marking.SundayColor);
 
     TRequestSettings wall;
     wall.Page.Kind = TLayoutKind::Wall;
     wall.Paper = PaperByName("A4");
-    const TPreparedRequest w = PrepareRequest(wall);
-    EXPECT_EQ(w.FileName, "kalender_%Y-%m");
+    const TJobPlan w = PrepareRequest(wall);
+    EXPECT_EQ(w.Context.FileName, "kalender_%Y-%m");
     EXPECT_EQ(w.Page.Wall.MarginMm, 10);
     EXPECT_EQ(w.Page.Marking.SundayColor, clRed);
     EXPECT_FALSE(w.Page.Wall.DayFont) << "sized for the sheet";
@@ -384,21 +385,21 @@ TEST(WallRequest, DefaultsDependOnTheLayout) {
     wall.Given.DayFont = true;
     wall.MarginMm = 5;
     wall.FileName = "%Y/%m";
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(wall); }),
+    EXPECT_EQ(orvanta::testing::PolicyText([&] { PrepareRequest(wall); }),
               "ungültiger Wert für --file-name: \"%Y/%m\" (ein \"/\" führte aus dem Zielordner)");
     wall.FileName = "wand_%m";
-    const TPreparedRequest given = PrepareRequest(wall);
+    const TJobPlan given = PrepareRequest(wall);
     EXPECT_EQ(given.Page.Marking.SundayColor, clGray) << "Sundays follow the holiday colour";
     EXPECT_EQ(given.Page.Wall.MarginMm, 5);
     ASSERT_TRUE(given.Page.Wall.DayFont);
     EXPECT_EQ(given.Page.Wall.DayFont->Size, 40);
-    EXPECT_EQ(given.FileName, "wand_%m");
+    EXPECT_EQ(given.Context.FileName, "wand_%m");
 
     wall.MarginMm = 60; // A4 is 210 mm wide: no room left
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(wall); }),
+    EXPECT_EQ(orvanta::testing::PolicyText([&] { PrepareRequest(wall); }),
               "--margin lässt bei dieser Seitengröße keinen Platz für den Kalender");
     grid.MarginMm = 10;
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+    EXPECT_EQ(orvanta::testing::PolicyText([&] { PrepareRequest(grid); }),
               "--margin gilt nur zusammen mit --layout=wall oder --year-page");
 }
 
@@ -607,16 +608,16 @@ TEST(WallShade, DaysTintedNumbersUnchangedNamedOncePerRow) {
 TEST(WallShade, BelongsToTheWallLayout) {
     TRequestSettings grid;
     grid.ShadeFiles = {"ferien.ics"};
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+    EXPECT_EQ(orvanta::testing::PolicyText([&] { PrepareRequest(grid); }),
               "--shade und --shade-color gelten nur zusammen mit --layout=wall oder --year-page");
     TRequestSettings yearPage = grid;
     yearPage.YearPage = true;
     yearPage.Paper = PaperByName("A4");
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(yearPage); }), "(no error)")
+    EXPECT_EQ(orvanta::testing::PolicyText([&] { PrepareRequest(yearPage); }), "(no error)")
         << "the year page tints them";
     grid.ShadeFiles.clear();
     grid.ShadeColor = clSilver;
-    EXPECT_FALSE(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }).empty());
+    EXPECT_FALSE(orvanta::testing::PolicyText([&] { PrepareRequest(grid); }).empty());
     TRequestSettings wall;
     wall.Page.Kind = TLayoutKind::Wall;
     wall.Paper = PaperByName("A4");

@@ -8,6 +8,7 @@
 #include "orvanta/layout.hpp"
 #include "orvanta/request.hpp"
 #include "orvanta/save.hpp"
+#include "policy_text.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ TEST(YearPage, HolidaysAndWeekendsInTheirColours) {
     settings.StartMonth = 8; // into 2028: its holidays are marked too
     settings.HolidayRegion = "DE-BY";
     settings.Page.Marking.SaturdayColor = RgbToColor(0, 0, 0xFF);
-    TPreparedRequest prepared = PrepareRequest(settings);
+    TJobPlan prepared = PrepareRequest(settings);
     ASSERT_TRUE(prepared.YearPage);
     prepared.YearPage->Marking.Days = ReadMarkedDays(settings, 2027, 2028, "UTC");
     // An event's day is no holiday: its number keeps the weekday's colour.
@@ -279,35 +280,35 @@ TEST(YearPageRequest, TheWallsDefaultsOnlyForTheYearPage) {
     EXPECT_FALSE(PrepareRequest(grid).YearPage);
 
     grid.YearPage = true;
-    const TPreparedRequest p = PrepareRequest(grid);
+    const TJobPlan p = PrepareRequest(grid);
     ASSERT_TRUE(p.YearPage);
     EXPECT_EQ(p.YearPage->Wall.MarginMm, 10);
     EXPECT_EQ(p.YearPage->Marking.SundayColor, clRed);
     EXPECT_EQ(p.YearPage->YearPage.StartMonth, 1);
     EXPECT_EQ(p.YearPage->Breite, 2480);
     EXPECT_FALSE(p.Page.Marking.SundayColor) << "the months' pages stay as they were";
-    EXPECT_EQ(p.FileName, "monat_%B");
+    EXPECT_EQ(p.Context.FileName, "monat_%B");
 
     grid.MarginMm = 15; // the year page's margins, also beside the grid
     grid.StartMonth = 8;
     grid.Page.Marking.HolidayColor = clGray;
-    const TPreparedRequest given = PrepareRequest(grid);
+    const TJobPlan given = PrepareRequest(grid);
     EXPECT_EQ(given.YearPage->Wall.MarginMm, 15);
     EXPECT_EQ(given.YearPage->YearPage.StartMonth, 8);
     EXPECT_EQ(given.YearPage->Marking.SundayColor, clGray) << "Sundays follow the holiday colour";
 
     for (const std::int32_t bad : {0, 13, -1}) {
         grid.StartMonth = bad;
-        EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+        EXPECT_EQ(orvanta::testing::PolicyText([&] { PrepareRequest(grid); }),
                   "--start-month muss ein Monat von 1 bis 12 sein")
             << bad;
     }
     grid.StartMonth = 8;
     grid.YearPage = false;
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+    EXPECT_EQ(orvanta::testing::PolicyText([&] { PrepareRequest(grid); }),
               "--start-month gilt nur zusammen mit --year-page");
     grid.StartMonth.reset();
-    EXPECT_EQ(orvanta::testing::ErrorText([&] { PrepareRequest(grid); }),
+    EXPECT_EQ(orvanta::testing::PolicyText([&] { PrepareRequest(grid); }),
               "--margin gilt nur zusammen mit --layout=wall oder --year-page");
 }
 

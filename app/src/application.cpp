@@ -5,6 +5,7 @@
 #include "main_window.hpp"
 
 #include "orvanta/job.hpp"
+#include "orvanta/platform.hpp"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -41,6 +42,8 @@ bool InstallQtTranslations(QCoreApplication& app) {
 }
 
 int RunApplication(int argc, char** argv) {
+    // The window's PDF files are orvanta-cli's bytes for the same settings.
+    UseDeterministicHashes();
     // Answered before Qt starts, so that they work without a display.
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "error_report.hpp"
 
+#include "orvanta/errors.hpp"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -30,6 +32,51 @@ QString FromMessageBytes(std::string_view bytes) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Value(const TSettingFault& fault, std::size_t i) { return i < fault.Values.size() ? fault.Values[i] : ""; }
+
+// The dialogs' controls by their labels, as the user finds them.
+std::string SettingText(const TSettingFault& fault) {
+    using R = TSettingReason;
+    switch (fault.Setting) {
+    case TSetting::Paper:
+        if (fault.Reason == R::NoPageAtDpi)
+            return "Papier " + Value(fault, 0) + " ergibt bei " + Value(fault, 1) +
+                   " dpi keine Seite von 1 bis 99999 Pixeln";
+        return "Papier legt Breite und Höhe fest; „Freie Größe“ wählen, um sie im Fenster zu setzen";
+    case TSetting::Landscape:
+        return "Querformat gilt nur zusammen mit einem Papier";
+    case TSetting::Margin:
+        if (fault.Reason == R::NoRoom) return "Ränder (mm) lassen bei dieser Seitengröße keinen Platz für den Kalender";
+        return "Ränder (mm) gelten nur für den Wandkalender oder die Jahresübersicht";
+    case TSetting::FileName: {
+        const char* why = fault.Reason == R::Empty          ? "der Name ist leer"
+                          : fault.Reason == R::LeavesFolder ? "ein „/“ führte aus dem Zielordner"
+                                                            : "erlaubt nach %: Y, m, B oder %";
+        return "Dateiname „" + Value(fault, 0) + "“ ist ungültig (" + why + ")";
+    }
+    case TSetting::Photos:
+        return "Bilderordner gilt nur für das Layout Wandkalender";
+    case TSetting::PhotoPlacement:
+        return "Bildhöhe und Bild einpassen gelten nur zusammen mit einem Bilderordner";
+    case TSetting::Shade:
+        return "Getönte Zeiträume gelten nur für den Wandkalender oder die Jahresübersicht";
+    case TSetting::StartMonth:
+        if (fault.Reason == R::NotAMonth) return "Jahresübersicht ab Monat muss ein Monat von 1 bis 12 sein";
+        return "Jahresübersicht ab Monat gilt nur zusammen mit der Jahresübersicht";
+    }
+    return "Die Einstellungen passen nicht zusammen";
+}
+
+} // namespace
+
+std::string ErrorText(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e); error != nullptr && error->fault())
+        return SettingText(*error->fault());
+    return e.what();
+}
 
 QString ErrorReportText(std::string_view message) {
     QString text = FromMessageBytes(message);

@@ -6,11 +6,17 @@
 
 #include <QString>
 
+#include <exception>
+#include <string>
 #include <string_view>
 
 class QWidget;
 
 namespace orvanta::app {
+
+// An error as the window says it: a setting the policy refuses in the words of the
+// dialogs' controls, any other error as it is.
+std::string ErrorText(const std::exception& e);
 
 // The message (UTF-8, or else Windows-1252), a full stop unless it has one, then the
 // two fixed sentences.

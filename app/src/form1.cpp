@@ -152,7 +152,7 @@ void TForm1::Guard(F&& handler) {
     } catch (const std::exception& e) {
         bool goOn = false;
         try {
-            goOn = ReportError(ErrorReportText(e.what()));
+            goOn = ReportError(ErrorReportText(ErrorText(e)));
         } catch (...) {
             goOn = false; // an error while reporting ends the program, with no box
         }

@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.hpp"
 
+#include "error_report.hpp"
+
 #include "orvanta/errors.hpp"
-#include "orvanta/events.hpp"
 #include "orvanta/painter.hpp"
+#include "orvanta/plan.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +57,7 @@ int FilterIndex(TOutputFormat f) {
 // An error of a menu job, said in German with the place it concerns; the job's own
 // message follows.
 [[noreturn]] void Fail(const QString& what, const std::exception& e) {
-    throw std::runtime_error((what + QStringLiteral(": ")).toStdString() + e.what());
+    throw std::runtime_error((what + QStringLiteral(": ")).toStdString() + ErrorText(e));
 }
 
 // "Jahr exportieren…": a folder and the formats, in one small dialog.
@@ -259,29 +261,16 @@ TRequestSettings TMainWindow::Settings() const {
     return settings;
 }
 
-TPreparedRequest TMainWindow::Prepare(const TRequestSettings& settings, TJobContext& context, std::int32_t firstMonth,
-                                      std::int32_t lastMonth) {
-    TPreparedRequest prepared = PrepareRequest(settings);
-    TPageRequest& r = prepared.Page;
-    const std::string zone = LocalZoneName(std::getenv("TZ"));
-    // What the calendars' files could not give is told, as the command line tells it.
-    std::vector<std::string> warnings;
-    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone, &warnings);
-    r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone, &warnings);
-    const bool wholeYear = firstMonth == 1 && lastMonth == 12;
-    if (r.Wall.Photos && lastMonth > 0) r.Wall.Photos->Files = PhotoFiles(settings, lastMonth, wholeYear);
-    // The year page from a later month reaches into the next year and marks its days too.
-    if (auto& yearPage = prepared.YearPage)
-        yearPage->Marking.Days =
-            yearPage->YearPage.StartMonth == 1 ? r.Marking.Days : ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone);
-    context = Form1->Context();
-    ApplyOutput(prepared, context);
-    if (r.Wall.Photos && lastMonth > 0)
-        for (const std::string& note : CheckPhotos(r, firstMonth, lastMonth, context)) warnings.push_back(note);
+TJobPlan TMainWindow::Plan(const TRequestSettings& settings, const TJobScope& scope) {
+    TJobPlan plan = PlanJob(settings, scope, {Form1->Context(), ProcessZoneName(), &fonts_});
+    // The window tells what the calendars could not give and of soft photos; a replaced
+    // face shows in the preview itself.
     QStringList notes;
-    for (const std::string& note : warnings) notes << QStringLiteral("Warnung: ") + QString::fromStdString(note);
+    for (const TPlanWarning& w : plan.Warnings)
+        if (w.Kind != TPlanWarning::TKind::ReplacedFace)
+            notes << QStringLiteral("Warnung: ") + QString::fromStdString(w.Text);
     if (!notes.isEmpty() && ShowNotes) ShowNotes(notes);
-    return prepared;
+    return plan;
 }
 
 void TMainWindow::Remember() { SaveMenuOptions(options_, *store_); }
@@ -310,12 +299,10 @@ void TMainWindow::ShowAndSave() {
     QStringList written;
     Form1->Guarded([&] {
         const TRequestSettings settings = Settings();
-        TJobContext context;
-        const std::int32_t month = settings.Page.Monat;
-        const TPreparedRequest prepared = Prepare(settings, context, month, month);
-        Form1->Image1->SetPageSize(prepared.Page.Breite, prepared.Page.Hoehe);
+        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Page.Monat));
+        Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
         try {
-            RunMonthPageJob(prepared.Page, context, measurer_, Form1->Image1->Canvas(), TOutputDirectory(),
+            RunMonthPageJob(plan.Page, plan.Context, measurer_, Form1->Image1->Canvas(), TOutputDirectory(),
                             [&](const std::string& name) {
                                 written << QDir::current().absoluteFilePath(QString::fromStdString(name));
                             });
@@ -334,17 +321,16 @@ void TMainWindow::SaveWholeYear() {
     Form1->Guarded([&] {
         TRequestSettings settings = Settings();
         if (options_.YearPageFirst) settings = WithYearPage(settings, options_);
-        TJobContext context;
-        const TPreparedRequest prepared = Prepare(settings, context, 1, 12);
-        Form1->Image1->SetPageSize(prepared.Page.Breite, prepared.Page.Hoehe);
+        const TJobPlan plan = Plan(settings, TJobScope::Year());
+        Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
         TYearObserver observer;
         observer.MonthStarting = [this](std::int32_t month) { Form1->SpinEdit4->SetValue(month); };
         observer.MonthSaved = [&](std::int32_t, const std::string& name) {
             written << QDir::current().absoluteFilePath(QString::fromStdString(name));
         };
         try {
-            RunYearJob(prepared.Page, context, measurer_, Form1->Image1->Canvas(), TOutputDirectory(), observer,
-                       prepared.YearPage);
+            RunYearJob(plan.Page, plan.Context, measurer_, Form1->Image1->Canvas(), TOutputDirectory(), observer,
+                       plan.YearPage);
         } catch (...) {
             if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
             throw;
@@ -367,14 +353,12 @@ void TMainWindow::SaveAs() {
         const QString where = info.absoluteFilePath();
         TRequestSettings settings = Settings();
         settings.Formats = {target->Format};
-        TJobContext context;
-        const std::int32_t month = settings.Page.Monat;
-        const TPreparedRequest prepared = Prepare(settings, context, month, month);
+        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Page.Monat));
         try {
             const TOutputDirectory dir(info.absolutePath().toStdString());
-            Form1->Image1->SetPageSize(prepared.Page.Breite, prepared.Page.Hoehe);
+            Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
             RunMonthPageJob(
-                prepared.Page, context, measurer_, Form1->Image1->Canvas(), dir,
+                plan.Page, plan.Context, measurer_, Form1->Image1->Canvas(), dir,
                 [&](const std::string& name) { written << QString::fromStdString(dir.PathOf(name)); },
                 info.fileName().toStdString());
         } catch (const std::exception& e) { Fail(QStringLiteral("„%1“ ließ sich nicht speichern").arg(where), e); }
@@ -397,9 +381,8 @@ void TMainWindow::ExportYear() {
         TRequestSettings settings = Settings();
         if (options_.YearPageFirst) settings = WithYearPage(settings, options_);
         settings.Formats = target->Formats;
-        TJobContext context;
-        TPreparedRequest prepared = Prepare(settings, context, 1, 12);
-        const TMonthNames& names = context.MonthNames;
+        const TJobPlan plan = Plan(settings, TJobScope::Year());
+        const TMonthNames& names = plan.Context.MonthNames;
 
         const auto shown = MonthProgress(QStringLiteral("Jahr exportieren"), 12);
         QProgressDialog& progress = *shown;
@@ -407,7 +390,7 @@ void TMainWindow::ExportYear() {
         observer.MonthStarting = [&](std::int32_t month) {
             progress.setLabelText(QStringLiteral("%1 %2 …")
                                       .arg(QString::fromStdString(names[static_cast<std::size_t>(month - 1)]))
-                                      .arg(prepared.Page.Jahr));
+                                      .arg(plan.Page.Jahr));
             progress.setValue(month - 1);
             if (ProgressShown) ProgressShown(progress, month);
         };
@@ -425,8 +408,7 @@ void TMainWindow::ExportYear() {
         };
         try {
             const TOutputDirectory dir(QDir(target->Folder).absolutePath().toStdString());
-            RunParallelYearJob(prepared.Page, context, fonts_, UsableProcessorCount(), dir, observer,
-                               prepared.YearPage);
+            RunParallelYearJob(plan.Page, plan.Context, fonts_, UsableProcessorCount(), dir, observer, plan.YearPage);
         } catch (const std::exception& e) {
             ShowSaved(written, QStringLiteral("Fehler. "));
             Fail(QStringLiteral("Das Jahr ließ sich nicht in „%1“ speichern").arg(target->Folder), e);
@@ -452,14 +434,13 @@ void TMainWindow::SaveYearPage() {
         if (!target) return;
         TRequestSettings settings = WithYearPage(Settings(), options_);
         settings.Formats = target->Formats;
-        TJobContext context;
-        const TPreparedRequest prepared = Prepare(settings, context, 0, 0); // the overview shows no photo
+        const TJobPlan plan = Plan(settings, TJobScope::NoMonth()); // the overview shows no photo
         try {
             const TOutputDirectory dir(QDir(target->Folder).absolutePath().toStdString());
             // A surface of its own: the window's page stays in view.
             TSurface surface;
             TCanvas canvas(surface);
-            RunYearPageJob(*prepared.YearPage, context, measurer_, canvas, dir,
+            RunYearPageJob(*plan.YearPage, plan.Context, measurer_, canvas, dir,
                            [&](const std::string& name) { written << QString::fromStdString(dir.PathOf(name)); });
         } catch (const std::exception& e) {
             if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
@@ -567,22 +548,21 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
             target = paper;
         }
         settings.Formats = {TOutputFormat::Pdf};
-        TJobContext context;
-        TPreparedRequest prepared =
-            Prepare(settings, context, months.empty() ? 0 : months.front(), months.empty() ? 0 : months.back());
-        const TMonthNames& names = context.MonthNames;
+        const TJobPlan plan =
+            Plan(settings, months.empty() ? TJobScope::NoMonth() : TJobScope::Months(months.front(), months.back()));
+        const TMonthNames& names = plan.Context.MonthNames;
 
         // Every month is laid out before the printer sees a page: a cancel leaves no job behind.
         std::unique_ptr<QProgressDialog> progress;
         if (months.size() > 1) progress = MonthProgress(QStringLiteral("Drucken"), static_cast<int>(months.size()));
         std::vector<TResolvedPage> pages;
-        if (yearPage) pages.push_back(LayOutYearPage(*prepared.YearPage, context.Render, context.Language, measurer_));
+        if (yearPage) pages.push_back(LayOutPlannedYearPage(plan, measurer_));
         for (std::size_t i = 0; i < months.size(); ++i) {
             const std::int32_t month = months[i];
             if (progress) {
                 progress->setLabelText(QStringLiteral("%1 %2 …")
                                            .arg(QString::fromStdString(names[static_cast<std::size_t>(month - 1)]))
-                                           .arg(prepared.Page.Jahr));
+                                           .arg(plan.Page.Jahr));
                 progress->setValue(static_cast<int>(i));
                 if (ProgressShown) ProgressShown(*progress, month);
                 QCoreApplication::processEvents();
@@ -591,17 +571,14 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
                     return;
                 }
             }
-            prepared.Page.Monat = month;
-            // The month's photo as the saved pages have it.
-            const std::optional<TResolvedPicture> photo = MonthPhoto(prepared.Page, context.Render.PixelsPerInch);
-            pages.push_back(LayOutPage(prepared.Page, context.Render, names, context.Language, measurer_,
-                                       photo ? &*photo : nullptr));
+            pages.push_back(LayOutPlannedMonth(plan, month, measurer_));
         }
         const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        printer.setDocName(yearPage ? QStringLiteral("Jahresübersicht %1").arg(prepared.Page.Jahr)
-                                    : QString::fromStdString(pages.size() == 1 ? pages[0].MonthName + " " +
-                                                                                     std::to_string(prepared.Page.Jahr)
-                                                                               : std::to_string(prepared.Page.Jahr)));
+        const std::int32_t year = plan.Page.Jahr;
+        printer.setDocName(yearPage ? QStringLiteral("Jahresübersicht %1").arg(year)
+                                    : QString::fromStdString(pages.size() == 1
+                                                                 ? pages[0].MonthName + " " + std::to_string(year)
+                                                                 : std::to_string(year)));
         QPainter painter;
         if (!painter.begin(&printer))
             throw std::runtime_error(

@@ -14,6 +14,7 @@
 #include "passwords.hpp"
 
 #include "orvanta/formats.hpp"
+#include "orvanta/plan.hpp"
 
 #include <QMainWindow>
 #include <QTransform>
@@ -118,11 +119,9 @@ private:
     // The year's progress dialog, its label naming the month.
     std::unique_ptr<QProgressDialog> MonthProgress(const QString& title, int months);
     void ShowSaved(const QStringList& paths, const QString& prefix = {});
-    // The prepared request with its marked days, and its context, as the command line makes
-    // them; the photos of firstMonth ... lastMonth (none for 0) read through before any file
-    // is written, their warnings told to ShowNotes.
-    TPreparedRequest Prepare(const TRequestSettings& settings, TJobContext& context, std::int32_t firstMonth,
-                             std::int32_t lastMonth);
+    // The job's plan as the command line makes it, in Form1's context; the scope's photos
+    // read through before any file is written, their warnings told to ShowNotes.
+    TJobPlan Plan(const TRequestSettings& settings, const TJobScope& scope);
     TMenuOptions options_;
     std::unique_ptr<QPrinter> printer_;       // the dialog's choices stay for the next print
     std::optional<std::string> printerPaper_; // the paper of Seite last given to printer_

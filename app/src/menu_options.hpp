@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the menus "Seite" and "Feiertage" collect beyond Form1's controls, and where it is
-// remembered. It only adds to the settings Form1 reads: the job's request is still made by
-// the shared policy (PrepareRequest, ReadMarkedDays).
+// remembered. It only adds to the settings Form1 reads: the job is still planned by the
+// shared step (PlanJob).
 #pragma once
 
 #include "orvanta/color.hpp"

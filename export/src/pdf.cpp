@@ -27,18 +27,6 @@
 
 namespace orvanta {
 
-namespace {
-// The writer keeps its fonts in hashes and writes them in their order: with a random seed
-// the same page would come out with its objects shuffled. The seed is set once, here, before
-// main and so before any thread or QHash of the program exists: a seed switched around every
-// document would race with a second thread that writes one at the same time, and a hash
-// keeps the seed it was made with.
-const bool kDeterministicHashes = [] {
-    QHashSeed::setDeterministicGlobalSeed();
-    return true;
-}();
-} // namespace
-
 std::optional<std::int64_t> SourceDateEpoch() {
     const char* text = std::getenv("SOURCE_DATE_EPOCH");
     if (text == nullptr || *text == '\0') return std::nullopt;

@@ -14,15 +14,15 @@ std::string MonthImageFileName(std::string_view monthName, std::string_view exte
 }
 
 void CheckFileNamePattern(std::string_view pattern) {
-    const auto bad = [&](const std::string& why) {
-        throw Error::BadInput("ungültiger Wert für --file-name: \"" + std::string(pattern) + "\" (" + why + ")");
+    const auto bad = [&](TSettingReason why) {
+        throw Error::Setting({TSetting::FileName, why, {std::string(pattern)}});
     };
-    if (pattern.empty()) bad("der Name ist leer");
-    if (pattern.find('/') != std::string_view::npos) bad("ein \"/\" führte aus dem Zielordner");
+    if (pattern.empty()) bad(TSettingReason::Empty);
+    if (pattern.find('/') != std::string_view::npos) bad(TSettingReason::LeavesFolder);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%') continue;
         if (i + 1 >= pattern.size() || std::string_view("YmB%").find(pattern[i + 1]) == std::string_view::npos)
-            bad("erlaubt nach %: Y, m, B oder %");
+            bad(TSettingReason::BadPlaceholder);
         ++i;
     }
 }

@@ -42,17 +42,6 @@ namespace {
 std::int32_t PelsPerMeter(int dpi) { return static_cast<std::int32_t>(std::lround(dpi / 0.0254)); }
 } // namespace
 
-void SetPrintResolution(TJobContext& context, int dpi) {
-    context.Render.PixelsPerInch = dpi;
-    context.PrintResolution = true;
-}
-
-void ApplyOutput(const TPreparedRequest& request, TJobContext& context) {
-    if (request.Dpi) SetPrintResolution(context, *request.Dpi);
-    context.Formats = request.Formats;
-    context.FileName = request.FileName;
-}
-
 void PrepareJobProcess(const TOutputDirectory& dir) {
     std::signal(SIGXFSZ, SIG_IGN);
     InstallInterruptCleanup();
@@ -344,7 +333,7 @@ namespace {
 // QFontMetrics and QImage as reentrant and QPainter on a QImage as usable outside the GUI
 // thread (text there needs fontconfig, which Debian's Qt uses), and its font cache is per
 // thread; nothing Qt-side is shared but the font database, which Qt guards itself. The
-// PDF writer's hash seed is fixed once per process, before any thread (pdf.cpp). A worker
+// PDF writer's hash seed is fixed once, at the start of each program (UseDeterministicHashes). A worker
 // runs at most `ahead` months past the one being saved, so that a slow month does not
 // leave the rest of the year waiting as temporaries.
 class TMonthPool {

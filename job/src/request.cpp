@@ -48,7 +48,7 @@ void ApplyWallDefaults(const TRequestSettings& settings, int dpi, TPageRequest& 
     TWallSettings& wallSettings = r.Wall;
     wallSettings.MarginMm = settings.MarginMm.value_or(10);
     if (2 * PaperPixels(wallSettings.MarginMm, dpi) >= std::min(r.Breite, r.Hoehe) / 2)
-        throw Error::BadInput("--margin lässt bei dieser Seitengröße keinen Platz für den Kalender");
+        throw Error::Setting({TSetting::Margin, TSettingReason::NoRoom, {}});
     const TPageRequest& given = settings.Page;
     if (settings.Given.DayFont) wallSettings.DayFont = given.ZahlenFont;
     if (settings.Given.WeekdayFont) wallSettings.WeekdayFont = given.WochentageFont;
@@ -64,9 +64,15 @@ void ApplyWallDefaults(const TRequestSettings& settings, int dpi, TPageRequest& 
 
 } // namespace
 
-TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
-    TPreparedRequest out{settings.Page, settings.Dpi, settings.Formats};
+void SetPrintResolution(TJobContext& context, int dpi) {
+    context.Render.PixelsPerInch = dpi;
+    context.PrintResolution = true;
+}
+
+TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
+    TJobPlan out{settings.Page, std::nullopt, std::move(context), {}};
     TPageRequest& r = out.Page;
+    std::optional<int> printDpi = settings.Dpi;
     if (AsksForMarks(settings) && !r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
     if (settings.NameFont) {
         r.Marking.NameFont = *settings.NameFont;
@@ -75,31 +81,30 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
         r.Marking.NameFont.Size = std::max(limits::kFontSizeMin, r.ZahlenFont.Size * 7 / 10);
         r.Marking.NameFont.Style = 0;
     }
-    if (settings.Paper && settings.SizeGiven)
-        throw Error::BadInput(
-            "--paper legt Breite und Höhe fest und lässt sich nicht mit --width oder --height verbinden");
-    if (settings.Landscape && !settings.Paper) throw Error::BadInput("--landscape gilt nur zusammen mit --paper");
+    if (settings.Paper && settings.SizeGiven) throw Error::Setting({TSetting::Paper, TSettingReason::ExcludesSize, {}});
+    if (settings.Landscape && !settings.Paper)
+        throw Error::Setting({TSetting::Landscape, TSettingReason::NeedsPaper, {}});
     if (const auto& paper = settings.Paper) {
-        if (!out.Dpi) out.Dpi = 300;
-        const std::int32_t w = PaperPixels(paper->WidthMm, *out.Dpi), h = PaperPixels(paper->HeightMm, *out.Dpi);
+        if (!printDpi) printDpi = 300;
+        const std::int32_t w = PaperPixels(paper->WidthMm, *printDpi), h = PaperPixels(paper->HeightMm, *printDpi);
         if (std::min(w, h) < limits::kPageSizeMin || std::max(w, h) > limits::kPageSizeMax)
-            throw Error::BadInput("--paper=" + std::string(paper->Name) + " ergibt bei " + std::to_string(*out.Dpi) +
-                                  " dpi keine Seite von 1 bis 99999 Pixeln");
+            throw Error::Setting(
+                {TSetting::Paper, TSettingReason::NoPageAtDpi, {std::string(paper->Name), std::to_string(*printDpi)}});
         r.Breite = settings.Landscape ? h : w;
         r.Hoehe = settings.Landscape ? w : h;
     }
     const bool wall = r.Kind == TLayoutKind::Wall;
     const bool photos = settings.PhotoFolder || settings.PhotoFile;
     if ((settings.PhotoHeightPercent || settings.PhotoFit) && !photos)
-        throw Error::BadInput("--photo-height und --photo-fit gelten nur zusammen mit --photos oder --photo");
-    if (photos && !wall) throw Error::BadInput("--photos und --photo gelten nur zusammen mit --layout=wall");
-    out.FileName = settings.FileName.value_or(wall ? "kalender_%Y-%m" : "monat_%B");
-    CheckFileNamePattern(out.FileName);
+        throw Error::Setting({TSetting::PhotoPlacement, TSettingReason::NeedsPhotos, {}});
+    if (photos && !wall) throw Error::Setting({TSetting::Photos, TSettingReason::NeedsWall, {}});
+    out.Context.FileName = settings.FileName.value_or(wall ? kWallFileName : kGridFileName);
+    CheckFileNamePattern(out.Context.FileName);
     if (settings.StartMonth && !settings.YearPage)
-        throw Error::BadInput("--start-month gilt nur zusammen mit --year-page");
+        throw Error::Setting({TSetting::StartMonth, TSettingReason::NeedsYearPage, {}});
     if (settings.StartMonth && (*settings.StartMonth < 1 || *settings.StartMonth > 12))
-        throw Error::BadInput("--start-month muss ein Monat von 1 bis 12 sein");
-    const int dpi = out.Dpi.value_or(96);
+        throw Error::Setting({TSetting::StartMonth, TSettingReason::NotAMonth, {}});
+    const int dpi = printDpi.value_or(96);
     if (wall) {
         ApplyWallDefaults(settings, dpi, r);
         if (photos) {
@@ -109,15 +114,17 @@ TPreparedRequest PrepareRequest(const TRequestSettings& settings) {
         }
     } else {
         if (settings.MarginMm && !settings.YearPage)
-            throw Error::BadInput("--margin gilt nur zusammen mit --layout=wall oder --year-page");
+            throw Error::Setting({TSetting::Margin, TSettingReason::NeedsWallOrYearPage, {}});
         if ((!settings.ShadeFiles.empty() || settings.ShadeColor) && !settings.YearPage)
-            throw Error::BadInput("--shade und --shade-color gelten nur zusammen mit --layout=wall oder --year-page");
+            throw Error::Setting({TSetting::Shade, TSettingReason::NeedsWallOrYearPage, {}});
     }
     if (settings.YearPage) {
         out.YearPage = r;
         if (!wall) ApplyWallDefaults(settings, dpi, *out.YearPage);
         out.YearPage->YearPage.StartMonth = settings.StartMonth.value_or(1);
     }
+    if (printDpi) SetPrintResolution(out.Context, *printDpi);
+    out.Context.Formats = settings.Formats;
     return out;
 }
 

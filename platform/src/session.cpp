@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QString>
 
@@ -145,5 +146,7 @@ TFontEngineSession::~TFontEngineSession() {
     impl_->app.reset();
     if (impl_->previous != nullptr) qInstallMessageHandler(impl_->previous);
 }
+
+void UseDeterministicHashes() { QHashSeed::setDeterministicGlobalSeed(); }
 
 } // namespace orvanta

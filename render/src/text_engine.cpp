@@ -155,8 +155,8 @@ std::vector<std::string> CheckFonts(const std::vector<TFontSpec>& fonts) {
         // Without a real face every glyph would be drawn as a missing-glyph box.
         if (!anyFace || resolved.isEmpty() || !QFontMetrics(font).inFontUcs4(U'0')) {
             if (MemoryIsShort()) throw Error::OutOfMemory();
-            throw Error::BadInput("Keine Schrift verfügbar: fontconfig findet keine Schriftart mit Ziffern, "
-                                  "jeder Text würde als leeres Kästchen gezeichnet");
+            throw Error(ErrorKind::NoFont, "Keine Schrift verfügbar: fontconfig findet keine Schriftart mit Ziffern, "
+                                           "jeder Text würde als leeres Kästchen gezeichnet");
         }
         const QString requested = QString::fromStdString(spec.Name);
         if (resolved.compare(requested, Qt::CaseInsensitive) == 0 || IsMetricTwin(requested, resolved)) continue;

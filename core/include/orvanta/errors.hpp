@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orvanta {
 
@@ -21,6 +23,32 @@ enum class ErrorKind {
     FileTooLarge,
     BadInput,    // the program's own German messages about what the user gave it
     FetchFailed, // a calendar on a server that could not be had, with the reason in German
+    NoFont,      // no face with digits at all: every text would be empty boxes
+};
+
+// A setting the request policy refuses, named by what it is and why, not by how a front
+// end asks for it: the command line words it with its options, the window with its
+// controls.
+enum class TSetting { Paper, Landscape, Margin, FileName, Photos, PhotoPlacement, Shade, StartMonth };
+enum class TSettingReason {
+    ExcludesSize,        // a paper with a width or height given
+    NeedsPaper,          // landscape without a paper
+    NoPageAtDpi,         // Values: the paper's name, the dpi
+    NeedsPhotos,         // the photos' height or fit without photos
+    NeedsWall,           // photos without the wall layout
+    NeedsWallOrYearPage, // margins or shaded periods
+    NeedsYearPage,       // a first month without the year page
+    NotAMonth,           // a first month outside 1 to 12
+    NoRoom,              // margins that leave no room for the calendar
+    Empty,               // Values: the pattern
+    LeavesFolder,        // Values: the pattern
+    BadPlaceholder,      // Values: the pattern
+};
+struct TSettingFault {
+    TSetting Setting;
+    TSettingReason Reason;
+    std::vector<std::string> Values;
+    bool operator==(const TSettingFault&) const = default;
 };
 
 class Error : public std::runtime_error {
@@ -51,9 +79,17 @@ public:
 
     static Error BadInput(const std::string& text) { return {ErrorKind::BadInput, text}; }
     static Error FetchFailed(const std::string& text) { return {ErrorKind::FetchFailed, text}; }
+    // A BadInput whose words are the front end's; what() is only a fallback.
+    static Error Setting(TSettingFault fault) {
+        Error e(ErrorKind::BadInput, "Die Einstellungen passen nicht zusammen");
+        e.fault_ = std::move(fault);
+        return e;
+    }
+    const std::optional<TSettingFault>& fault() const noexcept { return fault_; }
 
 private:
     ErrorKind kind_;
+    std::optional<TSettingFault> fault_;
 };
 
 // The German text of a system error number, for the program's own German sentences.

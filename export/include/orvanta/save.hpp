@@ -23,7 +23,7 @@ std::string MonthImageFileName(std::string_view monthName, std::string_view exte
 // name, %% a percent sign; then the extension. "monat_%B" is MonthImageFileName's name.
 std::string MonthFileName(std::string_view pattern, std::int32_t year, std::int32_t month, std::string_view monthName,
                           std::string_view extension);
-// Raises a German BadInput for a pattern that is empty, holds a "/" (a name could leave the
+// Raises a setting error (TSetting::FileName) for a pattern that is empty, holds a "/" (a name could leave the
 // output folder) or a "%" before anything but Y, m, B and %.
 void CheckFileNamePattern(std::string_view pattern);
 // A document of a whole year: "jahr_" + year + extension.

@@ -23,30 +23,8 @@
 
 namespace orvanta {
 
-// What a job needs besides its request: how points become pixels (also every file's
-// resolution), which colours the system colours stand for, the month names, and the
-// files' formats and settings.
-struct TJobContext {
-    TRenderContext Render;
-    TMonthNames MonthNames = EnglishMonthNames();
-    // A resolution asked for (--dpi, --paper) is also the BMP's resolution field; without
-    // one the BMP keeps its 100 pixels per metre whatever Render.PixelsPerInch says.
-    bool PrintResolution = false;
-    // The formats each page is saved in, laid out once for all of them.
-    std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
-    std::optional<std::int64_t> CreationTime;      // the PDF's creation date (SOURCE_DATE_EPOCH)
-    std::string FileName = "monat_%B";             // the month files' pattern (MonthFileName)
-    TPageLanguage Language = GermanPageLanguage(); // a wall page's words
-};
-
 // Told for each entry a page does not show in full, on the job's calling thread.
 using TLeftOutObserver = std::function<void(const TLeftOutEntry&)>;
-
-// The context for a print resolution: fonts, resolution fields and physical sizes at dpi.
-void SetPrintResolution(TJobContext& context, int dpi);
-
-// The prepared request's resolution and formats in the context.
-void ApplyOutput(const TPreparedRequest& request, TJobContext& context);
 
 // The context of a process without a window: month names from the environment's locale,
 // 96 pixels per inch, the fixed system palette.

@@ -5,9 +5,11 @@
 // sources and the checks of combinations are decided here, once. Plain C++.
 #pragma once
 
+#include "orvanta/calendar.hpp"
 #include "orvanta/feeds.hpp"
 #include "orvanta/formats.hpp"
 #include "orvanta/page.hpp"
+#include "orvanta/render_context.hpp"
 
 #include <array>
 #include <cstdint>
@@ -25,6 +27,10 @@ struct TPaper {
 // The paper sizes, in the order the help text lists them.
 extern const std::array<TPaper, 6> kPapers;
 std::optional<TPaper> PaperByName(std::string_view name); // any letter case
+// The month files' names unless one is given: the grid's, and the wall's.
+inline constexpr const char* kGridFileName = "monat_%B";
+inline constexpr const char* kWallFileName = "kalender_%Y-%m";
+
 // Pixels of a length at a resolution, halves away from zero (A4 at 300 dpi: 2480 x 3508).
 std::int32_t PaperPixels(double millimetres, int dpi);
 
@@ -58,25 +64,51 @@ struct TRequestSettings {
     std::optional<std::int32_t> StartMonth;
 };
 
-// The request and output a job is run with.
-struct TPreparedRequest {
-    TPageRequest Page;
-    std::optional<int> Dpi; // a resolution asked for: fonts, resolution fields, physical sizes
-    std::vector<TOutputFormat> Formats;
-    std::string FileName = "monat_%B"; // the month files' pattern
-    // The year on one page, where asked for.
-    std::optional<TPageRequest> YearPage = std::nullopt;
+// What a job needs besides its request: how points become pixels (also every file's
+// resolution), which colours the system colours stand for, the month names, and the
+// files' formats and names.
+struct TJobContext {
+    TRenderContext Render;
+    TMonthNames MonthNames = EnglishMonthNames();
+    // A resolution asked for (a dpi, a paper) is also the BMP's resolution field; without
+    // one the BMP keeps its 100 pixels per metre whatever Render.PixelsPerInch says.
+    bool PrintResolution = false;
+    // The formats each page is saved in, laid out once for all of them.
+    std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
+    std::optional<std::int64_t> CreationTime;      // the PDF's creation date (SOURCE_DATE_EPOCH)
+    std::string FileName = kGridFileName;          // the month files' pattern (MonthFileName)
+    TPageLanguage Language = GermanPageLanguage(); // a wall page's words
 };
+
+// A warning that stops nothing, for the user before the job runs.
+struct TPlanWarning {
+    enum class TKind { Calendar, SoftPhoto, ReplacedFace } Kind;
+    std::string Text; // German
+};
+
+// A job as it is run: the months' request, the year on one page where asked for, and the
+// one context (resolution, formats, file names). The one record from the settings to the
+// pages; PlanJob (plan.hpp) fills in what is read from files.
+struct TJobPlan {
+    TPageRequest Page;
+    std::optional<TPageRequest> YearPage = std::nullopt;
+    TJobContext Context;
+    std::vector<TPlanWarning> Warnings;
+};
+
+// The context for a print resolution: fonts, resolution fields and physical sizes at dpi.
+void SetPrintResolution(TJobContext& context, int dpi);
 
 // The dependent defaults and the checks of combinations, reading no file: a paper gives
 // width and height at its resolution (300 dpi unless one is given) and excludes a size;
 // marking colours a marked day's number red unless told otherwise; names come in the day
 // font at 70 % unless a name font is given. The wall layout keeps margins of 10 mm, its
-// Sundays in the holiday colour and files named kalender_%Y-%m unless told otherwise; the
-// grid's files are monat_%B; shade files and their colour belong to the wall. The year page
-// takes the wall's margins and colours whatever the months' layout, and its first month
-// (January unless told) only with it. Raises BadInput with a German message.
-TPreparedRequest PrepareRequest(const TRequestSettings& settings);
+// Sundays in the holiday colour and files named kWallFileName unless told otherwise; the
+// grid's files are kGridFileName; shade files and their colour belong to the wall. The
+// year page takes the wall's margins and colours whatever the months' layout, and its
+// first month (January unless told) only with it. The context is `context` with the
+// request's resolution, formats and file names. Raises a setting error (Error::Setting).
+TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context = {});
 
 // Whether any marked days were asked for (a region or an events file).
 bool AsksForMarks(const TRequestSettings& settings);

@@ -26,6 +26,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Qt's PDF writer keeps its fonts in hashes and writes them in their order: under Qt's
+// random seed the same page would come out with its objects shuffled. A program that
+// writes PDF files calls this at its start, before any thread: the seed is the whole
+// process's, and a hash keeps the seed it was made with.
+void UseDeterministicHashes();
+
 // True when the process cannot take a few more megabytes of address space: a font that
 // seems missing then is a sign of memory, not of the machine's fonts.
 bool MemoryIsShort();

@@ -1,0 +1,75 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "orvanta/plan.hpp"
+
+#include "orvanta/canvas.hpp"
+#include "orvanta/events.hpp"
+#include "orvanta/job.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace orvanta {
+
+std::string ProcessZoneName() { return LocalZoneName(std::getenv("TZ")); }
+
+TJobEnvironment ProcessEnvironment(const TFontEngineSession* fonts) {
+    return {ContextFromEnvironment(), ProcessZoneName(), fonts};
+}
+
+TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const TJobEnvironment& environment) {
+    TJobPlan plan = PrepareRequest(settings, environment.Context);
+    TPageRequest& r = plan.Page;
+    const std::string& zone = environment.Zone;
+    // What the calendars' files could not give is told, not dropped.
+    std::vector<std::string> notes;
+    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone, &notes);
+    r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone, &notes);
+    for (const std::string& text : notes) plan.Warnings.push_back({TPlanWarning::TKind::Calendar, text});
+    const bool photos = r.Wall.Photos && scope.LastMonth > 0;
+    if (photos) {
+        // A whole year takes all twelve pictures of the folder and the single file for the page's month.
+        const bool wholeYear = scope.WholeYear();
+        r.Wall.Photos->Files = PhotoFiles(settings, wholeYear ? r.Monat : scope.LastMonth, wholeYear);
+    }
+    // The year page from a later month reaches into the next year and marks its days too.
+    if (auto& yearPage = plan.YearPage) {
+        std::vector<std::string> later;
+        const bool laterStart = yearPage->YearPage.StartMonth != 1;
+        yearPage->Marking.Days =
+            laterStart ? ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Days;
+        yearPage->Marking.Shaded =
+            laterStart ? ReadShadedDays(settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Shaded;
+        // What the first reading said already is not said twice.
+        for (std::string& text : later)
+            if (std::find(notes.begin(), notes.end(), text) == notes.end())
+                plan.Warnings.push_back({TPlanWarning::TKind::Calendar, std::move(text)});
+    }
+    if (environment.Fonts == nullptr) return plan;
+    // Every photo is read through before the first file is made.
+    if (photos)
+        for (std::string& text : CheckPhotos(r, scope.FirstMonth, scope.LastMonth, plan.Context))
+            plan.Warnings.push_back({TPlanWarning::TKind::SoftPhoto, std::move(text)});
+    for (std::string& text : CheckFonts(RequestFonts(r)))
+        plan.Warnings.push_back({TPlanWarning::TKind::ReplacedFace, std::move(text)});
+    return plan;
+}
+
+bool IsCalendarError(const Error& e) { return dynamic_cast<const CalendarError*>(&e) != nullptr; }
+
+TResolvedPage LayOutPlannedMonth(const TJobPlan& plan, std::int32_t month, TTextMeasurer& measurer) {
+    TPageRequest request = plan.Page;
+    request.Monat = month;
+    const TJobContext& context = plan.Context;
+    // The month's photo as the saved pages have it.
+    const std::optional<TResolvedPicture> photo = MonthPhoto(request, context.Render.PixelsPerInch);
+    return LayOutPage(request, context.Render, context.MonthNames, context.Language, measurer,
+                      photo ? &*photo : nullptr);
+}
+
+TResolvedPage LayOutPlannedYearPage(const TJobPlan& plan, TTextMeasurer& measurer) {
+    const TJobContext& context = plan.Context;
+    return LayOutYearPage(*plan.YearPage, context.Render, context.Language, measurer);
+}
+
+} // namespace orvanta
