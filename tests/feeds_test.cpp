@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -174,3 +178,31 @@ TEST(Feeds, CacheFilesAreTheUsersAlone) {
 }
 
 } // namespace
+
+// The window's cancel button: a transfer to a server that never answers stops once the flag
+// is set, with its own message, not after the time limit as an unreachable server would.
+TEST(Feeds, ACancelledFetchStopsAndSaysSo) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0); // connections wait in the backlog, never answered
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orvanta-cancel-test-" + std::to_string(::getpid()));
+    const std::atomic<bool> cancel{true};
+    TFeedSettings settings;
+    settings.CacheDir = dir.string();
+    settings.TimeoutSeconds = 2;
+    settings.Cancel = &cancel;
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/f.ics";
+    try {
+        (void)FetchCalendar(url, 2026, 2026, settings);
+        ADD_FAILURE() << "a cancelled fetch returned";
+    } catch (const Error& e) { EXPECT_EQ(std::string(e.what()), url + ": abgebrochen"); }
+    ::close(listener);
+    std::filesystem::remove_all(dir);
+}

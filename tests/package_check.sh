@@ -29,8 +29,8 @@ grep -qx 'Icon=org.orvanta.Orvanta' "$work/root/usr/share/applications/org.orvan
 check "menu entry names the installed icon" $?
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'fonts-liberation' <<<"$depends" && grep -q 'libqt6gui6' <<<"$depends" &&
-  grep -q 'qt6-translations-l10n' <<<"$depends"
-check "depends on the fonts, on Qt (from the binaries) and on Qt's German catalogues: $depends" $?
+  grep -q 'qt6-translations-l10n' <<<"$depends" && grep -q 'libsecret-1-0' <<<"$depends"
+check "depends on the fonts, on Qt and libsecret (from the binaries) and on Qt's German catalogues: $depends" $?
 
 if [ "$(id -u)" != 0 ] || dpkg -s orvanta >/dev/null 2>&1; then
   echo "SKIP  install and remove: needs root and a machine without an orvanta package"
