@@ -14,6 +14,21 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANTA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANTA_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ORVANTA_LEAK_CHECKED
+// libhyphen 2.8.8 loses a few bytes of each pattern it parses (hnj_hyphen_load_line), out of
+// reach of hnj_hyphen_free: its own leak. Named by module, since its frames carry no frame
+// pointers to name the function by; every program that hyphenates carries this with it.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhyphen.so\n"; }
+#endif
+
 namespace orvanta {
 
 namespace {
