@@ -60,8 +60,8 @@ const TResolvedPage& Template() {
 } // namespace
 
 // fontconfig loses some of what it allocates while it reads its configuration, once per
-// process, outside this program.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// process, and libhyphen a few bytes of each pattern it parses: both outside this program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libhyphen.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     xmlInitParser();

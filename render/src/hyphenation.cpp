@@ -25,8 +25,9 @@
 // libhyphen 2.8.8 loses a few bytes of each pattern it parses (hnj_hyphen_load_line), out of
 // reach of hnj_hyphen_free: its own leak. Named by module, since its frames carry no frame
 // pointers to name the function by; every program that hyphenates carries this with it.
+// Weak: a program with a list of its own names libhyphen there.
 extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhyphen.so\n"; }
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libhyphen.so\n"; }
 #endif
 
 namespace orvanta {
