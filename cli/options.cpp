@@ -5,6 +5,7 @@
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
 #include "orvanta/limits.hpp"
+#include "orvanta/utf8.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -556,32 +557,6 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
 
 namespace {
 
-// The code point of the well-formed UTF-8 sequence at text[i] and its length; length 0
-// for a byte that starts none (a stray continuation byte, an overlong form, a surrogate,
-// a truncated sequence, beyond U+10FFFF).
-std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(i);
-    if (b < 0x80) return {b, 1};
-    const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || b > 0xF4 || i + n > text.size()) return {0, 0};
-    char32_t cp = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
-    return {cp, n};
-}
-
-// What a terminal acts on rather than shows: C0 and C1 controls (U+009B is CSI, U+009D
-// OSC) and the bidirectional controls, which reorder the rest of the line.
-bool IsTerminalControl(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
-           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-}
-
 // The text with every control and every byte outside well-formed UTF-8 written as a $'...'
 // escape; with quoted, also the quote and the backslash themselves.
 std::string Escape(std::string_view text, bool quoted, bool& changed) {
@@ -589,9 +564,9 @@ std::string Escape(std::string_view text, bool quoted, bool& changed) {
     std::string out;
     changed = false;
     for (std::size_t i = 0; i < text.size();) {
-        const auto [cp, length] = DecodeUtf8(text, i);
+        const auto [cp, length, valid] = utf8::Decode(text, i);
         const auto c = static_cast<unsigned char>(text[i]);
-        if (length == 0) {
+        if (!valid) {
             out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
             changed = true;
             ++i;
@@ -600,11 +575,11 @@ std::string Escape(std::string_view text, bool quoted, bool& changed) {
         if (cp == '\n') out += "\\n";
         else if (cp == '\t') out += "\\t";
         else if (cp < 0x20 || cp == 0x7F) out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
-        else if (IsTerminalControl(cp))
+        else if (utf8::IsTerminalControl(cp))
             out += std::string("\\u") + hex[(cp >> 12) & 15] + hex[(cp >> 8) & 15] + hex[(cp >> 4) & 15] + hex[cp & 15];
         else if (quoted && (cp == '\\' || cp == '\'')) out += std::string("\\") + static_cast<char>(cp);
         else out.append(text, i, length);
-        changed = changed || IsTerminalControl(cp);
+        changed = changed || utf8::IsTerminalControl(cp);
         i += length;
     }
     return out;
