@@ -209,7 +209,7 @@ std::string HelpText() {
     };
     put("@FORMAT@",
         Entry("--format=LISTE", "Dateiformate, durch Kommas getrennt: " +
-                                    Joined(kFormatNames, [](const auto& f) { return std::string(f.first); }) +
+                                    Joined(kFormats, [](const auto& f) { return std::string(f.Name); }) +
                                     " (Vorgabe bmp); das Blatt wird einmal gezeichnet. Für das ganze Jahr "
                                     "(--whole-year) entsteht mit pdf statt einer PDF-Datei je Monat eine, "
                                     "jahr_<Jahr>.pdf, mit allen zwölf Monaten"));
@@ -326,8 +326,8 @@ std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::st
     for (const std::string& word : Split(text, ',')) {
         const auto format = FormatByName(word);
         if (!format)
-            Bad(option, text, "erlaubt: " + Joined(kFormatNames, [](const auto& f) {
-                                  return std::string(f.first);
+            Bad(option, text, "erlaubt: " + Joined(kFormats, [](const auto& f) {
+                                  return std::string(f.Name);
                               }) + ", durch Kommas getrennt");
         if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
     }

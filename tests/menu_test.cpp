@@ -411,7 +411,7 @@ private slots:
             orvanta::testing::RunProcess(ORVANTA_CLI, args, cliDir.path().toStdString(),
                                          {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin"});
         QCOMPARE(run.status, 0);
-        const QString ext = QString::fromLatin1(kFormatNames[static_cast<std::size_t>(format)].first.data(), 3);
+        const QString ext = QString::fromLatin1(ExtensionOf(static_cast<TOutputFormat>(format)).substr(1).data(), 3);
         const std::string expected = ReadFile(cliDir.filePath(cliFile + "." + ext));
         QVERIFY(!expected.empty());
         QVERIFY(ReadFile(mine) == expected);
@@ -1210,8 +1210,8 @@ private slots:
     void yearExportOffersPdfFirstWithPaper() {
         QCOMPARE(OfferedFormats(false).front(), TOutputFormat::Bmp);
         QCOMPARE(OfferedFormats(true).front(), TOutputFormat::Pdf);
-        QCOMPARE(OfferedFormats(true).size(), kFormatNames.size());
-        QCOMPARE(OfferedFormats(false).size(), kFormatNames.size());
+        QCOMPARE(OfferedFormats(true).size(), kFormats.size());
+        QCOMPARE(OfferedFormats(false).size(), kFormats.size());
     }
 
     // Qt's own dialogs speak German: its catalogue loaded, a file dialog's buttons and labels

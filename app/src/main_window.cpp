@@ -7,6 +7,7 @@
 #include "orvanta/errors.hpp"
 #include "orvanta/painter.hpp"
 #include "orvanta/plan.hpp"
+#include "orvanta/save.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -39,19 +40,17 @@ namespace orvanta::app {
 
 namespace {
 
-constexpr std::array<const char*, 4> kFilters = {"BMP-Bild (*.bmp)", "PNG-Bild (*.png)", "PDF-Dokument (*.pdf)",
-                                                 "SVG-Grafik (*.svg)"};
-
-QString Extension(TOutputFormat f) {
-    for (const auto& [name, format] : kFormatNames)
-        if (format == f) return QStringLiteral(".") + QString::fromLatin1(name.data(), 3);
+// What the file dialogs call each format; the filter adds the format's extension.
+QString Filter(TOutputFormat f) {
+    static constexpr std::array<std::pair<TOutputFormat, const char*>, 4> kKinds = {{
+        {TOutputFormat::Bmp, "BMP-Bild"},
+        {TOutputFormat::Png, "PNG-Bild"},
+        {TOutputFormat::Pdf, "PDF-Dokument"},
+        {TOutputFormat::Svg, "SVG-Grafik"},
+    }};
+    for (const auto& [format, kind] : kKinds)
+        if (format == f) return QStringLiteral("%1 (*%2)").arg(QString::fromUtf8(kind), QLatin1String(ExtensionOf(f)));
     return {};
-}
-
-int FilterIndex(TOutputFormat f) {
-    for (std::size_t i = 0; i < kFormatNames.size(); ++i)
-        if (kFormatNames[i].second == f) return static_cast<int>(i);
-    return 0;
 }
 
 // An error of a menu job, said in German with the place it concerns; the job's own
@@ -71,8 +70,7 @@ std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& fol
     layout->addWidget(new QLabel(QStringLiteral("Formate für %1:").arg(chosen), &dialog));
     std::vector<std::pair<QCheckBox*, TOutputFormat>> boxes;
     for (const TOutputFormat format : offered) {
-        auto* box =
-            new QCheckBox(QString::fromLatin1(kFilters[static_cast<std::size_t>(FilterIndex(format))]), &dialog);
+        auto* box = new QCheckBox(Filter(format), &dialog);
         box->setChecked(format == offered.front());
         layout->addWidget(box);
         boxes.emplace_back(box, format);
@@ -94,14 +92,14 @@ std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& fol
 std::vector<TOutputFormat> OfferedFormats(bool paper) {
     std::vector<TOutputFormat> formats;
     if (paper) formats.push_back(TOutputFormat::Pdf);
-    for (const auto& [name, format] : kFormatNames)
-        if (!paper || format != TOutputFormat::Pdf) formats.push_back(format);
+    for (const TFormatInfo& f : kFormats)
+        if (!paper || f.Format != TOutputFormat::Pdf) formats.push_back(f.Format);
     return formats;
 }
 
 QStringList SaveFilters() {
     QStringList list;
-    for (const char* f : kFilters) list << QString::fromLatin1(f);
+    for (const TFormatInfo& f : kFormats) list << Filter(f.Format);
     return list;
 }
 
@@ -109,9 +107,9 @@ TSaveTarget SaveTargetFor(const QString& path, const QString& filter) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (const auto f = FormatByName(suffix.toStdString())) return {path, *f};
     TOutputFormat format = TOutputFormat::Bmp;
-    for (std::size_t i = 0; i < kFilters.size(); ++i)
-        if (filter == QString::fromLatin1(kFilters[i])) format = kFormatNames[i].second;
-    return {path + Extension(format), format};
+    for (const TFormatInfo& f : kFormats)
+        if (filter == Filter(f.Format)) format = f.Format;
+    return {path + QLatin1String(ExtensionOf(format)), format};
 }
 
 int CaptionRoom(const QPushButton& button) {
@@ -345,9 +343,10 @@ void TMainWindow::SaveAs() {
     QStringList written;
     Form1->Guarded([&] {
         const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;
-        const QString monthName = QString::fromStdString(
-            Form1->Context().MonthNames[static_cast<std::size_t>(Form1->SpinEdit4->Value() - 1)]);
-        const auto target = ChooseSaveTarget(QDir(folder).filePath(QStringLiteral("monat_") + monthName));
+        const std::string& monthName =
+            Form1->Context().MonthNames[static_cast<std::size_t>(Form1->SpinEdit4->Value() - 1)];
+        const auto target =
+            ChooseSaveTarget(QDir(folder).filePath(QString::fromStdString(MonthImageFileName(monthName, ""))));
         if (!target) return;
         const QFileInfo info(target->Path);
         const QString where = info.absoluteFilePath();

@@ -4,6 +4,8 @@
 
 #include "dialog_parts.hpp"
 
+#include "orvanta/file_patterns.hpp"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -79,7 +81,8 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
 
     fileName_ = new QLineEdit(options.FileName ? QString::fromStdString(*options.FileName) : QString(), this);
     fileName_->setObjectName(QStringLiteral("FileName"));
-    fileName_->setPlaceholderText(QStringLiteral("Vorgabe: monat_%B, als Wandkalender kalender_%Y-%m"));
+    fileName_->setPlaceholderText(QStringLiteral("Vorgabe: %1, als Wandkalender %2")
+                                      .arg(QLatin1String(kGridFileName), QLatin1String(kWallFileName)));
     fileName_->setToolTip(QStringLiteral("%Y Jahr, %m Monat (01 bis 12), %B Monatsname, %% ein Prozentzeichen"));
     form_->addRow(QStringLiteral("&Dateiname der Monate:"), fileName_);
 

@@ -107,11 +107,9 @@ public:
         if (!S_ISREG(st.st_mode)) throw Refused(file, "das ist keine gewöhnliche Datei");
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         header_ = ReadPictureHeader(fd);
-        const char* format = header_.Format == TPictureFormat::Jpeg   ? "jpeg"
-                             : header_.Format == TPictureFormat::Png  ? "png"
-                             : header_.Format == TPictureFormat::WebP ? "webp"
-                                                                      : nullptr;
-        if (format == nullptr) throw Refused(file, "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)");
+        const QByteArray format(ReaderName(header_.Format).data(),
+                                static_cast<qsizetype>(ReaderName(header_.Format).size()));
+        if (format.isEmpty()) throw Refused(file, "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)");
         // Asked once: the list walks every image plugin.
         static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
         if (!readable.contains(format))
