@@ -4,6 +4,7 @@
 
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
+#include "orvanta/file_patterns.hpp"
 #include "orvanta/limits.hpp"
 #include "orvanta/utf8.hpp"
 
@@ -81,7 +82,7 @@ std::string Usage(const TOptionRow& row) {
     return usage + std::string(row.Name) + std::string(row.Help.Argument);
 }
 
-// The texts made from the lists the parser takes.
+// The texts made from the lists and defaults the parser and the policy take.
 std::string FormatsHelp() {
     return "Dateiformate, durch Kommas getrennt: " +
            Joined(kFormats, [](const auto& f) { return std::string(f.Name); }) +
@@ -94,6 +95,12 @@ std::string PapersHelp() {
            Joined(
                kPapers, [](const TPaper& p) { return std::string(p.Name); }, " oder ") +
            ": legt Breite und Höhe fest, bei 300 dpi, wenn --dpi fehlt; nicht mit --width/--height";
+}
+
+std::string FileNameHelp() {
+    return std::string("Name der Monatsdateien vor der Endung: %Y Jahr, %m Monat (01 bis 12), %B Monatsname, %% ein "
+                       "Prozentzeichen; ohne \"/\" (Vorgabe ") +
+           kGridFileName + ", mit --layout=wall " + kWallFileName + ")";
 }
 
 std::string RegionsHelp() {
@@ -452,9 +459,7 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--file-name",
      "",
      true,
-     {"=MUSTER", "Name der Monatsdateien vor der Endung: %Y Jahr, %m Monat (01 bis\n"
-                 "12), %B Monatsname, %% ein Prozentzeichen; ohne \"/\" (Vorgabe\n"
-                 "monat_%B, mit --layout=wall kalender_%Y-%m)"},
+     {"=MUSTER", {}, {}, 6, 0, FileNameHelp},
      [](TParsing& p, auto&, auto& v) { p.settings.FileName = v; }},
     {"--photos",
      "",
