@@ -40,7 +40,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& args);
 struct TOptionHelp {
     std::string_view Argument;       // after the name: "=N", empty for a flag
     std::string_view Text;           // its lines as shown, broken with "\n"; empty where Make gives it
-    std::string_view Heading;        // printed before the entry: the section it opens
+    std::string_view Heading = {};   // printed before the entry: the section it opens
     std::size_t Indent = 6;          // columns before the first name
     std::size_t Column = 0;          // the text's first column when the names take 26 or more; 0: two spaces after them
     std::string (*Make)() = nullptr; // a text made from the lists it names, wrapped like the rest

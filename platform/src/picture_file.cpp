@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/picture_file.hpp"
 
+#include "messages.hpp"
 #include "orvanta/errors.hpp"
 #include "picture_header.hpp"
 
@@ -15,7 +16,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <pthread.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -25,48 +25,6 @@
 namespace orvanta {
 
 namespace {
-
-// Qt's readers tell of damaged data only as warnings (a JPEG cut short is filled with
-// grey); those of the picture being read on this thread are collected here.
-thread_local std::vector<std::string>* tWarnings = nullptr;
-std::mutex gHandlerMutex;
-QtMessageHandler gPrevious = nullptr;
-
-void CollectingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (tWarnings != nullptr && context.category != nullptr &&
-        std::string_view(context.category).starts_with("qt.gui.imageio")) {
-        tWarnings->push_back(message.toStdString());
-        return;
-    }
-    QtMessageHandler previous = nullptr;
-    {
-        const std::lock_guard lock(gHandlerMutex);
-        previous = gPrevious;
-    }
-    if (previous != nullptr) previous(type, context, message);
-    else qt_message_output(type, context, message);
-}
-
-// While it lives, the reader's warnings on this thread are collected.
-class TWarningCollector {
-public:
-    TWarningCollector() {
-        {
-            const std::lock_guard lock(gHandlerMutex);
-            // Installed again when something else took its place since (the font session).
-            const QtMessageHandler before = qInstallMessageHandler(CollectingHandler);
-            if (before != CollectingHandler) gPrevious = before;
-        }
-        tWarnings = &warnings_;
-    }
-    ~TWarningCollector() { tWarnings = nullptr; }
-    TWarningCollector(const TWarningCollector&) = delete;
-    TWarningCollector& operator=(const TWarningCollector&) = delete;
-    const std::vector<std::string>& Warnings() const { return warnings_; }
-
-private:
-    std::vector<std::string> warnings_;
-};
 
 Error Refused(const std::string& file, const std::string& why) {
     return Error::BadInput("Bild \"" + file + "\" lässt sich nicht verwenden: " + why);
@@ -126,7 +84,7 @@ public:
         reader_.setDevice(&device_);
         reader_.setFormat(format);
         reader_.setAutoTransform(false); // the orientation is applied here, the same for every format
-        TWarningCollector collector;
+        TReaderWarnings collector;
         stored_ = reader_.size();
         if (!stored_.isValid() || stored_.isEmpty()) throw Refused(file, Why(collector.Warnings()));
     }
@@ -143,7 +101,7 @@ public:
 
     // Decodes what the reader was set up for; the warnings of damaged data refuse it.
     QImage Decode() {
-        TWarningCollector collector;
+        TReaderWarnings collector;
         QImage image = reader_.read();
         if (image.isNull() || !collector.Warnings().empty()) throw Refused(file_, Why(collector.Warnings()));
         return image;
