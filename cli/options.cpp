@@ -97,6 +97,18 @@ std::string PapersHelp() {
            ": legt Breite und Höhe fest, bei 300 dpi, wenn --dpi fehlt; nicht mit --width/--height";
 }
 
+// "Tageszahlen (Vorgabe Arial:10)": the grid's default font, as --day-font would name it.
+std::string FontHelp(std::string_view role, const TFontSpec& font) {
+    std::string styles;
+    for (const auto& [bit, word] : {std::pair{fsBold, "bold"}, std::pair{fsItalic, "italic"},
+                                    std::pair{fsUnderline, "underline"}, std::pair{fsStrikeOut, "strikeout"}})
+        if ((font.Style & bit) != 0) {
+            styles += styles.empty() ? ':' : ',';
+            styles += word;
+        }
+    return std::string(role) + " (Vorgabe " + font.Name + ":" + std::to_string(font.Size) + styles + ")";
+}
+
 std::string FileNameHelp() {
     return std::string("Name der Monatsdateien vor der Endung: %Y Jahr, %m Monat (01 bis 12), %B Monatsname, %% ein "
                        "Prozentzeichen; ohne \"/\" (Vorgabe ") +
@@ -335,11 +347,14 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--day-font",
      "",
      true,
-     {"=SCHRIFT", "Tageszahlen (Vorgabe Arial:10)",
+     {"=SCHRIFT",
+      {},
       "\n"
       "Schriften (SCHRIFT = NAME[:GRÖSSE[:STIL[:FARBE]]], leere Teile behalten die Vorgabe;\n"
       "STIL = regular oder eine Liste aus bold,italic,underline,strikeout):\n",
-      2},
+      2,
+      0,
+      [] { return FontHelp("Tageszahlen", TPageRequest{}.ZahlenFont); }},
      [](TParsing& p, auto& n, auto& v) {
          p.r.ZahlenFont = ParseFont(n, v, p.r.ZahlenFont);
          p.settings.Given.DayFont = true;
@@ -347,7 +362,7 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--weekday-font",
      "",
      true,
-     {"=SCHRIFT", "Wochentage (Vorgabe Arial:14:bold)", {}, 2},
+     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Wochentage", TPageRequest{}.WochentageFont); }},
      [](TParsing& p, auto& n, auto& v) {
          p.r.WochentageFont = ParseFont(n, v, p.r.WochentageFont);
          p.settings.Given.WeekdayFont = true;
@@ -355,7 +370,7 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--month-font",
      "",
      true,
-     {"=SCHRIFT", "Monatsname (Vorgabe Arial:16:bold)", {}, 2},
+     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Monatsname", TPageRequest{}.MonatFont); }},
      [](TParsing& p, auto& n, auto& v) {
          p.r.MonatFont = ParseFont(n, v, p.r.MonatFont);
          p.settings.Given.MonthFont = true;
@@ -363,7 +378,7 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--week-font",
      "",
      true,
-     {"=SCHRIFT", "Kalenderwochen (Vorgabe Arial:10)", {}, 2},
+     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Kalenderwochen", TPageRequest{}.KWFont); }},
      [](TParsing& p, auto& n, auto& v) {
          p.r.KWFont = ParseFont(n, v, p.r.KWFont);
          p.settings.Given.WeekFont = true;
