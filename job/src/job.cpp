@@ -198,20 +198,17 @@ void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& s
 // only the months in flight are held, not the year.
 class TYearFiles {
 public:
-    TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir, bool yearPage,
-               bool cover)
-        : encoders_(Encoders(context)), plan_{context, {}, {}}, yearPagePlan_{context, {}, {}},
-          coverPlan_{context, {}, {}}, cover_(cover ? 1 : 0), first_(cover_ + (yearPage ? 1 : 0)) {
+    TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir, bool yearPage, bool cover)
+        : encoders_(Encoders(context)), plan_{context, {}, {}}, yearPagePlan_{context, {}, {}}, cover_(cover ? 1 : 0),
+          first_(cover_ + (yearPage ? 1 : 0)) {
         for (const auto& e : encoders_) {
             yearPagePlan_.Files.push_back(e.get());
             if (!e->IsDocument()) {
                 plan_.Files.push_back(e.get());
-                coverPlan_.Files.push_back(e.get());
                 continue;
             }
             if (e->NeedsPixels()) throw std::logic_error("a document keeps laid-out pages, not pixels");
             plan_.Documents.push_back(e.get());
-            coverPlan_.Documents.push_back(e.get());
             documents_.push_back(OpenFile(dir, YearFileName(year, e->Extension())));
             writers_.push_back(e->StartDocument(static_cast<std::size_t>(12 + first_)));
         }
@@ -219,8 +216,6 @@ public:
     }
     const TMonthPlan& Plan() const noexcept { return plan_; }
     const TMonthPlan& YearPagePlan() const noexcept { return yearPagePlan_; }
-    // The cover is a file where the months are, and the documents' first page.
-    const TMonthPlan& CoverPlan() const noexcept { return coverPlan_; }
     // Where month m's page (0: the year page, kCover: the cover) is kept for the documents;
     // any page when there are none.
     TResolvedPage& PageOf(std::int32_t month, TResolvedPage& scratch) {
@@ -252,7 +247,6 @@ private:
     TEncoders encoders_;
     TMonthPlan plan_;
     TMonthPlan yearPagePlan_;
-    TMonthPlan coverPlan_;
     std::int32_t cover_; // 1 where the cover leads the documents
     std::int32_t first_; // the pages before January's: the cover, the year page
     std::vector<std::unique_ptr<TAtomicFile>> documents_;
@@ -286,7 +280,8 @@ bool SaveLeadPage(const TPageRequest& request, TPageKind kind, TYearFiles& files
                   TCanvas& canvas, const TOutputDirectory& dir, const TYearObserver& observer) {
     const std::int32_t slot = kind == TPageKind::Cover ? TYearFiles::kCover : 0;
     TResolvedPage scratch;
-    const TMonthPlan& plan = kind == TPageKind::Cover ? files.CoverPlan() : files.YearPagePlan();
+    // The cover is made as a month is: a file where the months have theirs, a page of the documents.
+    const TMonthPlan& plan = kind == TPageKind::Cover ? files.Plan() : files.YearPagePlan();
     TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, files.PageOf(slot, scratch), {}, kind);
     if (observer.Cancelled && observer.Cancelled()) return false;
     SaveMade(
@@ -303,8 +298,7 @@ bool SaveLeadPage(const TPageRequest& request, TPageKind kind, TYearFiles& files
 bool SaveLeadPages(const TPageRequest& request, const std::optional<TPageRequest>& yearPage, TYearFiles& files,
                    TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                    const TYearObserver& observer) {
-    if (request.Cover && !SaveLeadPage(request, TPageKind::Cover, files, measurer, canvas, dir, observer))
-        return false;
+    if (request.Cover && !SaveLeadPage(request, TPageKind::Cover, files, measurer, canvas, dir, observer)) return false;
     return !yearPage || SaveLeadPage(*yearPage, TPageKind::YearPage, files, measurer, canvas, dir, observer);
 }
 
@@ -582,10 +576,9 @@ void NotePhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit, c
     const TPictureInfo info = InspectPicture(file);
     const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, room, fit, pixelsPerInch);
     if (context.PrintResolution && plan.Dpi < kLeastPhotoDpi)
-        notes.push_back({TPlanWarning::TKind::SoftPhoto, "Bild \"" + file + "\" hat auf dem Papier nur " +
-                                                             std::to_string(static_cast<int>(plan.Dpi)) +
-                                                             " dpi (weniger als " + std::to_string(kLeastPhotoDpi) +
-                                                             "): es wird unscharf gedruckt"});
+        notes.push_back({TPlanWarning::TKind::SoftPhoto,
+                         "Bild \"" + file + "\" hat auf dem Papier nur " + std::to_string(static_cast<int>(plan.Dpi)) +
+                             " dpi (weniger als " + std::to_string(kLeastPhotoDpi) + "): es wird unscharf gedruckt"});
     if (fit != TPhotoFit::Cover || info.Width <= 0 || info.Height <= 0) return;
     // A third lost is where a portrait photo in a landscape room loses the heads or the feet.
     const double lostHeight = 1.0 - static_cast<double>(plan.Cut.H) / info.Height;
@@ -595,9 +588,9 @@ void NotePhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit, c
     if (lost <= 1.0 / 3.0) return;
     const int percent = static_cast<int>(std::lround(lost * 100));
     notes.push_back({TPlanWarning::TKind::CroppedPhoto,
-                     "Bild \"" + file + "\" wird beschnitten, damit es seinen Platz füllt: " +
-                         std::to_string(percent) + " % seiner " + (height ? "Höhe (oben und unten)" : "Breite (links und rechts)") +
-                         " fallen weg; ganz gezeigt wird es, wenn es eingepasst statt füllend gesetzt wird"});
+                     "Bild \"" + file + "\" wird beschnitten, damit es seinen Platz füllt: " + std::to_string(percent) +
+                         " % seiner " + (height ? "Höhe (oben und unten)" : "Breite (links und rechts)") +
+                         " fallen weg; eingepasst statt füllend bliebe es ganz"});
 }
 
 } // namespace

@@ -224,8 +224,7 @@ void TWallPage::Grid() {
         // The weekday names keep the proportion to the day numbers they have on a page without
         // a photo (0.6 of their size), and stay above the entries' floor.
         const double rowsRoom = c.Y + c.H - gridTop_;
-        const double floorPixels =
-            (r_.Marking.NameMinSize.value_or(LegibleFloor()) + 2) * sheet_.Ppi() / 72.0 / 0.55;
+        const double floorPixels = (r_.Marking.NameMinSize.value_or(LegibleFloor()) + 2) * sheet_.Ppi() / 72.0 / 0.55;
         bandHeight_ = Round(std::max(0.24 * rowsRoom / (rows_ + 0.24), floorPixels));
     }
     rowsTop_ = gridTop_ + bandHeight_;

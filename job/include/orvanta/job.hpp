@@ -90,9 +90,9 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
 // The names a run saves under, all of them, before the first page is drawn: the month
 // pages of firstMonth ... lastMonth in every format (with the year's documents when
 // `year`, and then the cover where the request has one), and the year on one page when
-// there is one. Raises a German BadInput where two
-// pages would share a name (the last would replace the others) or where a name is longer
-// than the folder's file system allows (it would fail only after the first months).
+// there is one. Raises a German BadInput where two pages would share a name (the last
+// would replace the others) or where a name is longer than the folder's file system
+// allows (it would fail only after the first months).
 void CheckSavedNames(const TPageRequest& request, const TJobContext& context, std::int32_t firstMonth,
                      std::int32_t lastMonth, bool year, const std::optional<TPageRequest>& yearPage,
                      const TOutputDirectory& dir);
