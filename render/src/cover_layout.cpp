@@ -32,12 +32,13 @@ TResolvedPage LayOutCoverPage(const TPageRequest& request, const TRenderContext&
     const TPixelRect& c = sheet.Content();
     const TRgb background = sheet.Rgb(request.HintergrundFarbe);
     constexpr TRgb kPaper{0xFF, 0xFF, 0xFF};
-    // Nothing lies under the picture: the paper and the background go around it.
+    // Nothing lies under the picture: the paper goes around the margins, the background
+    // around the picture.
     const TPixelRect paper{0, 0, request.Breite, request.Hoehe};
     const TPixelRect p = photo != nullptr ? photo->Rect : TPixelRect{c.X, c.Y, 0, 0};
     for (const TPixelRect& strip :
-         {TPixelRect{0, 0, paper.W, p.Y}, TPixelRect{0, p.Y + p.H, paper.W, paper.H - p.Y - p.H},
-          TPixelRect{0, p.Y, p.X, p.H}, TPixelRect{p.X + p.W, p.Y, paper.W - p.X - p.W, p.H}})
+         {TPixelRect{0, 0, paper.W, c.Y}, TPixelRect{0, c.Y + c.H, paper.W, paper.H - c.Y - c.H},
+          TPixelRect{0, c.Y, c.X, c.H}, TPixelRect{c.X + c.W, c.Y, paper.W - c.X - c.W, c.H}})
         if (strip.W > 0 && strip.H > 0) page.Items.emplace_back(TResolvedFill{strip, kPaper});
     for (const TPixelRect& strip : {TPixelRect{c.X, c.Y, c.W, p.Y - c.Y}, TPixelRect{c.X, p.Y, p.X - c.X, p.H},
                                     TPixelRect{p.X + p.W, p.Y, c.X + c.W - p.X - p.W, p.H},
