@@ -5,7 +5,7 @@
 
 A family's 2027 under twelve photos (A4, 150 dpi): each month has as many week rows as it
 needs (four to six), its rows filling the room below the photo; every entry at least at the
-photo page's floor of 6 pt, the weekday names above it and below the day numbers. A picture
+photo page's floor of 6 pt, the weekday names at 8 pt or more and below the day numbers. A picture
 that filling its room cuts by more than a third is named with how much is cut, one that
 keeps enough is not. A cover (--cover) is the first page of jahr_2027.pdf with the year as
 its title, a file of its own in the other formats, and changes no month; without a whole
@@ -130,8 +130,9 @@ def photo_pages(tmp):
         entry_count += len(entries)
         # Whole pixels at 150 dpi: a point's size may come out a quarter point less.
         check(f"{name}: entries at least 6 pt", not sizes or sizes[0] >= 6 - 0.25, f"sizes {sizes}")
-        check(f"{name}: weekday names above the entries, below the day numbers",
-              weekday and min(weekday) > max(sizes, default=6) and max(weekday) < day_size,
+        check(f"{name}: weekday names of 8 pt or more, above the entries, below the day numbers",
+              weekday and min(weekday) >= 8 - 0.25 and min(weekday) > max(sizes, default=6)
+              and max(weekday) < day_size,
               f"weekdays {sorted(set(weekday))}, entries {sizes}, days {day_size}")
     check("the year has months of four, five and six rows", {4, 5, 6} <= set(rows_seen.values()), str(rows_seen))
     check("the year has entries to measure", entry_count > 20, str(entry_count))

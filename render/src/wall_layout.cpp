@@ -222,9 +222,11 @@ void TWallPage::Grid() {
     if (photo_ != nullptr) {
         rows_ = (first_ - 1 + length_ + 6) / 7;
         // The weekday names keep the proportion to the day numbers they have on a page without
-        // a photo (0.6 of their size), and stay above the entries' floor.
+        // a photo (0.6 of their size), and stay two points above the entries' floor (a pixel
+        // more, as sizes are whole points of whole pixels).
         const double rowsRoom = c.Y + c.H - gridTop_;
-        const double floorPixels = (r_.Marking.NameMinSize.value_or(LegibleFloor()) + 2) * sheet_.Ppi() / 72.0 / 0.55;
+        const double floorPixels =
+            ((r_.Marking.NameMinSize.value_or(LegibleFloor()) + 2) * sheet_.Ppi() / 72.0 + 1) / 0.55;
         bandHeight_ = Round(std::max(0.24 * rowsRoom / (rows_ + 0.24), floorPixels));
     }
     rowsTop_ = gridTop_ + bandHeight_;
