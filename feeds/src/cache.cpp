@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache.hpp"
 
+#include "io.hpp"
+
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
 
@@ -48,15 +50,9 @@ std::optional<std::string> ReadWhole(const std::string& path) {
         return std::nullopt;
     }
     std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const long got = ReadUpTo(fd, text.data(), text.size());
     ::close(fd);
-    if (got != text.size()) return std::nullopt;
+    if (got < 0 || static_cast<std::size_t>(got) != text.size()) return std::nullopt;
     return text;
 }
 
