@@ -107,11 +107,11 @@ TCache::TCache(const std::string& dir) : dir_(dir.empty() ? DefaultDir() : dir) 
 std::optional<TCacheEntry> TCache::Load(const std::string& key) const {
     if (!Usable()) return std::nullopt;
     const auto record = ReadWhole(dir_ + "/" + key + ".meta");
-    const auto body = record ? ReadWhole(dir_ + "/" + key + ".ics") : std::nullopt;
+    auto body = record ? ReadWhole(dir_ + "/" + key + ".ics") : std::nullopt;
     if (!body) return std::nullopt;
     TCacheEntry e;
     ReadRecord(*record, e);
-    e.Body = *body;
+    e.Body = std::move(*body);
     return e;
 }
 

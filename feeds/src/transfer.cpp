@@ -92,6 +92,9 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
         sink->TooLarge = true;
         return 0;
     }
+    // Room for the largest body at once: it is copied once, not again at each doubling,
+    // and the pages it does not fill are never touched.
+    if (body.capacity() < kMaxBodyBytes) body.reserve(kMaxBodyBytes);
     body.append(data, n);
     return n;
 }
