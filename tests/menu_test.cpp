@@ -1506,8 +1506,10 @@ private slots:
         };
         window->MarkingAction->trigger();
         QString label, button;
+        bool modal = false;
         window->FetchShown = [&](QProgressDialog& progress) {
             label = progress.labelText();
+            modal = progress.isVisible() && progress.windowModality() == Qt::WindowModal;
             if (auto* b = progress.findChild<QPushButton*>()) button = b->text();
             // Cancelled once the server holds the request: the transfer itself is stopped.
             auto* poll = new QTimer(&progress);
@@ -1520,6 +1522,7 @@ private slots:
         SaveTo(mine, TOutputFormat::Svg);
         QCOMPARE(label, QStringLiteral("Die Kalender werden vom Server abgerufen…"));
         QCOMPARE(button, QStringLiteral("&Abbrechen"));
+        QVERIFY(modal); // the window takes no other job meanwhile
         QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
         QCOMPARE(window->statusBar()->currentMessage(),
                  QStringLiteral("Abruf der Kalender abgebrochen, nichts gespeichert."));

@@ -31,7 +31,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -299,8 +298,8 @@ TJobPlan TMainWindow::Plan(const TRequestSettings& given, const TJobScope& scope
             QMetaObject::invokeMethod(
                 &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
-        // A quick answer needs no dialog.
-        QTimer::singleShot(300, &progress, [&progress] { progress.show(); });
+        // Shown at once: the window-modal dialog also keeps the menus from starting another job.
+        progress.show();
         if (FetchShown) FetchShown(progress);
         loop.exec();
         worker.join();
