@@ -224,6 +224,8 @@ def main():
         check("the second run is revalidated and gets a 304",
               second.stdout == first.stdout and second.returncode == 0 and len(gets) == 2 and gets[1][2] == 304
               and gets[1][3].get("If-None-Match") == '"v1"', f"{said(second)} {[(g[2], g[3]) for g in gets]}")
+        probes = [e for e in State.log if e[0] == "PROPFIND" and e[1] == "/feed.ics"]
+        check("a feed once fetched whole is not probed for CalDAV again", len(probes) == 1, str(len(probes)))
         State.feed, State.etag = calendar("Sommerfest"), '"v2"'
         third = run(f"--events={base}/feed.ics")
         check("a changed feed replaces the copy", "Sommerfest" in third.stdout and "Elternabend" not in third.stdout,
