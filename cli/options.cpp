@@ -552,8 +552,9 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         const TOptionRow* row = find(name);
         // A flag given a value is no option this program knows.
+        // Its value is left out: a mistyped option may carry a password.
         if (row == nullptr || (!row->TakesValue && hasValue))
-            throw Error::BadInput("unbekannte Option: \"" + args[i] + "\"");
+            throw Error::BadInput("unbekannte Option: \"" + (hasValue ? name + "=…" : arg) + "\"");
         name = std::string(row->Name);
         if (row->TakesValue && !hasValue) {
             if (i + 1 >= args.size()) throw Error::BadInput(name + " braucht einen Wert");
