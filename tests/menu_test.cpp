@@ -884,6 +884,44 @@ private slots:
         QCOMPARE(PdfPages(File("jahr_2017.pdf")), 12);
     }
 
+    // "Titelbild": chosen in the dialog, remembered, and page 1 of the exported year; a month
+    // saved alone has none.
+    void exportYearWithACover() {
+        window->Form1->SpinEdit1->SetValue(300);
+        window->Form1->SpinEdit2->SetValue(200);
+        const QString folder = File("bilder");
+        MakePictures(folder, 1, QSize(120, 80));
+        const QString picture = folder + "/01.png";
+        TMenuOptions o;
+        {
+            TPageDialog dialog(o);
+            auto* button = dialog.findChild<QPushButton*>("ChooseCoverFile");
+            QVERIFY(button);
+            dialog.ChooseCoverFile = [&](QWidget*, const QString&) { return picture; };
+            button->click();
+            dialog.Store(o);
+        }
+        QCOMPARE(o.CoverFile, picture);
+        SetOptions(o);
+        window.reset();
+        store = std::make_unique<QSettings>(dir->filePath(QStringLiteral("orvanta.conf")), QSettings::IniFormat);
+        Open();
+        QCOMPARE(window->Options().CoverFile, picture);
+
+        window->ChooseExportTarget = [this](const QString&) {
+            return std::optional(TExportTarget{dir->path(), {TOutputFormat::Bmp, TOutputFormat::Pdf}});
+        };
+        window->ExportYearAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QVERIFY(QFileInfo::exists(File("monat_Titelblatt.bmp")));
+        QCOMPARE(PdfPages(File("jahr_2017.pdf")), 13);
+        QVERIFY2(Status().startsWith("Gespeichert: " + File("monat_Titelblatt.bmp")), qPrintable(Status()));
+
+        SaveTo(File("blatt.png"), TOutputFormat::Png);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(QDir(dir->path()).entryList({"*Titelblatt*"}, QDir::Files), QStringList{"monat_Titelblatt.bmp"});
+    }
+
     void printYearPage() {
         const QString out = File("uebersicht.pdf");
         window->ChoosePrinter = [&](QPrinter& p) {
