@@ -6,9 +6,11 @@
 A4 upright, A4 across and a photo page, with long hyphenated names, a crowded day, a trip,
 school holidays and appointments: every entry at least at the sheet's floor (7 pt upright,
 6 pt across and below a photo), at most two entry sizes a page, every entry shown whole or
-warned about, the long hyphenated names shown whole where there is room, no period's label
-outside its period's days; and the year page with --shade: the periods' days tinted and
-named in a legend, the page otherwise as without it.
+warned about, the long hyphenated names shown whole where there is room, an appointment's
+start before its name (none with --no-times, none on an all-day event or a bar), no
+period's label outside its period's days, a period warned about once at most; and the year
+page with --shade: the periods' days tinted and named in a legend, the page otherwise as
+without it.
 
     entries_check.py ORVANTA_CLI
 Exit 77 where a reader is missing.
@@ -36,6 +38,12 @@ MARCH = ["Sportabend TSV", "Zahnarzt Dr. Schmidt-Oberhäuser", "Fußball-Jugendm
          "Geburtstag Oma Gertrud (80)", "Reise an den Gardasee", "Müll rausbringen", "Elterngespräch Grundschule",
          "Mittagessen mit Paul", "Klavierunterricht", "Kinderarzt Vorsorgeuntersuchung", "Elternabend 4b",
          "Chorprobe St. Marien", "Osterferien"]
+# Their starts in Berlin, as the wall page writes them before the name.
+TIMES = {"Sportabend TSV": "19:00", "Zahnarzt Dr. Schmidt-Oberhäuser": "08:30", "Fußball-Jugendmannschaft": "17:30",
+         "Müll rausbringen": "07:00", "Elterngespräch Grundschule": "09:30", "Mittagessen mit Paul": "12:00",
+         "Klavierunterricht": "15:00", "Kinderarzt Vorsorgeuntersuchung": "16:30", "Elternabend 4b": "18:00",
+         "Chorprobe St. Marien": "20:00"}
+CLOCK = re.compile(r"\d\d:\d\d")
 WEEKDAYS = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
             "Samstag", "Sonntag", "KW"}
 
@@ -86,7 +94,8 @@ def wall_cases(tmp):
     common = ["--layout=wall", "--paper=A4", "--dpi=150", "--month=3", "--year=2027", "--format=pdf",
               "--holidays=DE-BY", f"--events={EVENTS}/family2027.ics", f"--shade={EVENTS}/ferien2027.ics", "--ages"]
     for name, extra, floor in (("A4 hochkant", [], 7), ("A4 quer", ["--landscape"], 6),
-                               ("Fotoseite", [f"--photo={photo}"], 6)):
+                               ("Fotoseite", [f"--photo={photo}"], 6), ("ohne Uhrzeiten", ["--no-times"], 7)):
+        times = "--no-times" not in extra
         out = os.path.join(tmp, name.replace(" ", "_"))
         done = write(out, *common, *extra)
         check(f"{name}: written", done.returncode == 0, done.stderr)
@@ -118,8 +127,24 @@ def wall_cases(tmp):
                          for rs in cells.values())
         warned = set(re.findall(r'"([^"]+)" passt nicht', done.stderr))
         for entry in MARCH:
-            check(f"{name}: {entry} shown whole or warned", bare(entry) in shown or entry in warned,
+            whole = bare(TIMES[entry] + " " + entry) if times and entry in TIMES else bare(entry)
+            check(f"{name}: {entry} shown whole or warned", whole in shown or entry in warned,
                   f"warned {sorted(warned)}")
+        clocks = [r["text"] for r in entry_runs if CLOCK.search(r["text"])]
+        if times:
+            # The all-day ones and the bars carry none; a time is never broken over two lines.
+            check(f"{name}: times only on appointments",
+                  all(CLOCK.fullmatch(c.split(" ")[0]) and c.split(" ")[0] in TIMES.values() for c in clocks),
+                  str(clocks))
+            broken = [r["text"] for r in entry_runs
+                      if re.search(r"\d:\d?$|^:|^\d?\d?:\d", r["text"].strip()) and not CLOCK.match(r["text"])]
+            check(f"{name}: a time never broken", not broken, str(broken))
+            check(f"{name}: the appointments' times shown", len(clocks) >= 4, str(clocks))
+        else:
+            check(f"{name}: no times", not clocks, str(clocks))
+        for label in ("Osterferien", "Reise an den Gardasee"):
+            told = done.stderr.count(f'"{label}" passt nicht')
+            check(f"{name}: {label} warned about once at most", told <= 1, done.stderr)
         if floor == 7:
             for entry in ("Zahnarzt Dr. Schmidt-Oberhäuser", "Fußball-Jugendmannschaft", "Saisonabschlussfeier"):
                 check(f"{name}: {entry} broken, not cut", entry not in warned and bare(entry) in shown)
