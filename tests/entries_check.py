@@ -125,7 +125,7 @@ def wall_cases(tmp):
             cells.setdefault(day, []).append(r)
         shown = "|".join("".join(bare(r["text"]) for r in sorted(rs, key=lambda r: (-r["y1"], r["x0"])))
                          for rs in cells.values())
-        warned = set(re.findall(r'"([^"]+)" passt nicht', done.stderr))
+        warned = set(re.findall(r'"([^"]+)" (?:passt nicht|steht nur in Wochen)', done.stderr))
         for entry in MARCH:
             whole = bare(TIMES[entry] + " " + entry) if times and entry in TIMES else bare(entry)
             check(f"{name}: {entry} shown whole or warned", whole in shown or entry in warned,
@@ -143,7 +143,7 @@ def wall_cases(tmp):
         else:
             check(f"{name}: no times", not clocks, str(clocks))
         for label in ("Osterferien", "Reise an den Gardasee"):
-            told = done.stderr.count(f'"{label}" passt nicht')
+            told = done.stderr.count(f'"{label}"')
             check(f"{name}: {label} warned about once at most", told <= 1, done.stderr)
         if floor == 7:
             for entry in ("Zahnarzt Dr. Schmidt-Oberhäuser", "Fußball-Jugendmannschaft", "Saisonabschlussfeier"):
@@ -165,6 +165,41 @@ def wall_cases(tmp):
                 right = min(numbers[d]["x0"] for d in after) if after else None
                 ok = left is not None and p["x0"] >= left and (right is None or p["x1"] <= right)
                 check(f"{name}: {label} ({p['text']}) inside its days", ok, f"{p} row {sorted(row)}")
+
+
+def period_case(tmp):
+    """A period whose name is too long for its one day in a row: left out there, said once,
+    and shown whole within its days of the next row."""
+    name = "Sommerferien der Grundschule am Rathaus und der Musikschule Oberhausen-Rheinhausen"
+    ics = os.path.join(tmp, "lang.ics")
+    with open(ics, "w", encoding="utf-8") as f:
+        # 26 December 2027 is a Sunday: alone in its row; the 27th to 31st fill the next.
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                f"SUMMARY:{name}\r\nDTSTART;VALUE=DATE:20271226\r\nDTEND;VALUE=DATE:20280101\r\n"
+                "END:VEVENT\r\nEND:VCALENDAR\r\n")
+    out = os.path.join(tmp, "zeitraum")
+    done = write(out, "--layout=wall", "--paper=A4", "--dpi=150", "--month=12", "--year=2027", "--format=pdf",
+                 f"--shade={ics}")
+    check("period: written", done.returncode == 0, done.stderr)
+    if done.returncode != 0:
+        return
+    told = [line for line in done.stderr.splitlines() if f'"{name}"' in line]
+    check("period: said once, for the row that leaves it out",
+          len(told) == 1 and "26.12.2027" in told[0] and "nicht in dieser" in told[0], done.stderr)
+    runs, _ = runs_of(os.path.join(out, "kalender_2027-12.pdf"))
+    numbers = {}  # the page's own day numbers are the largest; the small months come first here
+    for r in runs:
+        if r["text"].isdigit() and 1 <= int(r["text"]) <= 31:
+            day = int(r["text"])
+            if day not in numbers or r["size"] > numbers[day]["size"]:
+                numbers[day] = r
+    pieces = [r for r in runs if r["size"] < numbers[1]["size"] and bare(r["text"]) and bare(r["text"]) in bare(name)
+              and len(bare(r["text"])) > 3]
+    check("period: shown whole in the row with room", bare(name) in "".join(bare(p["text"]) for p in pieces),
+          str([p["text"] for p in pieces]))
+    left, top = numbers[27]["x0"] - 8, numbers[27]["y1"]
+    check("period: within its days of that row", all(p["x0"] >= left and p["y1"] <= top and p["y0"] > top - 200
+                                                      for p in pieces), str(pieces))
 
 
 def year_case(tmp):
@@ -190,6 +225,7 @@ def year_case(tmp):
 
 with tempfile.TemporaryDirectory() as work:
     wall_cases(work)
+    period_case(work)
     year_case(work)
 print(f"{failures} failed" if failures else "all passed")
 sys.exit(1 if failures else 0)

@@ -434,10 +434,10 @@ void TWallPage::PeriodLanes() {
             Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, run.Lanes * laneHeight_ - spacing}, rowRoom);
         const TPixelRect room{strip.X + pad_, strip.Y, strip.W - 2 * pad_, strip.H};
         // Told once a period, however many rows leave its name out.
-        const auto leftOut = [&] {
+        const auto leftOut = [&](bool tooFewDays = false) {
             if (std::find(told.begin(), told.end(), std::pair{run.Bar, run.Name}) != told.end()) return;
             told.emplace_back(run.Bar, run.Name);
-            page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
+            page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name, tooFewDays});
         };
         if (run.Lane >= lanesShown || room.W <= 0 || room.H <= 0) {
             leftOut();
@@ -448,8 +448,8 @@ void TWallPage::PeriodLanes() {
         TFittedEntries fitted =
             FitEntries({{run.Name, run.Ink}}, room, strip, calendar_, nameFont_, nameFont_.Size, run.Fill, sheet_.Ppi(),
                        sheet_.Measurer(), run.Wrapped ? wrapping : TEntryStyle{});
-        if (!fitted.NotShown.empty()) { // too few days in this row: the name is left out here
-            leftOut();
+        if (!fitted.NotShown.empty()) { // too few days in this row, or the cell full below
+            leftOut(!run.Wrapped);
             continue;
         }
         for (TResolvedText& text : fitted.Runs) {
