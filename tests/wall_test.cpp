@@ -805,7 +805,8 @@ TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
         "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Projekttage\r\nDTSTART;VALUE=DATE:20271206\r\nEND:VEVENT\r\n"
         "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Projekttage\r\nDTSTART;VALUE=DATE:20271208\r\n"
         "DTEND;VALUE=DATE:20271211\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nUID:4\r\nSUMMARY:Donaudampfschifffahrtsgesellschaftskapitänsferien\r\n"
+        "BEGIN:VEVENT\r\nUID:4\r\nSUMMARY:Sommerferien der Musikschule Oberhausen-Rheinhausen mit Ferienbetreuung im "
+        "Jugendzentrum am Rathausplatz\r\n"
         "DTSTART;VALUE=DATE:20271219\r\nDTEND;VALUE=DATE:20271221\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     struct TPeriod {
         std::string Name;
@@ -814,7 +815,8 @@ TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
     const std::vector<TPeriod> periods = {
         {"Weihnachtsferien Grundschule", {{26}, {27, 28, 29, 30, 31}}},
         {"Projekttage", {{6}, {8, 9, 10}}}, // one row, two runs
-        {"Donaudampfschifffahrtsgesellschaftskapitänsferien", {{19}, {20}}},
+        {"Sommerferien der Musikschule Oberhausen-Rheinhausen mit Ferienbetreuung im Jugendzentrum am Rathausplatz",
+         {{19}, {20}}},
     };
     for (const TSheet& sheet : kSheets) {
         const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
@@ -846,6 +848,14 @@ TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
             const auto told = std::count_if(page.LeftOut.begin(), page.LeftOut.end(),
                                             [&](const TLeftOutEntry& e) { return e.Name == p.Name; });
             EXPECT_LE(told, 1) << what << ", " << p.Name << ": told once for the period";
+            for (const TLeftOutEntry& e : page.LeftOut)
+                if (e.Name == p.Name) {
+                    EXPECT_TRUE(e.TooFewDays) << what << ", " << p.Name << ": told why";
+                    EXPECT_EQ(e.Date.Tag, p.Rows.front().front()) << what << ": the first week it is left out of";
+                }
+            if (p.Name.rfind("Sommerferien", 0) == 0) {
+                EXPECT_EQ(told, 1) << what << ": too long for a day even over three lines";
+            }
             EXPECT_EQ(told == 1, rowsNamed < static_cast<int>(p.Rows.size()) && p.Name != "Projekttage")
                 << what << ", " << p.Name << ": told where a row leaves it out";
         }
