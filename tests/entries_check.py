@@ -7,7 +7,9 @@ A4 upright, A4 across and a photo page, with long hyphenated names, a crowded da
 school holidays and appointments: every entry at least at the sheet's floor (7 pt upright,
 6 pt across and below a photo), at most two entry sizes a page, every entry shown whole or
 warned about, the long hyphenated names shown whole where there is room, an appointment's
-start before its name (none with --no-times, none on an all-day event or a bar), no
+start before its name (as python3-recurring-ical-events reads it; none with --no-times,
+none on an all-day event or a bar), a name too long for its period's one day of a row left
+out there and said once, no
 period's label outside its period's days, a period warned about once at most; and the year
 page with --shade: the periods' days tinted and named in a legend, the page otherwise as
 without it.
@@ -202,6 +204,30 @@ def period_case(tmp):
                                                       for p in pieces), str(pieces))
 
 
+def reference_times():
+    """The appointments' starts in Berlin as Debian's independent reader sees them: the
+    table the pages are held against must be theirs."""
+    try:
+        import datetime
+        import icalendar
+        import recurring_ical_events
+        from dateutil import tz
+    except ImportError as missing:
+        print(f"skipped: the starts are not compared with python3-recurring-ical-events ({missing})")
+        return
+    with open(os.path.join(EVENTS, "family2027.ics"), "rb") as f:
+        calendar = icalendar.Calendar.from_ical(f.read())
+    berlin = tz.gettz("Europe/Berlin")
+    starts = {}
+    for event in recurring_ical_events.of(calendar).between(datetime.date(2027, 3, 1), datetime.date(2027, 4, 1)):
+        start = event["DTSTART"].dt
+        if isinstance(start, datetime.datetime):
+            starts.setdefault(str(event["SUMMARY"]), set()).add(start.astimezone(berlin).strftime("%H:%M"))
+    check("reference: the same appointments have a start", set(starts) == set(TIMES), f"{sorted(starts)}")
+    for name, time in TIMES.items():
+        check(f"reference: {name} at {time}", starts.get(name) == {time}, str(starts.get(name)))
+
+
 def year_case(tmp):
     common = ["--year-page", "--paper=A4", "--dpi=100", "--year=2027", "--format=png,pdf", "--holidays=DE"]
     plain, shaded = os.path.join(tmp, "plain"), os.path.join(tmp, "shaded")
@@ -224,6 +250,7 @@ def year_case(tmp):
 
 
 with tempfile.TemporaryDirectory() as work:
+    reference_times()
     wall_cases(work)
     period_case(work)
     year_case(work)
