@@ -8,11 +8,10 @@ school holidays and appointments: every entry at least at the sheet's floor (7 p
 6 pt across and below a photo), at most two entry sizes a page, every entry shown whole or
 warned about, the long hyphenated names shown whole where there is room, an appointment's
 start before its name (as python3-recurring-ical-events reads it; none with --no-times,
-none on an all-day event or a bar), a name too long for its period's one day of a row left
-out there and said once, no
-period's label outside its period's days, a period warned about once at most; and the year
-page with --shade: the periods' days tinted and named in a legend, the page otherwise as
-without it.
+none on an all-day event or a bar), no period's label outside its period's days, a period
+warned about once at most, a name too long for its period's one day of a row left out
+there and said once; and the year page with --shade: the periods' days tinted and named in
+a legend, the page otherwise as without it.
 
     entries_check.py ORVANTA_CLI
 Exit 77 where a reader is missing.
