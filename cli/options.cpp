@@ -625,6 +625,14 @@ const std::vector<TOptionRow> kOptionRows = {
      {"", "einem jährlichen Termin, der in einem früheren Jahr begann, die\n"
           "Jahre anfügen: \"Geburtstag Oma Gertrud (80)\""},
      [](TParsing& p, auto&, auto&) { p.r.Marking.Ages = true; }},
+    {"--no-times",
+     "",
+     false,
+     {"", "mit --layout=wall die Uhrzeit eines Termins nicht vor seinen\n"
+          "Namen schreiben (Vorgabe: \"08:30 Zahnarzt\", in der Zeitzone\n"
+          "des Betrachters, die Termine mit Uhrzeit nach denen des\n"
+          "ganzen Tages)"},
+     [](TParsing& p, auto&, auto&) { p.r.Marking.StartTimes = false; }},
     {"--shade",
      "",
      true,
@@ -817,6 +825,8 @@ std::vector<std::string> UsageNotes(const TOptions& o) {
     }
     if (o.settings.Page.Marking.Ages && o.settings.EventFiles.empty())
         notes.push_back("Hinweis: --ages ohne --events: es gibt keine Termine, deren Jahre sich zählen ließen");
+    if (!o.settings.Page.Marking.StartTimes && o.settings.Page.Kind != TLayoutKind::Wall)
+        notes.push_back("Hinweis: --no-times ohne --layout=wall: nur das Wandblatt schreibt Uhrzeiten");
     if (o.jobs && !o.wholeYear)
         notes.push_back("Hinweis: --jobs ohne --whole-year: eine einzelne Seite zeichnet ein Auftrag");
     if (o.settings.CoverFile && !o.wholeYear)

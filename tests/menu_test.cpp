@@ -884,6 +884,44 @@ private slots:
         QCOMPARE(PdfPages(File("jahr_2017.pdf")), 12);
     }
 
+    // "Titelbild": chosen in the dialog, remembered, and page 1 of the exported year; a month
+    // saved alone has none.
+    void exportYearWithACover() {
+        window->Form1->SpinEdit1->SetValue(300);
+        window->Form1->SpinEdit2->SetValue(200);
+        const QString folder = File("bilder");
+        MakePictures(folder, 1, QSize(120, 80));
+        const QString picture = folder + "/01.png";
+        TMenuOptions o;
+        {
+            TPageDialog dialog(o);
+            auto* button = dialog.findChild<QPushButton*>("ChooseCoverFile");
+            QVERIFY(button);
+            dialog.ChooseCoverFile = [&](QWidget*, const QString&) { return picture; };
+            button->click();
+            dialog.Store(o);
+        }
+        QCOMPARE(o.CoverFile, picture);
+        SetOptions(o);
+        window.reset();
+        store = std::make_unique<QSettings>(dir->filePath(QStringLiteral("orvanta.conf")), QSettings::IniFormat);
+        Open();
+        QCOMPARE(window->Options().CoverFile, picture);
+
+        window->ChooseExportTarget = [this](const QString&) {
+            return std::optional(TExportTarget{dir->path(), {TOutputFormat::Bmp, TOutputFormat::Pdf}});
+        };
+        window->ExportYearAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QVERIFY(QFileInfo::exists(File("monat_Titelblatt.bmp")));
+        QCOMPARE(PdfPages(File("jahr_2017.pdf")), 13);
+        QVERIFY2(Status().startsWith("Gespeichert: " + File("monat_Titelblatt.bmp")), qPrintable(Status()));
+
+        SaveTo(File("blatt.png"), TOutputFormat::Png);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(QDir(dir->path()).entryList({"*Titelblatt*"}, QDir::Files), QStringList{"monat_Titelblatt.bmp"});
+    }
+
     void printYearPage() {
         const QString out = File("uebersicht.pdf");
         window->ChoosePrinter = [&](QPrinter& p) {
@@ -965,12 +1003,17 @@ private slots:
         files->setCurrentRow(0);
         dialog.findChild<QPushButton*>("RemoveEventFile")->click();
         dialog.findChild<QCheckBox*>("ShowNames")->setChecked(true);
+        auto* times = dialog.findChild<QCheckBox*>("StartTimes");
+        QVERIFY(times->isChecked()); // times are shown unless the user turns them off
+        times->setChecked(false);
         auto* sunday = dialog.findChild<QComboBox*>("SundayColor");
         sunday->setCurrentIndex(sunday->findText("clMaroon"));
         dialog.Store(o);
         QCOMPARE(o.Region, std::optional<std::string>("AT"));
         QCOMPARE(o.EventFiles, (std::vector<std::string>{"b.ics", "c.ics"}));
         QVERIFY(o.ShowNames);
+        QVERIFY(!o.StartTimes);
+        QVERIFY(!ApplyMenuOptions({}, o).Page.Marking.StartTimes);
         QCOMPARE(o.SundayColor, std::optional<TColor>(0x000080) /* clMaroon */);
         QCOMPARE(o.SaturdayColor, std::optional<TColor>());
     }
@@ -1055,6 +1098,7 @@ private slots:
         o.NameSize = 11;
         o.NameMinSize = 7;
         o.Ages = true;
+        o.StartTimes = false;
         o.SaturdayColor = TColor{0xFF0000}; // clBlue
         o.SundayColor = clRed;
         o.HolidayColor = TColor{0x008000};           // clGreen

@@ -24,6 +24,7 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
     }
     if (options.NameMinSize) settings.Page.Marking.NameMinSize = *options.NameMinSize;
     settings.Page.Marking.Ages = options.Ages;
+    settings.Page.Marking.StartTimes = options.StartTimes;
     settings.Page.Marking.SaturdayColor = options.SaturdayColor;
     settings.Page.Marking.SundayColor = options.SundayColor;
     settings.Page.Marking.HolidayColor = options.HolidayColor;
@@ -39,6 +40,11 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
             settings.PhotoHeightPercent = options.PhotoHeightPercent;
             settings.PhotoFit = options.PhotoFit;
         }
+    }
+    if (!options.CoverFile.isEmpty()) {
+        // The cover is fitted as the photos are; the plan keeps it for a whole year only.
+        settings.CoverFile = options.CoverFile.toStdString();
+        settings.PhotoFit = options.PhotoFit;
     }
     return settings;
 }

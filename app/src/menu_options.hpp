@@ -37,6 +37,8 @@ struct TMenuOptions {
     // The year on one page: its first month, and whether the year's export leads with it.
     int StartMonth = 1;
     bool YearPageFirst = false;
+    // A picture for a title page before January of a whole year (empty: none).
+    QString CoverFile;
     // Feiertage
     std::optional<std::string> Region; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;
@@ -46,6 +48,7 @@ struct TMenuOptions {
     std::optional<int> NameSize;    // points; none: 70 % of the day numbers' font
     std::optional<int> NameMinSize; // points; none: the page's own legible floor
     bool Ages = false;
+    bool StartTimes = true; // the wall page's times before the names
     std::optional<TColor> SaturdayColor, SundayColor, HolidayColor, EventColor;
     std::vector<std::string> ShadeFiles; // periods tinted on the wall and the year page
     std::optional<TColor> ShadeColor;
