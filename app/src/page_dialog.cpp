@@ -5,6 +5,7 @@
 #include "dialog_parts.hpp"
 
 #include "orvanta/file_patterns.hpp"
+#include "orvanta/picture.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -155,8 +156,11 @@ void TPageDialog::YearPageRows(const TMenuOptions& options) {
     form_->addRow(QString(), yearPageFirst_);
 
     ChooseCoverFile = [](QWidget* p, const QString& current) {
+        QStringList patterns;
+        for (const TPictureExtension& e : kPictureExtensions)
+            patterns << QLatin1Char('*') + QString::fromLatin1(e.Extension.data(), qsizetype(e.Extension.size()));
         return QFileDialog::getOpenFileName(p, QStringLiteral("Titelbild wählen"), current,
-                                            QStringLiteral("Bilder (*.jpg *.jpeg *.png *.webp)"));
+                                            QStringLiteral("Bilder (%1)").arg(patterns.join(QLatin1Char(' '))));
     };
     coverFile_ = new QLineEdit(options.CoverFile, this);
     coverFile_->setObjectName(QStringLiteral("CoverFile"));
