@@ -79,6 +79,10 @@ public:
     std::function<void()> Terminate;
     // Runs a handler of the window's frame with the same report of an escaped error.
     void Guarded(const std::function<void()>& handler);
+    // The process's one font session (it stands for the window's QApplication) and the
+    // measurer made from it, for the frame's jobs as for the buttons'.
+    TFontEngineSession& Fonts() noexcept { return fonts_; }
+    TFontEngineMeasurer& Measurer() noexcept { return measurer_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,7 +92,7 @@ private:
     void SetSystemPalette(const TSystemPalette& palette);
     TJobContext context_;
     TMachineMemory memory_;
-    TFontEngineSession fonts_; // the application's own: the window's QApplication
+    TFontEngineSession fonts_;
     TFontEngineMeasurer measurer_{fonts_};
     void ChooseFont(TFontDialog* dialog);
     template <class F>

@@ -54,10 +54,9 @@ int FilterIndex(TOutputFormat f) {
     return 0;
 }
 
-// An error of a menu job, said in German with the place it concerns; the job's own
-// message follows.
+// An error of a menu job, said in German with the place it concerns, then why.
 [[noreturn]] void Fail(const QString& what, const std::exception& e) {
-    throw std::runtime_error((what + QStringLiteral(": ")).toStdString() + ErrorText(e));
+    throw std::runtime_error(MenuErrorText(what, e).toStdString());
 }
 
 // "Jahr exportieren…": a folder and the formats, in one small dialog.
@@ -206,6 +205,7 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
         return AskExportTarget(this, folder, QStringLiteral("Ordner für die Jahresübersicht"),
                                QStringLiteral("Jahresübersicht speichern"), OfferedFormats(options_.Paper.has_value()));
     };
+    ReportMenuError = [this](const QString& text) { ShowMenuError(this, text); };
     ShowNotes = [this](const QStringList& notes) {
         QMessageBox::warning(this, QStringLiteral("Orvanta"), notes.join(QStringLiteral("\n")));
     };
@@ -262,7 +262,7 @@ TRequestSettings TMainWindow::Settings() const {
 }
 
 TJobPlan TMainWindow::Plan(const TRequestSettings& settings, const TJobScope& scope) {
-    TJobPlan plan = PlanJob(settings, scope, {Form1->Context(), ProcessZoneName(), &fonts_});
+    TJobPlan plan = PlanJob(settings, scope, {Form1->Context(), ProcessZoneName(), &Form1->Fonts()});
     // The window tells what the calendars could not give and of soft photos; a replaced
     // face shows in the preview itself.
     QStringList notes;
@@ -271,6 +271,18 @@ TJobPlan TMainWindow::Plan(const TRequestSettings& settings, const TJobScope& sc
             notes << QStringLiteral("Warnung: ") + QString::fromStdString(w.Text);
     if (!notes.isEmpty() && ShowNotes) ShowNotes(notes);
     return plan;
+}
+
+void TMainWindow::Attempt(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        try {
+            ReportMenuError(MenuErrorText(e));
+        } catch (...) {
+            Form1->Terminate(); // an error while reporting ends the program, as the seed's report does
+        }
+    }
 }
 
 void TMainWindow::Remember() { SaveMenuOptions(options_, *store_); }
@@ -302,7 +314,7 @@ void TMainWindow::ShowAndSave() {
         const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Page.Monat));
         Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
         try {
-            RunMonthPageJob(plan.Page, plan.Context, measurer_, Form1->Image1->Canvas(), TOutputDirectory(),
+            RunMonthPageJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
                             [&](const std::string& name) {
                                 written << QDir::current().absoluteFilePath(QString::fromStdString(name));
                             });
@@ -329,8 +341,8 @@ void TMainWindow::SaveWholeYear() {
             written << QDir::current().absoluteFilePath(QString::fromStdString(name));
         };
         try {
-            RunYearJob(plan.Page, plan.Context, measurer_, Form1->Image1->Canvas(), TOutputDirectory(), observer,
-                       plan.YearPage);
+            RunYearJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
+                       observer, plan.YearPage);
         } catch (...) {
             if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
             throw;
@@ -343,7 +355,7 @@ void TMainWindow::SaveWholeYear() {
 void TMainWindow::SaveAs() {
     statusBar()->clearMessage();
     QStringList written;
-    Form1->Guarded([&] {
+    Attempt([&] {
         const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;
         const QString monthName = QString::fromStdString(
             Form1->Context().MonthNames[static_cast<std::size_t>(Form1->SpinEdit4->Value() - 1)]);
@@ -358,7 +370,7 @@ void TMainWindow::SaveAs() {
             const TOutputDirectory dir(info.absolutePath().toStdString());
             Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
             RunMonthPageJob(
-                plan.Page, plan.Context, measurer_, Form1->Image1->Canvas(), dir,
+                plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), dir,
                 [&](const std::string& name) { written << QString::fromStdString(dir.PathOf(name)); },
                 info.fileName().toStdString());
         } catch (const std::exception& e) { Fail(QStringLiteral("„%1“ ließ sich nicht speichern").arg(where), e); }
@@ -374,7 +386,7 @@ void TMainWindow::ExportYear() {
     QStringList written;
     QStringList monthsWritten;
     bool cancelled = false;
-    Form1->Guarded([&] {
+    Attempt([&] {
         const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;
         const auto target = ChooseExportTarget(folder);
         if (!target) return;
@@ -408,7 +420,8 @@ void TMainWindow::ExportYear() {
         };
         try {
             const TOutputDirectory dir(QDir(target->Folder).absolutePath().toStdString());
-            RunParallelYearJob(plan.Page, plan.Context, fonts_, UsableProcessorCount(), dir, observer, plan.YearPage);
+            RunParallelYearJob(plan.Page, plan.Context, Form1->Fonts(), UsableProcessorCount(), dir, observer,
+                               plan.YearPage);
         } catch (const std::exception& e) {
             ShowSaved(written, QStringLiteral("Fehler. "));
             Fail(QStringLiteral("Das Jahr ließ sich nicht in „%1“ speichern").arg(target->Folder), e);
@@ -428,7 +441,7 @@ void TMainWindow::ExportYear() {
 void TMainWindow::SaveYearPage() {
     statusBar()->clearMessage();
     QStringList written;
-    Form1->Guarded([&] {
+    Attempt([&] {
         const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;
         const auto target = ChooseYearPageTarget(folder);
         if (!target) return;
@@ -440,7 +453,7 @@ void TMainWindow::SaveYearPage() {
             // A surface of its own: the window's page stays in view.
             TSurface surface;
             TCanvas canvas(surface);
-            RunYearPageJob(*plan.YearPage, plan.Context, measurer_, canvas, dir,
+            RunYearPageJob(*plan.YearPage, plan.Context, Form1->Measurer(), canvas, dir,
                            [&](const std::string& name) { written << QString::fromStdString(dir.PathOf(name)); });
         } catch (const std::exception& e) {
             if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
@@ -522,7 +535,7 @@ QPrinter& TMainWindow::Printer() {
 
 bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
     bool printed = false;
-    Form1->Guarded([&] {
+    Attempt([&] {
         const std::vector<std::int32_t> months =
             yearPage ? std::vector<std::int32_t>{} : PrintedMonths(printer, Form1->SpinEdit4->Value());
         const int dpi = printer.resolution();
@@ -556,7 +569,7 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
         std::unique_ptr<QProgressDialog> progress;
         if (months.size() > 1) progress = MonthProgress(QStringLiteral("Drucken"), static_cast<int>(months.size()));
         std::vector<TResolvedPage> pages;
-        if (yearPage) pages.push_back(LayOutPlannedYearPage(plan, measurer_));
+        if (yearPage) pages.push_back(LayOutPlannedYearPage(plan, Form1->Measurer()));
         for (std::size_t i = 0; i < months.size(); ++i) {
             const std::int32_t month = months[i];
             if (progress) {
@@ -571,7 +584,7 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
                     return;
                 }
             }
-            pages.push_back(LayOutPlannedMonth(plan, month, measurer_));
+            pages.push_back(LayOutPlannedMonth(plan, month, Form1->Measurer()));
         }
         const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
         const std::int32_t year = plan.Page.Jahr;
@@ -632,7 +645,7 @@ void TMainWindow::PrintPreview() {
 }
 
 void TMainWindow::EditPage() {
-    Form1->Guarded([this] {
+    Attempt([this] {
         TMenuOptions o = options_;
         if (!EditPageOptions(o)) return;
         PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), o)); // a combination it refuses is said now
@@ -642,7 +655,7 @@ void TMainWindow::EditPage() {
 }
 
 void TMainWindow::EditMarking() {
-    Form1->Guarded([this] {
+    Attempt([this] {
         TMenuOptions o = options_;
         if (!EditMarkingOptions(o)) return;
         options_ = o;
