@@ -51,6 +51,11 @@ struct TExportTarget {
     std::vector<TOutputFormat> Formats;
 };
 
+// "Jahr exportieren…" and "Jahresübersicht speichern…": a folder, then the formats in one small
+// dialog, the first of `offered` ticked; none when cancelled or nothing is ticked.
+std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& folder, const QString& folderTitle,
+                                             const QString& title, const std::vector<TOutputFormat>& offered);
+
 class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
