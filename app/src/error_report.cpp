@@ -108,7 +108,10 @@ QString MenuErrorText(const std::exception& e) {
     case ErrorKind::StreamWrite:
         return QStringLiteral("das Schreiben der Datei ist gescheitert") + why;
     case ErrorKind::OutOfMemory:
-        return QStringLiteral("nicht genug Arbeitsspeicher");
+        // The bare text only: one with words of its own (a thread that cannot start) keeps them.
+        if (std::string_view(error->what()) == Error::OutOfMemory().what())
+            return QStringLiteral("nicht genug Arbeitsspeicher");
+        return FromMessageBytes(error->what());
     default:
         return FromMessageBytes(error->what());
     }
