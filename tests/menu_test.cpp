@@ -41,8 +41,11 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -508,21 +511,39 @@ private slots:
         for (const char* m : {"January", "February", "March", "April", "May", "June", "July", "August", "September",
                               "October", "November", "December"})
             names << QStringLiteral("monat_%1.bmp").arg(QLatin1String(m));
+        // Root writes wherever the mode forbids it; an immutable folder refuses root too.
+        struct TImmutable {
+            int fd = -1;
+            ~TImmutable() {
+                int flags = 0;
+                if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                    flags &= ~FS_IMMUTABLE_FL;
+                    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+                }
+                if (fd >= 0) close(fd);
+            }
+        } immutable;
+        QString refusal = QStringLiteral("Keine Berechtigung");
         if (readOnly) {
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-            if (QFileInfo(folder).isWritable() || access(folder.toLocal8Bit().constData(), W_OK) == 0) {
+            if (access(folder.toLocal8Bit().constData(), W_OK) == 0) {
                 QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-                QSKIP("this user writes into a read-only folder (root): the other row covers the wording");
+                immutable.fd = open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                int flags = 0;
+                if (immutable.fd < 0 || ioctl(immutable.fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+                    (flags |= FS_IMMUTABLE_FL, ioctl(immutable.fd, FS_IOC_SETFLAGS, &flags)) != 0)
+                    QSKIP("root writes into a read-only folder, and this file system keeps no folder immutable");
+                refusal = QStringLiteral("Vorgang nicht zulässig");
             }
         } else {
             for (const QString& name : names) QVERIFY(QDir(folder).mkdir(name));
         }
         const auto why = [&](const QString& name) {
-            return readOnly ? QStringLiteral("die Datei „%1“ lässt sich nicht anlegen: Keine Berechtigung (%2)")
-                                  .arg(name, folder)
-                            : QStringLiteral("die Datei „%1“ lässt sich nicht anlegen: an seiner Stelle steht ein "
-                                             "Ordner (%2)")
-                                  .arg(name, folder);
+            return readOnly
+                       ? QStringLiteral("die Datei „%1“ lässt sich nicht anlegen: %2 (%3)").arg(name, refusal, folder)
+                       : QStringLiteral("die Datei „%1“ lässt sich nicht anlegen: an seiner Stelle steht ein "
+                                        "Ordner (%2)")
+                             .arg(name, folder);
         };
         window->Form1->SpinEdit1->SetValue(420); // room for the year page
         window->Form1->SpinEdit2->SetValue(600);
@@ -553,9 +574,8 @@ private slots:
         QDir::setCurrent(before);
         const QString seed =
             QStringLiteral("Unable to create file \"monat_January.bmp\": ") +
-            (readOnly ? QStringLiteral("Keine Berechtigung (%1).")
-                      : QStringLiteral("an seiner Stelle steht ein Ordner (%1)."))
-                .arg(folder) +
+            (readOnly ? refusal : QStringLiteral("an seiner Stelle steht ein Ordner")) +
+            QStringLiteral(" (%1).").arg(folder) +
             QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
         QCOMPARE(seedReported, (QStringList{seed, seed}));
         QCOMPARE(reported.mid(menus.size()), seedReported);
