@@ -15,7 +15,9 @@
 #include <QPainter>
 
 #include <cerrno>
+#include <csetjmp>
 #include <fcntl.h>
+#include <png.h>
 #include <pthread.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -28,6 +30,58 @@ namespace {
 
 Error Refused(const std::string& file, const std::string& why) {
     return Error::BadInput("Bild \"" + file + "\" lässt sich nicht verwenden: " + why);
+}
+
+// Qt's PNG reader leaves libpng's errors to libpng, which prints its own English line
+// ("libpng error: Read Error") before the German message. So a PNG is read through once
+// here first, with handlers that keep quiet, and only one libpng reads whole goes to Qt.
+struct TPngCheck {
+    int fd;
+};
+
+void ReadPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    const int fd = static_cast<TPngCheck*>(png_get_io_ptr(png))->fd;
+    while (length > 0) {
+        const ssize_t n = ::read(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) png_error(png, "short read");
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+void QuietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietPngWarning(png_structp, png_const_charp) {}
+
+// No C++ object lives across the longjmp; the row is the caller's.
+bool PngRowsRead(png_structp png, png_infop info, std::vector<png_byte>& row) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_read_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    row.resize(png_get_rowbytes(png, info));
+    const png_uint_32 height = png_get_image_height(png, info);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Whether libpng reads the whole PNG at the descriptor (from its start) without an error.
+bool PngReadsWhole(int fd) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+    TPngCheck check{fd};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
+    if (png == nullptr) throw Error::OutOfMemory();
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        throw Error::OutOfMemory();
+    }
+    png_set_read_fn(png, &check, ReadPngBytes);
+    std::vector<png_byte> row;
+    const bool whole = PngRowsRead(png, info, row);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ::lseek(fd, 0, SEEK_SET) == 0 && whole;
 }
 
 constexpr std::uint64_t kMostPixels = 250'000'000;
@@ -81,6 +135,8 @@ public:
             throw Refused(file, "ein progressives JPEG dieser Größe braucht zum Lesen mehr als " +
                                     std::to_string(kMostCoefficientBytes >> 20) +
                                     " MB; als gewöhnliches JPEG gespeichert geht es");
+        if (header_.Format == TPictureFormat::Png && !PngReadsWhole(fd))
+            throw Refused(file, "die Bilddaten sind beschädigt oder unvollständig");
         reader_.setDevice(&device_);
         reader_.setFormat(format);
         reader_.setAutoTransform(false); // the orientation is applied here, the same for every format
