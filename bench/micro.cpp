@@ -120,7 +120,7 @@ void BM_EncodePngA4(benchmark::State& state) {
     r.Breite = 2480;
     r.Hoehe = 3508;
     r.Monat = 5;
-    r.Layout.CenterTexts = true;
+    r.CellStyle.CenterTexts = true;
     const TRenderContext context{300, DefaultSystemPalette()};
     TSurface surface;
     TCanvas canvas(surface);

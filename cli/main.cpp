@@ -150,7 +150,7 @@ int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngin
     };
     if (options.wholeYear) {
         TYearObserver observer;
-        observer.MonthSaved = report;
+        observer.PageSaved = report;
         observer.LeftOut = leftOut;
         // Fewer workers than the cores is only worth a word when the user asked for more.
         if (options.jobs)

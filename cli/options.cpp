@@ -441,8 +441,8 @@ const std::vector<TOptionRow> kOptionRows = {
                  "und auf das Feld beschneiden (Vorgabe start: jeder Text\n"
                  "beginnt in der Mitte seines Feldes)"},
      [](TParsing& p, auto& n, auto& v) {
-         if (v == "center") p.r.Layout.CenterTexts = true;
-         else if (v == "start") p.r.Layout.CenterTexts = false;
+         if (v == "center") p.r.CellStyle.CenterTexts = true;
+         else if (v == "start") p.r.CellStyle.CenterTexts = false;
          else Bad(n, v, "erlaubt: center oder start");
      }},
     {"--line-width",
@@ -450,7 +450,7 @@ const std::vector<TOptionRow> kOptionRows = {
      true,
      {"=N", "Gitterlinien N Pixel breit, 1 bis 1000 (Vorgabe 1)"},
      [](TParsing& p, auto& n, auto& v) {
-         p.r.Layout.LineWidth = ParseInteger(n, v, 1, 1000);
+         p.r.CellStyle.LineWidth = ParseInteger(n, v, 1, 1000);
          p.settings.Given.LineWidth = true;
      }},
     {"--layout",

@@ -78,7 +78,7 @@ TEST(YearJob, ReportsEachMonthAndStopsAtTheFirstError) {
     std::vector<std::string> events;
     TYearObserver observer;
     observer.MonthStarting = [&](std::int32_t m) { events.push_back("start " + std::to_string(m)); };
-    observer.MonthSaved = [&](std::int32_t m, const std::string& name) {
+    observer.PageSaved = [&](std::int32_t m, const std::string& name) {
         events.push_back("saved " + std::to_string(m) + " " + name);
     };
     EXPECT_EQ(orvanta::testing::ErrorText(
@@ -191,7 +191,7 @@ TEST(YearJob, CancelledBeforeAMonthKeepsOnlyTheMonthsBefore) {
         std::vector<std::int32_t> saved;
         TYearObserver observer;
         observer.MonthStarting = [&](std::int32_t m) { starting = m; };
-        observer.MonthSaved = [&](std::int32_t m, const std::string&) { saved.push_back(m); };
+        observer.PageSaved = [&](std::int32_t m, const std::string&) { saved.push_back(m); };
         observer.Cancelled = [&] {
             ++asked;
             return starting == 3;
@@ -218,7 +218,7 @@ TEST(YearJob, TheYearPageFirstThenTheMonthsInOrder) {
         yearPage.YearPage.StartMonth = 8;
         std::vector<std::string> saved;
         TYearObserver observer;
-        observer.MonthSaved = [&](std::int32_t m, const std::string& name) {
+        observer.PageSaved = [&](std::int32_t m, const std::string& name) {
             saved.push_back(std::to_string(m) + " " + name);
         };
         {
@@ -279,7 +279,7 @@ TEST(YearJob, APhotoPageIsLetGoOnceItIsInTheDocument) {
     TJobContext context;
     context.Formats = {TOutputFormat::Pdf};
     r.Monat = 1;
-    const std::size_t pictureBytes = MonthPhoto(r, context.Render.PixelsPerInch)->Picture->Rgb.size();
+    const std::size_t pictureBytes = ReadMonthPhoto(r, context.Render.PixelsPerInch)->Picture->Rgb.size();
     ASSERT_GT(pictureBytes, 1'000'000u);
 
     struct TCase {

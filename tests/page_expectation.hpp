@@ -21,7 +21,7 @@ struct TBox {
 inline TRgb ExpectedNonTextPixel(const TPageRequest& r, std::int32_t x, std::int32_t y, bool withBand,
                                  const TSystemPalette& palette = DefaultSystemPalette()) {
     // A grid line at p that is w pixels wide covers p - w/2 ... p - w/2 + w - 1.
-    const std::int32_t w = r.Layout.LineWidth;
+    const std::int32_t w = r.CellStyle.LineWidth;
     const auto onLine = [w](std::int32_t v, std::int32_t p) { return v >= p - w / 2 && v < p - w / 2 + w; };
     const std::int32_t stepX = (r.Breite % 8 == 4) ? (r.Breite / 8 + (r.Breite / 8) % 2) : (r.Breite + 3) / 8;
     const std::int32_t stepY = (r.Hoehe % 8 == 4) ? (r.Hoehe / 8 + (r.Hoehe / 8) % 2) : (r.Hoehe + 3) / 8;

@@ -255,7 +255,7 @@ TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
         r.Breite = 700;
         r.Hoehe = 560;
         r.Monat = 5;
-        r.Layout = {true, 3};
+        r.CellStyle = {true, 3};
         r.ZahlenFont.Size = daySize;
         TSurface surface;
         TCanvas canvas(surface);
@@ -513,7 +513,7 @@ TEST(ResolvedPage, FillsAreTheRastersPixelsOutsideTheTexts) {
         r.Breite = row.w;
         r.Hoehe = row.h;
         r.Monat = 5;
-        r.Layout = {row.centred, row.line};
+        r.CellStyle = {row.centred, row.line};
         r.HintergrundFarbe = SystemColor(15); // resolved in the palette, once
         if (row.marks) {
             r.Marking.Days = {{{2017, 5, 1}, "Tag der Arbeit", "DE"}, {{2017, 5, 25}, "Christi Himmelfahrt", "DE"}};
@@ -578,7 +578,7 @@ TEST(PrintLayout, MonthNameCentredInTheBandsInside) {
         TPageRequest r;
         r.Breite = width;
         r.Hoehe = 400;
-        r.Layout.CenterTexts = true;
+        r.CellStyle.CenterTexts = true;
         TSurface surface;
         TCanvas canvas(surface);
         const TResolvedPage page = Draw(r, canvas);
@@ -607,7 +607,7 @@ TEST(DayNames, ShownWholeOrNotAtAll) {
         r.Marking.NameFont = {"Arial", 7, 0, 0};
         r.Marking.Days = {{{2017, 5, 1}, "Mai", "DE"}, {{2017, 5, 25}, "Himmelfahrt", "DE"}};
         for (const bool centred : {false, true}) {
-            r.Layout.CenterTexts = centred;
+            r.CellStyle.CenterTexts = centred;
             const TResolvedPage page =
                 LayOutPage(r, TRenderContext{}, EnglishMonthNames(), orvanta::testing::Measurer());
             int shown = 0;

@@ -302,7 +302,7 @@ void TMainWindow::SaveWholeYear() {
         Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
         TYearObserver observer;
         observer.MonthStarting = [this](std::int32_t month) { Form1->SpinEdit4->SetValue(month); };
-        observer.MonthSaved = [&](std::int32_t, const std::string& name) {
+        observer.PageSaved = [&](std::int32_t, const std::string& name) {
             written << QDir::current().absoluteFilePath(QString::fromStdString(name));
         };
         try {

@@ -156,7 +156,7 @@ void TMainWindow::ExportYear() {
             cancelled = progress.wasCanceled();
             return cancelled;
         };
-        observer.MonthSaved = [&](std::int32_t month, const std::string& name) {
+        observer.PageSaved = [&](std::int32_t month, const std::string& name) {
             written << QDir(target->Folder).absoluteFilePath(QString::fromStdString(name));
             if (month > 0) {
                 const QString m = QString::fromStdString(names[static_cast<std::size_t>(month - 1)]);

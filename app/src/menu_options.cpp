@@ -11,8 +11,8 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
     }
     settings.Landscape = settings.Paper && options.Landscape;
     settings.Dpi = options.Dpi;
-    settings.Page.Layout.CenterTexts = options.CenterTexts;
-    settings.Page.Layout.LineWidth = options.LineWidth;
+    settings.Page.CellStyle.CenterTexts = options.CenterTexts;
+    settings.Page.CellStyle.LineWidth = options.LineWidth;
     settings.FileName = options.FileName;
     settings.HolidayRegion = options.Region;
     settings.EventFiles = options.EventFiles;

@@ -91,18 +91,18 @@ TEncoders Encoders(const TJobContext& context) {
     return encoders;
 }
 
-// A month laid out and encoded, its files written under temporary names and not yet
+// A page laid out and encoded, its files written under temporary names and not yet
 // renamed, in the order of the formats. A failure part-way keeps the files made before it:
 // they are saved, then the failure is raised, as if each had been saved at once.
-struct TMadeMonth {
+struct TMadePage {
     std::vector<std::unique_ptr<TAtomicFile>> Files;
     std::exception_ptr Failure;
     std::vector<TLeftOutEntry> LeftOut;
 };
 
-// What a month is made with: its encoders, each a file of the month; and the encoders
-// whose documents gather the pages, which the month only has to be checked for.
-struct TMonthPlan {
+// What a page is made with: its encoders, each a file of the page; and the encoders
+// whose documents gather the pages, which the page only has to be checked for.
+struct TPageEncoders {
     const TJobContext& Context;
     std::vector<const TPageEncoder*> Files;
     std::vector<const TPageEncoder*> Documents;
@@ -110,8 +110,8 @@ struct TMonthPlan {
 
 } // namespace
 
-std::optional<TResolvedPicture> MonthPhoto(const TPageRequest& request, int ppi) {
-    const std::string* file = PhotoFileOf(request);
+std::optional<TResolvedPicture> ReadMonthPhoto(const TPageRequest& request, int ppi) {
+    const std::string* file = MonthPhotoFile(request);
     if (file == nullptr) return std::nullopt;
     const TPictureInfo info = PictureHeader(*file);
     const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, PhotoRoom(request, ppi), request.Wall.Photos->Fit, ppi);
@@ -136,10 +136,10 @@ std::optional<TResolvedPicture> CoverPhoto(const TPageRequest& request, int ppi)
 // Which layout a page takes: a month's, the year on one page, or the year's cover.
 enum class TPageKind { Month, YearPage, Cover };
 
-TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextMeasurer& measurer, TCanvas& canvas,
-                     const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName = {},
-                     TPageKind kind = TPageKind::Month) noexcept {
-    TMadeMonth made;
+TMadePage MakePage(const TPageRequest& request, const TPageEncoders& plan, TTextMeasurer& measurer, TCanvas& canvas,
+                   const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName = {},
+                   TPageKind kind = TPageKind::Month) noexcept {
+    TMadePage made;
     try {
         // What the request alone decides is refused before any memory is taken or drawn.
         for (const auto* list : {&plan.Files, &plan.Documents})
@@ -150,7 +150,7 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
         const int ppi = context.Render.PixelsPerInch;
         const std::optional<TResolvedPicture> photo = kind == TPageKind::YearPage ? std::nullopt
                                                       : kind == TPageKind::Cover  ? CoverPhoto(request, ppi)
-                                                                                  : MonthPhoto(request, ppi);
+                                                                                  : ReadMonthPhoto(request, ppi);
         const TResolvedPicture* picture = photo ? &*photo : nullptr;
         if (kind == TPageKind::YearPage) page = LayOutYearPage(request, context.Render, context.Language, measurer);
         else if (kind == TPageKind::Cover) page = LayOutCoverPage(request, context.Render, measurer, picture);
@@ -179,7 +179,7 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
 }
 
 // Renames the month's files into place in order, telling each one as it gets its name.
-void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& saved, const TLeftOutObserver& leftOut) {
+void SaveMade(TMadePage& made, const std::function<void(const std::string&)>& saved, const TLeftOutObserver& leftOut) {
     if (leftOut)
         for (const TLeftOutEntry& e : made.LeftOut) leftOut(e);
     for (auto& file : made.Files) {
@@ -214,8 +214,8 @@ public:
         }
         if (!plan_.Documents.empty()) pages_.resize(static_cast<std::size_t>(12 + first_));
     }
-    const TMonthPlan& Plan() const noexcept { return plan_; }
-    const TMonthPlan& YearPagePlan() const noexcept { return yearPagePlan_; }
+    const TPageEncoders& Plan() const noexcept { return plan_; }
+    const TPageEncoders& YearPagePlan() const noexcept { return yearPagePlan_; }
     // Where month m's page (0: the year page, kCover: the cover) is kept for the documents;
     // any page when there are none.
     TResolvedPage& PageOf(std::int32_t month, TResolvedPage& scratch) {
@@ -233,7 +233,7 @@ public:
         for (std::size_t i = 0; i < documents_.size(); ++i) {
             writers_[i]->Finish(documents_[i]->Sink());
             documents_[i]->Commit();
-            if (observer.MonthSaved) observer.MonthSaved(0, documents_[i]->Name());
+            if (observer.PageSaved) observer.PageSaved(0, documents_[i]->Name());
         }
     }
 
@@ -245,8 +245,8 @@ private:
     }
 
     TEncoders encoders_;
-    TMonthPlan plan_;
-    TMonthPlan yearPagePlan_;
+    TPageEncoders plan_;
+    TPageEncoders yearPagePlan_;
     std::int32_t cover_; // 1 where the cover leads the documents
     std::int32_t first_; // the pages before January's: the cover, the year page
     std::vector<std::unique_ptr<TAtomicFile>> documents_;
@@ -258,15 +258,15 @@ private:
 // The one year loop: months in order, each made by `make` (on this thread or a worker's),
 // saved, and told; the first failure ends it.
 void SaveYear(const TYearObserver& observer, TYearFiles& files,
-              const std::function<TMadeMonth(std::int32_t month)>& make) {
+              const std::function<TMadePage(std::int32_t month)>& make) {
     for (std::int32_t month = 1; month <= 12; ++month) {
         if (observer.MonthStarting) observer.MonthStarting(month);
-        TMadeMonth made = make(month);
+        TMadePage made = make(month);
         if (observer.Cancelled && observer.Cancelled()) return; // `made` goes unsaved
         SaveMade(
             made,
             [&](const std::string& name) {
-                if (observer.MonthSaved) observer.MonthSaved(month, name);
+                if (observer.PageSaved) observer.PageSaved(month, name);
             },
             observer.LeftOut);
         files.AddToDocuments(month);
@@ -281,13 +281,13 @@ bool SaveLeadPage(const TPageRequest& request, TPageKind kind, TYearFiles& files
     const std::int32_t slot = kind == TPageKind::Cover ? TYearFiles::kCover : 0;
     TResolvedPage scratch;
     // The cover is made as a month is: a file where the months have theirs, a page of the documents.
-    const TMonthPlan& plan = kind == TPageKind::Cover ? files.Plan() : files.YearPagePlan();
-    TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, files.PageOf(slot, scratch), {}, kind);
+    const TPageEncoders& plan = kind == TPageKind::Cover ? files.Plan() : files.YearPagePlan();
+    TMadePage made = MakePage(request, plan, measurer, canvas, dir, files.PageOf(slot, scratch), {}, kind);
     if (observer.Cancelled && observer.Cancelled()) return false;
     SaveMade(
         made,
         [&](const std::string& name) {
-            if (observer.MonthSaved) observer.MonthSaved(0, name);
+            if (observer.PageSaved) observer.PageSaved(0, name);
         },
         observer.LeftOut);
     files.AddToDocuments(slot);
@@ -309,10 +309,10 @@ std::vector<std::string> RunYearPageJob(const TPageRequest& request, const TJobC
                                         const std::function<void(const std::string&)>& saved) {
     const TFlushAtEnd flush{dir};
     const TEncoders encoders = Encoders(context);
-    TMonthPlan plan{context, {}, {}};
+    TPageEncoders plan{context, {}, {}};
     for (const auto& e : encoders) plan.Files.push_back(e.get());
     TResolvedPage page;
-    TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, page, {}, TPageKind::YearPage);
+    TMadePage made = MakePage(request, plan, measurer, canvas, dir, page, {}, TPageKind::YearPage);
     std::vector<std::string> names;
     SaveMade(made,
              [&](const std::string& name) {
@@ -332,10 +332,10 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
     const TFlushAtEnd flush{dir};
     // A month alone is a file in every format, a document of one page included.
     const TEncoders encoders = Encoders(context);
-    TMonthPlan plan{context, {}, {}};
+    TPageEncoders plan{context, {}, {}};
     for (const auto& e : encoders) plan.Files.push_back(e.get());
     TResolvedPage page;
-    TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, page, fileName);
+    TMadePage made = MakePage(request, plan, measurer, canvas, dir, page, fileName);
     std::vector<std::string> names;
     SaveMade(
         made,
@@ -357,7 +357,7 @@ void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer&
     TResolvedPage scratch;
     SaveYear(observer, files, [&](std::int32_t month) {
         request.Monat = month;
-        return MakeMonth(request, files.Plan(), measurer, canvas, dir, files.PageOf(month, scratch));
+        return MakePage(request, files.Plan(), measurer, canvas, dir, files.PageOf(month, scratch));
     });
 }
 
@@ -394,12 +394,12 @@ public:
     TMonthPool(const TMonthPool&) = delete;
     TMonthPool& operator=(const TMonthPool&) = delete;
 
-    TMadeMonth Take(std::int32_t month) {
+    TMadePage Take(std::int32_t month) {
         std::unique_lock lock(mutex_);
         saving_ = month;
         changed_.notify_all();
         changed_.wait(lock, [&] { return made_[Index(month)].has_value(); });
-        TMadeMonth made = std::move(*made_[Index(month)]);
+        TMadePage made = std::move(*made_[Index(month)]);
         made_[Index(month)].reset();
         return made;
     }
@@ -422,7 +422,7 @@ private:
             }
             TPageRequest request = request_;
             request.Monat = month;
-            TMadeMonth made = MakeMonth(request, files_.Plan(), measurer, canvas, dir_, files_.PageOf(month, scratch));
+            TMadePage made = MakePage(request, files_.Plan(), measurer, canvas, dir_, files_.PageOf(month, scratch));
             {
                 const std::lock_guard lock(mutex_);
                 made_[Index(month)] = std::move(made);
@@ -438,7 +438,7 @@ private:
     const int ahead_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::array<std::optional<TMadeMonth>, 12> made_;
+    std::array<std::optional<TMadePage>, 12> made_;
     std::int32_t next_ = 1;
     std::int32_t saving_ = 1;
     bool stopping_ = false;
@@ -560,7 +560,7 @@ void CheckSavedNames(const TPageRequest& request, const TJobContext& context, st
     }
 }
 
-const std::string* PhotoFileOf(const TPageRequest& request) {
+const std::string* MonthPhotoFile(const TPageRequest& request) {
     if (request.Kind != TLayoutKind::Wall || !request.Wall.Photos || request.Monat < 1 || request.Monat > 12)
         return nullptr;
     const std::string& file = request.Wall.Photos->Files[static_cast<std::size_t>(request.Monat - 1)];
@@ -600,7 +600,7 @@ std::vector<TPlanWarning> CheckPhotos(const TPageRequest& request, std::int32_t 
     std::vector<TPlanWarning> notes;
     TPageRequest month = request;
     for (month.Monat = firstMonth; month.Monat <= lastMonth; ++month.Monat) {
-        const std::string* file = PhotoFileOf(month);
+        const std::string* file = MonthPhotoFile(month);
         if (file == nullptr) continue;
         NotePhoto(*file, PhotoRoom(month, context.Render.PixelsPerInch), month.Wall.Photos->Fit, context, notes);
     }

@@ -31,7 +31,7 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
     if (photos) {
         // A whole year takes all twelve pictures of the folder and the single file for the page's month.
         const bool wholeYear = scope.WholeYear();
-        r.Wall.Photos->Files = PhotoFiles(settings, wholeYear ? r.Monat : scope.LastMonth, wholeYear);
+        r.Wall.Photos->Files = AssignPhotos(settings, wholeYear ? r.Monat : scope.LastMonth, wholeYear);
     }
     // The year page from a later month reaches into the next year and marks its days too.
     if (auto& yearPage = plan.YearPage) {
@@ -64,7 +64,7 @@ TResolvedPage LayOutPlannedMonth(const TJobPlan& plan, std::int32_t month, TText
     request.Monat = month;
     const TJobContext& context = plan.Context;
     // The month's photo as the saved pages have it.
-    const std::optional<TResolvedPicture> photo = MonthPhoto(request, context.Render.PixelsPerInch);
+    const std::optional<TResolvedPicture> photo = ReadMonthPhoto(request, context.Render.PixelsPerInch);
     return LayOutPage(request, context.Render, context.MonthNames, context.Language, measurer,
                       photo ? &*photo : nullptr);
 }

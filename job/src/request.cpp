@@ -56,7 +56,7 @@ void ApplyWallDefaults(const TRequestSettings& settings, int dpi, TPageRequest& 
     if (settings.Given.MonthFont) wallSettings.TitleFont = given.MonatFont;
     if (settings.Given.WeekFont) wallSettings.WeekFont = given.KWFont;
     if (settings.Given.BandColor) wallSettings.BandColor = given.MonatFarbe;
-    if (settings.Given.LineWidth) wallSettings.LineWidth = given.Layout.LineWidth;
+    if (settings.Given.LineWidth) wallSettings.LineWidth = given.CellStyle.LineWidth;
     wallSettings.NameFont = settings.NameFont;
     if (settings.ShadeColor) r.Marking.ShadeColor = *settings.ShadeColor;
     if (!r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
@@ -158,7 +158,7 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-std::vector<std::string> PhotoFilesOf(const std::string& folder) {
+std::vector<std::string> PicturesInFolder(const std::string& folder) {
     namespace fs = std::filesystem;
     const auto refused = [&](const std::error_code& ec) {
         return Error::BadInput("Bilderordner \"" + folder +
@@ -186,10 +186,10 @@ std::vector<std::string> PhotoFilesOf(const std::string& folder) {
     return files;
 }
 
-std::array<std::string, 12> PhotoFiles(const TRequestSettings& settings, std::int32_t month, bool wholeYear) {
+std::array<std::string, 12> AssignPhotos(const TRequestSettings& settings, std::int32_t month, bool wholeYear) {
     std::array<std::string, 12> files;
     if (settings.PhotoFolder) {
-        const std::vector<std::string> found = PhotoFilesOf(*settings.PhotoFolder);
+        const std::vector<std::string> found = PicturesInFolder(*settings.PhotoFolder);
         const std::size_t needed = wholeYear ? 12 : static_cast<std::size_t>(std::clamp(month, 1, 12));
         if (found.size() < needed)
             throw Error::BadInput(

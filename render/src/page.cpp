@@ -43,11 +43,11 @@ TTextOp Text(TTextRole role, TPoint at, const TFontSpec& font, TColor brush, std
 }
 
 void ApplyLayout(TTextOp& text, const TPageRequest& r, const TPageGrid& g) {
-    if (!r.Layout.CenterTexts) return;
+    if (!r.CellStyle.CenterTexts) return;
     text.Centered = true;
     if (text.Role == TTextRole::MonthName) // the band, inside its own black ring
         text.Cell = TPixelRect{0, 0, std::max(0, r.Breite - 1), std::max(0, g.ProzenteY[1] - 1)};
-    else text.Cell = CellInterior(g, text.Row, text.Column, r.Layout.LineWidth, r.Breite, r.Hoehe);
+    else text.Cell = CellInterior(g, text.Row, text.Column, r.CellStyle.LineWidth, r.Breite, r.Hoehe);
 }
 
 void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
@@ -79,7 +79,7 @@ void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
             name.Font.Color = entry.Color;
             name.Day = e.Tag;
             name.Centered = centered;
-            name.Cell = CellInterior(page.Grid, e.I, e.I2, r.Layout.LineWidth, r.Breite, r.Hoehe);
+            name.Cell = CellInterior(page.Grid, e.I, e.I2, r.CellStyle.LineWidth, r.Breite, r.Hoehe);
             name.Below = true; // the day's entries are stacked, wrapped and fitted when measured
             page.Ops.emplace_back(std::move(name));
         }
@@ -122,9 +122,9 @@ TPageDescription DescribeMonthPage(const TPageRequest& r, const TMonthNames& mon
         TRectangleOp{-1, -1, checked::add(r.Breite, 1), checked::add(r.Hoehe, 1), r.HintergrundFarbe});
     for (std::size_t I = 0; I <= 9; ++I) {
         page.Ops.emplace_back(TLineOp{grid.ProzenteX[0], grid.ProzenteY[I], checked::add(grid.ProzenteX[I], r.Breite),
-                                      grid.ProzenteY[I], r.Layout.LineWidth});
+                                      grid.ProzenteY[I], r.CellStyle.LineWidth});
         page.Ops.emplace_back(TLineOp{grid.ProzenteX[I], grid.ProzenteY[0], grid.ProzenteX[I],
-                                      checked::add(grid.ProzenteY[I], r.Hoehe), r.Layout.LineWidth});
+                                      checked::add(grid.ProzenteY[I], r.Hoehe), r.CellStyle.LineWidth});
     }
 
     try {

@@ -53,9 +53,9 @@ std::vector<std::string> RunYearPageJob(const TPageRequest& request, const TJobC
 
 struct TYearObserver {
     std::function<void(std::int32_t month)> MonthStarting; // before the job waits for a month
-    // Each file saved, as soon as it carries its name; month 0 is the year's own document
-    // (jahr_<year>.pdf) and the year on one page.
-    std::function<void(std::int32_t month, const std::string& fileName)> MonthSaved;
+    // Each file saved, as soon as it carries its name, with its month; 0 for the pages that
+    // are no month's (the year's own document jahr_<year>.pdf, the year on one page, the cover).
+    std::function<void(std::int32_t month, const std::string& fileName)> PageSaved;
     // A German note for the user that is no error (fewer workers than asked, say).
     std::function<void(const std::string& text)> Note;
     // Asked before each month is saved: true ends the year there, no error; the months
@@ -98,11 +98,11 @@ void CheckSavedNames(const TPageRequest& request, const TJobContext& context, st
                      const TOutputDirectory& dir);
 
 // The photo file of request's month on a wall page; none without one.
-const std::string* PhotoFileOf(const TPageRequest& request);
+const std::string* MonthPhotoFile(const TPageRequest& request);
 
 // The month's photo read for its place on the page, as the jobs lay it out (a printout
 // draws the same); none when the month has no file. Raises what reading the picture raises.
-std::optional<TResolvedPicture> MonthPhoto(const TPageRequest& request, int pixelsPerInch);
+std::optional<TResolvedPicture> ReadMonthPhoto(const TPageRequest& request, int pixelsPerInch);
 
 // A photo of less resolution than this on paper is printed visibly soft.
 inline constexpr int kLeastPhotoDpi = 150;

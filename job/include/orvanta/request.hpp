@@ -131,7 +131,7 @@ std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::in
 // The picture files of a folder as the months take them: those with the extension of a
 // format Orvanta reads (JPEG, PNG, WebP), hidden ones left out, sorted as people count
 // (NaturalLess).
-std::vector<std::string> PhotoFilesOf(const std::string& folder);
+std::vector<std::string> PicturesInFolder(const std::string& folder);
 
 // Names in the order people count: runs of digits by their value (2 before 10, 007 as 7),
 // letters without regard to case (ASCII); names equal that way by their bytes.
@@ -141,7 +141,7 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // order from January, the file for `month`. Raises a German BadInput naming the folder when
 // it holds fewer pictures than the months asked for (all twelve for a whole year, else up
 // to `month`), or cannot be read. Without photos: no file.
-std::array<std::string, 12> PhotoFiles(const TRequestSettings& settings, std::int32_t month, bool wholeYear);
+std::array<std::string, 12> AssignPhotos(const TRequestSettings& settings, std::int32_t month, bool wholeYear);
 
 // Every font the request draws with: the four roles, and the name font when names are shown.
 std::vector<TFontSpec> RequestFonts(const TPageRequest& page);

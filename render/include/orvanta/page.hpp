@@ -25,11 +25,12 @@
 
 namespace orvanta {
 
-// Opt-in layout for print; the defaults are the page as it has always been drawn.
-struct TPrintLayout {
+// How texts sit in their cells and how wide the grid lines are; the defaults are the page
+// as it has always been drawn.
+struct TCellStyle {
     bool CenterTexts = false;   // each text centred in its cell, the name in its band; clipped to the cell
     std::int32_t LineWidth = 1; // grid lines, in pixels
-    friend bool operator==(const TPrintLayout&, const TPrintLayout&) = default;
+    friend bool operator==(const TCellStyle&, const TCellStyle&) = default;
 };
 
 // Opt-in marks for days: holidays and the user's events, and the weekend columns.
@@ -100,7 +101,7 @@ struct TPageRequest {
     TFontSpec KWFont{kDefaultFace, 10, 0, clBlack};              // calendar-week numbers
     TColor MonatFarbe = clGray;                                  // band
     TColor HintergrundFarbe = clWhite;                           // background
-    TPrintLayout Layout;
+    TCellStyle CellStyle;
     TDayMarking Marking;
     TLayoutKind Kind = TLayoutKind::Grid;
     TWallSettings Wall; // read only under TLayoutKind::Wall
