@@ -1,0 +1,174 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One page made and saved: a month's, the year on one page, a cover; the jobs of one page.
+#include "page_making.hpp"
+
+#include "orvanta/bmp.hpp"
+#include "orvanta/draw.hpp"
+#include "orvanta/memory.hpp"
+#include "orvanta/pdf.hpp"
+#include "orvanta/png.hpp"
+#include "orvanta/svg.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+
+namespace orvanta {
+
+TJobContext ContextFromEnvironment() {
+    TJobContext context;
+    context.MonthNames = LoadMonthNames();
+    context.Language = LoadPageLanguage();
+    context.CreationTime = SourceDateEpoch();
+    return context;
+}
+
+void PrepareJobProcess(const TOutputDirectory& dir) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    InstallInterruptCleanup();
+    RemoveStaleTemporaries(dir);
+}
+
+namespace jobs {
+
+namespace {
+
+std::int32_t PelsPerMeter(int dpi) { return static_cast<std::int32_t>(std::lround(dpi / 0.0254)); }
+
+// A job's pages take memory only as far as the machine can spare it.
+const TMachineMemory& MachineMemory() {
+    static const TMachineMemory memory;
+    return memory;
+}
+
+} // namespace
+
+bool Has(const TJobContext& context, TOutputFormat format) {
+    return std::find(context.Formats.begin(), context.Formats.end(), format) != context.Formats.end();
+}
+
+TEncoders Encoders(const TJobContext& context) {
+    const int dpi = context.Render.PixelsPerInch;
+    TEncoders encoders;
+    for (const TOutputFormat format : context.Formats) {
+        switch (format) {
+        case TOutputFormat::Bmp:
+            encoders.push_back(std::make_unique<TBitmapEncoder>(context.PrintResolution ? PelsPerMeter(dpi)
+                                                                                        : kBitmapDefaultPelsPerMeter));
+            break;
+        case TOutputFormat::Png:
+            encoders.push_back(std::make_unique<TPngEncoder>(PelsPerMeter(dpi)));
+            break;
+        case TOutputFormat::Pdf:
+            encoders.push_back(std::make_unique<TPdfEncoder>(TPdfSettings{context.CreationTime}));
+            break;
+        case TOutputFormat::Svg:
+            encoders.push_back(std::make_unique<TSvgEncoder>());
+            break;
+        }
+    }
+    return encoders;
+}
+
+TMadePage MakePage(const TPageRequest& request, const TPageEncoders& plan, TTextMeasurer& measurer, TCanvas& canvas,
+                   const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName,
+                   TPageKind kind) noexcept {
+    TMadePage made;
+    try {
+        // What the request alone decides is refused before any memory is taken or drawn.
+        for (const auto* list : {&plan.Files, &plan.Documents})
+            for (const TPageEncoder* e : *list)
+                e->CheckSize(request.Breite, request.Hoehe, plan.Context.Render.PixelsPerInch);
+        const TJobContext& context = plan.Context;
+        // One picture decoded at a time, and only at the size it is printed.
+        const int ppi = context.Render.PixelsPerInch;
+        const std::optional<TResolvedPicture> photo = kind == TPageKind::YearPage ? std::nullopt
+                                                      : kind == TPageKind::Cover  ? CoverPhoto(request, ppi)
+                                                                                  : ReadMonthPhoto(request, ppi);
+        const TResolvedPicture* picture = photo ? &*photo : nullptr;
+        if (kind == TPageKind::YearPage) page = LayOutYearPage(request, context.Render, context.Language, measurer);
+        else if (kind == TPageKind::Cover) page = LayOutCoverPage(request, context.Render, measurer, picture);
+        else page = LayOutPage(request, context.Render, context.MonthNames, context.Language, measurer, picture);
+        made.LeftOut = page.LeftOut;
+        const bool pixels =
+            std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });
+        if (pixels) {
+            canvas.Surface().SetBudget(&MachineMemory());
+            PaintPage(page, canvas);
+        } else if (page.Failure) {
+            throw *page.Failure;
+        }
+        TRenderedPage rendered{&page, std::nullopt};
+        if (pixels) rendered.Pixels = canvas.Surface().View();
+        const auto nameOf = [&](const TPageEncoder& e) {
+            if (!fileName.empty()) return fileName;
+            if (kind == TPageKind::YearPage)
+                return YearPageFileName(request.Jahr, request.YearPage.StartMonth, e.Extension());
+            if (kind == TPageKind::Cover) return CoverFileName(context.FileName, request.Jahr, e.Extension());
+            return MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, e.Extension());
+        };
+        for (const TPageEncoder* e : plan.Files) made.Files.push_back(WriteFile(*e, {&rendered, 1}, nameOf(*e), dir));
+    } catch (...) { made.Failure = std::current_exception(); }
+    return made;
+}
+
+// Renames the month's files into place in order, telling each one as it gets its name.
+void SaveMade(TMadePage& made, const std::function<void(const std::string&)>& saved, const TLeftOutObserver& leftOut) {
+    if (leftOut)
+        for (const TLeftOutEntry& e : made.LeftOut) leftOut(e);
+    for (auto& file : made.Files) {
+        file->Commit();
+        if (saved) saved(file->Name());
+    }
+    if (made.Failure) std::rethrow_exception(made.Failure);
+}
+
+} // namespace jobs
+
+using namespace jobs;
+
+std::vector<std::string> RunYearPageJob(const TPageRequest& request, const TJobContext& context,
+                                        TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
+                                        const std::function<void(const std::string&)>& saved) {
+    const TFlushAtEnd flush{dir};
+    const TEncoders encoders = Encoders(context);
+    TPageEncoders plan{context, {}, {}};
+    for (const auto& e : encoders) plan.Files.push_back(e.get());
+    TResolvedPage page;
+    TMadePage made = MakePage(request, plan, measurer, canvas, dir, page, {}, TPageKind::YearPage);
+    std::vector<std::string> names;
+    SaveMade(made,
+             [&](const std::string& name) {
+                 names.push_back(name);
+                 if (saved) saved(name);
+             },
+             {});
+    return names;
+}
+
+std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJobContext& context,
+                                         TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
+                                         const std::function<void(const std::string&)>& saved,
+                                         const std::string& fileName, const TLeftOutObserver& leftOut) {
+    if (!fileName.empty() && context.Formats.size() != 1)
+        throw std::logic_error("a month saved under a name of its own has one format");
+    const TFlushAtEnd flush{dir};
+    // A month alone is a file in every format, a document of one page included.
+    const TEncoders encoders = Encoders(context);
+    TPageEncoders plan{context, {}, {}};
+    for (const auto& e : encoders) plan.Files.push_back(e.get());
+    TResolvedPage page;
+    TMadePage made = MakePage(request, plan, measurer, canvas, dir, page, fileName);
+    std::vector<std::string> names;
+    SaveMade(
+        made,
+        [&](const std::string& name) {
+            names.push_back(name);
+            if (saved) saved(name);
+        },
+        leftOut);
+    return names;
+}
+
+} // namespace orvanta
