@@ -22,6 +22,8 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace orvanta {
 
@@ -106,9 +108,14 @@ struct TComponentDeleter {
 };
 using TComponent = std::unique_ptr<icalcomponent, TComponentDeleter>;
 
+// Names and keywords of iCalendar are ASCII: the locale's case rules do not apply.
+void ToUpper(std::string& s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
 std::string Upper(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ToUpper(out);
     return out;
 }
 
@@ -195,7 +202,8 @@ void Classify(TContentLine& line) {
     while (nameEnd < c.size() && (std::isalnum(static_cast<unsigned char>(c[nameEnd])) || c[nameEnd] == '-')) ++nameEnd;
     const std::size_t colon = c.find(':');
     line.WellFormed = colon != std::string::npos && nameEnd > 0 && (c[nameEnd] == ':' || c[nameEnd] == ';');
-    line.Upper = Upper(std::string_view(c).substr(0, nameEnd));
+    line.Upper.assign(c, 0, nameEnd);
+    ToUpper(line.Upper);
     line.ValueAt = colon == std::string::npos ? c.size() : colon + 1;
 }
 
@@ -314,6 +322,7 @@ private:
     bool CheckTime(const icaltimetype& t, std::string_view property, const std::string& event);
     void Charge(std::int64_t work);
     icaltimezone* ZoneOf(icalproperty* p, const std::string& event);
+    icaltimezone* ExportersZoneOf(const std::string& id);
     icaltimetype InEventZone(icalproperty* p, icaltimetype t, const TTimes& times, const std::string& event);
     void ReadOverrides();
     void ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& empty, std::vector<TMarkedDay>& out);
@@ -344,7 +353,8 @@ private:
     std::size_t scopeBegin_ = 0, scopeEnd_ = std::string_view::npos;
     std::vector<TPart> parts_; // the VCALENDAR's own components
     std::vector<TOverride> overrides_;
-    std::set<std::string> masters_; // UIDs of events without RECURRENCE-ID
+    std::unordered_set<std::string> masters_;                       // UIDs of events without RECURRENCE-ID
+    std::unordered_map<std::string, icaltimezone*> exportersZones_; // TZIDs without a VTIMEZONE, looked up once
     std::string calendarColor_;
     TComponent calendar_;
     std::string name_;
@@ -402,7 +412,9 @@ void TReader::Scan() {
             Warn(number, "keine iCalendar-Zeile (erwartet NAME:WERT), ausgelassen");
             return;
         }
-        const std::string value = Upper(std::string_view(line.Text).substr(line.ValueAt));
+        // Only these values are keywords; a SUMMARY or DESCRIPTION is not copied for nothing.
+        const bool keyword = line.Upper == "BEGIN" || line.Upper == "END" || line.Upper == "STATUS";
+        const std::string value = keyword ? Upper(std::string_view(line.Text).substr(line.ValueAt)) : std::string();
         if (open.empty() && !(line.Upper == "BEGIN" && value == "VCALENDAR"))
             Refuse(number, "eine iCalendar-Datei beginnt mit BEGIN:VCALENDAR");
         any = true;
@@ -580,10 +592,17 @@ icaltimezone* TReader::ZoneOf(icalproperty* p, const std::string& event) {
     const char* id = tzid != nullptr ? icalparameter_get_tzid(tzid) : nullptr;
     if (id == nullptr) return nullptr;
     if (icaltimezone* z = icalcomponent_get_timezone(calendar_.get(), id)) return z;
-    if (icaltimezone* z = ExportersZone(id)) return z;
+    if (icaltimezone* z = ExportersZoneOf(id)) return z;
     Warn(LineOf(std::string("TZID=") + id),
          "unbekannte Zeitzone \"" + Shown(id) + "\", die Zeiten des Termins \"" + Shown(event) + "\" gelten als UTC");
     return icaltimezone_get_utc_timezone();
+}
+
+// libical looks a zone up by walking all of them: each name once per file.
+icaltimezone* TReader::ExportersZoneOf(const std::string& id) {
+    const auto [it, fresh] = exportersZones_.try_emplace(id, nullptr);
+    if (fresh) it->second = ExportersZone(id);
+    return it->second;
 }
 
 // A date of an EXDATE, RDATE or RECURRENCE-ID on the event's own wall clock.
@@ -606,7 +625,7 @@ std::int32_t TReader::ViewerDay(const icaltimetype& t, icaltimezone* zone) const
 // highest SEQUENCE wins (the last of equal ones), as a calendar server keeps it. The
 // overrides are read first, for the series they change.
 void TReader::ReadOverrides() {
-    std::map<std::string, std::size_t> latest;
+    std::unordered_map<std::string, std::size_t> latest;
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         TPart& part = parts_[i];
         if (part.Kind != "VEVENT" || part.Override || part.Uid.empty()) continue;
@@ -713,7 +732,7 @@ TExclusions TReader::Exclusions(icalcomponent* event, const TPart& part, const s
             icaltimezone* from = icaltime_is_utc(id) ? icaltimezone_get_utc_timezone() : nullptr;
             if (from == nullptr && !o.Zone.empty()) {
                 from = icalcomponent_get_timezone(calendar_.get(), o.Zone.c_str());
-                if (from == nullptr) from = ExportersZone(o.Zone);
+                if (from == nullptr) from = ExportersZoneOf(o.Zone);
             }
             if (from != nullptr && from != times.Zone) {
                 id.zone = from;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <functional>
 #include <iterator>
+#include <unordered_set>
 
 namespace orvanta {
 
@@ -152,16 +153,26 @@ std::vector<TMarkedDay> PublicHolidays(const std::string& region, std::int32_t J
 void SortMarkedDays(std::vector<TMarkedDay>& days) {
     std::stable_sort(days.begin(), days.end(),
                      [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
-    // Within a date, a repeat need not follow its first at once.
-    auto kept = days.begin();
-    for (auto it = days.begin(); it != days.end(); ++it) {
-        auto dateStart = kept;
-        while (dateStart != days.begin() && std::prev(dateStart)->Date == it->Date) --dateStart;
-        if (std::find(dateStart, kept, *it) != kept) continue;
-        if (kept != it) *kept = std::move(*it);
+    // Within a date, a repeat need not follow its first at once; a date may hold thousands.
+    const auto hash = [](const TMarkedDay* d) {
+        return std::hash<std::string>{}(d->Name) ^ (std::hash<std::string>{}(d->Source) * 31) ^
+               (std::hash<std::string>{}(d->Color) * 7) ^ static_cast<std::size_t>(d->Span) ^
+               (static_cast<std::size_t>(d->FirstYear) << 8) ^ (static_cast<std::size_t>(d->Kind) << 20);
+    };
+    const auto equal = [](const TMarkedDay* a, const TMarkedDay* b) { return *a == *b; };
+    std::unordered_set<const TMarkedDay*, decltype(hash), decltype(equal)> seen(16, hash, equal);
+    std::vector<bool> repeat(days.size(), false);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        if (i == 0 || days[i].Date != days[i - 1].Date) seen.clear();
+        repeat[i] = !seen.insert(&days[i]).second;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        if (repeat[i]) continue;
+        if (kept != i) days[kept] = std::move(days[i]);
         ++kept;
     }
-    days.erase(kept, days.end());
+    days.erase(days.begin() + static_cast<std::ptrdiff_t>(kept), days.end());
 }
 
 } // namespace orvanta
