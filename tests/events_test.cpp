@@ -102,16 +102,20 @@ TEST(ReadEventDays, SeriesLandOnTheirLocalDays) {
              2026, "UTC"),
         (std::vector<std::string>{"2026-01-01 S", "2026-01-02 S", "2026-01-04 S", "2026-01-05 S", "2026-01-07 S"}));
     // An hourly rule hits at DTSTART's minute (or its BYMINUTE), not across the whole hour:
-    // 18:45 UTC is a quarter past midnight in India, the next day only.
+    // 18:45 UTC is a quarter past midnight in India, the next day only. Nor does it hit before
+    // DTSTART or after UNTIL on their days.
     struct Dense {
-        std::string rule;
+        std::string start, rule;
         std::vector<std::string> days;
     };
-    for (const Dense& d : {Dense{"FREQ=HOURLY;BYHOUR=18;BYDAY=MO", {"2026-01-06 D", "2026-01-13 D", "2026-01-20 D"}},
-                           Dense{"FREQ=HOURLY;BYHOUR=18;BYMINUTE=15,50;BYDAY=MO",
-                                 {"2026-01-06 D", "2026-01-12 D", "2026-01-13 D", "2026-01-19 D", "2026-01-20 D"}}})
-        EXPECT_EQ(Days("DTSTART:20260105T184500Z\r\nRRULE:" + d.rule + ";UNTIL=20260120T000000Z\r\nSUMMARY:D\r\n", 2026,
-                       "Asia/Kolkata"),
+    for (const Dense& d : {Dense{"20260105T184500Z",
+                                 "FREQ=HOURLY;BYHOUR=18;BYDAY=MO;UNTIL=20260120T000000Z",
+                                 {"2026-01-06 D", "2026-01-13 D", "2026-01-20 D"}},
+                           Dense{"20260105T184500Z",
+                                 "FREQ=HOURLY;BYHOUR=18;BYMINUTE=15,50;BYDAY=MO;UNTIL=20260120T000000Z",
+                                 {"2026-01-06 D", "2026-01-12 D", "2026-01-13 D", "2026-01-19 D", "2026-01-20 D"}},
+                           Dense{"20260105T120000Z", "FREQ=HOURLY;BYHOUR=11;UNTIL=20260107T000000Z", {"2026-01-06 D"}}})
+        EXPECT_EQ(Days("DTSTART:" + d.start + "\r\nRRULE:" + d.rule + "\r\nSUMMARY:D\r\n", 2026, "Asia/Kolkata"),
                   d.days)
             << d.rule;
     // A period RDATE, many EXDATEs, and a name far too long for a day cell, kept once per day.

@@ -837,7 +837,7 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
     walk.DenseDay = [&](const icaltimetype& first, const icaltimetype& last) {
         if (ex.Days.count(DayOf(first)) != 0) return;
         MarkDay(marks, ViewerDay(first, times.Zone));
-        if (icaltime_compare(last, first) >= 0) MarkDay(marks, ViewerDay(last, times.Zone));
+        MarkDay(marks, ViewerDay(last, times.Zone));
     };
     const TWalkResult walked = WalkRecurrence(rule, times.Start, windowLo, windowHi, walk);
     if (walked == TWalkResult::Impossible)

@@ -279,7 +279,7 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
                              ? windowHi - from + 1
                              : periodDays * rule.interval * (count != 0 ? std::min<std::int64_t>(400, count + 1) : 400);
     std::int64_t produced = 0;
-    const bool plainRule = Plain(rule);
+    const bool plainRule = Plain(iterRule); // a dense rule's days are often a plain rule
     // False: no later instance can change anything.
     const auto instance = [&](const icaltimetype& t) {
         if (count != 0 && ++produced > count) return false;
@@ -291,6 +291,7 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
         last.hour = lastH, last.minute = lastM, last.second = lastS;
         if (DayOf(t) == DayOf(start) && icaltime_compare(first, start) < 0) first = start;
         if (!icaltime_is_null_time(rule.until) && icaltime_compare(last, rule.until) > 0) last = rule.until;
+        if (icaltime_compare(last, first) < 0) return true; // the day UNTIL ends on before its first time
         walk.DenseDay(first, last);
         return true;
     };
@@ -302,7 +303,7 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
         icaltimetype chunkEnd = WithDay(windowEnd, chunkHi);
         if (icaltime_compare(iterRule.until, chunkEnd) > 0) chunkRule.until = chunkEnd;
         if (plainRule) {
-            if (!WalkPlain(rule, iterStart, static_cast<std::int32_t>(chunkLo), chunkRule.until, instance))
+            if (!WalkPlain(iterRule, iterStart, static_cast<std::int32_t>(chunkLo), chunkRule.until, instance))
                 return TWalkResult::Walked;
             if (!icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, chunkEnd) <= 0) break;
             continue;

@@ -22,7 +22,7 @@ inline constexpr std::int32_t kLastRecurrenceYear = 2582;
 struct TRecurrenceWalk {
     // Each instance of a sparse rule, in order; false: no later instance can change anything.
     std::function<bool(const icaltimetype&)> Instance;
-    // For a dense rule: a day it hits, from its first to its last instant on that day.
+    // For a dense rule: a day it hits, from its first to its last instant on that day (first <= last).
     std::function<void(const icaltimetype& first, const icaltimetype& last)> DenseDay;
     // Work about to be done, in candidate days libical looks at.
     std::function<void(std::int64_t)> Charge;
