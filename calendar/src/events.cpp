@@ -167,10 +167,12 @@ void SetUpLibical() {
 
 // The properties the days depend on; everything else (DESCRIPTION, ATTENDEE, X-…, names
 // this reader does not know) is ignored, as RFC 5545 3.8.8 asks, and never reaches libical.
+// The UID is the scan's (a text libical cannot fail to read); libical's parsing is most of
+// the cost of a large file.
 bool EventProperty(std::string_view name) {
-    static const std::set<std::string, std::less<>> kept{"DTSTART", "DTEND",    "DURATION", "RRULE",
-                                                         "RDATE",   "EXDATE",   "SUMMARY",  "COLOR",
-                                                         "UID",     "SEQUENCE", "STATUS",   "RECURRENCE-ID"};
+    static const std::set<std::string, std::less<>> kept{"DTSTART",  "DTEND",  "DURATION",     "RRULE",
+                                                         "RDATE",    "EXDATE", "SUMMARY",      "COLOR",
+                                                         "SEQUENCE", "STATUS", "RECURRENCE-ID"};
     return kept.count(name) != 0;
 }
 bool ZoneProperty(std::string_view name) {
@@ -412,13 +414,14 @@ void TReader::Scan() {
             Warn(number, "keine iCalendar-Zeile (erwartet NAME:WERT), ausgelassen");
             return;
         }
+        const std::string_view name(line.Upper);
         // Only these values are keywords; a SUMMARY or DESCRIPTION is not copied for nothing.
-        const bool keyword = line.Upper == "BEGIN" || line.Upper == "END" || line.Upper == "STATUS";
+        const bool keyword = name == "BEGIN" || name == "END" || name == "STATUS";
         const std::string value = keyword ? Upper(std::string_view(line.Text).substr(line.ValueAt)) : std::string();
-        if (open.empty() && !(line.Upper == "BEGIN" && value == "VCALENDAR"))
+        if (open.empty() && !(name == "BEGIN" && value == "VCALENDAR"))
             Refuse(number, "eine iCalendar-Datei beginnt mit BEGIN:VCALENDAR");
         any = true;
-        if (line.Upper == "BEGIN") {
+        if (name == "BEGIN") {
             if (open.size() >= kMaxDepth)
                 Refuse(number, "Komponenten tiefer als " + std::to_string(kMaxDepth) + " Ebenen verschachtelt");
             open.push_back(value);
@@ -431,7 +434,7 @@ void TReader::Scan() {
             }
             return;
         }
-        if (line.Upper == "END") {
+        if (name == "END") {
             if (open.back() != value) Refuse(number, "END:" + Shown(value) + " ohne passendes BEGIN");
             open.pop_back();
             closed = open.empty();
@@ -439,14 +442,14 @@ void TReader::Scan() {
             return;
         }
         const std::string_view raw = std::string_view(line.Text).substr(line.ValueAt);
-        if (open.size() == 1 && line.Upper == "COLOR") calendarColor_ = CssColor(raw);
+        if (open.size() == 1 && name == "COLOR") calendarColor_ = CssColor(raw);
         if (open.size() != 2 || parts_.back().Kind != "VEVENT") return;
         TPart& part = parts_.back();
-        if (line.Upper == "UID") part.Uid = std::string(raw);
-        if (line.Upper == "SEQUENCE") part.Sequence = std::strtol(std::string(raw).c_str(), nullptr, 10);
-        if (line.Upper == "RECURRENCE-ID" && !raw.empty()) part.Override = true;
-        if (line.Upper == "STATUS" && value == "CANCELLED") part.Cancelled = true;
-        if (line.Upper == "RRULE" && !raw.empty()) part.Rule = true;
+        if (name == "UID") part.Uid = std::string(raw);
+        if (name == "SEQUENCE") part.Sequence = std::strtol(std::string(raw).c_str(), nullptr, 10);
+        if (name == "RECURRENCE-ID" && !raw.empty()) part.Override = true;
+        if (name == "STATUS" && value == "CANCELLED") part.Cancelled = true;
+        if (name == "RRULE" && !raw.empty()) part.Rule = true;
     });
     // An END line's part reaches to the end of that line.
     for (TPart& part : parts_)
@@ -468,17 +471,18 @@ std::string TReader::Piece(const TPart& part, bool event, TEmpty* empty) {
     ForEachLine(text_, part.Begin, part.End, part.Line, std::string::npos,
                 [&](int number, std::size_t, TContentLine& line) {
                     if (!line.WellFormed) return; // said by the scan
-                    if (line.Upper == "BEGIN") ++depth;
+                    const std::string_view name(line.Upper);
+                    if (name == "BEGIN") ++depth;
                     const bool own = depth == 1 || !event;
-                    if (line.Upper == "END") --depth;
+                    if (name == "END") --depth;
                     if (!own) return;
-                    if (line.Upper != "BEGIN" && line.Upper != "END") {
-                        if (!(event ? EventProperty(line.Upper) : ZoneProperty(line.Upper))) return;
+                    if (name != "BEGIN" && name != "END") {
+                        if (!(event ? EventProperty(name) : ZoneProperty(name))) return;
                         if (line.ValueAt == line.Text.size()) {
                             if (empty != nullptr && DayProperty(line.Upper)) empty->emplace_back(number, line.Upper);
                             return;
                         }
-                        if (line.Upper == "SUMMARY" && line.Text.size() > line.ValueAt + kMaxSummaryBytes) {
+                        if (name == "SUMMARY" && line.Text.size() > line.ValueAt + kMaxSummaryBytes) {
                             std::size_t cut = line.ValueAt + kMaxSummaryBytes;
                             while (cut > line.ValueAt && (static_cast<unsigned char>(line.Text[cut]) & 0xC0) == 0x80)
                                 --cut;

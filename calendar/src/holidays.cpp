@@ -151,8 +151,24 @@ std::vector<TMarkedDay> PublicHolidays(const std::string& region, std::int32_t J
 }
 
 void SortMarkedDays(std::vector<TMarkedDay>& days) {
-    std::stable_sort(days.begin(), days.end(),
-                     [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
+    // By date, the order of equal dates kept: the dates sorted, each element then moved once.
+    std::vector<std::pair<std::int64_t, std::size_t>> order(days.size());
+    bool dates = true; // each a date of the calendar, so that the key orders as the date does
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        const TDate& d = days[i].Date;
+        dates = dates && d.Monat >= 0 && d.Monat < 16 && d.Tag >= 0 && d.Tag < 64;
+        order[i] = {(std::int64_t{d.Jahr} * 16 + d.Monat) * 64 + d.Tag, i};
+    }
+    if (!dates)
+        std::stable_sort(days.begin(), days.end(),
+                         [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
+    else if (!std::is_sorted(order.begin(), order.end())) {
+        std::sort(order.begin(), order.end());
+        std::vector<TMarkedDay> sorted;
+        sorted.reserve(days.size());
+        for (const auto& [key, i] : order) sorted.push_back(std::move(days[i]));
+        days = std::move(sorted);
+    }
     // Within a date, a repeat need not follow its first at once; a date may hold thousands.
     const auto hash = [](const TMarkedDay* d) {
         return std::hash<std::string>{}(d->Name) ^ (std::hash<std::string>{}(d->Source) * 31) ^
