@@ -26,7 +26,25 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     auto* outer = new QVBoxLayout(this);
     form_ = new QFormLayout;
     outer->addLayout(form_);
+    SheetRows(options);
+    DrawingRows(options);
+    PhotoRows(options);
+    YearPageRows(options);
 
+    // Margins and photos belong to the wall calendar only.
+    const auto wallOnly = [this] {
+        const bool wall = layout_->currentIndex() == 1;
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{margin_, photoFolder_, browsePhotos_, photoHeight_, photoFit_})
+            w->setEnabled(wall);
+    };
+    connect(layout_, &QComboBox::currentIndexChanged, this, wallOnly);
+    wallOnly();
+
+    outer->addWidget(OkCancel(this));
+}
+
+void TPageDialog::SheetRows(const TMenuOptions& options) {
     layout_ = new QComboBox(this);
     layout_->setObjectName(QStringLiteral("Layout"));
     layout_->addItems({QStringLiteral("Raster"), QStringLiteral("Wandkalender")});
@@ -58,6 +76,9 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     dpi_->setSpecialValueText(QStringLiteral("Vorgabe (300 mit Papier, sonst Bildschirm)"));
     dpi_->setValue(options.Dpi.value_or(0));
     form_->addRow(QStringLiteral("&Auflösung (dpi):"), dpi_);
+}
+
+void TPageDialog::DrawingRows(const TMenuOptions& options) {
 
     lineWidth_ = new QSpinBox(this);
     lineWidth_->setObjectName(QStringLiteral("LineWidth"));
@@ -82,6 +103,9 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     fileName_->setPlaceholderText(QStringLiteral("Vorgabe: monat_%B, als Wandkalender kalender_%Y-%m"));
     fileName_->setToolTip(QStringLiteral("%Y Jahr, %m Monat (01 bis 12), %B Monatsname, %% ein Prozentzeichen"));
     form_->addRow(QStringLiteral("&Dateiname der Monate:"), fileName_);
+}
+
+void TPageDialog::PhotoRows(const TMenuOptions& options) {
 
     ChoosePhotoFolder = [](QWidget* p, const QString& current) {
         return QFileDialog::getExistingDirectory(p, QStringLiteral("Bilderordner wählen"), current);
@@ -113,17 +137,9 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     photoFit_->addItem(QStringLiteral("Ganz zeigen"), int(TPhotoFit::Contain));
     photoFit_->setCurrentIndex(options.PhotoFit == TPhotoFit::Contain ? 1 : 0);
     form_->addRow(QStringLiteral("Bild &einpassen:"), photoFit_);
+}
 
-    // Margins and photos belong to the wall calendar only.
-    const auto wallOnly = [this] {
-        const bool wall = layout_->currentIndex() == 1;
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{margin_, photoFolder_, browsePhotos_, photoHeight_, photoFit_})
-            w->setEnabled(wall);
-    };
-    connect(layout_, &QComboBox::currentIndexChanged, this, wallOnly);
-    wallOnly();
-
+void TPageDialog::YearPageRows(const TMenuOptions& options) {
     startMonth_ = new QSpinBox(this);
     startMonth_->setObjectName(QStringLiteral("StartMonth"));
     startMonth_->setRange(1, 12);
@@ -134,8 +150,6 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     yearPageFirst_->setObjectName(QStringLiteral("YearPageFirst"));
     yearPageFirst_->setChecked(options.YearPageFirst);
     form_->addRow(QString(), yearPageFirst_);
-
-    outer->addWidget(OkCancel(this));
 }
 
 void TPageDialog::Store(TMenuOptions& options) const {

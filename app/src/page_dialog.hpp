@@ -28,6 +28,12 @@ public:
     std::function<QString(QWidget* parent, const QString& current)> ChoosePhotoFolder;
 
 private:
+    // The form's groups, in the order they appear.
+    void SheetRows(const TMenuOptions& options);
+    void DrawingRows(const TMenuOptions& options);
+    void PhotoRows(const TMenuOptions& options);
+    void YearPageRows(const TMenuOptions& options);
+
     QFormLayout* form_;
     QComboBox* paper_;
     QCheckBox* landscape_;
