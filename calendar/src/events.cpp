@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <libical/ical.h>
@@ -281,6 +282,7 @@ struct TMarks {
     std::string Name, Color;
     std::int32_t Span = 1, FirstYear = 0;
     std::vector<bool> Days;
+    std::size_t FirstSet = SIZE_MAX, LastSet = 0; // of Days: an event marks few of the asked days
     std::int32_t LastStart = INT_MIN, MarkedTo = INT_MIN + 1;
 };
 
@@ -339,7 +341,11 @@ private:
     void Output(const TMarks& marks, std::vector<TMarkedDay>& out) const;
     void Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, TMarks& marks);
     void MarkDay(TMarks& marks, std::int32_t day) const {
-        if (day >= lo_ && day <= hi_) marks.Days[static_cast<std::size_t>(day - lo_)] = true;
+        if (day < lo_ || day > hi_) return;
+        const auto i = static_cast<std::size_t>(day - lo_);
+        marks.Days[i] = true;
+        marks.FirstSet = std::min(marks.FirstSet, i);
+        marks.LastSet = std::max(marks.LastSet, i);
     }
     std::int32_t ViewerDay(const icaltimetype& t, icaltimezone* zone) const;
     TMarks NewMarks(const std::string& name, const std::string& color, std::int32_t span) const {
@@ -866,7 +872,7 @@ void TReader::Dates(icalcomponent* event, const std::string& name, const TTimes&
 }
 
 void TReader::Output(const TMarks& marks, std::vector<TMarkedDay>& out) const {
-    for (std::size_t i = 0; i < marks.Days.size(); ++i) {
+    for (std::size_t i = marks.FirstSet; i <= marks.LastSet && i < marks.Days.size(); ++i) {
         if (!marks.Days[i]) continue;
         if (out.size() >= kMaxMarkedDays)
             Refuse(0, "mehr als " + std::to_string(kMaxMarkedDays) + " Termintage; so viele zeigt kein Kalenderblatt");
