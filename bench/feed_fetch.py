@@ -97,7 +97,7 @@ def main():
             proc.stderr.close()
             if os.waitstatus_to_exitcode(status) != 0:
                 raise SystemExit(f"orvanta-cli failed: {err}")
-            return elapsed, usage.ru_maxrss / 1024
+            return elapsed, usage.ru_maxrss / 1024, usage.ru_utime + usage.ru_stime
 
         cold, revalidated, cached = [], [], []
         for _ in range(args.rounds):
@@ -110,15 +110,18 @@ def main():
             cached.append(run(f"--events={copy}"))
         server.shutdown()
 
+    # The processor time beside the wall clock: on a shared machine it is the steadier figure.
     def line(name, runs):
         return (f"{name:<24} median {statistics.median(r[0] for r in runs):6.3f} s "
-                f"(min {min(r[0] for r in runs):.3f}), peak {max(r[1] for r in runs):6.1f} MB")
+                f"(min {min(r[0] for r in runs):.3f}), cpu {statistics.median(r[2] for r in runs):6.3f} s, "
+                f"peak {max(r[1] for r in runs):6.1f} MB")
 
     print(line("first fetch", cold))
     print(line("revalidated (304)", revalidated))
     print(line("the cached file itself", cached))
     excess = statistics.median(r[0] - c[0] for r, c in zip(revalidated, cached))
-    print(f"revalidated minus cached file: median {excess:+.3f} s")
+    cpu = statistics.median(r[2] - c[2] for r, c in zip(revalidated, cached))
+    print(f"revalidated minus cached file: median {excess:+.3f} s (cpu {cpu:+.3f} s)")
 
 
 if __name__ == "__main__":

@@ -86,7 +86,13 @@ const char* const kHelpTemplate =
     "      --photo-height=PROZENT  Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50)\n"
     "      --photo-fit=ART     cover (Vorgabe: füllt den Platz, um die Mitte beschnitten) oder\n"
     "                          contain (das ganze Bild, der Hintergrund darum); ein Bild mit\n"
-    "                          weniger als 150 dpi auf dem Papier wird als Warnung genannt\n"
+    "                          weniger als 150 dpi auf dem Papier wird als Warnung genannt,\n"
+    "                          eines, von dem cover mehr als ein Drittel abschneidet, als Hinweis\n"
+    "      --cover=DATEI       mit --whole-year: ein Titelblatt vor dem Januar, das Bild und\n"
+    "                          darunter groß das Jahr; die erste Seite von jahr_<Jahr>.pdf, in\n"
+    "                          den anderen Formaten eine Datei nach --file-name als Monat 00\n"
+    "                          (kalender_<Jahr>-00, ohne --layout=wall monat_Titelblatt);\n"
+    "                          --photo-fit gilt auch für dieses Bild\n"
     "\n"
     "Feiertage und Termine (wahlweise):\n"
     "@HOLIDAYS@"
@@ -497,6 +503,11 @@ const std::vector<TOptionRow> kOptionRows = {
          if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
          p.settings.PhotoFile = v;
      }},
+    {"--cover", "", true,
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
+         p.settings.CoverFile = v;
+     }},
     {"--photo-height", "", true,
      [](TParsing& p, auto& n, auto& v) { p.settings.PhotoHeightPercent = ParseInteger(n, v, 10, 80); }},
     {"--photo-fit", "", true,
@@ -541,8 +552,9 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         const TOptionRow* row = find(name);
         // A flag given a value is no option this program knows.
+        // Its value is left out: a mistyped option may carry a password.
         if (row == nullptr || (!row->TakesValue && hasValue))
-            throw Error::BadInput("unbekannte Option: \"" + args[i] + "\"");
+            throw Error::BadInput("unbekannte Option: \"" + (hasValue ? name + "=…" : arg) + "\"");
         name = std::string(row->Name);
         if (row->TakesValue && !hasValue) {
             if (i + 1 >= args.size()) throw Error::BadInput(name + " braucht einen Wert");
@@ -641,6 +653,8 @@ std::vector<std::string> UsageNotes(const TOptions& o) {
         notes.push_back("Hinweis: --ages ohne --events: es gibt keine Termine, deren Jahre sich zählen ließen");
     if (o.jobs && !o.wholeYear)
         notes.push_back("Hinweis: --jobs ohne --whole-year: eine einzelne Seite zeichnet ein Auftrag");
+    if (o.settings.CoverFile && !o.wholeYear)
+        notes.push_back("Hinweis: --cover ohne --whole-year: ein Titelblatt steht nur vor einem ganzen Jahr");
     if (o.settings.PhotoFile && o.settings.PhotoFolder)
         notes.push_back("Hinweis: --photo ersetzt für den Monat von --month das Bild aus --photos");
     return notes;

@@ -141,6 +141,8 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
         {{"--day-font=Arial:10:bold:nocolor"}, "Farbe"},
         {{"--day-font=a:1:bold:#000000:x"}, "--day-font"},
         {{"--frobnicate"}, "unbekannte Option"},
+        {{"--pasword=Zugang-7fQ2"}, "unbekannte Option: \"--pasword=…\""},
+        {{"--offline=ja"}, "unbekannte Option: \"--offline=…\""},
         {{"--month"}, "braucht einen Wert"},
         {{"--output-dir="}, "--output-dir"},
         {{"--jobs=0"}, "--jobs: \"0\""},

@@ -5,7 +5,7 @@
 
 An http.server feed server: ETag and Last-Modified revalidation (the second run gets a 304),
 redirect chains (5 hops followed, 6 refused), 401 and a login from a password file or a
-netrc file, 404, 500, a stalled server, a gzip body, a body over the cap, redirects to
+netrc file, Digest logins (MD5, SHA-256), 404, 500, a stalled server, a gzip body, a body over the cap, redirects to
 file: and from https down to http, the cache standing in for a server that is gone, and
 --offline. HTTPS with a CA and server certificate made by openssl here: refused without
 --ca-file, accepted with it, a self-signed server refused.
@@ -14,6 +14,7 @@ file: and from https down to http, the cache standing in for a server that is go
 Exit 77 where openssl is missing.
 """
 import gzip
+import hashlib
 import http.server
 import os
 import re
@@ -104,6 +105,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if self.headers.get("Authorization") != wanted:
                 return self.reply(401, b"nein", [("WWW-Authenticate", 'Basic realm="Familie"')])
             return self.reply(200, calendar("Mit Anmeldung"))
+        m = re.fullmatch(r"/digest-(md5|sha256)\.ics", path)
+        if m:
+            return self.digest(m.group(1))
         if path == "/gone.ics":
             return self.reply(404)
         if path == "/broken.ics":
@@ -123,6 +127,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/to-http.ics":
             return self.reply(302, headers=[("Location", f"http://127.0.0.1:{State.http_port}/feed.ics")])
         return self.reply(404)
+
+    def digest(self, algorithm):
+        # RFC 7616 with qop=auth, checked here from the password: the client's answer must match it.
+        name = {"md5": "MD5", "sha256": "SHA-256"}[algorithm]
+        h = lambda text: hashlib.new(algorithm, text.encode()).hexdigest()
+        realm, nonce = "Familie", "n-" + algorithm + "-4711"
+        header = self.headers.get("Authorization", "")
+        fields = {k: a or b for k, a, b in re.findall(r'(\w+)=(?:"([^"]*)"|([^\s,]+))', header[7:])}
+        if header.startswith("Digest ") and fields.get("username") == "anna" and fields.get("nonce") == nonce:
+            ha1 = h(f"anna:{realm}:{PASSWORD}")
+            ha2 = h(f"{self.command}:{fields.get('uri', '')}")
+            wanted = h(f"{ha1}:{nonce}:{fields.get('nc', '')}:{fields.get('cnonce', '')}:auth:{ha2}")
+            if fields.get("qop") == "auth" and fields.get("response") == wanted:
+                return self.reply(200, calendar("Digest " + name))
+        challenge = f'Digest realm="{realm}", qop="auth", nonce="{nonce}", algorithm={name}'
+        return self.reply(401, b"nein", [("WWW-Authenticate", challenge)])
 
 
 class Server(http.server.ThreadingHTTPServer):
@@ -204,6 +224,8 @@ def main():
         check("the second run is revalidated and gets a 304",
               second.stdout == first.stdout and second.returncode == 0 and len(gets) == 2 and gets[1][2] == 304
               and gets[1][3].get("If-None-Match") == '"v1"', f"{said(second)} {[(g[2], g[3]) for g in gets]}")
+        probes = [e for e in State.log if e[0] == "PROPFIND" and e[1] == "/feed.ics"]
+        check("a feed once fetched whole is not probed for CalDAV again", len(probes) == 1, str(len(probes)))
         State.feed, State.etag = calendar("Sommerfest"), '"v2"'
         third = run(f"--events={base}/feed.ics")
         check("a changed feed replaces the copy", "Sommerfest" in third.stdout and "Elternabend" not in third.stdout,
@@ -276,7 +298,22 @@ def main():
         os.chmod(wrong, 0o600)
         denied = run(f"--events={base}/login.ics", "--user=anna", f"--password-file={wrong}")
         check("a wrong password denied", denied.returncode == 1 and "Anmeldung abgelehnt" in denied.stderr, said(denied))
-        everything = "".join(said(r) for r in (open_file, login, by_netrc, by_home, in_url, denied))
+        # Digest: the password proven by a hash, never sent; a wrong one refused as Basic's is.
+        digests = []
+        for algorithm in ("md5", "sha256"):
+            url = f"{base}/digest-{algorithm}.ics"
+            for name, password_file, status, text in [
+                    (f"Digest {algorithm}: a login", secret, 0, "Digest " + {"md5": "MD5", "sha256": "SHA-256"}[algorithm]),
+                    (f"Digest {algorithm}: a wrong password denied", wrong, 1, "Anmeldung abgelehnt (HTTP 401)")]:
+                result = run(f"--events={url}", "--user=anna", f"--password-file={password_file}")
+                digests.append(result)
+                check(name, result.returncode == status and text in said(result), f"status {result.returncode}: {said(result)}")
+            sent = [e[3].get("Authorization", "") for e in State.log if e[1] == f"/digest-{algorithm}.ics"]
+            check(f"Digest {algorithm}: only hashed answers sent",
+                  any(a.startswith("Digest ") for a in sent)
+                  and all(a == "" or a.startswith("Digest ") for a in sent)
+                  and not any(PASSWORD in a for a in sent), str(sent))
+        everything = "".join(said(r) for r in (open_file, login, by_netrc, by_home, in_url, denied, *digests))
         cached = b"".join(open(os.path.join(cache, "orvanta", f), "rb").read()
                           for f in os.listdir(os.path.join(cache, "orvanta")))
         check("the password in no output and no cached file",

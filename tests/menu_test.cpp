@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -44,6 +45,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -99,7 +101,9 @@ int PdfImages(const std::string& pdf) {
 // login was the right one.
 class TFeedServer {
 public:
-    TFeedServer(std::string body, const std::string& login) : body_(std::move(body)) {
+    // stall: every request is taken and never answered, as by a server that hangs.
+    TFeedServer(std::string body, const std::string& login, bool stall = false)
+        : body_(std::move(body)), stall_(stall) {
         expected_ = "Authorization: Basic " + QByteArray::fromStdString(login).toBase64().toStdString();
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -143,6 +147,7 @@ private:
                 const std::lock_guard lock(mutex_);
                 requests_.emplace_back(method, authorized);
             }
+            while (stall_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::string answer;
             if (!authorized)
                 answer = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"t\"\r\nContent-Length: 0\r\n";
@@ -161,6 +166,7 @@ private:
         }
     }
     std::string body_, expected_;
+    bool stall_ = false;
     int listener_ = -1, port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -878,6 +884,44 @@ private slots:
         QCOMPARE(PdfPages(File("jahr_2017.pdf")), 12);
     }
 
+    // "Titelbild": chosen in the dialog, remembered, and page 1 of the exported year; a month
+    // saved alone has none.
+    void exportYearWithACover() {
+        window->Form1->SpinEdit1->SetValue(300);
+        window->Form1->SpinEdit2->SetValue(200);
+        const QString folder = File("bilder");
+        MakePictures(folder, 1, QSize(120, 80));
+        const QString picture = folder + "/01.png";
+        TMenuOptions o;
+        {
+            TPageDialog dialog(o);
+            auto* button = dialog.findChild<QPushButton*>("ChooseCoverFile");
+            QVERIFY(button);
+            dialog.ChooseCoverFile = [&](QWidget*, const QString&) { return picture; };
+            button->click();
+            dialog.Store(o);
+        }
+        QCOMPARE(o.CoverFile, picture);
+        SetOptions(o);
+        window.reset();
+        store = std::make_unique<QSettings>(dir->filePath(QStringLiteral("orvanta.conf")), QSettings::IniFormat);
+        Open();
+        QCOMPARE(window->Options().CoverFile, picture);
+
+        window->ChooseExportTarget = [this](const QString&) {
+            return std::optional(TExportTarget{dir->path(), {TOutputFormat::Bmp, TOutputFormat::Pdf}});
+        };
+        window->ExportYearAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QVERIFY(QFileInfo::exists(File("monat_Titelblatt.bmp")));
+        QCOMPARE(PdfPages(File("jahr_2017.pdf")), 13);
+        QVERIFY2(Status().startsWith("Gespeichert: " + File("monat_Titelblatt.bmp")), qPrintable(Status()));
+
+        SaveTo(File("blatt.png"), TOutputFormat::Png);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(QDir(dir->path()).entryList({"*Titelblatt*"}, QDir::Files), QStringList{"monat_Titelblatt.bmp"});
+    }
+
     void printYearPage() {
         const QString out = File("uebersicht.pdf");
         window->ChoosePrinter = [&](QPrinter& p) {
@@ -1485,6 +1529,44 @@ private slots:
         QCOMPARE(shot.pixelColor(679, 339), expected.pixelColor(679, 339)); // the page's last corner shows
         window->FitPreviewAction->trigger();
         QCOMPARE(image->size(), QSize(2000, 1000));
+    }
+
+    // A server that does not answer: the fetch shows a dialog whose Abbrechen stops it;
+    // nothing is written, nothing reported as an error, and the status bar says so.
+    void cancelledFetchWritesNothing() {
+        TFeedServer server("", "oma:x", true);
+        QVERIFY(server.Port() > 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/family.ics";
+        qputenv("XDG_CACHE_HOME", File("cache").toUtf8());
+        window->EditMarkingOptions = [&](TMenuOptions& o) {
+            o.EventFiles = {url};
+            return true;
+        };
+        window->MarkingAction->trigger();
+        QString label, button;
+        bool modal = false;
+        window->FetchShown = [&](QProgressDialog& progress) {
+            label = progress.labelText();
+            modal = progress.isVisible() && progress.windowModality() == Qt::WindowModal;
+            if (auto* b = progress.findChild<QPushButton*>()) button = b->text();
+            // Cancelled once the server holds the request: the transfer itself is stopped.
+            auto* poll = new QTimer(&progress);
+            connect(poll, &QTimer::timeout, &progress, [&server, &progress] {
+                if (!server.Requests().empty()) progress.findChild<QPushButton*>()->click();
+            });
+            poll->start(20);
+        };
+        const QString mine = File("abgebrochen.svg");
+        SaveTo(mine, TOutputFormat::Svg);
+        QCOMPARE(label, QStringLiteral("Die Kalender werden vom Server abgerufen…"));
+        QCOMPARE(button, QStringLiteral("&Abbrechen"));
+        QVERIFY(modal); // the window takes no other job meanwhile
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("Abruf der Kalender abgebrochen, nichts gespeichert."));
+        QVERIFY(!QFile::exists(mine));
+        QVERIFY(QDir(File("cache") + "/orvanta").isEmpty());
+        QCOMPARE(server.Requests().size(), std::size_t{1});
     }
 
     // "Kalender abonnieren…": the dialog's address and login reach the same bytes as the

@@ -144,7 +144,11 @@ with tempfile.TemporaryDirectory() as tmp:
     out = os.path.join(tmp, "jahr")
     base = ["--layout=wall", "--paper=A4", f"--dpi={DPI}", "-y", "2027"]
     result = run(base + ["--whole-year", "--photos=bilder", "--format=png,pdf", "-o", out], tmp)
-    check("photo year written", result.returncode == 0 and result.stderr == "", result.stderr)
+    # The three upright pictures lose almost half their height to the landscape room, and say so.
+    cropped = sorted(re.findall(r'Hinweis: Bild "bilder/(\d\d)\.\w+" wird beschnitten', result.stderr))
+    others = [line for line in result.stderr.splitlines() if "wird beschnitten" not in line]
+    check("photo year written, the upright pictures' cut said", result.returncode == 0 and
+          cropped == ["03", "04", "06"] and others == [], result.stderr)
     pdf = os.path.join(out, "jahr_2027.pdf")
     if result.returncode == 0:
         subprocess.run(["pdftoppm", "-r", str(DPI), "-png", pdf, os.path.join(tmp, "seite")], check=True)

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 using namespace orvanta;
@@ -342,6 +343,99 @@ TEST(PhotoPage, ThePhotoLiesAboveTheCalendarWithNothingUnderOrOverIt) {
             const TRgb inside = surface.Pixel(plan.Rect.X + plan.Rect.W / 2, plan.Rect.Y + plan.Rect.H / 2);
             EXPECT_EQ(inside, (TRgb{0x80, 0x80, 0x80}));
         }
+    }
+}
+
+// Below a photo a month takes the week rows it needs, the last ending at the bottom
+// margin; without a photo six rows.
+TEST(PhotoPage, AMonthTakesTheWeekRowsItNeeds) {
+    struct TCase {
+        std::int32_t Month, Rows;
+    };
+    // 2027: February begins on a Monday (four rows), May on a Saturday (six), March on a Monday (five).
+    for (const TCase c : {TCase{2, 4}, TCase{3, 5}, TCase{5, 6}, TCase{8, 6}, TCase{11, 5}}) {
+        for (const bool photoed : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.Month) + (photoed ? " with a photo" : " without"));
+            TPageRequest r;
+            r.Kind = TLayoutKind::Wall;
+            r.Breite = 1240;
+            r.Hoehe = 1754;
+            r.Jahr = 2027;
+            r.Monat = c.Month;
+            if (photoed) r.Wall.Photos = TPhotoSettings{};
+            TRenderContext context;
+            context.PixelsPerInch = 150;
+            const TPixelRect room = PhotoRoom(r, 150);
+            auto picture = std::make_shared<TPicture>();
+            picture->Width = room.W;
+            picture->Height = room.H;
+            picture->Rgb.assign(3 * static_cast<std::size_t>(room.W) * room.H, 0x80);
+            const TResolvedPicture photo{room, picture};
+            const TResolvedPage page = LayOutPage(r, context, EnglishMonthNames(), GermanPageLanguage(),
+                                                  orvanta::testing::Measurer(), photoed ? &photo : nullptr);
+            std::set<std::int32_t> lines;
+            const std::int32_t margin = 59;
+            for (const TResolvedItem& item : page.Items)
+                if (const auto* f = std::get_if<TResolvedFill>(&item);
+                    f && f->Color == TRgb{0x70, 0x70, 0x70} && f->Rect.W == 1240 - 2 * margin && f->Rect.H <= 3)
+                    lines.insert(f->Rect.Y);
+            // The band's two lines and one between each two rows; the bottom edge is the margin's.
+            const std::int32_t rows = photoed ? c.Rows : 6;
+            ASSERT_EQ(lines.size(), static_cast<std::size_t>(rows + 1));
+            const std::vector<std::int32_t> y(lines.begin(), lines.end());
+            const std::int32_t pitch = y[y.size() - 1] - y[y.size() - 2];
+            EXPECT_NEAR(1754 - margin - y.back(), pitch, 2); // the last row ends at the bottom margin
+            std::set<std::int32_t> numbered;
+            for (const TResolvedItem& item : page.Items)
+                if (const auto* t = std::get_if<TResolvedText>(&item); t && t->Role == TTextRole::DayNumber)
+                    numbered.insert(t->Row);
+            EXPECT_EQ(numbered.size(), static_cast<std::size_t>(c.Rows)); // every row holds days
+        }
+    }
+}
+
+TEST(CoverPage, ThePictureAboveTheYearWithNothingUnderOrOverIt) {
+    for (const TPhotoFit fit : {TPhotoFit::Cover, TPhotoFit::Contain}) {
+        SCOPED_TRACE(fit == TPhotoFit::Cover ? "cover" : "contain");
+        TPageRequest r;
+        r.Breite = 1240;
+        r.Hoehe = 1754;
+        r.Jahr = 2027;
+        const TPixelRect room = CoverPhotoRoom(r, 150);
+        EXPECT_EQ(room.X, 59);
+        EXPECT_EQ(room.Y, 59);
+        EXPECT_EQ(room.W, 1240 - 2 * 59);
+        const TPhotoPlan plan = PlanPhoto(2000, 3000, room, fit, 150);
+        auto picture = std::make_shared<TPicture>();
+        picture->Width = plan.Width;
+        picture->Height = plan.Height;
+        picture->Rgb.assign(3 * static_cast<std::size_t>(plan.Width) * plan.Height, 0x80);
+        const TResolvedPicture photo{plan.Rect, picture};
+        TRenderContext context;
+        context.PixelsPerInch = 150;
+        const TResolvedPage page = LayOutCoverPage(r, context, orvanta::testing::Measurer(), &photo);
+        EXPECT_EQ(page.Monat, 0);
+        int pictures = 0;
+        std::int64_t paperCovered = 0;
+        std::vector<std::string> texts;
+        for (const TResolvedItem& item : page.Items) {
+            if (const auto* p = std::get_if<TResolvedPicture>(&item)) {
+                ++pictures;
+                EXPECT_EQ(*p, photo);
+            } else if (const auto* f = std::get_if<TResolvedFill>(&item)) {
+                EXPECT_FALSE(Overlap(f->Rect, photo.Rect)) << f->Rect.X << "," << f->Rect.Y;
+                if (f->Color == TRgb{0xFF, 0xFF, 0xFF}) paperCovered += std::int64_t{f->Rect.W} * f->Rect.H;
+            } else if (const auto& t = std::get<TResolvedText>(item); t.Visible) {
+                texts.push_back(t.Text);
+                EXPECT_GE(t.Visible->Y, room.Y + room.H); // below the picture
+                EXPECT_NEAR(t.Box.X + t.Box.W / 2.0, 1240 / 2.0, 1.0);
+                EXPECT_GT(t.Font.Size, 40);
+            }
+        }
+        EXPECT_EQ(pictures, 1);
+        EXPECT_EQ(texts, std::vector<std::string>{"2027"});
+        // White paper and background (white here) everywhere but under the picture, once.
+        EXPECT_EQ(paperCovered + std::int64_t{plan.Rect.W} * plan.Rect.H, std::int64_t{1240} * 1754);
     }
 }
 

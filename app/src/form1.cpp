@@ -149,6 +149,7 @@ void TForm1::Guard(F&& handler) {
     // No exception may leave a slot; this is the one place a window's error is reported.
     try {
         handler();
+    } catch (const TJobCancelled&) {
     } catch (const std::exception& e) {
         bool goOn = false;
         try {

@@ -27,6 +27,9 @@ class QPushButton;
 
 namespace orvanta::app {
 
+// Thrown by a job the user stopped, once it has said so and written nothing.
+struct TJobCancelled {};
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +81,7 @@ public:
     // How the program ends after Cancel or a failing report.
     std::function<void()> Terminate;
     // Runs a handler of the window's frame with the same report of an escaped error.
+    // A TJobCancelled is no error: the job has told the user already.
     void Guarded(const std::function<void()>& handler);
 
 protected:

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -32,8 +33,12 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace orvanta::app {
 
@@ -261,8 +266,51 @@ TRequestSettings TMainWindow::Settings() const {
     return settings;
 }
 
-TJobPlan TMainWindow::Plan(const TRequestSettings& settings, const TJobScope& scope) {
-    TJobPlan plan = PlanJob(settings, scope, {Form1->Context(), ProcessZoneName(), &fonts_});
+TJobPlan TMainWindow::Plan(const TRequestSettings& given, const TJobScope& scope) {
+    const TJobEnvironment environment{Form1->Context(), ProcessZoneName(), &fonts_};
+    const auto fetched = [](const std::vector<std::string>& sources) {
+        return std::any_of(sources.begin(), sources.end(), [](const std::string& s) { return feeds::IsUrl(s); });
+    };
+    std::optional<TJobPlan> planned;
+    if (given.Feeds.Offline || (!fetched(given.EventFiles) && !fetched(given.ShadeFiles))) {
+        planned = PlanJob(given, scope, environment);
+    } else {
+        // A server may take its time: the plan is made beside the event loop, so that the
+        // window stays drawn and the fetch can be cancelled before anything is written.
+        TRequestSettings settings = given;
+        std::atomic<bool> cancel{false};
+        settings.Feeds.Cancel = &cancel;
+        std::exception_ptr failure;
+        QEventLoop loop;
+        QProgressDialog progress(QStringLiteral("Die Kalender werden vom Server abgerufen…"),
+                                 QStringLiteral("&Abbrechen"), 0, 0, this);
+        progress.setObjectName(QStringLiteral("FetchProgress"));
+        progress.setWindowTitle(QStringLiteral("Kalender abrufen"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        connect(&progress, &QProgressDialog::canceled, &loop, [&cancel] { cancel = true; });
+        std::thread worker([&] {
+            try {
+                planned = PlanJob(settings, scope, environment);
+            } catch (...) { failure = std::current_exception(); }
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+        // Shown at once: the window-modal dialog also keeps the menus from starting another job.
+        progress.show();
+        if (FetchShown) FetchShown(progress);
+        loop.exec();
+        worker.join();
+        progress.reset();
+        if (cancel) {
+            statusBar()->showMessage(QStringLiteral("Abruf der Kalender abgebrochen, nichts gespeichert."));
+            throw TJobCancelled{};
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
+    TJobPlan plan = std::move(*planned);
     // The window tells what the calendars could not give and of soft photos; a replaced
     // face shows in the preview itself.
     QStringList notes;

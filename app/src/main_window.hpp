@@ -107,6 +107,8 @@ public:
     std::function<bool(TMenuOptions& options)> EditMarkingOptions;
     // Told each month a progress dialog shows (tests cancel through it).
     std::function<void(QProgressDialog& progress, std::int32_t month)> ProgressShown;
+    // Told when the calendars' fetch starts, its dialog (tests cancel through it).
+    std::function<void(QProgressDialog& progress)> FetchShown;
     // Warnings that stop nothing (a photo printed soft), before the job runs.
     std::function<void(const QStringList& notes)> ShowNotes;
     // A subscription's password neither the keyring nor this run knows; none: cancelled.
@@ -120,7 +122,8 @@ private:
     std::unique_ptr<QProgressDialog> MonthProgress(const QString& title, int months);
     void ShowSaved(const QStringList& paths, const QString& prefix = {});
     // The job's plan as the command line makes it, in Form1's context; the scope's photos
-    // read through before any file is written, their warnings told to ShowNotes.
+    // read through before any file is written, their warnings told to ShowNotes. Calendars
+    // on servers are fetched under a progress dialog; its Abbrechen raises TJobCancelled.
     TJobPlan Plan(const TRequestSettings& settings, const TJobScope& scope);
     TMenuOptions options_;
     std::unique_ptr<QPrinter> printer_;       // the dialog's choices stay for the next print

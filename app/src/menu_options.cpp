@@ -40,6 +40,11 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
             settings.PhotoFit = options.PhotoFit;
         }
     }
+    if (!options.CoverFile.isEmpty()) {
+        // The cover is fitted as the photos are; the plan keeps it for a whole year only.
+        settings.CoverFile = options.CoverFile.toStdString();
+        settings.PhotoFit = options.PhotoFit;
+    }
     return settings;
 }
 

@@ -37,6 +37,8 @@ struct TMenuOptions {
     // The year on one page: its first month, and whether the year's export leads with it.
     int StartMonth = 1;
     bool YearPageFirst = false;
+    // A picture for a title page before January of a whole year (empty: none).
+    QString CoverFile;
     // Feiertage
     std::optional<std::string> Region; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;

@@ -150,6 +150,7 @@ const std::vector<TSetting>& Settings() {
          }},
         Int("Jahresuebersicht/Startmonat", &TMenuOptions::StartMonth, 1, 12),
         Bool("Jahresuebersicht/VorDemJahr", &TMenuOptions::YearPageFirst),
+        Text("Seite/Titelbild", &TMenuOptions::CoverFile),
         Name("Feiertage/Region", &TMenuOptions::Region, [](const std::string& r) { return HolidayRegion(r); }),
         Files("Feiertage/Kalenderdateien", &TMenuOptions::EventFiles),
         // "URL user": a URL has no space in it. Never a password.

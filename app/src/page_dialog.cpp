@@ -150,6 +150,25 @@ void TPageDialog::YearPageRows(const TMenuOptions& options) {
     yearPageFirst_->setObjectName(QStringLiteral("YearPageFirst"));
     yearPageFirst_->setChecked(options.YearPageFirst);
     form_->addRow(QString(), yearPageFirst_);
+
+    ChooseCoverFile = [](QWidget* p, const QString& current) {
+        return QFileDialog::getOpenFileName(p, QStringLiteral("Titelbild wählen"), current,
+                                            QStringLiteral("Bilder (*.jpg *.jpeg *.png *.webp)"));
+    };
+    coverFile_ = new QLineEdit(options.CoverFile, this);
+    coverFile_->setObjectName(QStringLiteral("CoverFile"));
+    coverFile_->setPlaceholderText(QStringLiteral("kein Titelblatt"));
+    coverFile_->setToolTip(QStringLiteral("Ein Titelblatt mit Jahr und Bild vor dem Januar, beim Export eines Jahres"));
+    auto* chooseCover = new QPushButton(QStringLiteral("Bild &wählen…"), this);
+    chooseCover->setObjectName(QStringLiteral("ChooseCoverFile"));
+    connect(chooseCover, &QPushButton::clicked, this, [this] {
+        const QString chosen = ChooseCoverFile(this, coverFile_->text());
+        if (!chosen.isEmpty()) coverFile_->setText(chosen);
+    });
+    auto* coverRow = new QHBoxLayout;
+    coverRow->addWidget(coverFile_);
+    coverRow->addWidget(chooseCover);
+    AddRow(form_, QStringLiteral("&Titelbild:"), coverRow, coverFile_);
 }
 
 void TPageDialog::Store(TMenuOptions& options) const {
@@ -169,6 +188,7 @@ void TPageDialog::Store(TMenuOptions& options) const {
     options.PhotoFit = static_cast<TPhotoFit>(photoFit_->currentData().toInt());
     options.StartMonth = startMonth_->value();
     options.YearPageFirst = yearPageFirst_->isChecked();
+    options.CoverFile = coverFile_->text().trimmed();
 }
 
 } // namespace orvanta::app

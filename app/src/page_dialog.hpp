@@ -26,6 +26,8 @@ public:
     void Store(TMenuOptions& options) const;
     // How "Durchsuchen…" asks for the photo folder (empty: cancelled); tests replace it.
     std::function<QString(QWidget* parent, const QString& current)> ChoosePhotoFolder;
+    // How "Bild wählen…" asks for the cover picture (empty: cancelled); tests replace it.
+    std::function<QString(QWidget* parent, const QString& current)> ChooseCoverFile;
 
 private:
     // The form's groups, in the order they appear.
@@ -49,6 +51,7 @@ private:
     QComboBox* photoFit_;
     QSpinBox* startMonth_;
     QCheckBox* yearPageFirst_;
+    QLineEdit* coverFile_;
 };
 
 } // namespace orvanta::app

@@ -65,6 +65,10 @@ std::string YearPageFileName(std::int32_t year, std::int32_t startMonth, std::st
     return "jahr_" + years + "_uebersicht" + std::string(extension);
 }
 
+std::string CoverFileName(std::string_view pattern, std::int32_t year, std::string_view extension) {
+    return MonthFileName(pattern, year, 0, "Titelblatt", extension);
+}
+
 std::unique_ptr<TAtomicFile> OpenFile(const TOutputDirectory& dir, const std::string& name, TFileSystem& fs) {
     CheckFileName(name);
     return std::make_unique<TAtomicFile>(dir, name, fs);

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cache.hpp"
 
+#include "io.hpp"
+
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
 
@@ -48,15 +50,9 @@ std::optional<std::string> ReadWhole(const std::string& path) {
         return std::nullopt;
     }
     std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const long got = ReadUpTo(fd, text.data(), text.size());
     ::close(fd);
-    if (got != text.size()) return std::nullopt;
+    if (got < 0 || static_cast<std::size_t>(got) != text.size()) return std::nullopt;
     return text;
 }
 
@@ -111,11 +107,11 @@ TCache::TCache(const std::string& dir) : dir_(dir.empty() ? DefaultDir() : dir) 
 std::optional<TCacheEntry> TCache::Load(const std::string& key) const {
     if (!Usable()) return std::nullopt;
     const auto record = ReadWhole(dir_ + "/" + key + ".meta");
-    const auto body = record ? ReadWhole(dir_ + "/" + key + ".ics") : std::nullopt;
+    auto body = record ? ReadWhole(dir_ + "/" + key + ".ics") : std::nullopt;
     if (!body) return std::nullopt;
     TCacheEntry e;
     ReadRecord(*record, e);
-    e.Body = *body;
+    e.Body = std::move(*body);
     return e;
 }
 

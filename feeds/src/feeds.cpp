@@ -212,16 +212,21 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
     }
 
     const TSession session(settings);
+    // A copy fetched whole says the URL is a plain feed: no probe, one request to revalidate it.
+    std::optional<TCacheEntry> cached = cache.Load(feedKey);
     try {
         // Whether the URL names a calendar collection; any answer but a multistatus (a feed
         // server refusing the method, a public link that wants no login) leaves it to GET.
-        const TResponse probe = session.Perform({"PROPFIND", target, kPropfind, {"Depth: 0"}});
         std::vector<TDavResponse> props;
-        if (probe.Status == 207) props = ParseMultistatus(probe.Body, shown);
+        std::string at;
+        if (!cached) {
+            TResponse probe = session.Perform({"PROPFIND", target, kPropfind, {"Depth: 0"}});
+            if (probe.Status == 207) props = ParseMultistatus(probe.Body, shown);
+            at = std::move(probe.EffectiveUrl);
+        }
         const auto calendar =
             std::find_if(props.begin(), props.end(), [](const TDavResponse& r) { return r.Calendar; });
         if (calendar != props.end()) {
-            const std::string at = probe.EffectiveUrl;
             const TResponse answer = session.Perform({"REPORT", at, Query(firstYear, lastYear), {"Depth: 1"}});
             CheckStatus(answer, at, shown);
             if (answer.Status != 207) throw Refused(shown, answer.Status);
@@ -239,22 +244,21 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             entry.CalDav = true;
             entry.Stored = Now();
             keep(queryKey, entry, true);
-            return {entry.Body, entry.Color, shown};
+            return {std::move(entry.Body), std::move(entry.Color), shown};
         }
 
-        const auto cached = cache.Load(feedKey);
         TRequest get{"GET", target, {}, {}};
-        if (cached && !cached->CalDav) {
+        if (cached) {
             if (!cached->ETag.empty()) get.Headers.push_back("If-None-Match: " + cached->ETag);
             if (!cached->LastModified.empty()) get.Headers.push_back("If-Modified-Since: " + cached->LastModified);
         }
         TResponse answer = session.Perform(get);
         CheckStatus(answer, target, shown);
         if (answer.Status == 304 && cached) {
-            TCacheEntry entry = *cached;
+            TCacheEntry entry = std::move(*cached);
             entry.Stored = Now();
             keep(feedKey, entry, false);
-            return {entry.Body, {}, shown};
+            return {std::move(entry.Body), {}, shown};
         }
         if (answer.Status != 200) throw Refused(shown, answer.Status);
         TCacheEntry entry;
@@ -263,10 +267,10 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
         entry.LastModified = answer.LastModified;
         entry.Stored = Now();
         keep(feedKey, entry, true);
-        return {entry.Body, {}, shown};
+        return {std::move(entry.Body), {}, shown};
     } catch (const TUnreachable& u) {
         const std::string why = "Server " + u.Server + " nicht erreichbar (" + u.Reason + ")";
-        const auto entry = copy();
+        const auto entry = cached ? std::move(cached) : cache.Load(queryKey);
         if (!entry) throw Error::FetchFailed(shown + ": " + why + "; es gibt keine zwischengespeicherte Fassung");
         tell(shown + ": " + why + "; es gilt der Stand vom " + Stamp(entry->Stored));
         return {entry->Body, entry->Color, shown};

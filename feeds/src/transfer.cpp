@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "transfer.hpp"
 
+#include "io.hpp"
+
 #include "orvanta/errors.hpp"
 
 #include <curl/curl.h>
@@ -55,16 +57,15 @@ std::string ReadPasswordFile(const std::string& path) {
                               "\" dürfen auch andere lesen; sie wird nicht benutzt (chmod 600 macht sie privat)");
     }
     std::string text(kMaxPasswordBytes, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const long got = ReadUpTo(fd, text.data(), text.size());
+    const int readError = errno;
     ::close(fd);
+    if (got < 0) {
+        Wipe(text);
+        throw Error::BadInput("Passwortdatei \"" + path + "\" lässt sich nicht lesen: " + GermanSystemError(readError));
+    }
     std::size_t end = 0;
-    while (end < got && text[end] != '\n' && text[end] != '\r') ++end;
+    while (end < static_cast<std::size_t>(got) && text[end] != '\n' && text[end] != '\r') ++end;
     std::string password(text.data(), end);
     Wipe(text);
     if (password.empty()) throw Error::BadInput("Passwortdatei \"" + path + "\": die erste Zeile ist leer");
@@ -91,6 +92,9 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
         sink->TooLarge = true;
         return 0;
     }
+    // Room for the largest body at once: it is copied once, not again at each doubling,
+    // and the pages it does not fill are never touched.
+    if (body.capacity() < kMaxBodyBytes) body.reserve(kMaxBodyBytes);
     body.append(data, n);
     return n;
 }

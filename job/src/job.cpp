@@ -122,8 +122,19 @@ std::optional<TResolvedPicture> MonthPhoto(const TPageRequest& request, int ppi)
 
 namespace {
 
-// Which layout a page takes: a month's, or the year on one page.
-enum class TPageKind { Month, YearPage };
+// The cover's picture, read at the size it is printed.
+std::optional<TResolvedPicture> CoverPhoto(const TPageRequest& request, int ppi) {
+    if (!request.Cover) return std::nullopt;
+    const std::string& file = request.Cover->File;
+    const TPictureInfo info = PictureHeader(file);
+    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, CoverPhotoRoom(request, ppi), request.Cover->Fit, ppi);
+    if (plan.Width <= 0 || plan.Height <= 0) return std::nullopt;
+    return TResolvedPicture{plan.Rect,
+                            std::make_shared<const TPicture>(ReadPicture(file, plan.Cut, plan.Width, plan.Height))};
+}
+
+// Which layout a page takes: a month's, the year on one page, or the year's cover.
+enum class TPageKind { Month, YearPage, Cover };
 
 TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextMeasurer& measurer, TCanvas& canvas,
                      const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName = {},
@@ -136,11 +147,14 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
                 e->CheckSize(request.Breite, request.Hoehe, plan.Context.Render.PixelsPerInch);
         const TJobContext& context = plan.Context;
         // One picture decoded at a time, and only at the size it is printed.
-        const std::optional<TResolvedPicture> photo =
-            kind == TPageKind::YearPage ? std::nullopt : MonthPhoto(request, context.Render.PixelsPerInch);
-        page = kind == TPageKind::YearPage ? LayOutYearPage(request, context.Render, context.Language, measurer)
-                                           : LayOutPage(request, context.Render, context.MonthNames, context.Language,
-                                                        measurer, photo ? &*photo : nullptr);
+        const int ppi = context.Render.PixelsPerInch;
+        const std::optional<TResolvedPicture> photo = kind == TPageKind::YearPage ? std::nullopt
+                                                      : kind == TPageKind::Cover  ? CoverPhoto(request, ppi)
+                                                                                  : MonthPhoto(request, ppi);
+        const TResolvedPicture* picture = photo ? &*photo : nullptr;
+        if (kind == TPageKind::YearPage) page = LayOutYearPage(request, context.Render, context.Language, measurer);
+        else if (kind == TPageKind::Cover) page = LayOutCoverPage(request, context.Render, measurer, picture);
+        else page = LayOutPage(request, context.Render, context.MonthNames, context.Language, measurer, picture);
         made.LeftOut = page.LeftOut;
         const bool pixels =
             std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });
@@ -156,6 +170,7 @@ TMadeMonth MakeMonth(const TPageRequest& request, const TMonthPlan& plan, TTextM
             if (!fileName.empty()) return fileName;
             if (kind == TPageKind::YearPage)
                 return YearPageFileName(request.Jahr, request.YearPage.StartMonth, e.Extension());
+            if (kind == TPageKind::Cover) return CoverFileName(context.FileName, request.Jahr, e.Extension());
             return MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, e.Extension());
         };
         for (const TPageEncoder* e : plan.Files) made.Files.push_back(WriteFile(*e, {&rendered, 1}, nameOf(*e), dir));
@@ -176,15 +191,16 @@ void SaveMade(TMadeMonth& made, const std::function<void(const std::string&)>& s
 
 // A year's formats: a file a month for most, one file for the year for those that make
 // documents. A document's target is checked (and its temporary made) before the first
-// month is drawn, so that a folder in its place does not cost a year of drawing. The year
-// on one page, where asked for, is a file in every format and the documents' first page.
+// month is drawn, so that a folder in its place does not cost a year of drawing. The cover
+// and the year on one page, where asked for, are a file each in every format and the
+// documents' first pages, the cover first.
 // A page goes into the documents as soon as its month is saved, and with it its picture:
 // only the months in flight are held, not the year.
 class TYearFiles {
 public:
-    TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir, bool yearPage)
-        : encoders_(Encoders(context)), plan_{context, {}, {}}, yearPagePlan_{context, {}, {}},
-          first_(yearPage ? 1 : 0) {
+    TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir, bool yearPage, bool cover)
+        : encoders_(Encoders(context)), plan_{context, {}, {}}, yearPagePlan_{context, {}, {}}, cover_(cover ? 1 : 0),
+          first_(cover_ + (yearPage ? 1 : 0)) {
         for (const auto& e : encoders_) {
             yearPagePlan_.Files.push_back(e.get());
             if (!e->IsDocument()) {
@@ -200,14 +216,16 @@ public:
     }
     const TMonthPlan& Plan() const noexcept { return plan_; }
     const TMonthPlan& YearPagePlan() const noexcept { return yearPagePlan_; }
-    // Where month m's page (0: the year page) is kept for the documents; any page when there are none.
+    // Where month m's page (0: the year page, kCover: the cover) is kept for the documents;
+    // any page when there are none.
     TResolvedPage& PageOf(std::int32_t month, TResolvedPage& scratch) {
-        return pages_.empty() ? scratch : pages_[static_cast<std::size_t>(month - 1 + first_)];
+        return pages_.empty() ? scratch : pages_[Index(month)];
     }
-    // Month m's page (0: the year page), saved in order, drawn into the documents and let go.
+    // Month m's page (0: the year page, kCover: the cover), saved in order, drawn into the
+    // documents and let go.
     void AddToDocuments(std::int32_t month) {
         if (pages_.empty()) return;
-        TResolvedPage& page = pages_[static_cast<std::size_t>(month - 1 + first_)];
+        TResolvedPage& page = pages_[Index(month)];
         for (const auto& writer : writers_) writer->AddPage(page);
         page = TResolvedPage{};
     }
@@ -219,11 +237,18 @@ public:
         }
     }
 
+    static constexpr std::int32_t kCover = -1;
+
 private:
+    std::size_t Index(std::int32_t month) const {
+        return static_cast<std::size_t>(month == kCover ? 0 : month == 0 ? cover_ : month - 1 + first_);
+    }
+
     TEncoders encoders_;
     TMonthPlan plan_;
     TMonthPlan yearPagePlan_;
-    std::int32_t first_; // 1 where the year page leads the documents
+    std::int32_t cover_; // 1 where the cover leads the documents
+    std::int32_t first_; // the pages before January's: the cover, the year page
     std::vector<std::unique_ptr<TAtomicFile>> documents_;
     std::vector<std::unique_ptr<TDocumentWriter>> writers_; // one a document, in its order
     // The months made, until they are in the documents.
@@ -249,13 +274,15 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
     files.SaveDocuments(observer);
 }
 
-// The year on one page, made and saved before the months, told as month 0; false when
-// the year was cancelled there.
-bool SaveYearPage(const TPageRequest& yearPage, TYearFiles& files, TTextMeasurer& measurer, TCanvas& canvas,
-                  const TOutputDirectory& dir, const TYearObserver& observer) {
+// A page before the months (the cover, the year on one page), made and saved first, told
+// as month 0; false when the year was cancelled there.
+bool SaveLeadPage(const TPageRequest& request, TPageKind kind, TYearFiles& files, TTextMeasurer& measurer,
+                  TCanvas& canvas, const TOutputDirectory& dir, const TYearObserver& observer) {
+    const std::int32_t slot = kind == TPageKind::Cover ? TYearFiles::kCover : 0;
     TResolvedPage scratch;
-    TMadeMonth made = MakeMonth(yearPage, files.YearPagePlan(), measurer, canvas, dir, files.PageOf(0, scratch), {},
-                                TPageKind::YearPage);
+    // The cover is made as a month is: a file where the months have theirs, a page of the documents.
+    const TMonthPlan& plan = kind == TPageKind::Cover ? files.Plan() : files.YearPagePlan();
+    TMadeMonth made = MakeMonth(request, plan, measurer, canvas, dir, files.PageOf(slot, scratch), {}, kind);
     if (observer.Cancelled && observer.Cancelled()) return false;
     SaveMade(
         made,
@@ -263,8 +290,16 @@ bool SaveYearPage(const TPageRequest& yearPage, TYearFiles& files, TTextMeasurer
             if (observer.MonthSaved) observer.MonthSaved(0, name);
         },
         observer.LeftOut);
-    files.AddToDocuments(0);
+    files.AddToDocuments(slot);
     return true;
+}
+
+// The cover and the year page where asked for; false when the year was cancelled there.
+bool SaveLeadPages(const TPageRequest& request, const std::optional<TPageRequest>& yearPage, TYearFiles& files,
+                   TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
+                   const TYearObserver& observer) {
+    if (request.Cover && !SaveLeadPage(request, TPageKind::Cover, files, measurer, canvas, dir, observer)) return false;
+    return !yearPage || SaveLeadPage(*yearPage, TPageKind::YearPage, files, measurer, canvas, dir, observer);
 }
 
 } // namespace
@@ -317,8 +352,8 @@ void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer&
                 const std::optional<TPageRequest>& yearPage) {
     CheckSavedNames(request, context, 1, 12, true, yearPage, dir);
     const TFlushAtEnd flush{dir};
-    TYearFiles files(context, request.Jahr, dir, yearPage.has_value());
-    if (yearPage && !SaveYearPage(*yearPage, files, measurer, canvas, dir, observer)) return;
+    TYearFiles files(context, request.Jahr, dir, yearPage.has_value(), request.Cover.has_value());
+    if (!SaveLeadPages(request, yearPage, files, measurer, canvas, dir, observer)) return;
     TResolvedPage scratch;
     SaveYear(observer, files, [&](std::int32_t month) {
         request.Monat = month;
@@ -481,13 +516,13 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
         return;
     }
     const TFlushAtEnd flush{dir};
-    TYearFiles files(context, request.Jahr, dir, yearPage.has_value());
-    if (yearPage) {
-        // Before the workers start, so that its surface is gone before theirs are taken.
+    TYearFiles files(context, request.Jahr, dir, yearPage.has_value(), request.Cover.has_value());
+    if (yearPage || request.Cover) {
+        // Before the workers start, so that their surface is gone before the workers' are taken.
         TFontEngineMeasurer measurer(fonts);
         TSurface surface;
         TCanvas canvas(surface);
-        if (!SaveYearPage(*yearPage, files, measurer, canvas, dir, observer)) return;
+        if (!SaveLeadPages(request, yearPage, files, measurer, canvas, dir, observer)) return;
     }
     TMonthPool pool(request, fonts, dir, files, jobs);
     SaveYear(observer, files, [&](std::int32_t month) { return pool.Take(month); });
@@ -504,6 +539,7 @@ void CheckSavedNames(const TPageRequest& request, const TJobContext& context, st
             names.push_back(YearFileName(request.Jahr, e->Extension()));
             continue;
         }
+        if (year && request.Cover) names.push_back(CoverFileName(context.FileName, request.Jahr, e->Extension()));
         for (std::int32_t m = firstMonth; m <= lastMonth; ++m)
             names.push_back(
                 MonthFileName(context.FileName, request.Jahr, m, LongMonthName(context.MonthNames, m), e->Extension()));
@@ -531,22 +567,51 @@ const std::string* PhotoFileOf(const TPageRequest& request) {
     return file.empty() ? nullptr : &file;
 }
 
-std::vector<std::string> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
-                                     const TJobContext& context) {
+namespace {
+
+// What is said of a picture in its room: too soft a print, and (filling the room) too much cut away.
+void NotePhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit, const TJobContext& context,
+               std::vector<TPlanWarning>& notes) {
     const int pixelsPerInch = context.Render.PixelsPerInch;
-    std::vector<std::string> notes;
+    const TPictureInfo info = InspectPicture(file);
+    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, room, fit, pixelsPerInch);
+    if (context.PrintResolution && plan.Dpi < kLeastPhotoDpi)
+        notes.push_back({TPlanWarning::TKind::SoftPhoto,
+                         "Bild \"" + file + "\" hat auf dem Papier nur " + std::to_string(static_cast<int>(plan.Dpi)) +
+                             " dpi (weniger als " + std::to_string(kLeastPhotoDpi) + "): es wird unscharf gedruckt"});
+    if (fit != TPhotoFit::Cover || info.Width <= 0 || info.Height <= 0) return;
+    // A third lost is where a portrait photo in a landscape room loses the heads or the feet.
+    const double lostHeight = 1.0 - static_cast<double>(plan.Cut.H) / info.Height;
+    const double lostWidth = 1.0 - static_cast<double>(plan.Cut.W) / info.Width;
+    const bool height = lostHeight >= lostWidth;
+    const double lost = height ? lostHeight : lostWidth;
+    if (lost <= 1.0 / 3.0) return;
+    const int percent = static_cast<int>(std::lround(lost * 100));
+    notes.push_back({TPlanWarning::TKind::CroppedPhoto,
+                     "Bild \"" + file + "\" wird beschnitten, damit es seinen Platz füllt: " + std::to_string(percent) +
+                         " % seiner " + (height ? "Höhe (oben und unten)" : "Breite (links und rechts)") +
+                         " fallen weg; eingepasst statt füllend bliebe es ganz"});
+}
+
+} // namespace
+
+std::vector<TPlanWarning> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
+                                      const TJobContext& context) {
+    std::vector<TPlanWarning> notes;
     TPageRequest month = request;
     for (month.Monat = firstMonth; month.Monat <= lastMonth; ++month.Monat) {
         const std::string* file = PhotoFileOf(month);
         if (file == nullptr) continue;
-        const TPictureInfo info = InspectPicture(*file);
-        const TPhotoPlan plan =
-            PlanPhoto(info.Width, info.Height, PhotoRoom(month, pixelsPerInch), month.Wall.Photos->Fit, pixelsPerInch);
-        if (context.PrintResolution && plan.Dpi < kLeastPhotoDpi)
-            notes.push_back("Bild \"" + *file + "\" hat auf dem Papier nur " +
-                            std::to_string(static_cast<int>(plan.Dpi)) + " dpi (weniger als " +
-                            std::to_string(kLeastPhotoDpi) + "): es wird unscharf gedruckt");
+        NotePhoto(*file, PhotoRoom(month, context.Render.PixelsPerInch), month.Wall.Photos->Fit, context, notes);
     }
+    return notes;
+}
+
+std::vector<TPlanWarning> CheckCover(const TPageRequest& request, const TJobContext& context) {
+    std::vector<TPlanWarning> notes;
+    if (request.Cover)
+        NotePhoto(request.Cover->File, CoverPhotoRoom(request, context.Render.PixelsPerInch), request.Cover->Fit,
+                  context, notes);
     return notes;
 }
 

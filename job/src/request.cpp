@@ -95,7 +95,7 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
     }
     const bool wall = r.Kind == TLayoutKind::Wall;
     const bool photos = settings.PhotoFolder || settings.PhotoFile;
-    if ((settings.PhotoHeightPercent || settings.PhotoFit) && !photos)
+    if ((settings.PhotoHeightPercent || (settings.PhotoFit && !settings.CoverFile)) && !photos)
         throw Error::Setting({TSetting::PhotoPlacement, TSettingReason::NeedsPhotos, {}});
     if (photos && !wall) throw Error::Setting({TSetting::Photos, TSettingReason::NeedsWall, {}});
     out.Context.FileName = settings.FileName.value_or(wall ? kWallFileName : kGridFileName);
@@ -118,8 +118,10 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
         if ((!settings.ShadeFiles.empty() || settings.ShadeColor) && !settings.YearPage)
             throw Error::Setting({TSetting::Shade, TSettingReason::NeedsWallOrYearPage, {}});
     }
+    if (settings.CoverFile) r.Cover = TCoverSettings{*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover)};
     if (settings.YearPage) {
         out.YearPage = r;
+        out.YearPage->Cover.reset();
         if (!wall) ApplyWallDefaults(settings, dpi, *out.YearPage);
         out.YearPage->YearPage.StartMonth = settings.StartMonth.value_or(1);
     }

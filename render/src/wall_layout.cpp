@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wall calendar: the month and year as a title, a short weekday row, a narrow week
 // column, six week rows of cells with the number in the upper corner and room to write,
-// everything inside the print margins, sized in proportion to the sheet.
+// everything inside the print margins, sized in proportion to the sheet. Below a photo
+// the room is smaller: only the week rows the month needs, so that each keeps more height.
 #include "orvanta/layout.hpp"
 
 #include "entries.hpp"
@@ -89,6 +90,7 @@ private:
     std::int32_t line_ = 1, pad_ = 1;     // grid line width, the space inside a cell
     std::int32_t titleHeight_ = 0, bandHeight_ = 0, gridTop_ = 0, rowsTop_ = 0, weekWidth_ = 0;
     std::int32_t rowHeight_ = 0, cellWidth_ = 0;
+    std::int32_t rows_ = 6;           // week rows drawn
     std::array<std::int32_t, 9> x_{}; // column bounds: week column, then the seven days
     std::array<std::int32_t, 7> y_{}; // week row bounds
     TRgb band_{};
@@ -217,13 +219,23 @@ void TWallPage::Grid() {
     const std::int32_t gap = Round(c.H * 0.01);
     bandHeight_ = Round(c.H * 0.035);
     gridTop_ = c.Y + titleHeight_ + gap;
+    if (photo_ != nullptr) {
+        rows_ = (first_ - 1 + length_ + 6) / 7;
+        // The weekday names keep the proportion to the day numbers they have on a page without
+        // a photo (0.6 of their size), and stay two points above the entries' floor (a pixel
+        // more, as sizes are whole points of whole pixels).
+        const double rowsRoom = c.Y + c.H - gridTop_;
+        const double floorPixels =
+            ((r_.Marking.NameMinSize.value_or(LegibleFloor()) + 2) * sheet_.Ppi() / 72.0 + 1) / 0.55;
+        bandHeight_ = Round(std::max(0.24 * rowsRoom / (rows_ + 0.24), floorPixels));
+    }
     rowsTop_ = gridTop_ + bandHeight_;
     weekWidth_ = Round(c.W * 0.05);
     x_[0] = c.X;
     for (std::size_t k = 0; k <= 7; ++k)
         x_[k + 1] = c.X + weekWidth_ + Round(static_cast<double>(k) * (c.W - weekWidth_) / 7.0);
-    for (std::size_t k = 0; k <= 6; ++k)
-        y_[k] = rowsTop_ + Round(static_cast<double>(k) * (c.Y + c.H - rowsTop_) / 6.0);
+    for (std::size_t k = 0; k <= static_cast<std::size_t>(rows_); ++k)
+        y_[k] = rowsTop_ + Round(static_cast<double>(k) * (c.Y + c.H - rowsTop_) / static_cast<double>(rows_));
     rowHeight_ = y_[1] - y_[0];
     cellWidth_ = x_[2] - x_[1];
     pad_ = std::max(1, Round(cellWidth_ * 0.04));
@@ -261,13 +273,14 @@ void TWallPage::WeekdayBand() {
     const TPixelRect& c = calendar_;
     sheet_.Fill({c.X, gridTop_, c.W, bandHeight_}, band_);
     sheet_.Fill({x_[0], rowsTop_, weekWidth_, c.Y + c.H - rowsTop_}, kWallWeekColumn);
-    for (std::int32_t slot = 0; slot < 42; ++slot)
+    for (std::int32_t slot = 0; slot < rows_ * 7; ++slot)
         if (slot < first_ - 1 || slot >= first_ - 1 + length_) sheet_.Fill(Cell(slot / 7, slot % 7 + 1), kOutside);
     underTheLines_ = sheet_.Page().Items.size();
 
     // Every bound of the grid, inside the content.
     for (const std::int32_t y : {gridTop_, rowsTop_}) sheet_.Fill({c.X, y - line_ / 2, c.W, line_}, kLine);
-    for (const std::int32_t y : y_) sheet_.Fill({c.X, y - line_ / 2, c.W, line_}, kLine);
+    for (std::size_t k = 0; k <= static_cast<std::size_t>(rows_); ++k)
+        sheet_.Fill({c.X, y_[k] - line_ / 2, c.W, line_}, kLine);
     for (const std::int32_t x : x_)
         sheet_.Fill({x - line_ / 2, gridTop_ - line_ / 2, line_, c.Y + c.H - gridTop_}, kLine);
 
@@ -290,7 +303,7 @@ void TWallPage::WeekdayBand() {
 
 // Each week row's ISO week in the week column.
 void TWallPage::Weeks() {
-    for (std::int32_t row = 0; row < 6; ++row) {
+    for (std::int32_t row = 0; row < rows_; ++row) {
         const std::int32_t firstSlot = row * 7;
         const std::int32_t dayOfRow = std::clamp(firstSlot - (first_ - 1) + 1, 1, length_);
         if (firstSlot - (first_ - 1) + 1 > length_) break; // a sixth row the month does not reach
@@ -523,7 +536,8 @@ void TWallPage::MarkedMiniMonth(std::int32_t year, std::int32_t month, const TPi
 // The months before and after in the empty cells, two at most each.
 void TWallPage::SmallMonths() {
     const std::int32_t lead = first_ - 1, used = lead + length_;
-    const std::int32_t trailing = used <= 35 ? 7 : 42 - used;
+    const std::int32_t last = rows_ - 1;
+    const std::int32_t trailing = rows_ < 6 ? rows_ * 7 - used : used <= 35 ? 7 : 42 - used;
     const auto span = [&](std::int32_t row, std::int32_t fromColumn, std::int32_t count) {
         const TPixelRect a = Interior(Cell(row, fromColumn)), b = Interior(Cell(row, fromColumn + count - 1));
         return TPixelRect{a.X, a.Y, b.X + b.W - a.X, a.H};
@@ -536,12 +550,14 @@ void TWallPage::SmallMonths() {
     };
     std::vector<TPlace> places;
     if (lead > 0) places.push_back({prevYear, prevMonth, span(0, 1, std::min(lead, 2))});
-    else if (trailing == 7) places.push_back({prevYear, prevMonth, span(5, 1, 2)});
+    else if (trailing == 7) places.push_back({prevYear, prevMonth, span(last, 1, 2)});
     if (trailing > 0) {
         const std::int32_t count = std::min(trailing, 2);
-        places.push_back({nextYear, nextMonth, span(5, 8 - count, count)});
+        places.push_back({nextYear, nextMonth, span(last, 8 - count, count)});
     }
-    const bool marked = !r_.Marking.Days.empty() || !r_.Marking.Shaded.empty();
+    // Below a photo the cells are low: a small month comes only at one size for the page, and
+    // only where it is as legible as the entries.
+    const bool marked = !r_.Marking.Days.empty() || !r_.Marking.Shaded.empty() || photo_ != nullptr;
     if (!marked) {
         for (const TPlace& p : places) MiniMonth(p.Year, p.Month, p.Room);
         return;
@@ -549,6 +565,7 @@ void TWallPage::SmallMonths() {
     // One size for the page: the largest room's; a smaller room keeps it or has none.
     std::int32_t size = 0;
     for (const TPlace& p : places) size = std::max(size, MiniMonthSize(p.Room));
+    if (photo_ != nullptr && size < nameFloor_) return;
     const TFontSpec font{"Arial", size, 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
     for (const TPlace& p : places) MarkedMiniMonth(p.Year, p.Month, p.Room, font);
 }

@@ -32,6 +32,9 @@ std::string YearFileName(std::int32_t year, std::string_view extension);
 // than January it spans two years and is named for both ("jahr_2027-2028_uebersicht"), so
 // that it never replaces the calendar year's page.
 std::string YearPageFileName(std::int32_t year, std::int32_t startMonth, std::string_view extension);
+// A year's cover by the months' pattern as month 00 named "Titelblatt" ("kalender_2027-00",
+// "monat_Titelblatt"): by number it sorts before January.
+std::string CoverFileName(std::string_view pattern, std::int32_t year, std::string_view extension);
 
 // Checks the name and what stands there now, and makes the temporary the bytes go to.
 // Raises "Unable to create file "<name>"".

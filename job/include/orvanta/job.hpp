@@ -70,7 +70,9 @@ struct TYearObserver {
 // after December, instead of a file a month; its target is checked before the first month,
 // and each page is drawn into it (and let go) as soon as its month is saved. A `yearPage`
 // is made and saved first, in every format as RunYearPageJob saves it (told as month 0),
-// and leads the documents' pages; its failure ends the year before January.
+// and leads the documents' pages; its failure ends the year before January. The request's
+// Cover comes before it: a file in each format that is no document (named by CoverFileName)
+// and the documents' first page.
 void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
                 const TOutputDirectory& dir, const TYearObserver& observer = {},
                 const std::optional<TPageRequest>& yearPage = std::nullopt);
@@ -87,9 +89,10 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
 
 // The names a run saves under, all of them, before the first page is drawn: the month
 // pages of firstMonth ... lastMonth in every format (with the year's documents when
-// `year`), and the year on one page when there is one. Raises a German BadInput where two
-// pages would share a name (the last would replace the others) or where a name is longer
-// than the folder's file system allows (it would fail only after the first months).
+// `year`, and then the cover where the request has one), and the year on one page when
+// there is one. Raises a German BadInput where two pages would share a name (the last
+// would replace the others) or where a name is longer than the folder's file system
+// allows (it would fail only after the first months).
 void CheckSavedNames(const TPageRequest& request, const TJobContext& context, std::int32_t firstMonth,
                      std::int32_t lastMonth, bool year, const std::optional<TPageRequest>& yearPage,
                      const TOutputDirectory& dir);
@@ -108,9 +111,12 @@ inline constexpr int kLeastPhotoDpi = 150;
 // anything is drawn: a file no reader accepts is refused (a German BadInput naming it)
 // while no file is written yet. Returns a German warning for each photo of less than
 // kLeastPhotoDpi on paper, where the context prints at a resolution asked for (a page
-// sized in pixels for a screen has no paper to be soft on).
-std::vector<std::string> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
-                                     const TJobContext& context);
+// sized in pixels for a screen has no paper to be soft on), and a note for each that
+// filling its room cuts by more than a third of its height or width.
+std::vector<TPlanWarning> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
+                                      const TJobContext& context);
+// The same for the request's cover.
+std::vector<TPlanWarning> CheckCover(const TPageRequest& request, const TJobContext& context);
 
 // The processors this process may use: its CPU affinity, bounded by its cgroup's CPU quota.
 int UsableProcessorCount();

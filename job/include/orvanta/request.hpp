@@ -59,6 +59,8 @@ struct TRequestSettings {
     std::optional<std::string> PhotoFolder, PhotoFile;
     std::optional<std::int32_t> PhotoHeightPercent;
     std::optional<TPhotoFit> PhotoFit;
+    // A whole year's cover: its picture (fitted as PhotoFit says).
+    std::optional<std::string> CoverFile;
     // The year on one page as well, and its first month.
     bool YearPage = false;
     std::optional<std::int32_t> StartMonth;
@@ -82,7 +84,7 @@ struct TJobContext {
 
 // A warning that stops nothing, for the user before the job runs.
 struct TPlanWarning {
-    enum class TKind { Calendar, SoftPhoto, ReplacedFace } Kind;
+    enum class TKind { Calendar, SoftPhoto, CroppedPhoto, ReplacedFace } Kind;
     std::string Text; // German
 };
 

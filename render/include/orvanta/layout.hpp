@@ -100,6 +100,12 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
 TResolvedPage LayOutWallPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
                              TTextMeasurer& measurer, const TResolvedPicture* photo = nullptr);
 
+// The cover of a whole year: the picture in CoverPhotoRoom (planned by PlanPhoto), the year
+// as a MonthName run below it, centred; the page's Monat is 0.
+TPixelRect CoverPhotoRoom(const TPageRequest& request, int pixelsPerInch);
+TResolvedPage LayOutCoverPage(const TPageRequest& request, const TRenderContext& context, TTextMeasurer& measurer,
+                              const TResolvedPicture* photo);
+
 // The year on one page: a title with the year (both years where the months reach into the
 // next), twelve small months Monday first with their ISO weeks, 3 x 4 on a portrait sheet
 // and 4 x 3 on a landscape one, inside the margins of request.Wall. Runs: the title is a

@@ -72,6 +72,13 @@ struct TWallSettings {
     friend bool operator==(const TWallSettings&, const TWallSettings&) = default;
 };
 
+// A whole year's cover: a picture and the year, a page of its own before January.
+struct TCoverSettings {
+    std::string File;
+    TPhotoFit Fit = TPhotoFit::Cover;
+    friend bool operator==(const TCoverSettings&, const TCoverSettings&) = default;
+};
+
 // The year on one page: twelve small months from StartMonth on, into the next year when
 // it is not January.
 struct TYearPageSettings {
@@ -96,6 +103,8 @@ struct TPageRequest {
     TWallSettings Wall; // read only under TLayoutKind::Wall
     // Read only by LayOutYearPage, which takes its margins and fonts from Wall.
     TYearPageSettings YearPage;
+    // Read only by a whole year's job, which makes the cover first where there is one.
+    std::optional<TCoverSettings> Cover;
 };
 
 // "Mo" ... "So": the weekday names of the second row, Monday first.
