@@ -84,8 +84,8 @@ bool Plain(const icalrecurrencetype& rule) {
         return false;
     const int days = Entries(rule.by_day, ICAL_BY_DAY_SIZE);
     if (days == 0) return true;
-    // "2MO" in a weekly rule is not RFC 5545 and libical reads it its own way; so it does a
-    // week that begins neither on Monday nor on Sunday, where the weeks' days it skips count.
+    // "2MO" in a weekly rule is not RFC 5545 and libical reads it its own way; so it places
+    // the weeks of a rule that skips weeks beginning neither on Monday nor on Sunday.
     const bool week = rule.interval == 1 || rule.week_start == ICAL_MONDAY_WEEKDAY ||
                       rule.week_start == ICAL_SUNDAY_WEEKDAY || rule.week_start == ICAL_NO_WEEKDAY;
     return rule.freq == ICAL_WEEKLY_RECURRENCE && week && std::all_of(rule.by_day, rule.by_day + days, [](short d) {
@@ -291,7 +291,7 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
         last.hour = lastH, last.minute = lastM, last.second = lastS;
         if (DayOf(t) == DayOf(start) && icaltime_compare(first, start) < 0) first = start;
         if (!icaltime_is_null_time(rule.until) && icaltime_compare(last, rule.until) > 0) last = rule.until;
-        if (icaltime_compare(last, first) < 0) return true; // the day UNTIL ends on before its first time
+        if (icaltime_compare(last, first) < 0) return true; // DTSTART or UNTIL leaves the day no instant
         walk.DenseDay(first, last);
         return true;
     };
