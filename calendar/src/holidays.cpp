@@ -164,10 +164,20 @@ void SortMarkedDays(std::vector<TMarkedDay>& days) {
                          [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
     else if (!std::is_sorted(order.begin(), order.end())) {
         std::sort(order.begin(), order.end());
-        std::vector<TMarkedDay> sorted;
-        sorted.reserve(days.size());
-        for (const auto& [key, i] : order) sorted.push_back(std::move(days[i]));
-        days = std::move(sorted);
+        // In place, cycle by cycle: a second vector of them all would be the peak of a large merge.
+        for (std::size_t k = 0; k < days.size(); ++k) {
+            if (order[k].second == k) continue;
+            TMarkedDay held = std::move(days[k]);
+            std::size_t j = k;
+            while (order[j].second != k) {
+                const std::size_t next = order[j].second;
+                days[j] = std::move(days[next]);
+                order[j].second = j;
+                j = next;
+            }
+            days[j] = std::move(held);
+            order[j].second = j;
+        }
     }
     // Within a date, a repeat need not follow its first at once; a date may hold thousands.
     const auto hash = [](const TMarkedDay* d) {
