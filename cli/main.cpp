@@ -153,7 +153,9 @@ int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngin
         char date[16];
         std::snprintf(date, sizeof date, "%02d.%02d.%04d", e.Date.Tag, e.Date.Monat, e.Date.Jahr);
         std::cerr << "orvanta-cli: Warnung: " << date << ": \"" << cli::EscapeForTerminal(e.Name)
-                  << "\" passt nicht ganz in sein Feld\n";
+                  << (e.TooFewDays
+                          ? "\" steht nur in Wochen mit genug Tagen des Zeitraums für den Namen, nicht in dieser\n"
+                          : "\" passt nicht ganz in sein Feld\n");
     };
     if (options.wholeYear) {
         TYearObserver observer;

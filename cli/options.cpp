@@ -121,6 +121,10 @@ const char* const kHelpTemplate =
     "                          (Vorgabe #1F4E79, ein ruhiges Blau); Feiertage in --holiday-color\n"
     "      --ages              einem jährlichen Termin, der in einem früheren Jahr begann, die\n"
     "                          Jahre anfügen: \"Geburtstag Oma Gertrud (80)\"\n"
+    "      --no-times          mit --layout=wall die Uhrzeit eines Termins nicht vor seinen\n"
+    "                          Namen schreiben (Vorgabe: \"08:30 Zahnarzt\", in der Zeitzone\n"
+    "                          des Betrachters, die Termine mit Uhrzeit nach denen des\n"
+    "                          ganzen Tages)\n"
     "      --shade=DATEI.ics   mit --layout=wall oder --year-page: die Felder der Tage einer\n"
     "                          iCalendar-Datei (Ferien, eine Reise) hell tönen, in ihrer Farbe\n"
     "                          (COLOR) oder --shade-color, und den Zeitraum einmal je Woche\n"
@@ -377,6 +381,7 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--offline", "", false, [](TParsing& p, auto&, auto&) { p.settings.Feeds.Offline = true; }},
     {"--names", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.ShowNames = true; }},
     {"--ages", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.Ages = true; }},
+    {"--no-times", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.StartTimes = false; }},
     {"--height", "", true,
      [](TParsing& p, auto& n, auto& v) { p.r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
     {"--width", "", true,
@@ -651,6 +656,8 @@ std::vector<std::string> UsageNotes(const TOptions& o) {
     }
     if (o.settings.Page.Marking.Ages && o.settings.EventFiles.empty())
         notes.push_back("Hinweis: --ages ohne --events: es gibt keine Termine, deren Jahre sich zählen ließen");
+    if (!o.settings.Page.Marking.StartTimes && o.settings.Page.Kind != TLayoutKind::Wall)
+        notes.push_back("Hinweis: --no-times ohne --layout=wall: nur das Wandblatt schreibt Uhrzeiten");
     if (o.jobs && !o.wholeYear)
         notes.push_back("Hinweis: --jobs ohne --whole-year: eine einzelne Seite zeichnet ein Auftrag");
     if (o.settings.CoverFile && !o.wholeYear)

@@ -248,6 +248,7 @@ TEST(Options, NotesForOptionsWithNothingToActOn) {
     const std::string list = "Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage";
     const std::string ages = "Hinweis: --ages ohne --events: es gibt keine Termine, deren Jahre sich zählen ließen";
     const std::string jobs = "Hinweis: --jobs ohne --whole-year: eine einzelne Seite zeichnet ein Auftrag";
+    const std::string times = "Hinweis: --no-times ohne --layout=wall: nur das Wandblatt schreibt Uhrzeiten";
     const std::string photo = "Hinweis: --photo ersetzt für den Monat von --month das Bild aus --photos";
     for (const Row& r : std::vector<Row>{{{}, {}},
                                          {{"--names"}, {names}},
@@ -259,6 +260,9 @@ TEST(Options, NotesForOptionsWithNothingToActOn) {
                                          {{"--ages"}, {ages}},
                                          {{"--ages", "--holidays=DE"}, {ages}},
                                          {{"--ages", "--events=a.ics"}, {}},
+                                         {{"--no-times", "--events=a.ics"}, {times}},
+                                         {{"--no-times", "--layout=wall", "--events=a.ics"}, {}},
+                                         {{"--layout=grid", "--no-times", "--year-page"}, {times}},
                                          {{"--jobs=2"}, {jobs}},
                                          {{"--jobs=2", "--whole-year"}, {}},
                                          {{"--layout=wall", "--photos=b", "--photo=a.jpg"}, {photo}},

@@ -6,9 +6,12 @@
 A4 upright, A4 across and a photo page, with long hyphenated names, a crowded day, a trip,
 school holidays and appointments: every entry at least at the sheet's floor (7 pt upright,
 6 pt across and below a photo), at most two entry sizes a page, every entry shown whole or
-warned about, the long hyphenated names shown whole where there is room, no period's label
-outside its period's days; and the year page with --shade: the periods' days tinted and
-named in a legend, the page otherwise as without it.
+warned about, the long hyphenated names shown whole where there is room, an appointment's
+start before its name (as python3-recurring-ical-events reads it; none with --no-times,
+none on an all-day event or a bar), no period's label outside its period's days, a period
+warned about once at most, a name too long for its period's one day of a row left out
+there and said once; and the year page with --shade: the periods' days tinted and named in
+a legend, the page otherwise as without it.
 
     entries_check.py ORVANTA_CLI
 Exit 77 where a reader is missing.
@@ -36,6 +39,12 @@ MARCH = ["Sportabend TSV", "Zahnarzt Dr. Schmidt-Oberhäuser", "Fußball-Jugendm
          "Geburtstag Oma Gertrud (80)", "Reise an den Gardasee", "Müll rausbringen", "Elterngespräch Grundschule",
          "Mittagessen mit Paul", "Klavierunterricht", "Kinderarzt Vorsorgeuntersuchung", "Elternabend 4b",
          "Chorprobe St. Marien", "Osterferien"]
+# Their starts in Berlin, as the wall page writes them before the name.
+TIMES = {"Sportabend TSV": "19:00", "Zahnarzt Dr. Schmidt-Oberhäuser": "08:30", "Fußball-Jugendmannschaft": "17:30",
+         "Müll rausbringen": "07:00", "Elterngespräch Grundschule": "09:30", "Mittagessen mit Paul": "12:00",
+         "Klavierunterricht": "15:00", "Kinderarzt Vorsorgeuntersuchung": "16:30", "Elternabend 4b": "18:00",
+         "Chorprobe St. Marien": "20:00"}
+CLOCK = re.compile(r"\d\d:\d\d")
 WEEKDAYS = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
             "Samstag", "Sonntag", "KW"}
 
@@ -86,7 +95,8 @@ def wall_cases(tmp):
     common = ["--layout=wall", "--paper=A4", "--dpi=150", "--month=3", "--year=2027", "--format=pdf",
               "--holidays=DE-BY", f"--events={EVENTS}/family2027.ics", f"--shade={EVENTS}/ferien2027.ics", "--ages"]
     for name, extra, floor in (("A4 hochkant", [], 7), ("A4 quer", ["--landscape"], 6),
-                               ("Fotoseite", [f"--photo={photo}"], 6)):
+                               ("Fotoseite", [f"--photo={photo}"], 6), ("ohne Uhrzeiten", ["--no-times"], 7)):
+        times = "--no-times" not in extra
         out = os.path.join(tmp, name.replace(" ", "_"))
         done = write(out, *common, *extra)
         check(f"{name}: written", done.returncode == 0, done.stderr)
@@ -116,10 +126,26 @@ def wall_cases(tmp):
             cells.setdefault(day, []).append(r)
         shown = "|".join("".join(bare(r["text"]) for r in sorted(rs, key=lambda r: (-r["y1"], r["x0"])))
                          for rs in cells.values())
-        warned = set(re.findall(r'"([^"]+)" passt nicht', done.stderr))
+        warned = set(re.findall(r'"([^"]+)" (?:passt nicht|steht nur in Wochen)', done.stderr))
         for entry in MARCH:
-            check(f"{name}: {entry} shown whole or warned", bare(entry) in shown or entry in warned,
+            whole = bare(TIMES[entry] + " " + entry) if times and entry in TIMES else bare(entry)
+            check(f"{name}: {entry} shown whole or warned", whole in shown or entry in warned,
                   f"warned {sorted(warned)}")
+        clocks = [r["text"] for r in entry_runs if CLOCK.search(r["text"])]
+        if times:
+            # The all-day ones and the bars carry none; a time is never broken over two lines.
+            check(f"{name}: times only on appointments",
+                  all(CLOCK.fullmatch(c.split(" ")[0]) and c.split(" ")[0] in TIMES.values() for c in clocks),
+                  str(clocks))
+            broken = [r["text"] for r in entry_runs
+                      if re.search(r"\d:\d?$|^:|^\d?\d?:\d", r["text"].strip()) and not CLOCK.match(r["text"])]
+            check(f"{name}: a time never broken", not broken, str(broken))
+            check(f"{name}: the appointments' times shown", len(clocks) >= 4, str(clocks))
+        else:
+            check(f"{name}: no times", not clocks, str(clocks))
+        for label in ("Osterferien", "Reise an den Gardasee"):
+            told = done.stderr.count(f'"{label}"')
+            check(f"{name}: {label} warned about once at most", told <= 1, done.stderr)
         if floor == 7:
             for entry in ("Zahnarzt Dr. Schmidt-Oberhäuser", "Fußball-Jugendmannschaft", "Saisonabschlussfeier"):
                 check(f"{name}: {entry} broken, not cut", entry not in warned and bare(entry) in shown)
@@ -140,6 +166,65 @@ def wall_cases(tmp):
                 right = min(numbers[d]["x0"] for d in after) if after else None
                 ok = left is not None and p["x0"] >= left and (right is None or p["x1"] <= right)
                 check(f"{name}: {label} ({p['text']}) inside its days", ok, f"{p} row {sorted(row)}")
+
+
+def period_case(tmp):
+    """A period whose name is too long for its one day in a row: left out there, said once,
+    and shown whole within its days of the next row."""
+    name = "Sommerferien der Grundschule am Rathaus und der Musikschule Oberhausen-Rheinhausen"
+    ics = os.path.join(tmp, "lang.ics")
+    with open(ics, "w", encoding="utf-8") as f:
+        # 26 December 2027 is a Sunday: alone in its row; the 27th to 31st fill the next.
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                f"SUMMARY:{name}\r\nDTSTART;VALUE=DATE:20271226\r\nDTEND;VALUE=DATE:20280101\r\n"
+                "END:VEVENT\r\nEND:VCALENDAR\r\n")
+    out = os.path.join(tmp, "zeitraum")
+    done = write(out, "--layout=wall", "--paper=A4", "--dpi=150", "--month=12", "--year=2027", "--format=pdf",
+                 f"--shade={ics}")
+    check("period: written", done.returncode == 0, done.stderr)
+    if done.returncode != 0:
+        return
+    told = [line for line in done.stderr.splitlines() if f'"{name}"' in line]
+    check("period: said once, for the row that leaves it out",
+          len(told) == 1 and "26.12.2027" in told[0] and "nicht in dieser" in told[0], done.stderr)
+    runs, _ = runs_of(os.path.join(out, "kalender_2027-12.pdf"))
+    numbers = {}  # the page's own day numbers are the largest; the small months come first here
+    for r in runs:
+        if r["text"].isdigit() and 1 <= int(r["text"]) <= 31:
+            day = int(r["text"])
+            if day not in numbers or r["size"] > numbers[day]["size"]:
+                numbers[day] = r
+    pieces = [r for r in runs if r["size"] < numbers[1]["size"] and bare(r["text"]) and bare(r["text"]) in bare(name)
+              and len(bare(r["text"])) > 3]
+    check("period: shown whole in the row with room", bare(name) in "".join(bare(p["text"]) for p in pieces),
+          str([p["text"] for p in pieces]))
+    left, top = numbers[27]["x0"] - 8, numbers[27]["y1"]
+    check("period: within its days of that row", all(p["x0"] >= left and p["y1"] <= top and p["y0"] > top - 200
+                                                      for p in pieces), str(pieces))
+
+
+def reference_times():
+    """The appointments' starts in Berlin as Debian's independent reader sees them: the
+    table the pages are held against must be theirs."""
+    try:
+        import datetime
+        import icalendar
+        import recurring_ical_events
+        from dateutil import tz
+    except ImportError as missing:
+        print(f"skipped: the starts are not compared with python3-recurring-ical-events ({missing})")
+        return
+    with open(os.path.join(EVENTS, "family2027.ics"), "rb") as f:
+        calendar = icalendar.Calendar.from_ical(f.read())
+    berlin = tz.gettz("Europe/Berlin")
+    starts = {}
+    for event in recurring_ical_events.of(calendar).between(datetime.date(2027, 3, 1), datetime.date(2027, 4, 1)):
+        start = event["DTSTART"].dt
+        if isinstance(start, datetime.datetime):
+            starts.setdefault(str(event["SUMMARY"]), set()).add(start.astimezone(berlin).strftime("%H:%M"))
+    check("reference: the same appointments have a start", set(starts) == set(TIMES), f"{sorted(starts)}")
+    for name, time in TIMES.items():
+        check(f"reference: {name} at {time}", starts.get(name) == {time}, str(starts.get(name)))
 
 
 def year_case(tmp):
@@ -164,7 +249,9 @@ def year_case(tmp):
 
 
 with tempfile.TemporaryDirectory() as work:
+    reference_times()
     wall_cases(work)
+    period_case(work)
     year_case(work)
 print(f"{failures} failed" if failures else "all passed")
 sys.exit(1 if failures else 0)

@@ -68,6 +68,54 @@ TEST(ReadEventDays, FixtureMarksExactlyItsDays) {
     EXPECT_EQ(ParseEventDays("\xEF\xBB\xBF" + text, "family.ics", 2026, 2026, "Europe/Berlin"), berlin);
 }
 
+// The start on the viewer's clock a wall page writes before the name: converted like the
+// day, the earliest where an event begins twice on a day, an override's own, none all day.
+TEST(ReadEventDays, StartTimesOnTheViewersClock) {
+    const auto timed = [](const std::string& event, const char* zone) {
+        std::vector<std::string> lines;
+        for (const TMarkedDay& d : ParseEventDays(Calendar(event), "t.ics", 2027, 2027, zone)) {
+            char line[64];
+            if (d.StartMinute < 0) std::snprintf(line, sizeof line, "%02d-%02d ganztags", d.Date.Monat, d.Date.Tag);
+            else
+                std::snprintf(line, sizeof line, "%02d-%02d %02d:%02d", d.Date.Monat, d.Date.Tag, d.StartMinute / 60,
+                              d.StartMinute % 60);
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const std::string berlin = Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;TZID=Europe/Berlin:20270302T083000\r\n");
+    const struct {
+        std::string event;
+        const char* zone;
+        std::vector<std::string> want;
+    } rows[] = {
+        {berlin, "Europe/Berlin", {"03-02 08:30"}},
+        {berlin, "UTC", {"03-02 07:30"}},
+        {berlin, "America/New_York", {"03-02 02:30"}},
+        // Past midnight for the viewer: the next day, at its own time.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART:20270302T233000Z\r\n"), "Europe/Berlin", {"03-03 00:30"}},
+        // Floating: the same wall clock everywhere.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART:20270302T190000\r\n"), "America/New_York", {"03-02 19:00"}},
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20270302\r\n"), "Europe/Berlin", {"03-02 ganztags"}},
+        // Weekly at 19:00 in Berlin across the change to summer time (28 March), seen in UTC.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;TZID=Europe/Berlin:20270323T190000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"),
+         "UTC",
+         {"03-23 18:00", "03-30 17:00"}},
+        // Twice on a day: the earlier start, whichever is written first.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;TZID=Europe/Berlin:20270302T150000\r\n"
+               "RDATE;TZID=Europe/Berlin:20270302T090000,20270304T110000\r\n"),
+         "Europe/Berlin",
+         {"03-02 09:00", "03-04 11:00"}},
+        // A moved instance keeps its own time.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;TZID=Europe/Berlin:20270302T080000\r\nRRULE:FREQ=DAILY;COUNT=2\r\n") +
+             Event("UID:1\r\nSUMMARY:Z\r\nRECURRENCE-ID;TZID=Europe/Berlin:20270303T080000\r\n"
+                   "DTSTART;TZID=Europe/Berlin:20270303T104500\r\n"),
+         "Europe/Berlin",
+         {"03-02 08:00", "03-03 10:45"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(timed(row.event, row.zone), row.want) << row.zone << "\n" << row.event;
+}
+
 TEST(ReadEventDays, SeriesLandOnTheirLocalDays) {
     // Weekly at 09:00 Berlin across the change to summer time (29 March): still Mondays,
     // and from New York still the same Monday (03:00 or 04:00 there).

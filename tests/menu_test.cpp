@@ -1003,12 +1003,17 @@ private slots:
         files->setCurrentRow(0);
         dialog.findChild<QPushButton*>("RemoveEventFile")->click();
         dialog.findChild<QCheckBox*>("ShowNames")->setChecked(true);
+        auto* times = dialog.findChild<QCheckBox*>("StartTimes");
+        QVERIFY(times->isChecked()); // times are shown unless the user turns them off
+        times->setChecked(false);
         auto* sunday = dialog.findChild<QComboBox*>("SundayColor");
         sunday->setCurrentIndex(sunday->findText("clMaroon"));
         dialog.Store(o);
         QCOMPARE(o.Region, std::optional<std::string>("AT"));
         QCOMPARE(o.EventFiles, (std::vector<std::string>{"b.ics", "c.ics"}));
         QVERIFY(o.ShowNames);
+        QVERIFY(!o.StartTimes);
+        QVERIFY(!ApplyMenuOptions({}, o).Page.Marking.StartTimes);
         QCOMPARE(o.SundayColor, std::optional<TColor>(0x000080) /* clMaroon */);
         QCOMPARE(o.SaturdayColor, std::optional<TColor>());
     }
@@ -1093,6 +1098,7 @@ private slots:
         o.NameSize = 11;
         o.NameMinSize = 7;
         o.Ages = true;
+        o.StartTimes = false;
         o.SaturdayColor = TColor{0xFF0000}; // clBlue
         o.SundayColor = clRed;
         o.HolidayColor = TColor{0x008000};           // clGreen

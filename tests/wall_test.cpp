@@ -715,3 +715,162 @@ TEST(WallEntries, OneLegibleSizeAPageAndAtMostOneSmaller) {
         EXPECT_FALSE(left.empty()) << "twelve entries do not fit one cell: told";
     }
 }
+
+// A timed event's start before its name, on the viewer's clock, after the day's all-day
+// entries; none on an all-day event or a bar; none at all when asked; a time never broken;
+// what is left out told by the event's own name.
+TEST(WallEntries, TimedEventsBeginWithTheirStart) {
+    const std::string family =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\n"
+        "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Sport\r\nDTSTART;TZID=Europe/Berlin:20270302T190000\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Zahnarzt\r\nDTSTART;TZID=Europe/Berlin:20270302T083000\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Feier\r\nDTSTART;VALUE=DATE:20270302\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:4\r\nSUMMARY:Reise\r\nDTSTART;VALUE=DATE:20270309\r\n"
+        "DTEND;VALUE=DATE:20270312\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:5\r\nSUMMARY:Nachtzug\r\nDTSTART:20270309T213000Z\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    const auto lines = [](const TResolvedPage& page, std::int32_t day) {
+        std::vector<std::string> out;
+        for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+            if (t->Day == day && t->Visible) out.push_back(t->Text);
+        return out;
+    };
+    for (const TSheet& sheet : kSheets) {
+        const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
+        TPageRequest r = WallRequest(sheet, 2027, 3);
+        r.Marking.Days = ParseEventDays(family, "familie.ics", 2027, 2027, "Europe/Berlin");
+        // A crowded day: more than a cell holds.
+        for (std::int32_t hour = 7; hour < 21; ++hour)
+            r.Marking.Days.push_back(
+                {{2027, 3, 17}, "Termin " + std::to_string(hour), "t", TMarkKind::Event, "", 1, 0, hour * 60 + 15});
+        SortMarkedDays(r.Marking.Days);
+        const TResolvedPage page = Lay(r, sheet.Dpi);
+        EXPECT_EQ(lines(page, 2), (std::vector<std::string>{"Feier", "08:30 Zahnarzt", "19:00 Sport"})) << what;
+        // 21:30 UTC is 22:30 in Berlin; the trip's bar carries no time.
+        const std::vector<std::string> ninth = lines(page, 9);
+        EXPECT_NE(std::find(ninth.begin(), ninth.end(), "Reise"), ninth.end()) << what;
+        EXPECT_NE(std::find(ninth.begin(), ninth.end(), "22:30 Nachtzug"), ninth.end()) << what;
+        // The crowded day: each entry shown whole with its time, or told by its name.
+        std::vector<std::string> crowded = lines(page, 17);
+        for (std::int32_t hour = 7; hour < 21; ++hour) {
+            const std::string name = "Termin " + std::to_string(hour);
+            char time[8];
+            std::snprintf(time, sizeof time, "%02d:15 ", hour);
+            const bool told = std::any_of(page.LeftOut.begin(), page.LeftOut.end(),
+                                          [&](const TLeftOutEntry& e) { return e.Name == name; });
+            EXPECT_TRUE(ShownInFull(time + name, crowded) || told) << what << ", " << name;
+        }
+        for (const TLeftOutEntry& e : page.LeftOut)
+            EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(e.Name.front()))) << what << ": " << e.Name;
+        // A time stands whole on one line.
+        for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+            if (const std::size_t colon = t->Text.find(':'); colon != std::string::npos) {
+                EXPECT_TRUE(colon >= 2 && colon + 2 < t->Text.size() && std::isdigit(t->Text[colon - 2]) &&
+                            std::isdigit(t->Text[colon + 2]))
+                    << what << ": " << t->Text;
+            }
+        TPageRequest without = r;
+        without.Marking.StartTimes = false;
+        const TResolvedPage plain = Lay(without, sheet.Dpi);
+        EXPECT_EQ(lines(plain, 2), (std::vector<std::string>{"Sport", "Zahnarzt", "Feier"})) << what;
+        // Without times the page is the one of days without a start.
+        for (TMarkedDay& d : without.Marking.Days) d.StartMinute = -1;
+        without.Marking.StartTimes = true;
+        EXPECT_TRUE(Lay(without, sheet.Dpi).Items == plain.Items) << what;
+    }
+}
+
+namespace {
+
+std::string Bare(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        if (c != ' ' && c != '-') out.push_back(c);
+    return out;
+}
+
+} // namespace
+
+// A period's name wraps within its days of a row and never reaches a day outside them;
+// where a row's days are too few it is left out there and told once for the period; where
+// the period has two runs in a row, the longer carries the name.
+TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
+    // December 2027: the 26th is a Sunday, alone in its row; the 27th to 31st fill the next.
+    const std::string ferien =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\n"
+        "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Weihnachtsferien Grundschule\r\n"
+        "DTSTART;VALUE=DATE:20271226\r\nDTEND;VALUE=DATE:20280101\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Projekttage\r\nDTSTART;VALUE=DATE:20271206\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Projekttage\r\nDTSTART;VALUE=DATE:20271208\r\n"
+        "DTEND;VALUE=DATE:20271211\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:4\r\nSUMMARY:Sommerferien der Musikschule Oberhausen-Rheinhausen mit Ferienbetreuung im "
+        "Jugendzentrum am Rathausplatz\r\n"
+        "DTSTART;VALUE=DATE:20271219\r\nDTEND;VALUE=DATE:20271221\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    struct TPeriod {
+        std::string Name;
+        std::vector<std::vector<std::int32_t>> Rows; // its days, row by row
+    };
+    const std::vector<TPeriod> periods = {
+        {"Weihnachtsferien Grundschule", {{26}, {27, 28, 29, 30, 31}}},
+        {"Projekttage", {{6}, {8, 9, 10}}}, // one row, two runs
+        {"Sommerferien der Musikschule Oberhausen-Rheinhausen mit Ferienbetreuung im Jugendzentrum am Rathausplatz",
+         {{19}, {20}}},
+    };
+    for (const TSheet& sheet : kSheets) {
+        const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
+        TPageRequest r = WallRequest(sheet, 2027, 12);
+        r.Marking.Shaded = ParseEventDays(ferien, "ferien.ics", 2027, 2027, "UTC");
+        r.Marking.Days = {{{2027, 12, 26}, "Zahnarzt", "t", TMarkKind::Event}};
+        const TResolvedPage page = Lay(r, sheet.Dpi);
+        std::vector<const TResolvedText*> entries = Runs(page, TTextRole::DayName);
+        for (const TPeriod& p : periods) {
+            int rowsNamed = 0;
+            for (const std::vector<std::int32_t>& days : p.Rows) {
+                const TPixelRect &a = ClipOfDay(page, days.front()), &b = ClipOfDay(page, days.back());
+                const TPixelRect within{a.X, a.Y, b.X + b.W - a.X, a.H};
+                std::string named;
+                for (const TResolvedText* t : entries) {
+                    if (std::find(days.begin(), days.end(), t->Day) == days.end() || !t->Visible) continue;
+                    if (Bare(t->Text).empty() || Bare(p.Name).find(Bare(t->Text)) == std::string::npos) continue;
+                    EXPECT_TRUE(Within(*t->Visible, within)) << what << ", " << t->Text << " on " << t->Day;
+                    named += t->Text;
+                }
+                if (named.empty()) continue;
+                EXPECT_EQ(Bare(named), Bare(p.Name)) << what << ": whole in a row, once";
+                ++rowsNamed;
+            }
+            // The long name wraps within its one day of the first row.
+            if (p.Name.rfind("Weihnachtsferien", 0) == 0) {
+                EXPECT_EQ(rowsNamed, 2) << what << ": wrapped in its single day";
+            }
+            const auto told = std::count_if(page.LeftOut.begin(), page.LeftOut.end(),
+                                            [&](const TLeftOutEntry& e) { return e.Name == p.Name; });
+            EXPECT_LE(told, 1) << what << ", " << p.Name << ": told once for the period";
+            for (const TLeftOutEntry& e : page.LeftOut)
+                if (e.Name == p.Name) {
+                    EXPECT_TRUE(e.TooFewDays) << what << ", " << p.Name << ": told why";
+                    EXPECT_EQ(e.Date.Tag, p.Rows.front().front()) << what << ": the first week it is left out of";
+                }
+            if (p.Name.rfind("Sommerferien", 0) == 0) {
+                EXPECT_EQ(told, 1) << what << ": too long for a day even over three lines";
+            }
+            EXPECT_EQ(told == 1, rowsNamed < static_cast<int>(p.Rows.size()) && p.Name != "Projekttage")
+                << what << ", " << p.Name << ": told where a row leaves it out";
+        }
+        // The week of the 6th names the project days once, on their longer run.
+        std::vector<std::int32_t> projectDays;
+        for (const TResolvedText* t : entries)
+            if (t->Text == "Projekttage") projectDays.push_back(t->Day);
+        EXPECT_EQ(projectDays, (std::vector<std::int32_t>{8})) << what;
+        // The 26th's own entry stays below its period's name.
+        const auto dentist =
+            std::find_if(entries.begin(), entries.end(), [](const TResolvedText* t) { return t->Text == "Zahnarzt"; });
+        ASSERT_NE(dentist, entries.end()) << what;
+        for (const TResolvedText* t : entries)
+            if (t != *dentist && t->Visible && (*dentist)->Visible) {
+                EXPECT_FALSE(Overlap(*t->Visible, *(*dentist)->Visible)) << what << ", " << t->Text;
+            }
+    }
+}

@@ -162,6 +162,11 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
     ages_->setChecked(options.Ages);
     form->addRow(QString(), ages_);
 
+    times_ = new QCheckBox(QStringLiteral("&Uhrzeiten vor den Terminen (Wandkalender): „08:30 Zahnarzt“"), this);
+    times_->setObjectName(QStringLiteral("StartTimes"));
+    times_->setChecked(options.StartTimes);
+    form->addRow(QString(), times_);
+
     saturday_ = ColorChoice(this, "SaturdayColor", options.SaturdayColor);
     form->addRow(QStringLiteral("&Samstage:"), saturday_);
     sunday_ = ColorChoice(this, "SundayColor", options.SundayColor);
@@ -198,6 +203,7 @@ void TMarkingDialog::Store(TMenuOptions& options) const {
     options.NameSize = nameSize_->value() > 0 ? std::optional(nameSize_->value()) : std::nullopt;
     options.NameMinSize = nameMinSize_->value() > 0 ? std::optional(nameMinSize_->value()) : std::nullopt;
     options.Ages = ages_->isChecked();
+    options.StartTimes = times_->isChecked();
     options.SaturdayColor = ChosenColor(saturday_);
     options.SundayColor = ChosenColor(sunday_);
     options.HolidayColor = ChosenColor(holiday_);

@@ -47,6 +47,7 @@ private:
     QSpinBox* nameSize_;
     QSpinBox* nameMinSize_;
     QCheckBox* ages_;
+    QCheckBox* times_;
     QComboBox* saturday_;
     QComboBox* sunday_;
     QComboBox* holiday_;

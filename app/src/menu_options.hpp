@@ -48,6 +48,7 @@ struct TMenuOptions {
     std::optional<int> NameSize;    // points; none: 70 % of the day numbers' font
     std::optional<int> NameMinSize; // points; none: the page's own legible floor
     bool Ages = false;
+    bool StartTimes = true; // the wall page's times before the names
     std::optional<TColor> SaturdayColor, SundayColor, HolidayColor, EventColor;
     std::vector<std::string> ShadeFiles; // periods tinted on the wall and the year page
     std::optional<TColor> ShadeColor;

@@ -174,6 +174,7 @@ const std::vector<TSetting>& Settings() {
         OptionalInt("Feiertage/NamenMindestgroesse", &TMenuOptions::NameMinSize, limits::kFontSizeMin,
                     limits::kFontSizeMax),
         Bool("Feiertage/Alter", &TMenuOptions::Ages),
+        Bool("Feiertage/Uhrzeiten", &TMenuOptions::StartTimes),
         Color("Feiertage/Samstagsfarbe", &TMenuOptions::SaturdayColor),
         Color("Feiertage/Sonntagsfarbe", &TMenuOptions::SundayColor),
         Color("Feiertage/Feiertagsfarbe", &TMenuOptions::HolidayColor),

@@ -283,7 +283,13 @@ struct TMarks {
     std::int32_t Span = 1, FirstYear = 0;
     std::vector<bool> Days;
     std::size_t FirstSet = SIZE_MAX, LastSet = 0; // of Days: an event marks few of the asked days
+    std::vector<std::int16_t> Minutes;            // by day, as StartMinute; empty until a timed instance
     std::int32_t LastStart = INT_MIN, MarkedTo = INT_MIN + 1;
+    void Set(std::size_t i) {
+        Days[i] = true;
+        FirstSet = std::min(FirstSet, i);
+        LastSet = std::max(LastSet, i);
+    }
 };
 
 // From the override on, the series' instances move with it and take its name.
@@ -342,12 +348,12 @@ private:
     void Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, TMarks& marks);
     void MarkDay(TMarks& marks, std::int32_t day) const {
         if (day < lo_ || day > hi_) return;
-        const auto i = static_cast<std::size_t>(day - lo_);
-        marks.Days[i] = true;
-        marks.FirstSet = std::min(marks.FirstSet, i);
-        marks.LastSet = std::max(marks.LastSet, i);
+        marks.Set(static_cast<std::size_t>(day - lo_));
     }
-    std::int32_t ViewerDay(const icaltimetype& t, icaltimezone* zone) const;
+    // A timed instance's day and start as the viewer sees them, the earliest start a day.
+    void MarkTime(TMarks& marks, const icaltimetype& t, icaltimezone* zone) const;
+    icaltimetype ViewerTime(const icaltimetype& t, icaltimezone* zone) const;
+    std::int32_t ViewerDay(const icaltimetype& t, icaltimezone* zone) const { return DayOf(ViewerTime(t, zone)); }
     TMarks NewMarks(const std::string& name, const std::string& color, std::int32_t span) const {
         TMarks m;
         m.Name = name;
@@ -624,11 +630,22 @@ icaltimetype TReader::InEventZone(icalproperty* p, icaltimetype t, const TTimes&
     return icaltime_convert_to_zone(t, times.Zone);
 }
 
-std::int32_t TReader::ViewerDay(const icaltimetype& t, icaltimezone* zone) const {
-    if (zone == nullptr) return DayOf(t); // floating: the same wall clock everywhere
+icaltimetype TReader::ViewerTime(const icaltimetype& t, icaltimezone* zone) const {
+    if (zone == nullptr) return t; // floating: the same wall clock everywhere
     icaltimetype at = t;
     at.zone = zone;
-    return DayOf(icaltime_convert_to_zone(at, local_));
+    return icaltime_convert_to_zone(at, local_);
+}
+
+void TReader::MarkTime(TMarks& marks, const icaltimetype& t, icaltimezone* zone) const {
+    const icaltimetype local = ViewerTime(t, zone);
+    const std::int32_t day = DayOf(local);
+    if (day < lo_ || day > hi_) return;
+    const auto i = static_cast<std::size_t>(day - lo_);
+    if (marks.Minutes.empty()) marks.Minutes.assign(marks.Days.size(), -1);
+    const auto minute = static_cast<std::int16_t>(local.hour * 60 + local.minute);
+    if (!marks.Days[i] || (marks.Minutes[i] >= 0 && minute < marks.Minutes[i])) marks.Minutes[i] = minute;
+    marks.Set(i);
 }
 
 // Several components with one UID and no RECURRENCE-ID are versions of one event: the
@@ -791,7 +808,7 @@ void TReader::Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, 
             }
             break;
         }
-    if (!t.is_date) return MarkDay(*target, ViewerDay(t, times.Zone));
+    if (!t.is_date) return MarkTime(*target, t, times.Zone);
     const std::int32_t span = target->Span;
     std::int32_t first = std::max(DayOf(t), lo_);
     const std::int32_t last = std::min(DayOf(t) + (span - 1), hi_);
@@ -846,8 +863,10 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
     };
     walk.DenseDay = [&](const icaltimetype& first, const icaltimetype& last) {
         if (ex.Days.count(DayOf(first)) != 0) return;
-        MarkDay(marks, ViewerDay(first, times.Zone));
-        MarkDay(marks, ViewerDay(last, times.Zone));
+        MarkTime(marks, first, times.Zone);
+        // Where the day's instants reach into the viewer's next day, its first one there is not known.
+        if (icaltime_compare(last, first) >= 0 && ViewerDay(last, times.Zone) != ViewerDay(first, times.Zone))
+            MarkDay(marks, ViewerDay(last, times.Zone));
     };
     const TWalkResult walked = WalkRecurrence(rule, times.Start, windowLo, windowHi, walk);
     if (walked == TWalkResult::Impossible)
@@ -877,7 +896,7 @@ void TReader::Output(const TMarks& marks, std::vector<TMarkedDay>& out) const {
         if (out.size() >= kMaxMarkedDays)
             Refuse(0, "mehr als " + std::to_string(kMaxMarkedDays) + " Termintage; so viele zeigt kein Kalenderblatt");
         out.push_back({DateOfDayNumber(lo_ + static_cast<std::int32_t>(i)), marks.Name, source_, TMarkKind::Event,
-                       marks.Color, marks.Span, marks.FirstYear});
+                       marks.Color, marks.Span, marks.FirstYear, marks.Minutes.empty() ? -1 : marks.Minutes[i]});
     }
 }
 

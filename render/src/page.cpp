@@ -94,7 +94,7 @@ std::vector<TDayEntry> EntriesOf(const TDayMarking& marking, const TDate& date) 
     for (const TMarkedDay& d : marking.Days) {
         if (d.Date != date || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;
         seen.push_back(d.Name);
-        TDayEntry entry{d.Name, marking.NameFont.Color, d.Kind, d.Span};
+        TDayEntry entry{d.Name, marking.NameFont.Color, d.Kind, d.Span, d.StartMinute};
         if (d.Kind == TMarkKind::Holiday) {
             if (marking.HolidayColor) entry.Color = *marking.HolidayColor;
         } else {

@@ -22,6 +22,13 @@ constexpr TRgb kOutside{0xF7, 0xF7, 0xF7};
 constexpr TRgb kLine{0x70, 0x70, 0x70};
 constexpr TRgb kMiniText{0x60, 0x60, 0x60};
 
+// "08:30": a start on the clock, minutes after midnight.
+std::string ClockTime(std::int32_t minute) {
+    const std::int32_t h = minute / 60 % 24, m = minute % 60;
+    return {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), ':', static_cast<char>('0' + m / 10),
+            static_cast<char>('0' + m % 10)};
+}
+
 // The photo's room and, below a gap, the calendar's.
 std::pair<TPixelRect, TPixelRect> PhotoAndCalendar(const TPageRequest& r, int ppi) {
     const TPixelRect c = InsideMargins(r, ppi);
@@ -39,7 +46,13 @@ struct TPeriodRun {
     std::int32_t Row = 0, FirstColumn = 0, LastColumn = 0, FirstDay = 0;
     TRgb Fill{}, Ink{};
     std::int32_t Lane = 0;
+    std::int32_t Lanes = 1; // its label's lines
+    bool Label = true;      // the period's longest run in the row carries its name
+    bool Wrapped = false;   // the name broken over Lanes lines
 };
+
+// A period's name wraps over at most this many lanes; beyond, the days' own entries lose their room.
+constexpr std::int32_t kLabelLines = 3;
 
 class TWallPage {
 public:
@@ -175,6 +188,9 @@ TResolvedPage TWallPage::Make() {
     PeriodLanes();
     DayCells();
     SmallMonths();
+    // The periods' are told before the days' entries are laid out.
+    std::stable_sort(sheet_.Page().LeftOut.begin(), sheet_.Page().LeftOut.end(),
+                     [](const TLeftOutEntry& a, const TLeftOutEntry& b) { return a.Date < b.Date; });
     return sheet_.Finish();
 }
 
@@ -356,20 +372,59 @@ void TWallPage::PeriodLanes() {
             extend(d.Name, false, fill, own ? Ink(sheet_.Rgb(*own)) : kWallWeekText);
         }
     }
-    // The lowest lane free over a run's days, bars and periods alike; the runs come row by
+    // Where a period has several runs in a row, its name goes to the longest (the first of equals).
+    for (TPeriodRun& run : runs)
+        for (const TPeriodRun& other : runs)
+            if (&other != &run && other.Row == run.Row && other.Bar == run.Bar && other.Name == run.Name) {
+                const std::int32_t mine = run.LastColumn - run.FirstColumn,
+                                   theirs = other.LastColumn - other.FirstColumn;
+                if (theirs > mine || (theirs == mine && other.FirstColumn < run.FirstColumn)) run.Label = false;
+            }
+    // A name too long for its days on one line wraps within them, over as few lanes as it needs.
+    const std::int32_t spacing = std::max(1, laneHeight_ / 10);
+    const auto labelRoom = [&](const TPeriodRun& run, std::int32_t lanes) {
+        const TPixelRect a = Interior(Cell(run.Row, run.FirstColumn)), b = Interior(Cell(run.Row, run.LastColumn));
+        return TPixelRect{a.X + pad_, 0, b.X + b.W - a.X - 2 * pad_, lanes * laneHeight_ - spacing};
+    };
+    const TEntryStyle wrapping{true, 0, 0};
+    for (TPeriodRun& run : runs) {
+        if (!run.Label) continue;
+        const TPixelRect line = labelRoom(run, 1);
+        if (line.W <= 0 || FitEntries({{run.Name, run.Ink}}, line, line, line, nameFont_, nameFont_.Size, run.Fill,
+                                      sheet_.Ppi(), sheet_.Measurer())
+                               .NotShown.empty())
+            continue;
+        for (std::int32_t lanes = 2; lanes <= kLabelLines; ++lanes) {
+            const TPixelRect room = labelRoom(run, lanes);
+            if (FitEntries({{run.Name, run.Ink}}, room, room, room, nameFont_, nameFont_.Size, run.Fill, sheet_.Ppi(),
+                           sheet_.Measurer(), wrapping)
+                    .NotShown.empty()) {
+                run.Lanes = lanes;
+                run.Wrapped = true;
+                break;
+            }
+        }
+    }
+    // The lowest lanes free over a run's days, bars and periods alike; the runs come row by
     // row, each row's in the order they begin. Lanes below the cell are all one: not shown.
     const std::int32_t lanesShown = rowHeight_ / laneHeight_ + 1;
     std::vector<std::int32_t> laneEnd; // the last column taken in each lane of the row
     for (std::size_t i = 0; i < runs.size(); ++i) {
         TPeriodRun& run = runs[i];
         if (i == 0 || runs[i - 1].Row != run.Row) laneEnd.assign(static_cast<std::size_t>(lanesShown), 0);
+        const auto free = [&](std::int32_t lane) {
+            for (std::int32_t k = lane; k < std::min(lane + run.Lanes, lanesShown); ++k)
+                if (laneEnd[static_cast<std::size_t>(k)] >= run.FirstColumn) return false;
+            return true;
+        };
         std::int32_t lane = 0;
-        while (lane < lanesShown && laneEnd[static_cast<std::size_t>(lane)] >= run.FirstColumn) ++lane;
-        if (lane < lanesShown) laneEnd[static_cast<std::size_t>(lane)] = run.LastColumn;
+        while (lane < lanesShown && !free(lane)) ++lane;
+        for (std::int32_t k = lane; k < std::min(lane + run.Lanes, lanesShown); ++k)
+            laneEnd[static_cast<std::size_t>(k)] = run.LastColumn;
         run.Lane = lane;
         for (std::int32_t k = run.FirstColumn; k <= run.LastColumn; ++k) {
             std::int32_t& lanes = lanesOfSlot_[static_cast<std::size_t>(run.Row * 7 + k - 1)];
-            lanes = std::max(lanes, lane + 1);
+            lanes = std::max(lanes, lane + run.Lanes);
         }
     }
     // The tint under the lines, as the days outside the month are.
@@ -387,25 +442,27 @@ void TWallPage::PeriodLanes() {
     for (const TPeriodRun& run : runs) {
         const TPixelRect a = Interior(Cell(run.Row, run.FirstColumn)), b = Interior(Cell(run.Row, run.LastColumn));
         const std::int32_t top = a.Y + pad_ / 2 + numberHeight_ + run.Lane * laneHeight_;
-        const std::int32_t spacing = std::max(1, laneHeight_ / 10);
         const TPixelRect rowRoom{a.X, a.Y, b.X + b.W - a.X, a.H};
-        const TPixelRect strip = Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, laneHeight_ - spacing}, rowRoom);
+        const TPixelRect strip =
+            Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, run.Lanes * laneHeight_ - spacing}, rowRoom);
         const TPixelRect room{strip.X + pad_, strip.Y, strip.W - 2 * pad_, strip.H};
         // Told once a period, however many rows leave its name out.
-        const auto leftOut = [&] {
+        const auto leftOut = [&](bool tooFewDays = false) {
             if (std::find(told.begin(), told.end(), std::pair{run.Bar, run.Name}) != told.end()) return;
             told.emplace_back(run.Bar, run.Name);
-            page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
+            page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name, tooFewDays});
         };
         if (run.Lane >= lanesShown || room.W <= 0 || room.H <= 0) {
             leftOut();
             continue;
         }
         if (run.Bar) sheet_.Fill(strip, run.Fill);
-        TFittedEntries fitted = FitEntries({{run.Name, run.Ink}}, room, strip, calendar_, nameFont_, nameFont_.Size,
-                                           run.Fill, sheet_.Ppi(), sheet_.Measurer());
-        if (!fitted.NotShown.empty()) { // too few days in this row: the name is left out here
-            leftOut();
+        if (!run.Label) continue;
+        TFittedEntries fitted =
+            FitEntries({{run.Name, run.Ink}}, room, strip, calendar_, nameFont_, nameFont_.Size, run.Fill, sheet_.Ppi(),
+                       sheet_.Measurer(), run.Wrapped ? wrapping : TEntryStyle{});
+        if (!fitted.NotShown.empty()) { // too few days in this row, or the cell full below
+            leftOut(!run.Wrapped);
             continue;
         }
         for (TResolvedText& text : fitted.Runs) {
@@ -427,6 +484,7 @@ void TWallPage::DayCells() {
         TPixelRect Cell, Room;
         TRgb Ground;
         std::vector<TEntryText> Texts;
+        std::vector<std::string> Names; // as the warnings call them: without the time
     };
     std::vector<TDay> days(static_cast<std::size_t>(length_) + 1);
     const auto fit = [&](const TDay& d, std::int32_t size) {
@@ -453,8 +511,18 @@ void TWallPage::DayCells() {
         const std::int32_t top =
             lanes > 0 ? d.Cell.Y + pad_ / 2 + numberHeight_ + lanes * laneHeight_ : number.Box.Y + number.Box.H;
         // A multi-day event is its bar.
+        std::vector<const TDayEntry*> shown;
         for (const TDayEntry& e : entries)
-            if (e.Kind != TMarkKind::Event || e.Span <= 1) d.Texts.push_back({e.Text, sheet_.Rgb(e.Color)});
+            if (e.Kind != TMarkKind::Event || e.Span <= 1) shown.push_back(&e);
+        const auto timed = [&](const TDayEntry* e) { return marking.StartTimes && e->StartMinute >= 0; };
+        if (marking.StartTimes)
+            std::stable_sort(shown.begin(), shown.end(), [&](const TDayEntry* a, const TDayEntry* b) {
+                return (timed(a) ? a->StartMinute : -1) < (timed(b) ? b->StartMinute : -1);
+            });
+        for (const TDayEntry* e : shown) {
+            d.Texts.push_back({timed(e) ? ClockTime(e->StartMinute) + " " + e->Text : e->Text, sheet_.Rgb(e->Color)});
+            d.Names.push_back(e->Text);
+        }
         d.Room = {d.Cell.X + pad_, top, d.Cell.W - 2 * pad_, d.Cell.Y + d.Cell.H - pad_ / 2 - top};
         if (d.Texts.empty() || fit(d, nameFont_.Size).NotShown.empty()) continue;
         if (smaller > 0 && fit(d, smaller).NotShown.empty()) continue;
@@ -477,7 +545,7 @@ void TWallPage::DayCells() {
             run.Day = day;
             page.Items.emplace_back(std::move(run));
         }
-        for (const std::size_t i : fitted.NotShown) page.LeftOut.push_back({{r_.Jahr, r_.Monat, day}, d.Texts[i].Text});
+        for (const std::size_t i : fitted.NotShown) page.LeftOut.push_back({{r_.Jahr, r_.Monat, day}, d.Names[i]});
     }
 }
 

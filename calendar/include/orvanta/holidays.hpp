@@ -29,6 +29,9 @@ struct TMarkedDay {
     std::string Color{};        // an event's COLOR (a CSS colour name) or its calendar's; empty: none
     std::int32_t Span = 1;      // the days one occurrence covers
     std::int32_t FirstYear = 0; // a yearly series: the year it began; 0 otherwise
+    // A timed event: when it begins on the viewer's clock that day, minutes after midnight
+    // (the earliest where it begins several times); -1: all day, or no time of its own.
+    std::int32_t StartMinute = -1;
     friend bool operator==(const TMarkedDay&, const TMarkedDay&) = default;
 };
 

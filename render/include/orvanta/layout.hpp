@@ -55,6 +55,9 @@ using TResolvedItem = std::variant<TResolvedFill, TResolvedText, TResolvedPictur
 struct TLeftOutEntry {
     TDate Date;
     std::string Name;
+    // A period's or a bar's name left out of a week row (from Date's on) whose days are too
+    // few for it; it stands where the period has room.
+    bool TooFewDays = false;
     friend bool operator==(const TLeftOutEntry&, const TLeftOutEntry&) = default;
 };
 

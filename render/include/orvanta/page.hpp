@@ -44,6 +44,9 @@ struct TDayMarking {
     TColor EventColor = RgbToColor(0x1F, 0x4E, 0x79);
     std::optional<std::int32_t> NameMinSize;
     bool Ages = false; // a yearly event's years since it began after its name
+    // Wall page: a timed event's start ("08:30") before its name, the day's timed entries
+    // after its all-day ones, by their start.
+    bool StartTimes = true;
     // Shaded periods (wall layout): their days' cells tinted, in the period's own COLOR made
     // light, else ShadeColor; they mark no day number and give no entry.
     std::vector<TMarkedDay> Shaded;
@@ -156,6 +159,7 @@ struct TDayEntry {
     TColor Color = clBlack;
     TMarkKind Kind = TMarkKind::Holiday;
     std::int32_t Span = 1;
+    std::int32_t StartMinute = -1; // as the marked day's
     friend bool operator==(const TDayEntry&, const TDayEntry&) = default;
 };
 // The entries of a day in the marking's order, each name once.
