@@ -82,7 +82,7 @@ void BM_TextOut(benchmark::State& state) {
     TSurface surface;
     surface.Resize(100, 100);
     TCanvas canvas(surface);
-    canvas.ApplyFont({"Arial", 10, 0, 0});
+    canvas.ApplyFont({kDefaultFace, 10, 0, 0});
     for (auto _ : state) canvas.TextOut(20, 20, "31");
 }
 BENCHMARK(BM_TextOut)->Unit(benchmark::kMicrosecond);

@@ -4,7 +4,9 @@
 
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
+#include "orvanta/file_patterns.hpp"
 #include "orvanta/limits.hpp"
+#include "orvanta/utf8.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -16,147 +18,12 @@
 
 namespace orvanta::cli {
 
-const char* const kHelpTemplate =
+const char* const kHelpIntro =
     "Aufruf: orvanta-cli [OPTIONEN]\n"
     "Zeichnet ein Monatsblatt (8 × 8 Felder: Monatsname, Wochentage, sechs Wochenzeilen,\n"
     "Kalenderwochen nach ISO 8601) und speichert es als 24-Bit-BMP \"monat_<Monatsname>.bmp\",\n"
-    "mit --format auch oder nur als PNG, PDF oder SVG.\n"
-    "\n"
-    "Seite:\n"
-    "  --height=N              Höhe in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
-    "  --width=N               Breite in Pixeln, 1 bis 99999 (Vorgabe 500)\n"
-    "  -y, --year=N            Jahr, 1 bis 9999 (Vorgabe 2017)\n"
-    "  -m, --month=N           Monat, 1 bis 12 (Vorgabe 1)\n"
-    "  --whole-year            alle zwölf Monate des Jahres, Januar bis Dezember;\n"
-    "                          bricht beim ersten Fehler ab, frühere Monate bleiben gespeichert\n"
-    "  -j, --jobs=N            mit --whole-year: bis zu N Monate zugleich zeichnen, 1 bis 256\n"
-    "                          (Vorgabe: die nutzbaren Prozessorkerne, bei Seiten unter einem\n"
-    "                          Megapixel einer); gleiche Dateien für jedes N\n"
-    "  --year-page             das Jahr auf einer Seite: zwölf kleine Monate (hochkant 3 × 4,\n"
-    "                          quer 4 × 3) mit Kalenderwochen und Feiertagen, das Jahr als\n"
-    "                          Titel, als \"jahr_<Jahr>_uebersicht\" in jedem Format; zusammen\n"
-    "                          mit --whole-year und pdf auch die erste Seite von jahr_<Jahr>.pdf\n"
-    "  --start-month=N         mit --year-page: die zwölf Monate beginnen mit Monat N, 1 bis 12\n"
-    "                          (Vorgabe 1); ab N > 1 reichen sie ins nächste Jahr, Titel und\n"
-    "                          Datei nennen beide: jahr_<Jahr>-<Jahr+1>_uebersicht\n"
-    "\n"
-    "Schriften (SCHRIFT = NAME[:GRÖSSE[:STIL[:FARBE]]], leere Teile behalten die Vorgabe;\n"
-    "STIL = regular oder eine Liste aus bold,italic,underline,strikeout):\n"
-    "  --day-font=SCHRIFT      Tageszahlen (Vorgabe Arial:10)\n"
-    "  --weekday-font=SCHRIFT  Wochentage (Vorgabe Arial:14:bold)\n"
-    "  --month-font=SCHRIFT    Monatsname (Vorgabe Arial:16:bold)\n"
-    "  --week-font=SCHRIFT     Kalenderwochen (Vorgabe Arial:10)\n"
-    "\n"
-    "Farben (FARBE = #RGB, #RRGGBB oder ein Name wie clGray, clBtnFace, red, skyblue;\n"
-    "Groß- und Kleinschreibung gleich):\n"
-    "  --band-color=FARBE      Band mit dem Monatsnamen (Vorgabe clGray)\n"
-    "  --background-color=FARBE  Hintergrund (Vorgabe clWhite)\n"
-    "      --list-colors       alle Farbnamen mit ihrem Wert\n"
-    "\n"
-    "Druck (alles wahlweise; ohne diese Optionen bleibt jedes Blatt, wie es war):\n"
-    "@FORMAT@"
-    "      --dpi=N             Auflösung, 1 bis 9600: Schriftgrößen (Pixel = Punkt × N / 72),\n"
-    "                          Auflösungsfelder von BMP und PNG, Seitengröße von PDF und SVG\n"
-    "                          (ohne --dpi: 96 für Schriften, PNG, PDF und SVG, 100 Pixel\n"
-    "                          je Meter im BMP)\n"
-    "@PAPER@"
-    "      --landscape         Querformat, zusammen mit --paper\n"
-    "      --align=center      jeden Text in seinem Feld zentrieren, den Monatsnamen im Band,\n"
-    "                          und auf das Feld beschneiden (Vorgabe start: jeder Text\n"
-    "                          beginnt in der Mitte seines Feldes)\n"
-    "      --line-width=N      Gitterlinien N Pixel breit, 1 bis 1000 (Vorgabe 1)\n"
-    "      --layout=ART        grid (Vorgabe: das Blatt wie bisher) oder wall: ein Wandkalender\n"
-    "                          mit Titel \"Oktober 2027\", Druckrändern, Feldern zum Schreiben,\n"
-    "                          Kalenderwochen (KW) und den Nachbarmonaten in leeren Feldern;\n"
-    "                          Wörter aus derselben Sprache wie die Monatsnamen (unter C Deutsch)\n"
-    "      --margin=MM         mit --layout=wall oder --year-page: Druckränder in Millimetern,\n"
-    "                          0 bis 100 (Vorgabe 10); außerhalb wird nichts gedruckt\n"
-    "      --file-name=MUSTER  Name der Monatsdateien vor der Endung: %Y Jahr, %m Monat (01 bis\n"
-    "                          12), %B Monatsname, %% ein Prozentzeichen; ohne \"/\" (Vorgabe\n"
-    "                          monat_%B, mit --layout=wall kalender_%Y-%m)\n"
-    "\n"
-    "Fotokalender (mit --layout=wall):\n"
-    "      --photos=ORDNER     die Bilder des Ordners (JPEG, PNG, WebP), nach Namen sortiert,\n"
-    "                          Zahlen nach ihrem Wert (2 vor 10), ohne Rücksicht auf Groß- und\n"
-    "                          Kleinschreibung: das erste für Januar, das zwölfte für Dezember;\n"
-    "                          über jedem Monat, aufrecht wie in ihren EXIF-Angaben\n"
-    "      --photo=DATEI       das Bild für den Monat von --month\n"
-    "      --list-photos       welches Bild zu welchem Monat kommt ausgeben: Monat, Datei;\n"
-    "                          nichts zeichnen\n"
-    "      --photo-height=PROZENT  Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50)\n"
-    "      --photo-fit=ART     cover (Vorgabe: füllt den Platz, um die Mitte beschnitten) oder\n"
-    "                          contain (das ganze Bild, der Hintergrund darum); ein Bild mit\n"
-    "                          weniger als 150 dpi auf dem Papier wird als Warnung genannt,\n"
-    "                          eines, von dem cover mehr als ein Drittel abschneidet, als Hinweis\n"
-    "      --cover=DATEI       mit --whole-year: ein Titelblatt vor dem Januar, das Bild und\n"
-    "                          darunter groß das Jahr; die erste Seite von jahr_<Jahr>.pdf, in\n"
-    "                          den anderen Formaten eine Datei nach --file-name als Monat 00\n"
-    "                          (kalender_<Jahr>-00, ohne --layout=wall monat_Titelblatt);\n"
-    "                          --photo-fit gilt auch für dieses Bild\n"
-    "\n"
-    "Feiertage und Termine (wahlweise):\n"
-    "@HOLIDAYS@"
-    "      --events=DATEI.ics  die Tage der Termine einer iCalendar-Datei, auch wiederholte;\n"
-    "                          Uhrzeiten gelten am Tag ihres Beginns in der Ortszeit (TZ);\n"
-    "                          Unlesbares wird mit Warnung ausgelassen; mehrfach möglich\n"
-    "      --list-holidays     die markierten Tage des Monats (mit --whole-year des Jahres)\n"
-    "                          ausgeben: Datum, Name, Quelle; nichts zeichnen\n"
-    "      --holiday-color=FARBE  Tageszahl eines markierten Tages (Vorgabe clRed, sobald\n"
-    "                          Feiertage oder Termine verlangt sind)\n"
-    "      --sunday-color=FARBE   Tageszahlen der Sonntage (mit --layout=wall Vorgabe: die\n"
-    "                          Feiertagsfarbe)\n"
-    "      --saturday-color=FARBE Tageszahlen der Samstage\n"
-    "      --names             die Einträge des Tages unter die Tageszahl schreiben, jeden für\n"
-    "                          sich, an Leerzeichen umbrochen; passen sie nicht, kleiner bis\n"
-    "                          --name-min-size, dann endet die letzte Zeile mit \"…\" und das\n"
-    "                          Feld sagt \"+N weitere\"; jeder nicht ganz gezeigte Eintrag wird\n"
-    "                          als Warnung genannt (mit --layout=wall immer, dort in einer\n"
-    "                          Größe je Blatt und auch nach Bindestrichen und an Silben\n"
-    "                          umbrochen; höchstens eine kleinere, wo ein Tag dann ganz passt)\n"
-    "      --name-font=SCHRIFT Schrift der Namen (Vorgabe: die Tagesschrift, 70 % so groß)\n"
-    "      --name-min-size=N   kleinste Größe der Namen in Punkt (Vorgabe 5; mit --layout=wall\n"
-    "                          nach dem Blatt: A4 hochkant 7, quer oder unter einem Foto 6,\n"
-    "                          andere Papiere im Verhältnis)\n"
-    "      --event-color=FARBE Namen der Termine ohne eigene Farbe (COLOR) in ihrer Datei\n"
-    "                          (Vorgabe #1F4E79, ein ruhiges Blau); Feiertage in --holiday-color\n"
-    "      --ages              einem jährlichen Termin, der in einem früheren Jahr begann, die\n"
-    "                          Jahre anfügen: \"Geburtstag Oma Gertrud (80)\"\n"
-    "      --no-times          mit --layout=wall die Uhrzeit eines Termins nicht vor seinen\n"
-    "                          Namen schreiben (Vorgabe: \"08:30 Zahnarzt\", in der Zeitzone\n"
-    "                          des Betrachters, die Termine mit Uhrzeit nach denen des\n"
-    "                          ganzen Tages)\n"
-    "      --shade=DATEI.ics   mit --layout=wall oder --year-page: die Felder der Tage einer\n"
-    "                          iCalendar-Datei (Ferien, eine Reise) hell tönen, in ihrer Farbe\n"
-    "                          (COLOR) oder --shade-color, und den Zeitraum einmal je Woche\n"
-    "                          nennen (auf der Jahresseite in einer Legende); die Tageszahl\n"
-    "                          bleibt ungefärbt; mehrfach möglich\n"
-    "      --shade-color=FARBE Tönung der Zeiträume ohne eigene Farbe (Vorgabe #E4F1DC, ein\n"
-    "                          helles Grün)\n"
-    "\n"
-    "Kalender auf Servern (statt DATEI.ics bei --events und --shade eine Adresse):\n"
-    "                          https://…, http://… (nur so geschrieben unverschlüsselt),\n"
-    "                          webcal://… und webcals://… (beide über https); ein\n"
-    "                          CalDAV-Kalender wird nur nach den Terminen der Jahre des\n"
-    "                          Blattes gefragt, alles andere ganz geladen; seine Farbe gilt für\n"
-    "                          Termine ohne eigene; gespeichert unter $XDG_CACHE_HOME/orvanta,\n"
-    "                          bei unerreichbarem Server gilt der gespeicherte Stand (Warnung)\n"
-    "      --list-calendars=URL  die Kalender eines CalDAV-Servers, Kontos oder Principals\n"
-    "                          ausgeben: Name, Farbe und die Adresse für --events\n"
-    "      --user=NAME         Benutzername der Anmeldung (Basic oder Digest)\n"
-    "      --password-file=DATEI  das Passwort in der ersten Zeile der Datei, die nur der\n"
-    "                          Benutzer lesen darf (chmod 600); ohne sie ~/.netrc\n"
-    "      --netrc-file=DATEI  statt ~/.netrc; ein Passwort in der Adresse wird abgelehnt\n"
-    "      --ca-file=DATEI     Zertifikate einer eigenen Zertifizierungsstelle (PEM) neben\n"
-    "                          denen des Systems\n"
-    "      --timeout=SEKUNDEN  Höchstdauer eines Abrufs, 1 bis 600 (Vorgabe 60; Verbindungs-\n"
-    "                          aufbau höchstens 10)\n"
-    "      --offline           nur den gespeicherten Stand nehmen, keinen Server fragen\n"
-    "\n"
-    "Ausgabe:\n"
-    "  -o, --output-dir=ORDNER Zielordner, wird samt übergeordneter Ordner angelegt\n"
-    "                          (Vorgabe: aktueller Ordner)\n"
-    "  -h, --help              diese Hilfe\n"
-    "  -V, --version           Versionsnummer\n"
+    "mit --format auch oder nur als PNG, PDF oder SVG.\n";
+const char* const kHelpEnd =
     "\n"
     "Umgebung: LC_ALL, LC_TIME, LANG bestimmen die Monatsnamen; SOURCE_DATE_EPOCH das\n"
     "Erstellungsdatum in PDF-Dateien (ohne es: 1970-01-01, damit gleiche Aufrufe gleiche\n"
@@ -181,10 +48,10 @@ std::string Joined(const List& list, Name name, std::string_view last = ", ") {
     return out;
 }
 
-// An option's entry as the help text sets it: the text from column 27, wrapped before
-// column 91, and never a line that begins with a dash (the completion reads those as options).
-std::string Entry(std::string_view option, std::string_view text) {
-    std::string out = "      " + std::string(option);
+// An entry whose text is made: the text from column 27, wrapped before column 91, and never
+// a line that begins with a dash (the completion reads those as options).
+std::string Entry(const std::string& usage, std::string_view text) {
+    std::string out = usage;
     out.resize(std::max<std::size_t>(out.size() + 1, 26), ' ');
     std::size_t column = out.size();
     std::size_t at = 0;
@@ -209,37 +76,77 @@ std::string Entry(std::string_view option, std::string_view text) {
     return out + "\n";
 }
 
+std::string Usage(const TOptionRow& row) {
+    std::string usage(row.Help.Indent, ' ');
+    if (!row.Short.empty()) usage += std::string(row.Short) + ", ";
+    return usage + std::string(row.Name) + std::string(row.Help.Argument);
+}
+
+// The texts made from the lists and defaults the parser and the policy take.
+std::string FormatsHelp() {
+    return "Dateiformate, durch Kommas getrennt: " +
+           Joined(kFormats, [](const auto& f) { return std::string(f.Name); }) +
+           " (Vorgabe bmp); das Blatt wird einmal gezeichnet. Für das ganze Jahr (--whole-year) entsteht mit pdf "
+           "statt einer PDF-Datei je Monat eine, jahr_<Jahr>.pdf, mit allen zwölf Monaten";
+}
+
+std::string PapersHelp() {
+    return "Papier " +
+           Joined(
+               kPapers, [](const TPaper& p) { return std::string(p.Name); }, " oder ") +
+           ": legt Breite und Höhe fest, bei 300 dpi, wenn --dpi fehlt; nicht mit --width/--height";
+}
+
+// "Tageszahlen (Vorgabe Arial:10)": the grid's default font, as --day-font would name it.
+std::string FontHelp(std::string_view role, const TFontSpec& font) {
+    std::string styles;
+    for (const auto& [bit, word] : {std::pair{fsBold, "bold"}, std::pair{fsItalic, "italic"},
+                                    std::pair{fsUnderline, "underline"}, std::pair{fsStrikeOut, "strikeout"}})
+        if ((font.Style & bit) != 0) {
+            styles += styles.empty() ? ':' : ',';
+            styles += word;
+        }
+    return std::string(role) + " (Vorgabe " + font.Name + ":" + std::to_string(font.Size) + styles + ")";
+}
+
+std::string FileNameHelp() {
+    return std::string("Name der Monatsdateien vor der Endung: %Y Jahr, %m Monat (01 bis 12), %B Monatsname, %% ein "
+                       "Prozentzeichen; ohne \"/\" (Vorgabe ") +
+           kGridFileName + ", mit --layout=wall " + kWallFileName + ")";
+}
+
+std::string RegionsHelp() {
+    return "gesetzliche Feiertage: " +
+           Joined(
+               kHolidayRegions,
+               [](std::string_view r) {
+                   return std::string(r) + (r == "DE" ? " (bundesweit)" : r == "AT" ? " (Österreich)" : "");
+               },
+               " oder ") +
+           "; aus den Regeln berechnet. Vor 1990 gelten die Regeln von 1990, ohne den 3. Oktober; ältere Gesetze "
+           "sind nicht nachgebildet";
+}
+
 } // namespace
 
 std::string HelpText() {
-    std::string help = kHelpTemplate;
-    const auto put = [&](std::string_view marker, const std::string& entry) {
-        help.replace(help.find(marker), marker.size(), entry);
-    };
-    put("@FORMAT@",
-        Entry("--format=LISTE", "Dateiformate, durch Kommas getrennt: " +
-                                    Joined(kFormatNames, [](const auto& f) { return std::string(f.first); }) +
-                                    " (Vorgabe bmp); das Blatt wird einmal gezeichnet. Für das ganze Jahr "
-                                    "(--whole-year) entsteht mit pdf statt einer PDF-Datei je Monat eine, "
-                                    "jahr_<Jahr>.pdf, mit allen zwölf Monaten"));
-    put("@PAPER@",
-        Entry("--paper=NAME", "Papier " +
-                                  Joined(
-                                      kPapers, [](const TPaper& p) { return std::string(p.Name); }, " oder ") +
-                                  ": legt Breite und Höhe fest, bei 300 dpi, wenn --dpi fehlt; nicht mit "
-                                  "--width/--height"));
-    put("@HOLIDAYS@",
-        Entry("--holidays=REGION",
-              "gesetzliche Feiertage: " +
-                  Joined(
-                      kHolidayRegions,
-                      [](std::string_view r) {
-                          return std::string(r) + (r == "DE" ? " (bundesweit)" : r == "AT" ? " (Österreich)" : "");
-                      },
-                      " oder ") +
-                  "; aus den Regeln berechnet. Vor 1990 gelten die Regeln von "
-                  "1990, ohne den 3. Oktober; ältere Gesetze sind nicht nachgebildet"));
-    return help;
+    std::string help = kHelpIntro;
+    for (const TOptionRow& row : kOptionRows) {
+        help += row.Help.Heading;
+        const std::string usage = Usage(row);
+        if (row.Help.Make != nullptr) {
+            help += Entry(usage, row.Help.Make());
+            continue;
+        }
+        std::string entry = usage;
+        entry.resize(row.Help.Column != 0 ? row.Help.Column : usage.size() < 26 ? 26 : usage.size() + 2, ' ');
+        for (const char c : row.Help.Text) {
+            entry += c;
+            if (c == '\n') entry += std::string(26, ' ');
+        }
+        help += entry + "\n";
+    }
+    return help + kHelpEnd;
 }
 
 namespace {
@@ -335,8 +242,8 @@ std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::st
     for (const std::string& word : Split(text, ',')) {
         const auto format = FormatByName(word);
         if (!format)
-            Bad(option, text, "erlaubt: " + Joined(kFormatNames, [](const auto& f) {
-                                  return std::string(f.first);
+            Bad(option, text, "erlaubt: " + Joined(kFormats, [](const auto& f) {
+                                  return std::string(f.Name);
                               }) + ", durch Kommas getrennt");
         if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
     }
@@ -366,167 +273,461 @@ struct TParsing {
     TPageRequest& r;
 };
 
-// Every option once: its name, its short form, whether it takes a value, and what it sets.
-// The parser reads only this table; the tests hold --help, the man page and the completion
-// against it.
+// Every option once, in the order --help shows them: its name, its short form, whether it
+// takes a value, its help, and what it sets. The parser and --help read only this table; the
+// tests hold the man page and the completion against it.
 const std::vector<TOptionRow> kOptionRows = {
-    {"--help", "-h", false, [](TParsing& p, auto&, auto&) { p.o.help = true; }},
-    {"--version", "-V", false, [](TParsing& p, auto&, auto&) { p.o.version = true; }},
-    {"--whole-year", "", false, [](TParsing& p, auto&, auto&) { p.o.wholeYear = true; }},
-    {"--year-page", "", false, [](TParsing& p, auto&, auto&) { p.settings.YearPage = true; }},
-    {"--list-colors", "", false, [](TParsing& p, auto&, auto&) { p.o.listColors = true; }},
-    {"--landscape", "", false, [](TParsing& p, auto&, auto&) { p.settings.Landscape = true; }},
-    {"--list-holidays", "", false, [](TParsing& p, auto&, auto&) { p.o.listHolidays = true; }},
-    {"--list-photos", "", false, [](TParsing& p, auto&, auto&) { p.o.listPhotos = true; }},
-    {"--offline", "", false, [](TParsing& p, auto&, auto&) { p.settings.Feeds.Offline = true; }},
-    {"--names", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.ShowNames = true; }},
-    {"--ages", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.Ages = true; }},
-    {"--no-times", "", false, [](TParsing& p, auto&, auto&) { p.r.Marking.StartTimes = false; }},
-    {"--height", "", true,
+    {"--height",
+     "",
+     true,
+     {"=N", "Höhe in Pixeln, 1 bis 99999 (Vorgabe 500)",
+      "\n"
+      "Seite:\n",
+      2},
      [](TParsing& p, auto& n, auto& v) { p.r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
-    {"--width", "", true,
+    {"--width",
+     "",
+     true,
+     {"=N", "Breite in Pixeln, 1 bis 99999 (Vorgabe 500)", {}, 2},
      [](TParsing& p, auto& n, auto& v) {
          p.r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax);
      }},
-    {"--year", "-y", true,
+    {"--year",
+     "-y",
+     true,
+     {"=N", "Jahr, 1 bis 9999 (Vorgabe 2017)", {}, 2},
      [](TParsing& p, auto& n, auto& v) { p.r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax); }},
-    {"--month", "-m", true,
+    {"--month",
+     "-m",
+     true,
+     {"=N", "Monat, 1 bis 12 (Vorgabe 1)", {}, 2},
      [](TParsing& p, auto& n, auto& v) { p.r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
-    {"--day-font", "", true,
+    {"--whole-year",
+     "",
+     false,
+     {"",
+      "alle zwölf Monate des Jahres, Januar bis Dezember;\n"
+      "bricht beim ersten Fehler ab, frühere Monate bleiben gespeichert",
+      {},
+      2},
+     [](TParsing& p, auto&, auto&) { p.o.wholeYear = true; }},
+    {"--jobs",
+     "-j",
+     true,
+     {"=N",
+      "mit --whole-year: bis zu N Monate zugleich zeichnen, 1 bis 256\n"
+      "(Vorgabe: die nutzbaren Prozessorkerne, bei Seiten unter einem\n"
+      "Megapixel einer); gleiche Dateien für jedes N",
+      {},
+      2},
+     [](TParsing& p, auto& n, auto& v) { p.o.jobs = ParseInteger(n, v, 1, 256); }},
+    {"--year-page",
+     "",
+     false,
+     {"",
+      "das Jahr auf einer Seite: zwölf kleine Monate (hochkant 3 × 4,\n"
+      "quer 4 × 3) mit Kalenderwochen und Feiertagen, das Jahr als\n"
+      "Titel, als \"jahr_<Jahr>_uebersicht\" in jedem Format; zusammen\n"
+      "mit --whole-year und pdf auch die erste Seite von jahr_<Jahr>.pdf",
+      {},
+      2},
+     [](TParsing& p, auto&, auto&) { p.settings.YearPage = true; }},
+    {"--start-month",
+     "",
+     true,
+     {"=N",
+      "mit --year-page: die zwölf Monate beginnen mit Monat N, 1 bis 12\n"
+      "(Vorgabe 1); ab N > 1 reichen sie ins nächste Jahr, Titel und\n"
+      "Datei nennen beide: jahr_<Jahr>-<Jahr+1>_uebersicht",
+      {},
+      2},
+     [](TParsing& p, auto& n, auto& v) {
+         p.settings.StartMonth = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax);
+     }},
+    {"--day-font",
+     "",
+     true,
+     {"=SCHRIFT",
+      {},
+      "\n"
+      "Schriften (SCHRIFT = NAME[:GRÖSSE[:STIL[:FARBE]]], leere Teile behalten die Vorgabe;\n"
+      "STIL = regular oder eine Liste aus bold,italic,underline,strikeout):\n",
+      2,
+      0,
+      [] { return FontHelp("Tageszahlen", TPageRequest{}.ZahlenFont); }},
      [](TParsing& p, auto& n, auto& v) {
          p.r.ZahlenFont = ParseFont(n, v, p.r.ZahlenFont);
          p.settings.Given.DayFont = true;
      }},
-    {"--weekday-font", "", true,
+    {"--weekday-font",
+     "",
+     true,
+     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Wochentage", TPageRequest{}.WochentageFont); }},
      [](TParsing& p, auto& n, auto& v) {
          p.r.WochentageFont = ParseFont(n, v, p.r.WochentageFont);
          p.settings.Given.WeekdayFont = true;
      }},
-    {"--month-font", "", true,
+    {"--month-font",
+     "",
+     true,
+     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Monatsname", TPageRequest{}.MonatFont); }},
      [](TParsing& p, auto& n, auto& v) {
          p.r.MonatFont = ParseFont(n, v, p.r.MonatFont);
          p.settings.Given.MonthFont = true;
      }},
-    {"--week-font", "", true,
+    {"--week-font",
+     "",
+     true,
+     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Kalenderwochen", TPageRequest{}.KWFont); }},
      [](TParsing& p, auto& n, auto& v) {
          p.r.KWFont = ParseFont(n, v, p.r.KWFont);
          p.settings.Given.WeekFont = true;
      }},
-    {"--band-color", "", true,
+    {"--band-color",
+     "",
+     true,
+     {"=FARBE", "Band mit dem Monatsnamen (Vorgabe clGray)",
+      "\n"
+      "Farben (FARBE = #RGB, #RRGGBB oder ein Name wie clGray, clBtnFace, red, skyblue;\n"
+      "Groß- und Kleinschreibung gleich):\n",
+      2},
      [](TParsing& p, auto& n, auto& v) {
          p.r.MonatFarbe = ParseColor(n, v);
          p.settings.Given.BandColor = true;
      }},
-    {"--background-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.HintergrundFarbe = ParseColor(n, v); }},
-    {"--output-dir", "-o", true,
-     [](TParsing& p, auto&, auto& v) {
-         if (v.empty()) throw Error::BadInput("--output-dir braucht einen Ordner");
-         p.o.outputDir = v;
-     }},
-    {"--format", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.Formats = ParseFormats(n, v); }},
-    {"--dpi", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.Dpi = ParseInteger(n, v, 1, 9600); }},
-    {"--paper", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.Paper = ParsePaper(n, v); }},
-    {"--align", "", true,
+    {"--background-color",
+     "",
+     true,
+     {"=FARBE", "Hintergrund (Vorgabe clWhite)", {}, 2},
+     [](TParsing& p, auto& n, auto& v) { p.r.HintergrundFarbe = ParseColor(n, v); }},
+    {"--list-colors",
+     "",
+     false,
+     {"", "alle Farbnamen mit ihrem Wert"},
+     [](TParsing& p, auto&, auto&) { p.o.listColors = true; }},
+    {"--format",
+     "",
+     true,
+     {"=LISTE",
+      {},
+      "\n"
+      "Druck (alles wahlweise; ohne diese Optionen bleibt jedes Blatt, wie es war):\n",
+      6,
+      0,
+      FormatsHelp},
+     [](TParsing& p, auto& n, auto& v) { p.settings.Formats = ParseFormats(n, v); }},
+    {"--dpi",
+     "",
+     true,
+     {"=N", "Auflösung, 1 bis 9600: Schriftgrößen (Pixel = Punkt × N / 72),\n"
+            "Auflösungsfelder von BMP und PNG, Seitengröße von PDF und SVG\n"
+            "(ohne --dpi: 96 für Schriften, PNG, PDF und SVG, 100 Pixel\n"
+            "je Meter im BMP)"},
+     [](TParsing& p, auto& n, auto& v) { p.settings.Dpi = ParseInteger(n, v, 1, 9600); }},
+    {"--paper",
+     "",
+     true,
+     {"=NAME", {}, {}, 6, 0, PapersHelp},
+     [](TParsing& p, auto& n, auto& v) { p.settings.Paper = ParsePaper(n, v); }},
+    {"--landscape",
+     "",
+     false,
+     {"", "Querformat, zusammen mit --paper"},
+     [](TParsing& p, auto&, auto&) { p.settings.Landscape = true; }},
+    {"--align",
+     "",
+     true,
+     {"=center", "jeden Text in seinem Feld zentrieren, den Monatsnamen im Band,\n"
+                 "und auf das Feld beschneiden (Vorgabe start: jeder Text\n"
+                 "beginnt in der Mitte seines Feldes)"},
      [](TParsing& p, auto& n, auto& v) {
          if (v == "center") p.r.Layout.CenterTexts = true;
          else if (v == "start") p.r.Layout.CenterTexts = false;
          else Bad(n, v, "erlaubt: center oder start");
      }},
-    {"--jobs", "-j", true, [](TParsing& p, auto& n, auto& v) { p.o.jobs = ParseInteger(n, v, 1, 256); }},
-    {"--line-width", "", true,
+    {"--line-width",
+     "",
+     true,
+     {"=N", "Gitterlinien N Pixel breit, 1 bis 1000 (Vorgabe 1)"},
      [](TParsing& p, auto& n, auto& v) {
          p.r.Layout.LineWidth = ParseInteger(n, v, 1, 1000);
          p.settings.Given.LineWidth = true;
      }},
-    {"--layout", "", true,
+    {"--layout",
+     "",
+     true,
+     {"=ART", "grid (Vorgabe: das Blatt wie bisher) oder wall: ein Wandkalender\n"
+              "mit Titel \"Oktober 2027\", Druckrändern, Feldern zum Schreiben,\n"
+              "Kalenderwochen (KW) und den Nachbarmonaten in leeren Feldern;\n"
+              "Wörter aus derselben Sprache wie die Monatsnamen (unter C Deutsch)"},
      [](TParsing& p, auto& n, auto& v) {
          if (v == "grid") p.r.Kind = TLayoutKind::Grid;
          else if (v == "wall") p.r.Kind = TLayoutKind::Wall;
          else Bad(n, v, "erlaubt: grid oder wall");
      }},
-    {"--margin", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.MarginMm = ParseMillimetres(n, v); }},
-    {"--start-month", "", true,
+    {"--margin",
+     "",
+     true,
+     {"=MM", "mit --layout=wall oder --year-page: Druckränder in Millimetern,\n"
+             "0 bis 100 (Vorgabe 10); außerhalb wird nichts gedruckt"},
+     [](TParsing& p, auto& n, auto& v) { p.settings.MarginMm = ParseMillimetres(n, v); }},
+    {"--file-name",
+     "",
+     true,
+     {"=MUSTER", {}, {}, 6, 0, FileNameHelp},
+     [](TParsing& p, auto&, auto& v) { p.settings.FileName = v; }},
+    {"--photos",
+     "",
+     true,
+     {"=ORDNER",
+      "die Bilder des Ordners (JPEG, PNG, WebP), nach Namen sortiert,\n"
+      "Zahlen nach ihrem Wert (2 vor 10), ohne Rücksicht auf Groß- und\n"
+      "Kleinschreibung: das erste für Januar, das zwölfte für Dezember;\n"
+      "über jedem Monat, aufrecht wie in ihren EXIF-Angaben",
+      "\n"
+      "Fotokalender (mit --layout=wall):\n"},
      [](TParsing& p, auto& n, auto& v) {
-         p.settings.StartMonth = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax);
+         if (v.empty()) Bad(n, v, "erlaubt: ein Ordner mit Bildern");
+         p.settings.PhotoFolder = v;
      }},
-    {"--file-name", "", true, [](TParsing& p, auto&, auto& v) { p.settings.FileName = v; }},
-    {"--event-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.EventColor = ParseColor(n, v); }},
-    {"--name-min-size", "", true,
+    {"--photo",
+     "",
+     true,
+     {"=DATEI", "das Bild für den Monat von --month"},
      [](TParsing& p, auto& n, auto& v) {
-         p.r.Marking.NameMinSize = ParseInteger(n, v, limits::kFontSizeMin, limits::kFontSizeMax);
+         if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
+         p.settings.PhotoFile = v;
      }},
-    {"--holidays", "", true,
+    {"--list-photos",
+     "",
+     false,
+     {"", "welches Bild zu welchem Monat kommt ausgeben: Monat, Datei;\n"
+          "nichts zeichnen"},
+     [](TParsing& p, auto&, auto&) { p.o.listPhotos = true; }},
+    {"--photo-height",
+     "",
+     true,
+     {"=PROZENT", "Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50)"},
+     [](TParsing& p, auto& n, auto& v) { p.settings.PhotoHeightPercent = ParseInteger(n, v, 10, 80); }},
+    {"--photo-fit",
+     "",
+     true,
+     {"=ART", "cover (Vorgabe: füllt den Platz, um die Mitte beschnitten) oder\n"
+              "contain (das ganze Bild, der Hintergrund darum); ein Bild mit\n"
+              "weniger als 150 dpi auf dem Papier wird als Warnung genannt,\n"
+              "eines, von dem cover mehr als ein Drittel abschneidet, als Hinweis"},
+     [](TParsing& p, auto& n, auto& v) {
+         if (v == "cover") p.settings.PhotoFit = TPhotoFit::Cover;
+         else if (v == "contain") p.settings.PhotoFit = TPhotoFit::Contain;
+         else Bad(n, v, "erlaubt: cover oder contain");
+     }},
+    {"--cover",
+     "",
+     true,
+     {"=DATEI", "mit --whole-year: ein Titelblatt vor dem Januar, das Bild und\n"
+                "darunter groß das Jahr; die erste Seite von jahr_<Jahr>.pdf, in\n"
+                "den anderen Formaten eine Datei nach --file-name als Monat 00\n"
+                "(kalender_<Jahr>-00, ohne --layout=wall monat_Titelblatt);\n"
+                "--photo-fit gilt auch für dieses Bild"},
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
+         p.settings.CoverFile = v;
+     }},
+    {"--holidays",
+     "",
+     true,
+     {"=REGION",
+      {},
+      "\n"
+      "Feiertage und Termine (wahlweise):\n",
+      6,
+      0,
+      RegionsHelp},
      [](TParsing& p, auto& n, auto& v) {
          p.settings.HolidayRegion = HolidayRegion(v);
          if (!p.settings.HolidayRegion)
              Bad(n, v,
                  "erlaubt: " + Joined(kHolidayRegions, [](std::string_view region) { return std::string(region); }));
      }},
-    {"--events", "", true,
+    {"--events",
+     "",
+     true,
+     {"=DATEI.ics", "die Tage der Termine einer iCalendar-Datei, auch wiederholte;\n"
+                    "Uhrzeiten gelten am Tag ihres Beginns in der Ortszeit (TZ);\n"
+                    "Unlesbares wird mit Warnung ausgelassen; mehrfach möglich"},
      [](TParsing& p, auto& n, auto& v) {
          if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
          p.settings.EventFiles.push_back(CalendarSource(n, v));
      }},
-    {"--shade", "", true,
+    {"--list-holidays",
+     "",
+     false,
+     {"", "die markierten Tage des Monats (mit --whole-year des Jahres)\n"
+          "ausgeben: Datum, Name, Quelle; nichts zeichnen"},
+     [](TParsing& p, auto&, auto&) { p.o.listHolidays = true; }},
+    {"--holiday-color",
+     "",
+     true,
+     {"=FARBE", "Tageszahl eines markierten Tages (Vorgabe clRed, sobald\n"
+                "Feiertage oder Termine verlangt sind)"},
+     [](TParsing& p, auto& n, auto& v) { p.r.Marking.HolidayColor = ParseColor(n, v); }},
+    {"--sunday-color",
+     "",
+     true,
+     {"=FARBE",
+      "Tageszahlen der Sonntage (mit --layout=wall Vorgabe: die\n"
+      "Feiertagsfarbe)",
+      {},
+      6,
+      29},
+     [](TParsing& p, auto& n, auto& v) { p.r.Marking.SundayColor = ParseColor(n, v); }},
+    {"--saturday-color",
+     "",
+     true,
+     {"=FARBE", "Tageszahlen der Samstage", {}, 6, 29},
+     [](TParsing& p, auto& n, auto& v) { p.r.Marking.SaturdayColor = ParseColor(n, v); }},
+    {"--names",
+     "",
+     false,
+     {"", "die Einträge des Tages unter die Tageszahl schreiben, jeden für\n"
+          "sich, an Leerzeichen umbrochen; passen sie nicht, kleiner bis\n"
+          "--name-min-size, dann endet die letzte Zeile mit \"…\" und das\n"
+          "Feld sagt \"+N weitere\"; jeder nicht ganz gezeigte Eintrag wird\n"
+          "als Warnung genannt (mit --layout=wall immer, dort in einer\n"
+          "Größe je Blatt und auch nach Bindestrichen und an Silben\n"
+          "umbrochen; höchstens eine kleinere, wo ein Tag dann ganz passt)"},
+     [](TParsing& p, auto&, auto&) { p.r.Marking.ShowNames = true; }},
+    {"--name-font",
+     "",
+     true,
+     {"=SCHRIFT", "Schrift der Namen (Vorgabe: die Tagesschrift, 70 % so groß)"},
+     [](TParsing& p, auto& n, auto& v) {
+         p.settings.NameFont = ParseFont(n, v, p.settings.NameFont.value_or(p.r.Marking.NameFont));
+     }},
+    {"--name-min-size",
+     "",
+     true,
+     {"=N", "kleinste Größe der Namen in Punkt (Vorgabe 5; mit --layout=wall\n"
+            "nach dem Blatt: A4 hochkant 7, quer oder unter einem Foto 6,\n"
+            "andere Papiere im Verhältnis)"},
+     [](TParsing& p, auto& n, auto& v) {
+         p.r.Marking.NameMinSize = ParseInteger(n, v, limits::kFontSizeMin, limits::kFontSizeMax);
+     }},
+    {"--event-color",
+     "",
+     true,
+     {"=FARBE", "Namen der Termine ohne eigene Farbe (COLOR) in ihrer Datei\n"
+                "(Vorgabe #1F4E79, ein ruhiges Blau); Feiertage in --holiday-color"},
+     [](TParsing& p, auto& n, auto& v) { p.r.Marking.EventColor = ParseColor(n, v); }},
+    {"--ages",
+     "",
+     false,
+     {"", "einem jährlichen Termin, der in einem früheren Jahr begann, die\n"
+          "Jahre anfügen: \"Geburtstag Oma Gertrud (80)\""},
+     [](TParsing& p, auto&, auto&) { p.r.Marking.Ages = true; }},
+    {"--no-times",
+     "",
+     false,
+     {"", "mit --layout=wall die Uhrzeit eines Termins nicht vor seinen\n"
+          "Namen schreiben (Vorgabe: \"08:30 Zahnarzt\", in der Zeitzone\n"
+          "des Betrachters, die Termine mit Uhrzeit nach denen des\n"
+          "ganzen Tages)"},
+     [](TParsing& p, auto&, auto&) { p.r.Marking.StartTimes = false; }},
+    {"--shade",
+     "",
+     true,
+     {"=DATEI.ics", "mit --layout=wall oder --year-page: die Felder der Tage einer\n"
+                    "iCalendar-Datei (Ferien, eine Reise) hell tönen, in ihrer Farbe\n"
+                    "(COLOR) oder --shade-color, und den Zeitraum einmal je Woche\n"
+                    "nennen (auf der Jahresseite in einer Legende); die Tageszahl\n"
+                    "bleibt ungefärbt; mehrfach möglich"},
      [](TParsing& p, auto& n, auto& v) {
          if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
          p.settings.ShadeFiles.push_back(CalendarSource(n, v));
      }},
-    {"--list-calendars", "", true, [](TParsing& p, auto& n, auto& v) { p.o.listCalendars = CalendarSource(n, v); }},
-    {"--user", "", true,
+    {"--shade-color",
+     "",
+     true,
+     {"=FARBE", "Tönung der Zeiträume ohne eigene Farbe (Vorgabe #E4F1DC, ein\n"
+                "helles Grün)"},
+     [](TParsing& p, auto& n, auto& v) { p.settings.ShadeColor = ParseColor(n, v); }},
+    {"--list-calendars",
+     "",
+     true,
+     {"=URL",
+      "die Kalender eines CalDAV-Servers, Kontos oder Principals\n"
+      "ausgeben: Name, Farbe und die Adresse für --events",
+      "\n"
+      "Kalender auf Servern (statt DATEI.ics bei --events und --shade eine Adresse):\n"
+      "                          https://…, http://… (nur so geschrieben unverschlüsselt),\n"
+      "                          webcal://… und webcals://… (beide über https); ein\n"
+      "                          CalDAV-Kalender wird nur nach den Terminen der Jahre des\n"
+      "                          Blattes gefragt, alles andere ganz geladen; seine Farbe gilt für\n"
+      "                          Termine ohne eigene; gespeichert unter $XDG_CACHE_HOME/orvanta,\n"
+      "                          bei unerreichbarem Server gilt der gespeicherte Stand (Warnung)\n"},
+     [](TParsing& p, auto& n, auto& v) { p.o.listCalendars = CalendarSource(n, v); }},
+    {"--user",
+     "",
+     true,
+     {"=NAME", "Benutzername der Anmeldung (Basic oder Digest)"},
      [](TParsing& p, auto& n, auto& v) {
          if (v.empty()) Bad(n, v, "erlaubt: ein Benutzername");
          p.settings.Feeds.User = v;
      }},
-    {"--password-file", "", true,
+    {"--password-file",
+     "",
+     true,
+     {"=DATEI", "das Passwort in der ersten Zeile der Datei, die nur der\n"
+                "Benutzer lesen darf (chmod 600); ohne sie ~/.netrc"},
      [](TParsing& p, auto&, auto& v) {
          if (v.empty()) throw Error::BadInput("--password-file braucht eine Datei");
          p.settings.Feeds.PasswordFile = v;
      }},
-    {"--netrc-file", "", true,
+    {"--netrc-file",
+     "",
+     true,
+     {"=DATEI", "statt ~/.netrc; ein Passwort in der Adresse wird abgelehnt"},
      [](TParsing& p, auto&, auto& v) {
          if (v.empty()) throw Error::BadInput("--netrc-file braucht eine Datei");
          p.settings.Feeds.NetrcFile = v;
      }},
-    {"--ca-file", "", true,
+    {"--ca-file",
+     "",
+     true,
+     {"=DATEI", "Zertifikate einer eigenen Zertifizierungsstelle (PEM) neben\n"
+                "denen des Systems"},
      [](TParsing& p, auto&, auto& v) {
          if (v.empty()) throw Error::BadInput("--ca-file braucht eine Datei");
          p.settings.Feeds.CaFile = v;
      }},
-    {"--timeout", "", true,
+    {"--timeout",
+     "",
+     true,
+     {"=SEKUNDEN", "Höchstdauer eines Abrufs, 1 bis 600 (Vorgabe 60; Verbindungs-\n"
+                   "aufbau höchstens 10)"},
      [](TParsing& p, auto& n, auto& v) {
          p.settings.Feeds.TimeoutSeconds = ParseInteger(n, v, feeds::kTimeoutMin, feeds::kTimeoutMax);
      }},
-    {"--shade-color", "", true, [](TParsing& p, auto& n, auto& v) { p.settings.ShadeColor = ParseColor(n, v); }},
-    {"--photos", "", true,
-     [](TParsing& p, auto& n, auto& v) {
-         if (v.empty()) Bad(n, v, "erlaubt: ein Ordner mit Bildern");
-         p.settings.PhotoFolder = v;
+    {"--offline",
+     "",
+     false,
+     {"", "nur den gespeicherten Stand nehmen, keinen Server fragen"},
+     [](TParsing& p, auto&, auto&) { p.settings.Feeds.Offline = true; }},
+    {"--output-dir",
+     "-o",
+     true,
+     {"=ORDNER",
+      "Zielordner, wird samt übergeordneter Ordner angelegt\n"
+      "(Vorgabe: aktueller Ordner)",
+      "\n"
+      "Ausgabe:\n",
+      2},
+     [](TParsing& p, auto&, auto& v) {
+         if (v.empty()) throw Error::BadInput("--output-dir braucht einen Ordner");
+         p.o.outputDir = v;
      }},
-    {"--photo", "", true,
-     [](TParsing& p, auto& n, auto& v) {
-         if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
-         p.settings.PhotoFile = v;
-     }},
-    {"--cover", "", true,
-     [](TParsing& p, auto& n, auto& v) {
-         if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
-         p.settings.CoverFile = v;
-     }},
-    {"--photo-height", "", true,
-     [](TParsing& p, auto& n, auto& v) { p.settings.PhotoHeightPercent = ParseInteger(n, v, 10, 80); }},
-    {"--photo-fit", "", true,
-     [](TParsing& p, auto& n, auto& v) {
-         if (v == "cover") p.settings.PhotoFit = TPhotoFit::Cover;
-         else if (v == "contain") p.settings.PhotoFit = TPhotoFit::Contain;
-         else Bad(n, v, "erlaubt: cover oder contain");
-     }},
-    {"--holiday-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.HolidayColor = ParseColor(n, v); }},
-    {"--sunday-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.SundayColor = ParseColor(n, v); }},
-    {"--saturday-color", "", true, [](TParsing& p, auto& n, auto& v) { p.r.Marking.SaturdayColor = ParseColor(n, v); }},
-    {"--name-font", "", true,
-     [](TParsing& p, auto& n,
-        auto& v) { p.settings.NameFont = ParseFont(n, v, p.settings.NameFont.value_or(p.r.Marking.NameFont)); }},
+    {"--help", "-h", false, {"", "diese Hilfe", {}, 2}, [](TParsing& p, auto&, auto&) { p.o.help = true; }},
+    {"--version", "-V", false, {"", "Versionsnummer", {}, 2}, [](TParsing& p, auto&, auto&) { p.o.version = true; }},
 };
 
 TOptions ParseCommandLine(const std::vector<std::string>& args) {
@@ -573,32 +774,6 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
 
 namespace {
 
-// The code point of the well-formed UTF-8 sequence at text[i] and its length; length 0
-// for a byte that starts none (a stray continuation byte, an overlong form, a surrogate,
-// a truncated sequence, beyond U+10FFFF).
-std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(i);
-    if (b < 0x80) return {b, 1};
-    const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || b > 0xF4 || i + n > text.size()) return {0, 0};
-    char32_t cp = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
-    return {cp, n};
-}
-
-// What a terminal acts on rather than shows: C0 and C1 controls (U+009B is CSI, U+009D
-// OSC) and the bidirectional controls, which reorder the rest of the line.
-bool IsTerminalControl(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
-           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-}
-
 // The text with every control and every byte outside well-formed UTF-8 written as a $'...'
 // escape; with quoted, also the quote and the backslash themselves.
 std::string Escape(std::string_view text, bool quoted, bool& changed) {
@@ -612,9 +787,9 @@ std::string Escape(std::string_view text, bool quoted, bool& changed) {
         return std::string(text);
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        const auto [cp, length] = DecodeUtf8(text, i);
+        const auto [cp, length, valid] = utf8::Decode(text, i);
         const auto c = static_cast<unsigned char>(text[i]);
-        if (length == 0) {
+        if (!valid) {
             out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
             changed = true;
             ++i;
@@ -623,11 +798,11 @@ std::string Escape(std::string_view text, bool quoted, bool& changed) {
         if (cp == '\n') out += "\\n";
         else if (cp == '\t') out += "\\t";
         else if (cp < 0x20 || cp == 0x7F) out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
-        else if (IsTerminalControl(cp))
+        else if (utf8::IsTerminalControl(cp))
             out += std::string("\\u") + hex[(cp >> 12) & 15] + hex[(cp >> 8) & 15] + hex[(cp >> 4) & 15] + hex[cp & 15];
         else if (quoted && (cp == '\\' || cp == '\'')) out += std::string("\\") + static_cast<char>(cp);
         else out.append(text, i, length);
-        changed = changed || IsTerminalControl(cp);
+        changed = changed || utf8::IsTerminalControl(cp);
         i += length;
     }
     return out;

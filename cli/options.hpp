@@ -35,13 +35,25 @@ struct TOptions {
 // Raises a BadInput error with a German message naming the option and its value.
 TOptions ParseCommandLine(const std::vector<std::string>& args);
 
+// How --help shows an option: "  -y, --year=N            Jahr, ..." with the text from
+// column 27 and its further lines indented as far.
+struct TOptionHelp {
+    std::string_view Argument;       // after the name: "=N", empty for a flag
+    std::string_view Text;           // its lines as shown, broken with "\n"; empty where Make gives it
+    std::string_view Heading = {};   // printed before the entry: the section it opens
+    std::size_t Indent = 6;          // columns before the first name
+    std::size_t Column = 0;          // the text's first column when the names take 26 or more; 0: two spaces after them
+    std::string (*Make)() = nullptr; // a text made from the lists it names, wrapped like the rest
+};
+
 struct TParsing;
-// One option of the command line: "--name", "-x" or empty, whether it takes a value, and
-// what it sets (the value is empty for a flag).
+// One option of the command line: "--name", "-x" or empty, whether it takes a value, how
+// --help shows it, and what it sets (the value is empty for a flag).
 struct TOptionRow {
     std::string_view Name;
     std::string_view Short;
     bool TakesValue;
+    TOptionHelp Help;
     void (*Set)(TParsing& parsing, const std::string& name, const std::string& value);
 };
 extern const std::vector<TOptionRow> kOptionRows;
@@ -71,8 +83,8 @@ std::vector<std::string> UsageNotes(const TOptions& options);
 std::string ErrorText(const Error& e);
 std::string SettingText(const TSettingFault& fault);
 
-// The --help text; the lists of formats, papers and regions come from the lists the
-// parser takes.
+// The --help text, made from the option table: its entries in its order, the lists of
+// formats, papers and regions from the lists the parser takes.
 std::string HelpText();
 // Every colour name --band-color and the fonts accept, with its value, one a line.
 std::string ColorListText();

@@ -11,7 +11,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev libfontconfig-dev libgl-dev
        libcurl4-openssl-dev libssl-dev libxml2-dev libhyphen-dev libsecret-1-dev)
 test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev valgrind
       locales locales-all mount util-linux xvfb xauth xdotool imagemagick
-      lintian desktop-file-utils appstream mandoc man-db reuse bash-completion
+      lintian desktop-file-utils appstream mandoc man-db reuse git bash-completion
       pngcheck poppler-utils qpdf librsvg2-bin python3-pil python3-pdfminer libxml2-utils libxml2-dev libqpdf-dev
       python3-icalendar python3-recurring-ical-events
       cups cups-client cups-bsd printer-driver-cups-pdf openssl radicale apache2-utils)

@@ -7,6 +7,7 @@
 #include "test_support.hpp"
 
 #include "orvanta/calendar.hpp"
+#include "orvanta/errors.hpp"
 #include "orvanta/limits.hpp"
 #include "orvanta/memory.hpp"
 #include "orvanta/platform.hpp"
@@ -326,6 +327,45 @@ private slots:
         QFETCH(QString, first);
         QCOMPARE(ErrorReportText({message.constData(), static_cast<std::size_t>(message.size())}),
                  first + "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
+    }
+
+    // The menus' own box words every part in German; what the system or a job already says in
+    // German stays as it is.
+    void menuErrorText_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("file, no reason") << 0 << "Speichern: die Datei „monat_März.bmp“ lässt sich nicht anlegen";
+        QTest::addRow("file, reason") << 1
+                                      << "Speichern: die Datei „monat_März.bmp“ lässt sich nicht anlegen: "
+                                         "Keine Berechtigung (/druck)";
+        QTest::addRow("write, reason") << 2
+                                       << "Speichern: das Schreiben der Datei ist gescheitert: Auf dem Gerät ist "
+                                          "kein Speicherplatz mehr verfügbar (/druck)";
+        QTest::addRow("write, no reason") << 3 << "Speichern: das Schreiben der Datei ist gescheitert";
+        QTest::addRow("memory") << 4 << "Speichern: nicht genug Arbeitsspeicher";
+        QTest::addRow("memory, own words") << 5 << "Speichern: Bild \"a.png\" lässt sich nicht lesen";
+        QTest::addRow("setting") << 6 << "Speichern: Querformat gilt nur zusammen mit einem Papier";
+        QTest::addRow("other") << 7 << "Speichern: Der Drucker nimmt den Auftrag nicht an";
+    }
+    void menuErrorText() {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        const std::vector<std::function<void()>> raise = {
+            [] { throw Error::CreateFile("monat_März.bmp"); },
+            [] { throw Error::CreateFile("monat_März.bmp", "Keine Berechtigung (/druck)"); },
+            [] { throw Error::StreamWrite("Auf dem Gerät ist kein Speicherplatz mehr verfügbar (/druck)"); },
+            [] { throw Error::StreamWrite(); },
+            [] { throw Error::OutOfMemory(); },
+            [] { throw Error(ErrorKind::OutOfMemory, "Bild \"a.png\" lässt sich nicht lesen"); },
+            [] {
+                throw Error::Setting({TSetting::Landscape, TSettingReason::NeedsPaper, {}});
+            },
+            [] { throw std::runtime_error("Der Drucker nimmt den Auftrag nicht an"); },
+        };
+        try {
+            raise[static_cast<std::size_t>(error)]();
+            QFAIL("nothing raised");
+        } catch (const std::exception& e) { QCOMPARE(MenuErrorText(QStringLiteral("Speichern"), e), text); }
     }
 
     void errorReportBox_data() {

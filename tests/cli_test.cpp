@@ -633,6 +633,14 @@ TEST_F(Cli, PhotosInTheOrderPeopleCount) {
     EXPECT_EQ(Names(), std::vector<std::string>{"bilder"});
 }
 
+// --help is made from the option table; what it says is recorded, byte for byte.
+TEST(Options, HelpIsTheRecordedText) {
+    std::ifstream file(ORVANTA_SOURCE_DIR "/tests/data/help.txt", std::ios::binary);
+    ASSERT_TRUE(file);
+    const std::string recorded((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(cli::HelpText(), recorded);
+}
+
 // The option table is the one list: --help (which the completion reads) and the manual page
 // name every option in it, and name none that it lacks.
 TEST(Options, HelpManPageAndCompletionFollowTheTable) {

@@ -215,6 +215,9 @@ TEST(ReadEventDays, HostileTextIsRefusedWithLineAndNoRawControls) {
              Row{Calendar(Event("DTSTART:20260101T100000Z\r\n")).substr(0, 60),
                  "die Datei endet, bevor BEGIN:VEVENT geschlossen ist"},
              Row{Calendar(deep), "Zeile 35: Komponenten tiefer als 32 Ebenen verschachtelt"},
+             // The same characters escaped as the command line escapes them, bidi marks included.
+             Row{Calendar("BEGIN:VEVENT\r\nEND:X\x1B\xE2\x80\x8E\xE2\x80\xAE\xD8\x9C\xFF\xC3\x84\r\n"),
+                 "Zeile 5: END:X\\x1B\\u200E\\u202E\\u061C\\xFF\xC3\x84 ohne passendes BEGIN"},
              Row{Calendar(std::string("X-A:a\0b\r\n", 9)),
                  "Zeile 4: enthält ein NUL-Byte; eine iCalendar-Datei ist Text"},
              Row{Calendar("") + Calendar(""),

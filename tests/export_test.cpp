@@ -3,6 +3,7 @@
 #include "orvanta/atomic_file.hpp"
 #include "orvanta/bmp.hpp"
 #include "orvanta/errors.hpp"
+#include "orvanta/png.hpp"
 #include "orvanta/save.hpp"
 #include "orvanta/svg.hpp"
 #include "test_support.hpp"
@@ -318,6 +319,26 @@ TEST_F(Save, FailuresLeaveTheOldFileAndNoTemporary) {
         EXPECT_EQ(ErrorOf(page, "Juli", f), r.error + Here(r.why)) << r.name;
         EXPECT_EQ(Read("monat_Juli.bmp"), "previous page") << r.name;
         EXPECT_EQ(Names(), std::vector<std::string>{"monat_Juli.bmp"}) << r.name;
+    }
+}
+
+// A PNG whose bytes cannot all be written fails with the German reason alone: libpng's
+// own error line never reaches stderr, wherever in the file the write stops.
+TEST_F(Save, FailingPngWriteSaysOnlyTheReason) {
+    const TSurface page = Filled(300, 200, {1, 2, 3});
+    const TRenderedPage rendered{nullptr, page.View()};
+    const std::string full = Here("Auf dem Gerät ist kein Speicherplatz mehr verfügbar");
+    for (const std::size_t budget : {std::size_t{0}, std::size_t{8}, std::size_t{40}, std::size_t{200}}) {
+        FailingFileSystem f;
+        f.writeBudget = budget;
+        ::testing::internal::CaptureStderr();
+        const std::string error = orvanta::testing::ErrorText([&] {
+            WriteFile(TPngEncoder(), {&rendered, 1}, "monat_Juli.png", *out_, f)->Commit();
+        });
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(error, "Stream write error" + full) << budget;
+        EXPECT_EQ(printed, "") << budget;
+        EXPECT_EQ(Names(), std::vector<std::string>{}) << budget;
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
@@ -40,8 +41,11 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -182,15 +186,18 @@ class MenuTest : public QObject {
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QSettings> store;
     std::unique_ptr<TMainWindow> window;
-    QStringList reported;
+    QStringList reported;     // both kinds of report, in order
+    QStringList seedReported; // Form1's report only
     QStringList notes;
 
     void Open() {
         window = std::make_unique<TMainWindow>(store.get());
         window->Form1->ReportError = [this](const QString& text) {
             reported << text;
+            seedReported << text;
             return true;
         };
+        window->ReportMenuError = [this](const QString& text) { reported << text; };
         window->Form1->Terminate = [] { QFAIL("the program would end"); };
         window->ShowNotes = [this](const QStringList& n) { notes << n; };
         window->Form1->SetContext(ContextFromEnvironment());
@@ -281,6 +288,7 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         store = std::make_unique<QSettings>(dir->filePath(QStringLiteral("orvanta.conf")), QSettings::IniFormat);
         reported.clear();
+        seedReported.clear();
         notes.clear();
         Open();
     }
@@ -417,7 +425,7 @@ private slots:
             orvanta::testing::RunProcess(ORVANTA_CLI, args, cliDir.path().toStdString(),
                                          {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin"});
         QCOMPARE(run.status, 0);
-        const QString ext = QString::fromLatin1(kFormatNames[static_cast<std::size_t>(format)].first.data(), 3);
+        const QString ext = QString::fromLatin1(ExtensionOf(static_cast<TOutputFormat>(format)).substr(1).data(), 3);
         const std::string expected = ReadFile(cliDir.filePath(cliFile + "." + ext));
         QVERIFY(!expected.empty());
         QVERIFY(ReadFile(mine) == expected);
@@ -489,6 +497,127 @@ private slots:
                  (QStringList{"monat_February.bmp", "monat_January.bmp"}));
         QCOMPARE(Status(), QStringLiteral("Abgebrochen; gespeichert sind January, February. Gespeichert: ") +
                                File("monat_January.bmp") + ", " + File("monat_February.bmp"));
+    }
+
+    // A folder that refuses the file: each menu action says why in its own German box, with the
+    // system's reason and the folder; the seed's two buttons keep the seed's report, its two
+    // English sentences after the same reason.
+    void saveErrorsSayWhy_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addRow("read-only folder") << true;
+        QTest::addRow("a folder where the file goes") << false;
+    }
+    void saveErrorsSayWhy() {
+        QFETCH(bool, readOnly);
+        const QString folder = File(QStringLiteral("druck"));
+        QVERIFY(QDir().mkpath(folder));
+        // Every month in the way: the year's workers may meet any of them first.
+        QStringList names{"blatt.bmp", "jahr_2017_uebersicht.bmp"};
+        for (const char* m : {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+                              "October", "November", "December"})
+            names << QStringLiteral("monat_%1.bmp").arg(QLatin1String(m));
+        // Root writes wherever the mode forbids it; an immutable folder refuses root too.
+        struct TImmutable {
+            int fd = -1;
+            ~TImmutable() {
+                int flags = 0;
+                if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                    flags &= ~FS_IMMUTABLE_FL;
+                    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+                }
+                if (fd >= 0) close(fd);
+            }
+        } immutable;
+        QString refusal = QStringLiteral("Keine Berechtigung");
+        if (readOnly) {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            if (access(folder.toLocal8Bit().constData(), W_OK) == 0) {
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                immutable.fd = open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                int flags = 0;
+                if (immutable.fd < 0 || ioctl(immutable.fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+                    (flags |= FS_IMMUTABLE_FL, ioctl(immutable.fd, FS_IOC_SETFLAGS, &flags)) != 0)
+                    QSKIP("root writes into a read-only folder, and this file system keeps no folder immutable");
+                refusal = QStringLiteral("Vorgang nicht zulässig");
+            }
+        } else {
+            for (const QString& name : names) QVERIFY(QDir(folder).mkdir(name));
+        }
+        const auto why = [&](const QString& name) {
+            return readOnly
+                       ? QStringLiteral("die Datei „%1“ lässt sich nicht anlegen: %2 (%3)").arg(name, refusal, folder)
+                       : QStringLiteral("die Datei „%1“ lässt sich nicht anlegen: an seiner Stelle steht ein "
+                                        "Ordner (%2)")
+                             .arg(name, folder);
+        };
+        window->Form1->SpinEdit1->SetValue(420); // room for the year page
+        window->Form1->SpinEdit2->SetValue(600);
+        window->Form1->SpinEdit3->SetValue(2017);
+        window->Form1->SpinEdit4->SetValue(1);
+        window->ChooseExportTarget = [&](const QString&) {
+            return std::optional(TExportTarget{folder, {TOutputFormat::Bmp}});
+        };
+        window->ChooseYearPageTarget = window->ChooseExportTarget;
+        SaveTo(QDir(folder).filePath("blatt.bmp"), TOutputFormat::Bmp);
+        window->ExportYearAction->trigger();
+        window->SaveYearPageAction->trigger();
+        const QStringList menus{
+            QStringLiteral("„%1“ ließ sich nicht speichern: ").arg(QDir(folder).filePath("blatt.bmp")) +
+                why("blatt.bmp"),
+            QStringLiteral("Das Jahr ließ sich nicht in „%1“ speichern: ").arg(folder) + why("monat_January.bmp"),
+            QStringLiteral("Die Jahresübersicht ließ sich nicht in „%1“ speichern: ").arg(folder) +
+                why("jahr_2017_uebersicht.bmp")};
+        QCOMPARE(reported.size(), 3);
+        reported[1].replace(QRegularExpression("monat_[A-Za-z]+\\.bmp"), "monat_January.bmp");
+        QCOMPARE(reported, menus);
+        QVERIFY(seedReported.isEmpty());
+
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(folder);
+        window->Form1->Button2->click();
+        window->Form1->Button5->click();
+        QDir::setCurrent(before);
+        const QString seed =
+            QStringLiteral("Unable to create file \"monat_January.bmp\": ") +
+            (readOnly ? refusal : QStringLiteral("an seiner Stelle steht ein Ordner")) +
+            QStringLiteral(" (%1).").arg(folder) +
+            QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
+        QCOMPARE(seedReported, (QStringList{seed, seed}));
+        QCOMPARE(reported.mid(menus.size()), seedReported);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The menus' box as the user sees it: German, a warning, OK alone, and the program goes on.
+    void menuErrorBox() {
+        TMainWindow plain(store.get());
+        plain.Form1->Terminate = [] { QFAIL("the program would end"); };
+        plain.Form1->ReportError = [](const QString& text) {
+            qWarning("seed report: %s", qPrintable(text));
+            return true;
+        };
+        plain.ChooseExportTarget = [&](const QString&) {
+            return std::optional(TExportTarget{File("fehlt"), {TOutputFormat::Bmp}});
+        };
+        plain.show();
+        QString text, name;
+        QStringList buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            text = box->text();
+            name = box->objectName();
+            icon = box->icon();
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            box->buttons().front()->click();
+        });
+        plain.ExportYearAction->trigger();
+        QCOMPARE(name, QStringLiteral("MenuError"));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(buttons, QStringList{"&OK"});
+        QVERIFY2(text.startsWith("Das Jahr ließ sich nicht in „" + File("fehlt") + "“ speichern: "), qPrintable(text));
+        QVERIFY2(!text.contains("Press"), qPrintable(text));
     }
 
     void exportYearIntoAMissingFolder() {
@@ -1260,8 +1389,8 @@ private slots:
     void yearExportOffersPdfFirstWithPaper() {
         QCOMPARE(OfferedFormats(false).front(), TOutputFormat::Bmp);
         QCOMPARE(OfferedFormats(true).front(), TOutputFormat::Pdf);
-        QCOMPARE(OfferedFormats(true).size(), kFormatNames.size());
-        QCOMPARE(OfferedFormats(false).size(), kFormatNames.size());
+        QCOMPARE(OfferedFormats(true).size(), kFormats.size());
+        QCOMPARE(OfferedFormats(false).size(), kFormats.size());
     }
 
     // Qt's own dialogs speak German: its catalogue loaded, a file dialog's buttons and labels

@@ -222,7 +222,8 @@ with tempfile.TemporaryDirectory() as tmp:
     else:
         check("palette PNG written", False, result.stderr)
 
-    # Refusals: status 2, the German reason naming the file or folder, nothing written.
+    # Refusals: status 2, the German reason naming the file or folder and nothing else (no
+    # line of a library's own), nothing written.
     def refused(name, folder_setup, args, message):
         folder = os.path.join(tmp, name)
         os.mkdir(folder)
@@ -230,7 +231,30 @@ with tempfile.TemporaryDirectory() as tmp:
         target = os.path.join(tmp, name + "-aus")
         result = run(base + args(folder) + ["-o", target], tmp)
         check(f"refused: {name}", result.returncode == 2 and re.search(message, result.stderr) is not None
-              and not os.path.exists(target), f"status {result.returncode}, {result.stderr!r}")
+              and "libpng" not in result.stderr and not os.path.exists(target),
+              f"status {result.returncode}, {result.stderr!r}")
+
+    # A PNG damaged where libpng itself notices: cut in its pixel data, a pixel chunk's
+    # checksum wrong, the header alone.
+    def png_damaged(how):
+        def setup(folder):
+            path = os.path.join(folder, "1.png")
+            picture(hue(1), 600, 450).save(path)
+            data = bytearray(open(path, "rb").read())
+            idat = data.index(b"IDAT")
+            if how == "cut":
+                data = data[: idat + 200]
+            elif how == "checksum":
+                length = int.from_bytes(data[idat - 4: idat], "big")
+                data[idat + 4 + length] ^= 0xFF
+            else:
+                data = data[: idat - 4]
+            open(path, "wb").write(bytes(data))
+        return setup
+
+    for how in ("cut", "checksum", "header"):
+        refused(f"png-{how}", png_damaged(how), lambda f: ["--month=1", f"--photo={f}/1.png"],
+                r'Bild "[^"]*/1\.png" lässt sich nicht verwenden: die Bilddaten sind beschädigt oder unvollständig')
 
     def with_broken_june(folder):
         for month in range(1, 13):

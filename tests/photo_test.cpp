@@ -17,6 +17,7 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace orvanta;
 
@@ -279,6 +280,30 @@ TEST(ReadPicture, RefusesWhatNoReaderTakesWholeNamingTheFileAndWhy) {
     const std::string folder = dir.path().toStdString();
     ExpectBadInput("Bild \"" + folder + "\" lässt sich nicht verwenden: das ist ein Ordner",
                    [&] { PictureHeader(folder); });
+}
+
+// The session's message handler is the process's one: reading pictures, damaged or not,
+// from this thread or another, leaves it in place, and still tells damaged data.
+TEST(ReadPicture, LeavesTheProcessMessageHandlerInPlace) {
+    const QTemporaryDir dir;
+    orvanta::testing::Measurer();
+    const auto current = [] {
+        const QtMessageHandler handler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(handler);
+        return handler;
+    };
+    const QtMessageHandler before = current();
+    const QByteArray jpeg = JpegWithOrientation(Stored(1), 1);
+    const std::string whole = Write(dir, "ganz.jpg", jpeg);
+    const std::string half = Write(dir, "halb.jpg", jpeg.left(jpeg.size() * 2 / 3));
+    const std::string damaged = "Bild \"" + half +
+                                "\" lässt sich nicht verwenden: die Bilddaten sind beschädigt "
+                                "oder unvollständig";
+    EXPECT_EQ(ReadPicture(whole, {0, 0, 64, 48}, 64, 48).Width, 64);
+    ExpectBadInput(damaged, [&] { ReadPicture(half, {0, 0, 64, 48}, 64, 48); });
+    std::thread other([&] { ExpectBadInput(damaged, [&] { InspectPicture(half); }); });
+    other.join();
+    EXPECT_EQ(current(), before);
 }
 
 TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {

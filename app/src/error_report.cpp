@@ -96,4 +96,38 @@ bool ShowErrorReport(QWidget* parent, const QString& text) {
     return box.clickedButton() == ok;
 }
 
+QString MenuErrorText(const std::exception& e) {
+    const auto* error = dynamic_cast<const Error*>(&e);
+    if (error == nullptr || error->fault()) return QString::fromStdString(ErrorText(e));
+    const QString reason = QString::fromStdString(error->reason());
+    const QString why = reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
+    switch (error->kind()) {
+    case ErrorKind::CreateFile:
+        return QStringLiteral("die Datei „%1“ lässt sich nicht anlegen").arg(QString::fromStdString(error->file())) +
+               why;
+    case ErrorKind::StreamWrite:
+        return QStringLiteral("das Schreiben der Datei ist gescheitert") + why;
+    case ErrorKind::OutOfMemory:
+        // The bare text only: one with words of its own (a thread that cannot start) keeps them.
+        if (std::string_view(error->what()) == Error::OutOfMemory().what())
+            return QStringLiteral("nicht genug Arbeitsspeicher");
+        return FromMessageBytes(error->what());
+    default:
+        return FromMessageBytes(error->what());
+    }
+}
+
+QString MenuErrorText(const QString& what, const std::exception& e) {
+    return what + QStringLiteral(": ") + MenuErrorText(e);
+}
+
+void ShowMenuError(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvanta"), text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("MenuError"));
+    QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
 } // namespace orvanta::app

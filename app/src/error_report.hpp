@@ -25,4 +25,12 @@ QString ErrorReportText(std::string_view message);
 // Shows the box; true for OK, false for Cancel, Escape or the close button.
 bool ShowErrorReport(QWidget* parent, const QString& text);
 
+// An error of a menu's own action, all in German: what could not be done, then why; a
+// file error with the system's reason and the folder, as the command line says them.
+QString MenuErrorText(const QString& what, const std::exception& e);
+QString MenuErrorText(const std::exception& e);
+
+// The menus' own box: it says what went wrong and the program goes on (one button, OK).
+void ShowMenuError(QWidget* parent, const QString& text);
+
 } // namespace orvanta::app

@@ -146,7 +146,7 @@ void TForm1::SetSystemPalette(const TSystemPalette& palette) {
 
 template <class F>
 void TForm1::Guard(F&& handler) {
-    // No exception may leave a slot; this is the one place a window's error is reported.
+    // No exception may leave a slot; the seed's handlers report their errors here.
     try {
         handler();
     } catch (const TJobCancelled&) {

@@ -83,6 +83,10 @@ public:
     // Runs a handler of the window's frame with the same report of an escaped error.
     // A TJobCancelled is no error: the job has told the user already.
     void Guarded(const std::function<void()>& handler);
+    // The process's one font session (it stands for the window's QApplication) and the
+    // measurer made from it, for the frame's jobs as for the buttons'.
+    TFontEngineSession& Fonts() noexcept { return fonts_; }
+    TFontEngineMeasurer& Measurer() noexcept { return measurer_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -92,7 +96,7 @@ private:
     void SetSystemPalette(const TSystemPalette& palette);
     TJobContext context_;
     TMachineMemory memory_;
-    TFontEngineSession fonts_; // the application's own: the window's QApplication
+    TFontEngineSession fonts_;
     TFontEngineMeasurer measurer_{fonts_};
     void ChooseFont(TFontDialog* dialog);
     template <class F>

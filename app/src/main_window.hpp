@@ -3,8 +3,8 @@
 // The frame around Form1: the menu bar above its client area, the status bar below, so
 // that Form1 and its 22 components stay as they are and the window grows by the bars.
 // The menus' jobs take Form1's settings, lay the menus' options over them and go through
-// the same request policy and jobs as the command line; their errors reach Form1's one
-// error report.
+// the same request policy and jobs as the command line; their errors are told in a German
+// box of the menus' own, while the seed's two buttons keep Form1's error report.
 #pragma once
 
 #include "form1.hpp"
@@ -51,6 +51,11 @@ struct TExportTarget {
     std::vector<TOutputFormat> Formats;
 };
 
+// "Jahr exportieren…" and "Jahresübersicht speichern…": a folder, then the formats in one small
+// dialog, the first of `offered` ticked; none when cancelled or nothing is ticked.
+std::optional<TExportTarget> AskExportTarget(QWidget* parent, const QString& folder, const QString& folderTitle,
+                                             const QString& title, const std::vector<TOutputFormat>& offered);
+
 class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -71,7 +76,7 @@ public:
     QAction* FitPreviewAction;
 
     // The seed's "Anzeigen und Speichern" and "Komplettes Jahr speichern" with the menus'
-    // options, into the current folder as before.
+    // options, into the current folder as before; their errors reach Form1's report.
     void ShowAndSave();
     void SaveWholeYear();
     void SaveAs();
@@ -107,6 +112,9 @@ public:
     std::function<bool(TMenuOptions& options)> EditMarkingOptions;
     // Told each month a progress dialog shows (tests cancel through it).
     std::function<void(QProgressDialog& progress, std::int32_t month)> ProgressShown;
+    // How an error of a menu's own action is told: in German, and the program goes on.
+    // The seed's two buttons keep Form1's error report. Tests replace it.
+    std::function<void(const QString& text)> ReportMenuError;
     // Told when the calendars' fetch starts, its dialog (tests cancel through it).
     std::function<void(QProgressDialog& progress)> FetchShown;
     // Warnings that stop nothing (a photo printed soft), before the job runs.
@@ -117,6 +125,8 @@ public:
     std::unique_ptr<TPasswords> Passwords = std::make_unique<TPasswords>();
 
 private:
+    // Runs a menu's action; an error escaping it goes to ReportMenuError.
+    void Attempt(const std::function<void()>& handler);
     void Remember();
     // The year's progress dialog, its label naming the month.
     std::unique_ptr<QProgressDialog> MonthProgress(const QString& title, int months);
@@ -131,8 +141,6 @@ private:
     QSettings* store_;
     std::unique_ptr<QSettings> ownStore_;
     std::unique_ptr<QTemporaryDir> scratch_; // holds ownStore_ when the user's file is unusable
-    TFontEngineSession fonts_;
-    TFontEngineMeasurer measurer_{fonts_};
 };
 
 // Where a page of `page` pixels goes on the paper: unscaled when it is the target's size, else

@@ -4,6 +4,9 @@
 
 #include "dialog_parts.hpp"
 
+#include "orvanta/file_patterns.hpp"
+#include "orvanta/picture.hpp"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -100,7 +103,8 @@ void TPageDialog::DrawingRows(const TMenuOptions& options) {
 
     fileName_ = new QLineEdit(options.FileName ? QString::fromStdString(*options.FileName) : QString(), this);
     fileName_->setObjectName(QStringLiteral("FileName"));
-    fileName_->setPlaceholderText(QStringLiteral("Vorgabe: monat_%B, als Wandkalender kalender_%Y-%m"));
+    fileName_->setPlaceholderText(QStringLiteral("Vorgabe: %1, als Wandkalender %2")
+                                      .arg(QLatin1String(kGridFileName), QLatin1String(kWallFileName)));
     fileName_->setToolTip(QStringLiteral("%Y Jahr, %m Monat (01 bis 12), %B Monatsname, %% ein Prozentzeichen"));
     form_->addRow(QStringLiteral("&Dateiname der Monate:"), fileName_);
 }
@@ -152,8 +156,11 @@ void TPageDialog::YearPageRows(const TMenuOptions& options) {
     form_->addRow(QString(), yearPageFirst_);
 
     ChooseCoverFile = [](QWidget* p, const QString& current) {
+        QStringList patterns;
+        for (const TPictureExtension& e : kPictureExtensions)
+            patterns << QLatin1Char('*') + QString::fromLatin1(e.Extension.data(), qsizetype(e.Extension.size()));
         return QFileDialog::getOpenFileName(p, QStringLiteral("Titelbild wählen"), current,
-                                            QStringLiteral("Bilder (*.jpg *.jpeg *.png *.webp)"));
+                                            QStringLiteral("Bilder (%1)").arg(patterns.join(QLatin1Char(' '))));
     };
     coverFile_ = new QLineEdit(options.CoverFile, this);
     coverFile_->setObjectName(QStringLiteral("CoverFile"));

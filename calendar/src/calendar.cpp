@@ -35,8 +35,9 @@ std::int32_t DayNumber(std::int32_t Jahr, std::int32_t Monat, std::int32_t Tag) 
     const std::int32_t y = Monat > 2 ? Jahr : Jahr - 1;       // [0, 9999]
     const std::int32_t c = y / 100;                           // [0, 99]
     const std::int32_t r = y - 100 * c;                       // [0, 99]
-    // Largest term: 146097 * 99 / 4 = 3615900, far inside int32.
-    return (146097 * c) / 4 + (1461 * r) / 4 + (153 * m + 2) / 5 + Tag - 693900;
+    // Largest term: 146097 * 99 / 4 = 3615900, far inside int32. The sum counts 0000-03-01
+    // as 1, hence the one more.
+    return (146097 * c) / 4 + (1461 * r) / 4 + (153 * m + 2) / 5 + Tag - (kDayZeroAfterMarchYear0 + 1);
 }
 
 std::int32_t WeekdayOf(std::int32_t N) noexcept {

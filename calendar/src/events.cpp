@@ -4,6 +4,7 @@
 
 #include "orvanta/calendar.hpp"
 #include "orvanta/errors.hpp"
+#include "orvanta/utf8.hpp"
 #include "recurrence.hpp"
 
 #include <algorithm>
@@ -47,35 +48,21 @@ std::string Shown(std::string_view s, std::size_t cap = kMaxShownBytes) {
     char buf[16];
     std::size_t i = 0;
     while (i < s.size() && out.size() < cap) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        std::uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            ok = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (ok) // overlong forms, surrogates and values past U+10FFFF are not UTF-8 either
-            ok = cp >= (len == 1   ? 0u
-                        : len == 2 ? 0x80u
-                        : len == 3 ? 0x800u
-                                   : 0x10000u) &&
-                 !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
-        if (!ok) {
-            std::snprintf(buf, sizeof buf, "\\x%02X", b);
+        const utf8::TDecoded d = utf8::Decode(s, i);
+        if (!d.Valid) {
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(s[i]));
             out += buf;
             ++i;
             continue;
         }
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
-            (cp >= 0x2066 && cp <= 0x2069)) {
-            std::snprintf(buf, sizeof buf, cp < 0x100 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(cp));
+        if (utf8::IsTerminalControl(d.CodePoint)) {
+            std::snprintf(buf, sizeof buf, d.CodePoint < 0x100 ? "\\x%02X" : "\\u%04X",
+                          static_cast<unsigned>(d.CodePoint));
             out += buf;
         } else {
-            out.append(s.substr(i, len));
+            out.append(s.substr(i, d.Length));
         }
-        i += len;
+        i += d.Length;
     }
     if (i < s.size()) out += "…";
     return out;

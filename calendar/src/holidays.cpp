@@ -14,7 +14,7 @@ namespace orvanta {
 
 TDate DateOfDayNumber(std::int32_t N) {
     // Days from 0000-03-01, then eras of 400 years (the civil-from-days construction).
-    const std::int64_t z = std::int64_t{N} + 693899; // days since 0000-03-01
+    const std::int64_t z = std::int64_t{N} + kDayZeroAfterMarchYear0; // days since 0000-03-01
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const std::int64_t doe = z - era * 146097;                                      // [0, 146096]
     const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // [0, 399]

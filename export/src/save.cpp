@@ -4,13 +4,14 @@
 
 #include "orvanta/bmp.hpp"
 #include "orvanta/errors.hpp"
+#include "orvanta/file_patterns.hpp"
 
 #include <cstdio>
 
 namespace orvanta {
 
 std::string MonthImageFileName(std::string_view monthName, std::string_view extension) {
-    return "monat_" + std::string(monthName) + std::string(extension);
+    return MonthFileName(kGridFileName, 0, 0, monthName, extension);
 }
 
 void CheckFileNamePattern(std::string_view pattern) {

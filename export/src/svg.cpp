@@ -3,6 +3,7 @@
 #include "orvanta/svg.hpp"
 
 #include "orvanta/picture_file.hpp"
+#include "orvanta/utf8.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -21,51 +22,17 @@ std::string HexColor(TRgb c) {
     return text;
 }
 
-std::string ValidXmlText(std::string_view utf8) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+std::string ValidXmlText(std::string_view text) {
     std::string out;
-    out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const unsigned char lead = byte(i);
-        // The length of the sequence and the range its second byte must fall in: this
-        // leaves out overlong forms, surrogates and code points beyond U+10FFFF.
-        std::size_t length = 1;
-        unsigned char low = 0x80, high = 0xBF;
-        char32_t cp = lead;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            cp = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            cp = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else if (lead >= 0x80) {
-            length = 0; // a continuation byte or a lead byte no valid text has
-        }
-        // A broken sequence is replaced as far as it went right, so that the byte that
-        // broke it starts the next one (as Unicode recommends and browsers do).
-        bool valid = length != 0;
-        std::size_t n = 1;
-        for (; valid && n < length; ++n) {
-            const bool inRange =
-                i + n < utf8.size() && byte(i + n) >= (n == 1 ? low : 0x80) && byte(i + n) <= (n == 1 ? high : 0xBF);
-            if (!inRange) valid = false;
-            else cp = cp << 6 | (byte(i + n) & 0x3F);
-        }
-        if (!valid && n > 1) --n; // the loop counted the breaking byte
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [cp, length, valid] = utf8::Decode(text, i);
         // XML 1.0 characters: tab, line feed, carriage return, and all above U+001F but the
         // two non-characters U+FFFE and U+FFFF (surrogates cannot be decoded here).
         const bool xmlChar = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp != 0xFFFE && cp != 0xFFFF);
-        if (valid && xmlChar) out.append(utf8.substr(i, n));
+        if (valid && xmlChar) out.append(text.substr(i, length));
         else out += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER
-        i += n;
+        i += length;
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "orvanta/events.hpp"
 #include "orvanta/holidays.hpp"
 #include "orvanta/limits.hpp"
+#include "orvanta/picture.hpp"
 #include "orvanta/save.hpp"
 
 #include <algorithm>
@@ -173,7 +174,7 @@ std::vector<std::string> PhotoFilesOf(const std::string& folder) {
         std::string extension = it->path().extension().string();
         for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (name.starts_with('.')) continue;
-        if (extension != ".jpg" && extension != ".jpeg" && extension != ".png" && extension != ".webp") continue;
+        if (!PictureFormatByExtension(extension)) continue;
         std::error_code kind;
         if (it->is_directory(kind)) continue;
         names.push_back(name);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/picture_file.hpp"
 
+#include "messages.hpp"
 #include "orvanta/errors.hpp"
 #include "picture_header.hpp"
 
@@ -14,8 +15,9 @@
 #include <QPainter>
 
 #include <cerrno>
+#include <csetjmp>
 #include <fcntl.h>
-#include <mutex>
+#include <png.h>
 #include <pthread.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -26,50 +28,60 @@ namespace orvanta {
 
 namespace {
 
-// Qt's readers tell of damaged data only as warnings (a JPEG cut short is filled with
-// grey); those of the picture being read on this thread are collected here.
-thread_local std::vector<std::string>* tWarnings = nullptr;
-std::mutex gHandlerMutex;
-QtMessageHandler gPrevious = nullptr;
-
-void CollectingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (tWarnings != nullptr && context.category != nullptr &&
-        std::string_view(context.category).starts_with("qt.gui.imageio")) {
-        tWarnings->push_back(message.toStdString());
-        return;
-    }
-    QtMessageHandler previous = nullptr;
-    {
-        const std::lock_guard lock(gHandlerMutex);
-        previous = gPrevious;
-    }
-    if (previous != nullptr) previous(type, context, message);
-    else qt_message_output(type, context, message);
-}
-
-// While it lives, the reader's warnings on this thread are collected.
-class TWarningCollector {
-public:
-    TWarningCollector() {
-        {
-            const std::lock_guard lock(gHandlerMutex);
-            // Installed again when something else took its place since (the font session).
-            const QtMessageHandler before = qInstallMessageHandler(CollectingHandler);
-            if (before != CollectingHandler) gPrevious = before;
-        }
-        tWarnings = &warnings_;
-    }
-    ~TWarningCollector() { tWarnings = nullptr; }
-    TWarningCollector(const TWarningCollector&) = delete;
-    TWarningCollector& operator=(const TWarningCollector&) = delete;
-    const std::vector<std::string>& Warnings() const { return warnings_; }
-
-private:
-    std::vector<std::string> warnings_;
-};
-
 Error Refused(const std::string& file, const std::string& why) {
     return Error::BadInput("Bild \"" + file + "\" lässt sich nicht verwenden: " + why);
+}
+
+// Qt's PNG reader leaves libpng's errors to libpng, which prints its own English line
+// ("libpng error: Read Error") before the German message. So a PNG is read through once
+// here first, with handlers that keep quiet, and only one libpng reads whole goes to Qt.
+struct TPngCheck {
+    int fd;
+};
+
+void ReadPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    const int fd = static_cast<TPngCheck*>(png_get_io_ptr(png))->fd;
+    while (length > 0) {
+        const ssize_t n = ::read(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) png_error(png, "short read");
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+void QuietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietPngWarning(png_structp, png_const_charp) {}
+
+// No C++ object lives across the longjmp; the row is the caller's.
+bool PngRowsRead(png_structp png, png_infop info, std::vector<png_byte>& row) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_read_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    row.resize(png_get_rowbytes(png, info));
+    const png_uint_32 height = png_get_image_height(png, info);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Whether libpng reads the whole PNG at the descriptor (from its start) without an error.
+bool PngReadsWhole(int fd) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+    TPngCheck check{fd};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
+    if (png == nullptr) throw Error::OutOfMemory();
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        throw Error::OutOfMemory();
+    }
+    png_set_read_fn(png, &check, ReadPngBytes);
+    std::vector<png_byte> row;
+    const bool whole = PngRowsRead(png, info, row);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ::lseek(fd, 0, SEEK_SET) == 0 && whole;
 }
 
 constexpr std::uint64_t kMostPixels = 250'000'000;
@@ -107,11 +119,9 @@ public:
         if (!S_ISREG(st.st_mode)) throw Refused(file, "das ist keine gewöhnliche Datei");
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         header_ = ReadPictureHeader(fd);
-        const char* format = header_.Format == TPictureFormat::Jpeg   ? "jpeg"
-                             : header_.Format == TPictureFormat::Png  ? "png"
-                             : header_.Format == TPictureFormat::WebP ? "webp"
-                                                                      : nullptr;
-        if (format == nullptr) throw Refused(file, "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)");
+        const QByteArray format(ReaderName(header_.Format).data(),
+                                static_cast<qsizetype>(ReaderName(header_.Format).size()));
+        if (format.isEmpty()) throw Refused(file, "kein Bild in einem lesbaren Format (JPEG, PNG, WebP)");
         // Asked once: the list walks every image plugin.
         static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
         if (!readable.contains(format))
@@ -125,10 +135,12 @@ public:
             throw Refused(file, "ein progressives JPEG dieser Größe braucht zum Lesen mehr als " +
                                     std::to_string(kMostCoefficientBytes >> 20) +
                                     " MB; als gewöhnliches JPEG gespeichert geht es");
+        if (header_.Format == TPictureFormat::Png && !PngReadsWhole(fd))
+            throw Refused(file, "die Bilddaten sind beschädigt oder unvollständig");
         reader_.setDevice(&device_);
         reader_.setFormat(format);
         reader_.setAutoTransform(false); // the orientation is applied here, the same for every format
-        TWarningCollector collector;
+        TReaderWarnings collector;
         stored_ = reader_.size();
         if (!stored_.isValid() || stored_.isEmpty()) throw Refused(file, Why(collector.Warnings()));
     }
@@ -145,7 +157,7 @@ public:
 
     // Decodes what the reader was set up for; the warnings of damaged data refuse it.
     QImage Decode() {
-        TWarningCollector collector;
+        TReaderWarnings collector;
         QImage image = reader_.read();
         if (image.isNull() || !collector.Warnings().empty()) throw Refused(file_, Why(collector.Warnings()));
         return image;

@@ -5,12 +5,12 @@
 // progressive (which the decoder must hold whole, as coefficients, to read at any scale).
 #pragma once
 
+#include "orvanta/picture.hpp"
+
 #include <cstdint>
 #include <string_view>
 
 namespace orvanta {
-
-enum class TPictureFormat : std::uint8_t { Unknown, Jpeg, Png, WebP };
 
 struct TPictureHeader {
     TPictureFormat Format = TPictureFormat::Unknown;

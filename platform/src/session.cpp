@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/platform.hpp"
 
+#include "messages.hpp"
 #include "orvanta/errors.hpp"
 
 #include <QByteArray>
@@ -122,7 +123,6 @@ QString PrivatePluginFolder() {
 
 struct TFontEngineSession::Impl {
     std::unique_ptr<QGuiApplication> app;
-    QtMessageHandler previous = nullptr;
     int argc = 3;
     char arg0[16] = "orvanta";
     char arg1[16] = "-platform";
@@ -131,9 +131,13 @@ struct TFontEngineSession::Impl {
 };
 
 TFontEngineSession::TFontEngineSession() : impl_(std::make_unique<Impl>()) {
-    if (QCoreApplication::instance() != nullptr) return;
+    // The window's own application says the toolkit's messages as it always has.
+    if (QCoreApplication::instance() != nullptr) {
+        InstallMessageHandler(nullptr);
+        return;
+    }
     LoadFontConfiguration();
-    impl_->previous = qInstallMessageHandler(QuietMessageHandler);
+    InstallMessageHandler(QuietMessageHandler);
     if (const QString plugins = PrivatePluginFolder(); !plugins.isEmpty()) QCoreApplication::setLibraryPaths({plugins});
     impl_->app = std::make_unique<QGuiApplication>(impl_->argc, impl_->argv);
     // The image readers (JPEG, WebP) are the system's own plugins; only a photo looks them
@@ -144,7 +148,7 @@ TFontEngineSession::TFontEngineSession() : impl_(std::make_unique<Impl>()) {
 
 TFontEngineSession::~TFontEngineSession() {
     impl_->app.reset();
-    if (impl_->previous != nullptr) qInstallMessageHandler(impl_->previous);
+    RemoveMessageHandler();
 }
 
 void UseDeterministicHashes() { QHashSeed::setDeterministicGlobalSeed(); }

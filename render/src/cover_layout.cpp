@@ -50,7 +50,7 @@ TResolvedPage LayOutCoverPage(const TPageRequest& request, const TRenderContext&
     if (room.W <= 0 || room.H <= 0) return sheet.Finish();
     const std::string title = std::to_string(request.Jahr);
     const TFontSpec font =
-        request.Wall.TitleFont.value_or(TFontSpec{"Arial", sheet.Points(room.H * 0.7), fsBold, clBlack});
+        request.Wall.TitleFont.value_or(TFontSpec{kDefaultFace, sheet.Points(room.H * 0.7), fsBold, clBlack});
     sheet.Text(TTextRole::MonthName, title, sheet.Shrunk(font, title, room.W, room.H), background, room, 0, 0, true);
     return sheet.Finish();
 }

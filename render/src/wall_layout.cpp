@@ -65,7 +65,7 @@ public:
 
 private:
     TFontSpec Font(const std::optional<TFontSpec>& given, double pixels, TFontStyles style, TColor color) const {
-        return given ? *given : TFontSpec{"Arial", sheet_.Points(pixels), style, color};
+        return given ? *given : TFontSpec{kDefaultFace, sheet_.Points(pixels), style, color};
     }
     TPixelRect Cell(std::int32_t row, std::int32_t column) const; // column 0: the week column
     // A cell less the grid lines around it.
@@ -142,7 +142,7 @@ void TWallPage::MiniMonth(std::int32_t year, std::int32_t month, const TPixelRec
     const TPixelRect inner{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad};
     // Seven lines: the name and at most six weeks.
     const double linePixels = inner.H / 7.0;
-    TFontSpec font{"Arial", sheet_.Points(linePixels * 0.8), 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
+    TFontSpec font{kDefaultFace, sheet_.Points(linePixels * 0.8), 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
     const std::int32_t columnWidth = inner.W / 7;
     while (font.Size > 1 &&
            (sheet_.Measure("30", font).Width > columnWidth * 9 / 10 || sheet_.Measure("30", font).Height * 7 > inner.H))
@@ -554,7 +554,7 @@ std::int32_t TWallPage::MiniMonthSize(const TPixelRect& room) const {
     const TPixelRect inner{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad};
     const std::int32_t columnWidth = inner.W / 7;
     if (columnWidth <= 0 || inner.H <= 0) return 0;
-    TFontSpec font{"Arial", sheet_.Points(inner.H / 8.0 * 0.8), 0, 0};
+    TFontSpec font{kDefaultFace, sheet_.Points(inner.H / 8.0 * 0.8), 0, 0};
     while (font.Size > 1 &&
            (sheet_.Measure("30", font).Width > columnWidth * 9 / 10 || sheet_.Measure("30", font).Height * 8 > inner.H))
         --font.Size;
@@ -634,7 +634,7 @@ void TWallPage::SmallMonths() {
     std::int32_t size = 0;
     for (const TPlace& p : places) size = std::max(size, MiniMonthSize(p.Room));
     if (photo_ != nullptr && size < nameFloor_) return;
-    const TFontSpec font{"Arial", size, 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
+    const TFontSpec font{kDefaultFace, size, 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
     for (const TPlace& p : places) MarkedMiniMonth(p.Year, p.Month, p.Room, font);
 }
 

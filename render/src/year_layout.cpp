@@ -151,7 +151,7 @@ TResolvedPage TYearPage::Make() {
         title = LongMonthName(language_.Months, start) + " " + std::to_string(r_.Jahr) + " \u2013 " +
                 LongMonthName(language_.Months, start - 1) + " " + std::to_string(r_.Jahr + 1);
     const TFontSpec titleFont =
-        r_.Wall.TitleFont.value_or(TFontSpec{"Arial", sheet_.Points(titleHeight * 0.62), fsBold, clBlack});
+        r_.Wall.TitleFont.value_or(TFontSpec{kDefaultFace, sheet_.Points(titleHeight * 0.62), fsBold, clBlack});
     Centred(TTextRole::MonthName, title, sheet_.Shrunk(titleFont, title, c.W, titleHeight),
             sheet_.Rgb(r_.HintergrundFarbe), {c.X, c.Y, c.W, titleHeight});
 
@@ -167,14 +167,14 @@ TResolvedPage TYearPage::Make() {
     // One size for all twelve months: the widest the narrowest cell still holds.
     const std::int32_t lineH = boxH / 8, dayW = (boxW - Round(boxW * 0.1)) / 7;
     const TColor black = clBlack;
-    dayFont_ = sheet_.Shrunk({"Arial", sheet_.Points(lineH * 0.62), 0, black}, "30", dayW * 9 / 10, lineH);
-    weekdayFont_ = sheet_.Shrunk({"Arial", dayFont_.Size, fsBold, black}, "Mo", dayW * 9 / 10, lineH);
+    dayFont_ = sheet_.Shrunk({kDefaultFace, sheet_.Points(lineH * 0.62), 0, black}, "30", dayW * 9 / 10, lineH);
+    weekdayFont_ = sheet_.Shrunk({kDefaultFace, dayFont_.Size, fsBold, black}, "Mo", dayW * 9 / 10, lineH);
     for (const std::string& name : language_.ShortWeekdays)
         weekdayFont_ = sheet_.Shrunk(weekdayFont_, name, dayW * 9 / 10, lineH);
-    weekFont_ = sheet_.Shrunk(
-        {"Arial", std::max(1, dayFont_.Size * 3 / 4), 0, RgbToColor(kWallWeekText.R, kWallWeekText.G, kWallWeekText.B)},
-        "53", Round(boxW * 0.1) - 1, lineH);
-    nameFont_ = {"Arial", sheet_.Points(lineH * 0.7), fsBold, black};
+    weekFont_ = sheet_.Shrunk({kDefaultFace, std::max(1, dayFont_.Size * 3 / 4), 0,
+                               RgbToColor(kWallWeekText.R, kWallWeekText.G, kWallWeekText.B)},
+                              "53", Round(boxW * 0.1) - 1, lineH);
+    nameFont_ = {kDefaultFace, sheet_.Points(lineH * 0.7), fsBold, black};
     for (const std::string& name : language_.Months) nameFont_ = sheet_.Shrunk(nameFont_, name, boxW, lineH);
 
     try {

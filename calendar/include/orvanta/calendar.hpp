@@ -10,6 +10,10 @@
 
 namespace orvanta {
 
+// Day 0 (1899-12-30) as days after 0000-03-01: both conversions count from there, in years
+// that begin in March so that the leap day ends the year.
+inline constexpr std::int32_t kDayZeroAfterMarchYear0 = 693899;
+
 // Month lengths, indexed [leap][month 1..12]; entry 0 is unused.
 using TDayTable = std::array<std::uint16_t, 13>;
 extern const std::array<TDayTable, 2> MonthDays;

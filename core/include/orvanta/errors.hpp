@@ -63,14 +63,23 @@ public:
                                             " is not a valid date specification"};
     }
     static Error CreateFile(const std::string& name) {
-        return {ErrorKind::CreateFile, "Unable to create file \"" + name + "\""};
+        Error e(ErrorKind::CreateFile, "Unable to create file \"" + name + "\"");
+        e.file_ = name;
+        return e;
     }
     // The same texts with the reason after a colon, in German, as the system or the save gives it.
     static Error CreateFile(const std::string& name, const std::string& why) {
-        return {ErrorKind::CreateFile, "Unable to create file \"" + name + "\": " + why};
+        Error e(ErrorKind::CreateFile, "Unable to create file \"" + name + "\": " + why);
+        e.file_ = name;
+        e.reason_ = why;
+        return e;
     }
     static Error StreamWrite() { return {ErrorKind::StreamWrite, "Stream write error"}; }
-    static Error StreamWrite(const std::string& why) { return {ErrorKind::StreamWrite, "Stream write error: " + why}; }
+    static Error StreamWrite(const std::string& why) {
+        Error e(ErrorKind::StreamWrite, "Stream write error: " + why);
+        e.reason_ = why;
+        return e;
+    }
     static Error OutOfMemory() { return {ErrorKind::OutOfMemory, "Out of memory"}; }
     static Error FileTooLarge(std::uint64_t bytes) {
         return {ErrorKind::FileTooLarge, "Die Seite ist zu groß für eine BMP-Datei: " + std::to_string(bytes) +
@@ -86,10 +95,15 @@ public:
         return e;
     }
     const std::optional<TSettingFault>& fault() const noexcept { return fault_; }
+    // A file error's parts, for a front end that words it all in German: the file's name
+    // (CreateFile) and the German reason with its folder; empty where not known.
+    const std::string& file() const noexcept { return file_; }
+    const std::string& reason() const noexcept { return reason_; }
 
 private:
     ErrorKind kind_;
     std::optional<TSettingFault> fault_;
+    std::string file_, reason_;
 };
 
 // The German text of a system error number, for the program's own German sentences.

@@ -42,7 +42,7 @@ inline std::vector<std::uint8_t> EncodeBitmapFile(const TSurface& surface,
 class TBitmapEncoder final : public TPageEncoder {
 public:
     explicit TBitmapEncoder(std::int32_t pelsPerMeter = kBitmapDefaultPelsPerMeter) : pelsPerMeter_(pelsPerMeter) {}
-    std::string_view Extension() const override { return ".bmp"; }
+    std::string_view Extension() const override { return ExtensionOf(TOutputFormat::Bmp); }
     void CheckSize(std::int32_t width, std::int32_t height, int pixelsPerInch) const override;
     bool NeedsPixels() const override { return true; }
     void Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const override;

@@ -4,6 +4,7 @@
 // file: the bytes go to a sink, which the atomic file provides.
 #pragma once
 
+#include "orvanta/formats.hpp"
 #include "orvanta/layout.hpp"
 #include "orvanta/surface.hpp"
 

@@ -36,7 +36,7 @@ std::string FixUpPdf(std::string_view qtBytes, std::span<const TRenderedPage> pa
 class TPdfEncoder final : public TPageEncoder {
 public:
     explicit TPdfEncoder(TPdfSettings settings = {}) : settings_(settings) {}
-    std::string_view Extension() const override { return ".pdf"; }
+    std::string_view Extension() const override { return ExtensionOf(TOutputFormat::Pdf); }
     void CheckSize(std::int32_t width, std::int32_t height, int pixelsPerInch) const override;
     bool NeedsPixels() const override { return false; }
     bool IsDocument() const override { return true; }

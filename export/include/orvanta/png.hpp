@@ -23,7 +23,7 @@ public:
     // pelsPerMeter 0: no pHYs chunk.
     explicit TPngEncoder(std::int32_t pelsPerMeter = 0, TPngCompression compression = {})
         : pelsPerMeter_(pelsPerMeter), compression_(compression) {}
-    std::string_view Extension() const override { return ".png"; }
+    std::string_view Extension() const override { return ExtensionOf(TOutputFormat::Png); }
     void CheckSize(std::int32_t, std::int32_t, int) const override {} // PNG holds 2^31 - 1 per side
     bool NeedsPixels() const override { return true; }
     void Encode(std::span<const TRenderedPage> pages, TByteSink& sink) const override;

@@ -17,10 +17,11 @@
 
 namespace orvanta {
 
-// "monat_" + month name + extension (".bmp" unless another format is asked for).
+// The grid's default name (kGridFileName) for a month + extension (".bmp" unless another
+// format is asked for).
 std::string MonthImageFileName(std::string_view monthName, std::string_view extension = ".bmp");
 // A month's file name from a pattern: %Y the year, %m the month 01 to 12, %B the month's
-// name, %% a percent sign; then the extension. "monat_%B" is MonthImageFileName's name.
+// name, %% a percent sign; then the extension.
 std::string MonthFileName(std::string_view pattern, std::int32_t year, std::int32_t month, std::string_view monthName,
                           std::string_view extension);
 // Raises a setting error (TSetting::FileName) for a pattern that is empty, holds a "/" (a name could leave the

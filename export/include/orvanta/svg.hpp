@@ -13,7 +13,7 @@ namespace orvanta {
 
 class TSvgEncoder final : public TPageEncoder {
 public:
-    std::string_view Extension() const override { return ".svg"; }
+    std::string_view Extension() const override { return ExtensionOf(TOutputFormat::Svg); }
     void CheckSize(std::int32_t, std::int32_t, int) const override {}
     bool NeedsPixels() const override { return false; }
     // The physical size is pixels / the page's pixels per inch.

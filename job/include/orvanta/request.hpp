@@ -7,6 +7,7 @@
 
 #include "orvanta/calendar.hpp"
 #include "orvanta/feeds.hpp"
+#include "orvanta/file_patterns.hpp"
 #include "orvanta/formats.hpp"
 #include "orvanta/page.hpp"
 #include "orvanta/render_context.hpp"
@@ -27,9 +28,6 @@ struct TPaper {
 // The paper sizes, in the order the help text lists them.
 extern const std::array<TPaper, 6> kPapers;
 std::optional<TPaper> PaperByName(std::string_view name); // any letter case
-// The month files' names unless one is given: the grid's, and the wall's.
-inline constexpr const char* kGridFileName = "monat_%B";
-inline constexpr const char* kWallFileName = "kalender_%Y-%m";
 
 // Pixels of a length at a resolution, halves away from zero (A4 at 300 dpi: 2480 x 3508).
 std::int32_t PaperPixels(double millimetres, int dpi);

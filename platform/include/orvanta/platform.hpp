@@ -12,8 +12,11 @@ namespace orvanta {
 // Keeps Qt's font engine usable in a process without a window: loads fontconfig's
 // configuration where an incomplete read can be seen ("Out of memory" rather than a
 // page in a wrong face), starts a QGuiApplication on the offscreen platform unless one
-// exists, and silences the toolkit's own diagnostics. One per process, before the first
-// text is measured or drawn; in the window program it stands for its QApplication.
+// exists, and silences the toolkit's own diagnostics. It installs the process's one Qt
+// message handler (the picture reader learns of damaged data through it), which in the
+// window program passes the application's messages on as before. One per process, before
+// the first text is measured or drawn or a picture read; in the window program it stands
+// for its QApplication.
 class TFontEngineSession {
 public:
     TFontEngineSession();

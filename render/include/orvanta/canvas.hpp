@@ -68,7 +68,7 @@ public:
 
 private:
     TSurface* surface_;
-    TFontSpec font_{"Arial", 10, 0, 0};
+    TFontSpec font_{kDefaultFace, 10, 0, 0};
     std::int32_t posX_ = 0;
     std::int32_t posY_ = 0;
     std::unique_ptr<TTextEngine> text_;

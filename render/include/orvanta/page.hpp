@@ -38,7 +38,7 @@ struct TDayMarking {
     std::optional<TColor> HolidayColor; // a marked day's number
     std::optional<TColor> SundayColor, SaturdayColor;
     bool ShowNames = false; // the names under the numbers, in NameFont
-    TFontSpec NameFont{"Arial", 7, 0, 0};
+    TFontSpec NameFont{kDefaultFace, 7, 0, 0};
     // Names: an event without a colour of its own; the least size a name shrinks to (points;
     // none given: 5 on the grid, on the wall page a legible size for the sheet).
     TColor EventColor = RgbToColor(0x1F, 0x4E, 0x79);
@@ -94,12 +94,12 @@ struct TPageRequest {
     std::int32_t Breite = 500;
     std::int32_t Jahr = 2017;
     std::int32_t Monat = 1;
-    TFontSpec ZahlenFont{"Arial", 10, 0, clBlack};          // day numbers
-    TFontSpec WochentageFont{"Arial", 14, fsBold, clBlack}; // weekday names
-    TFontSpec MonatFont{"Arial", 16, fsBold, clBlack};      // month name in the band
-    TFontSpec KWFont{"Arial", 10, 0, clBlack};              // calendar-week numbers
-    TColor MonatFarbe = clGray;                             // band
-    TColor HintergrundFarbe = clWhite;                      // background
+    TFontSpec ZahlenFont{kDefaultFace, 10, 0, clBlack};          // day numbers
+    TFontSpec WochentageFont{kDefaultFace, 14, fsBold, clBlack}; // weekday names
+    TFontSpec MonatFont{kDefaultFace, 16, fsBold, clBlack};      // month name in the band
+    TFontSpec KWFont{kDefaultFace, 10, 0, clBlack};              // calendar-week numbers
+    TColor MonatFarbe = clGray;                                  // band
+    TColor HintergrundFarbe = clWhite;                           // background
     TPrintLayout Layout;
     TDayMarking Marking;
     TLayoutKind Kind = TLayoutKind::Grid;
