@@ -44,19 +44,28 @@ void KeepStandardDescriptors() {
 // written the job goes on, the failure is told once, and the exit status says so.
 class TListing {
 public:
-    explicit TListing(const char* what = "die Liste der geschriebenen Dateien") : what_(what) {}
+    // Each line goes out as it comes (a file as it is written); a list made at once (a year's
+    // marked days, tens of thousands of lines) goes out in stdout's blocks, checked at the end.
+    explicit TListing(const char* what = "die Liste der geschriebenen Dateien", bool atOnce = false)
+        : what_(what), atOnce_(atOnce) {}
     void Line(const std::string& path) {
         if (failed_) return;
         const std::string line = cli::QuoteForTerminal(path) + "\n";
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
-            failed_ = true;
-            std::cerr << "orvanta-cli: " << what_ << " lässt sich nicht ausgeben: " << StdoutError(errno) << '\n';
-        }
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || (!atOnce_ && std::fflush(stdout) != 0))
+            Fail();
     }
-    bool Failed() const noexcept { return failed_; }
+    bool Failed() {
+        if (!failed_ && atOnce_ && std::fflush(stdout) != 0) Fail();
+        return failed_;
+    }
 
 private:
+    void Fail() {
+        failed_ = true;
+        std::cerr << "orvanta-cli: " << what_ << " lässt sich nicht ausgeben: " << StdoutError(errno) << '\n';
+    }
     const char* what_;
+    bool atOnce_;
     bool failed_ = false;
 };
 
@@ -94,7 +103,7 @@ void Warn(const TJobPlan& plan) {
 
 // The marked days of the page's month (of its year with --whole-year), one a line.
 int ListMarkedDays(const cli::TOptions& options, const TJobPlan& plan) {
-    TListing list("die Liste der markierten Tage");
+    TListing list("die Liste der markierten Tage", true);
     for (const TMarkedDay& d : plan.Page.Marking.Days) {
         if (!options.wholeYear && d.Date.Monat != plan.Page.Monat) continue;
         char date[16];

@@ -778,8 +778,14 @@ namespace {
 // escape; with quoted, also the quote and the backslash themselves.
 std::string Escape(std::string_view text, bool quoted, bool& changed) {
     static const char hex[] = "0123456789abcdef";
-    std::string out;
     changed = false;
+    // Most text is printable ASCII and stays as it is (a long listing is all such lines).
+    if (std::all_of(text.begin(), text.end(), [quoted](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c >= 0x20 && c < 0x7F && !(quoted && (c == '\\' || c == '\''));
+        }))
+        return std::string(text);
+    std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const auto [cp, length, valid] = utf8::Decode(text, i);
         const auto c = static_cast<unsigned char>(text[i]);

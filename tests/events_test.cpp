@@ -149,6 +149,23 @@ TEST(ReadEventDays, SeriesLandOnTheirLocalDays) {
              "SUMMARY:S\r\n",
              2026, "UTC"),
         (std::vector<std::string>{"2026-01-01 S", "2026-01-02 S", "2026-01-04 S", "2026-01-05 S", "2026-01-07 S"}));
+    // An hourly rule hits at DTSTART's minute (or its BYMINUTE), not across the whole hour:
+    // 18:45 UTC is a quarter past midnight in India, the next day only. Nor does it hit before
+    // DTSTART or after UNTIL on their days.
+    struct Dense {
+        std::string start, rule;
+        std::vector<std::string> days;
+    };
+    for (const Dense& d : {Dense{"20260105T184500Z",
+                                 "FREQ=HOURLY;BYHOUR=18;BYDAY=MO;UNTIL=20260120T000000Z",
+                                 {"2026-01-06 D", "2026-01-13 D", "2026-01-20 D"}},
+                           Dense{"20260105T184500Z",
+                                 "FREQ=HOURLY;BYHOUR=18;BYMINUTE=15,50;BYDAY=MO;UNTIL=20260120T000000Z",
+                                 {"2026-01-06 D", "2026-01-12 D", "2026-01-13 D", "2026-01-19 D", "2026-01-20 D"}},
+                           Dense{"20260105T120000Z", "FREQ=HOURLY;BYHOUR=11;UNTIL=20260107T000000Z", {"2026-01-06 D"}}})
+        EXPECT_EQ(Days("DTSTART:" + d.start + "\r\nRRULE:" + d.rule + "\r\nSUMMARY:D\r\n", 2026, "Asia/Kolkata"),
+                  d.days)
+            << d.rule;
     // A period RDATE, many EXDATEs, and a name far too long for a day cell, kept once per day.
     const auto extra = Days("DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
                             "EXDATE;VALUE=DATE:20260102\r\nRDATE;VALUE=PERIOD:20260301T100000Z/PT1H\r\nSUMMARY:" +

@@ -176,6 +176,25 @@ TEST(PublicHolidays, EachDayOnceInDateOrder) {
     }
 }
 
+// Merged sources: date order, equal dates in the order they came, a repeat (date, name,
+// source and the rest alike) once even where it does not follow its first at once.
+TEST(SortMarkedDays, DateOrderKeptWithinADateEachRepeatOnce) {
+    const auto day = [](std::int32_t m, std::int32_t d, const char* name, const char* source = "a.ics",
+                        const char* color = "") {
+        return TMarkedDay{{2026, m, d}, name, source, TMarkKind::Event, color, 1, 0};
+    };
+    std::vector<TMarkedDay> days{day(3, 2, "B"),          day(1, 5, "Z"), day(3, 2, "A"),
+                                 day(3, 2, "B", "b.ics"), day(3, 2, "B"), day(1, 5, "Z", "a.ics", "red"),
+                                 day(12, 31, "S"),        day(1, 5, "Z")};
+    for (int i = 0; i < 3000; ++i) days.push_back(day(6, 1, i % 2 == 0 ? "G" : "H"));
+    SortMarkedDays(days);
+    const std::vector<TMarkedDay> expected{day(1, 5, "Z"),          day(1, 5, "Z", "a.ics", "red"),
+                                           day(3, 2, "B"),          day(3, 2, "A"),
+                                           day(3, 2, "B", "b.ics"), day(6, 1, "G"),
+                                           day(6, 1, "H"),          day(12, 31, "S")};
+    EXPECT_EQ(days, expected);
+}
+
 TEST(HolidayRegion, NamesAsUsersWriteThem) {
     EXPECT_EQ(HolidayRegion("de-by"), "DE-BY");
     EXPECT_EQ(HolidayRegion("AT"), "AT");

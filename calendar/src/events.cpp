@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <libical/ical.h>
@@ -23,6 +24,8 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace orvanta {
 
@@ -93,9 +96,14 @@ struct TComponentDeleter {
 };
 using TComponent = std::unique_ptr<icalcomponent, TComponentDeleter>;
 
+// Names and keywords of iCalendar are ASCII: the locale's case rules do not apply.
+void ToUpper(std::string& s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
 std::string Upper(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ToUpper(out);
     return out;
 }
 
@@ -147,10 +155,12 @@ void SetUpLibical() {
 
 // The properties the days depend on; everything else (DESCRIPTION, ATTENDEE, X-…, names
 // this reader does not know) is ignored, as RFC 5545 3.8.8 asks, and never reaches libical.
+// The UID is the scan's (a text libical cannot fail to read); libical's parsing is most of
+// the cost of a large file.
 bool EventProperty(std::string_view name) {
-    static const std::set<std::string, std::less<>> kept{"DTSTART", "DTEND",    "DURATION", "RRULE",
-                                                         "RDATE",   "EXDATE",   "SUMMARY",  "COLOR",
-                                                         "UID",     "SEQUENCE", "STATUS",   "RECURRENCE-ID"};
+    static const std::set<std::string, std::less<>> kept{"DTSTART",  "DTEND",  "DURATION",     "RRULE",
+                                                         "RDATE",    "EXDATE", "SUMMARY",      "COLOR",
+                                                         "SEQUENCE", "STATUS", "RECURRENCE-ID"};
     return kept.count(name) != 0;
 }
 bool ZoneProperty(std::string_view name) {
@@ -182,7 +192,8 @@ void Classify(TContentLine& line) {
     while (nameEnd < c.size() && (std::isalnum(static_cast<unsigned char>(c[nameEnd])) || c[nameEnd] == '-')) ++nameEnd;
     const std::size_t colon = c.find(':');
     line.WellFormed = colon != std::string::npos && nameEnd > 0 && (c[nameEnd] == ':' || c[nameEnd] == ';');
-    line.Upper = Upper(std::string_view(c).substr(0, nameEnd));
+    line.Upper.assign(c, 0, nameEnd);
+    ToUpper(line.Upper);
     line.ValueAt = colon == std::string::npos ? c.size() : colon + 1;
 }
 
@@ -258,8 +269,14 @@ struct TMarks {
     std::string Name, Color;
     std::int32_t Span = 1, FirstYear = 0;
     std::vector<bool> Days;
-    std::vector<std::int16_t> Minutes; // by day, as StartMinute; empty until a timed instance
+    std::size_t FirstSet = SIZE_MAX, LastSet = 0; // of Days: an event marks few of the asked days
+    std::vector<std::int16_t> Minutes;            // by day, as StartMinute; empty until a timed instance
     std::int32_t LastStart = INT_MIN, MarkedTo = INT_MIN + 1;
+    void Set(std::size_t i) {
+        Days[i] = true;
+        FirstSet = std::min(FirstSet, i);
+        LastSet = std::max(LastSet, i);
+    }
 };
 
 // From the override on, the series' instances move with it and take its name.
@@ -302,6 +319,7 @@ private:
     bool CheckTime(const icaltimetype& t, std::string_view property, const std::string& event);
     void Charge(std::int64_t work);
     icaltimezone* ZoneOf(icalproperty* p, const std::string& event);
+    icaltimezone* ExportersZoneOf(const std::string& id);
     icaltimetype InEventZone(icalproperty* p, icaltimetype t, const TTimes& times, const std::string& event);
     void ReadOverrides();
     void ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& empty, std::vector<TMarkedDay>& out);
@@ -316,7 +334,8 @@ private:
     void Output(const TMarks& marks, std::vector<TMarkedDay>& out) const;
     void Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, TMarks& marks);
     void MarkDay(TMarks& marks, std::int32_t day) const {
-        if (day >= lo_ && day <= hi_) marks.Days[static_cast<std::size_t>(day - lo_)] = true;
+        if (day < lo_ || day > hi_) return;
+        marks.Set(static_cast<std::size_t>(day - lo_));
     }
     // A timed instance's day and start as the viewer sees them, the earliest start a day.
     void MarkTime(TMarks& marks, const icaltimetype& t, icaltimezone* zone) const;
@@ -335,7 +354,8 @@ private:
     std::size_t scopeBegin_ = 0, scopeEnd_ = std::string_view::npos;
     std::vector<TPart> parts_; // the VCALENDAR's own components
     std::vector<TOverride> overrides_;
-    std::set<std::string> masters_; // UIDs of events without RECURRENCE-ID
+    std::unordered_set<std::string> masters_;                       // UIDs of events without RECURRENCE-ID
+    std::unordered_map<std::string, icaltimezone*> exportersZones_; // TZIDs without a VTIMEZONE, looked up once
     std::string calendarColor_;
     TComponent calendar_;
     std::string name_;
@@ -393,11 +413,14 @@ void TReader::Scan() {
             Warn(number, "keine iCalendar-Zeile (erwartet NAME:WERT), ausgelassen");
             return;
         }
-        const std::string value = Upper(std::string_view(line.Text).substr(line.ValueAt));
-        if (open.empty() && !(line.Upper == "BEGIN" && value == "VCALENDAR"))
+        const std::string_view name(line.Upper);
+        // Only these values are keywords; a SUMMARY or DESCRIPTION is not copied for nothing.
+        const bool keyword = name == "BEGIN" || name == "END" || name == "STATUS";
+        const std::string value = keyword ? Upper(std::string_view(line.Text).substr(line.ValueAt)) : std::string();
+        if (open.empty() && !(name == "BEGIN" && value == "VCALENDAR"))
             Refuse(number, "eine iCalendar-Datei beginnt mit BEGIN:VCALENDAR");
         any = true;
-        if (line.Upper == "BEGIN") {
+        if (name == "BEGIN") {
             if (open.size() >= kMaxDepth)
                 Refuse(number, "Komponenten tiefer als " + std::to_string(kMaxDepth) + " Ebenen verschachtelt");
             open.push_back(value);
@@ -410,7 +433,7 @@ void TReader::Scan() {
             }
             return;
         }
-        if (line.Upper == "END") {
+        if (name == "END") {
             if (open.back() != value) Refuse(number, "END:" + Shown(value) + " ohne passendes BEGIN");
             open.pop_back();
             closed = open.empty();
@@ -418,14 +441,14 @@ void TReader::Scan() {
             return;
         }
         const std::string_view raw = std::string_view(line.Text).substr(line.ValueAt);
-        if (open.size() == 1 && line.Upper == "COLOR") calendarColor_ = CssColor(raw);
+        if (open.size() == 1 && name == "COLOR") calendarColor_ = CssColor(raw);
         if (open.size() != 2 || parts_.back().Kind != "VEVENT") return;
         TPart& part = parts_.back();
-        if (line.Upper == "UID") part.Uid = std::string(raw);
-        if (line.Upper == "SEQUENCE") part.Sequence = std::strtol(std::string(raw).c_str(), nullptr, 10);
-        if (line.Upper == "RECURRENCE-ID" && !raw.empty()) part.Override = true;
-        if (line.Upper == "STATUS" && value == "CANCELLED") part.Cancelled = true;
-        if (line.Upper == "RRULE" && !raw.empty()) part.Rule = true;
+        if (name == "UID") part.Uid = std::string(raw);
+        if (name == "SEQUENCE") part.Sequence = std::strtol(std::string(raw).c_str(), nullptr, 10);
+        if (name == "RECURRENCE-ID" && !raw.empty()) part.Override = true;
+        if (name == "STATUS" && value == "CANCELLED") part.Cancelled = true;
+        if (name == "RRULE" && !raw.empty()) part.Rule = true;
     });
     // An END line's part reaches to the end of that line.
     for (TPart& part : parts_)
@@ -447,17 +470,18 @@ std::string TReader::Piece(const TPart& part, bool event, TEmpty* empty) {
     ForEachLine(text_, part.Begin, part.End, part.Line, std::string::npos,
                 [&](int number, std::size_t, TContentLine& line) {
                     if (!line.WellFormed) return; // said by the scan
-                    if (line.Upper == "BEGIN") ++depth;
+                    const std::string_view name(line.Upper);
+                    if (name == "BEGIN") ++depth;
                     const bool own = depth == 1 || !event;
-                    if (line.Upper == "END") --depth;
+                    if (name == "END") --depth;
                     if (!own) return;
-                    if (line.Upper != "BEGIN" && line.Upper != "END") {
-                        if (!(event ? EventProperty(line.Upper) : ZoneProperty(line.Upper))) return;
+                    if (name != "BEGIN" && name != "END") {
+                        if (!(event ? EventProperty(name) : ZoneProperty(name))) return;
                         if (line.ValueAt == line.Text.size()) {
                             if (empty != nullptr && DayProperty(line.Upper)) empty->emplace_back(number, line.Upper);
                             return;
                         }
-                        if (line.Upper == "SUMMARY" && line.Text.size() > line.ValueAt + kMaxSummaryBytes) {
+                        if (name == "SUMMARY" && line.Text.size() > line.ValueAt + kMaxSummaryBytes) {
                             std::size_t cut = line.ValueAt + kMaxSummaryBytes;
                             while (cut > line.ValueAt && (static_cast<unsigned char>(line.Text[cut]) & 0xC0) == 0x80)
                                 --cut;
@@ -571,10 +595,17 @@ icaltimezone* TReader::ZoneOf(icalproperty* p, const std::string& event) {
     const char* id = tzid != nullptr ? icalparameter_get_tzid(tzid) : nullptr;
     if (id == nullptr) return nullptr;
     if (icaltimezone* z = icalcomponent_get_timezone(calendar_.get(), id)) return z;
-    if (icaltimezone* z = ExportersZone(id)) return z;
+    if (icaltimezone* z = ExportersZoneOf(id)) return z;
     Warn(LineOf(std::string("TZID=") + id),
          "unbekannte Zeitzone \"" + Shown(id) + "\", die Zeiten des Termins \"" + Shown(event) + "\" gelten als UTC");
     return icaltimezone_get_utc_timezone();
+}
+
+// libical looks a zone up by walking all of them: each name once per file.
+icaltimezone* TReader::ExportersZoneOf(const std::string& id) {
+    const auto [it, fresh] = exportersZones_.try_emplace(id, nullptr);
+    if (fresh) it->second = ExportersZone(id);
+    return it->second;
 }
 
 // A date of an EXDATE, RDATE or RECURRENCE-ID on the event's own wall clock.
@@ -601,14 +632,14 @@ void TReader::MarkTime(TMarks& marks, const icaltimetype& t, icaltimezone* zone)
     if (marks.Minutes.empty()) marks.Minutes.assign(marks.Days.size(), -1);
     const auto minute = static_cast<std::int16_t>(local.hour * 60 + local.minute);
     if (!marks.Days[i] || (marks.Minutes[i] >= 0 && minute < marks.Minutes[i])) marks.Minutes[i] = minute;
-    marks.Days[i] = true;
+    marks.Set(i);
 }
 
 // Several components with one UID and no RECURRENCE-ID are versions of one event: the
 // highest SEQUENCE wins (the last of equal ones), as a calendar server keeps it. The
 // overrides are read first, for the series they change.
 void TReader::ReadOverrides() {
-    std::map<std::string, std::size_t> latest;
+    std::unordered_map<std::string, std::size_t> latest;
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         TPart& part = parts_[i];
         if (part.Kind != "VEVENT" || part.Override || part.Uid.empty()) continue;
@@ -715,7 +746,7 @@ TExclusions TReader::Exclusions(icalcomponent* event, const TPart& part, const s
             icaltimezone* from = icaltime_is_utc(id) ? icaltimezone_get_utc_timezone() : nullptr;
             if (from == nullptr && !o.Zone.empty()) {
                 from = icalcomponent_get_timezone(calendar_.get(), o.Zone.c_str());
-                if (from == nullptr) from = ExportersZone(o.Zone);
+                if (from == nullptr) from = ExportersZoneOf(o.Zone);
             }
             if (from != nullptr && from != times.Zone) {
                 id.zone = from;
@@ -847,7 +878,7 @@ void TReader::Dates(icalcomponent* event, const std::string& name, const TTimes&
 }
 
 void TReader::Output(const TMarks& marks, std::vector<TMarkedDay>& out) const {
-    for (std::size_t i = 0; i < marks.Days.size(); ++i) {
+    for (std::size_t i = marks.FirstSet; i <= marks.LastSet && i < marks.Days.size(); ++i) {
         if (!marks.Days[i]) continue;
         if (out.size() >= kMaxMarkedDays)
             Refuse(0, "mehr als " + std::to_string(kMaxMarkedDays) + " Termintage; so viele zeigt kein Kalenderblatt");

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <functional>
 #include <iterator>
+#include <unordered_set>
 
 namespace orvanta {
 
@@ -150,18 +151,54 @@ std::vector<TMarkedDay> PublicHolidays(const std::string& region, std::int32_t J
 }
 
 void SortMarkedDays(std::vector<TMarkedDay>& days) {
-    std::stable_sort(days.begin(), days.end(),
-                     [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
-    // Within a date, a repeat need not follow its first at once.
-    auto kept = days.begin();
-    for (auto it = days.begin(); it != days.end(); ++it) {
-        auto dateStart = kept;
-        while (dateStart != days.begin() && std::prev(dateStart)->Date == it->Date) --dateStart;
-        if (std::find(dateStart, kept, *it) != kept) continue;
-        if (kept != it) *kept = std::move(*it);
+    // By date, the order of equal dates kept: the dates sorted, each element then moved once.
+    std::vector<std::pair<std::int64_t, std::size_t>> order(days.size());
+    bool dates = true; // each a date of the calendar, so that the key orders as the date does
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        const TDate& d = days[i].Date;
+        dates = dates && d.Monat >= 0 && d.Monat < 16 && d.Tag >= 0 && d.Tag < 64;
+        order[i] = {(std::int64_t{d.Jahr} * 16 + d.Monat) * 64 + d.Tag, i};
+    }
+    if (!dates)
+        std::stable_sort(days.begin(), days.end(),
+                         [](const TMarkedDay& a, const TMarkedDay& b) { return a.Date < b.Date; });
+    else if (!std::is_sorted(order.begin(), order.end())) {
+        std::sort(order.begin(), order.end());
+        // In place, cycle by cycle: a second vector of them all would be the peak of a large merge.
+        for (std::size_t k = 0; k < days.size(); ++k) {
+            if (order[k].second == k) continue;
+            TMarkedDay held = std::move(days[k]);
+            std::size_t j = k;
+            while (order[j].second != k) {
+                const std::size_t next = order[j].second;
+                days[j] = std::move(days[next]);
+                order[j].second = j;
+                j = next;
+            }
+            days[j] = std::move(held);
+            order[j].second = j;
+        }
+    }
+    // Within a date, a repeat need not follow its first at once; a date may hold thousands.
+    const auto hash = [](const TMarkedDay* d) {
+        return std::hash<std::string>{}(d->Name) ^ (std::hash<std::string>{}(d->Source) * 31) ^
+               (std::hash<std::string>{}(d->Color) * 7) ^ static_cast<std::size_t>(d->Span) ^
+               (static_cast<std::size_t>(d->FirstYear) << 8) ^ (static_cast<std::size_t>(d->Kind) << 20);
+    };
+    const auto equal = [](const TMarkedDay* a, const TMarkedDay* b) { return *a == *b; };
+    std::unordered_set<const TMarkedDay*, decltype(hash), decltype(equal)> seen(16, hash, equal);
+    std::vector<bool> repeat(days.size(), false);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        if (i == 0 || days[i].Date != days[i - 1].Date) seen.clear();
+        repeat[i] = !seen.insert(&days[i]).second;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        if (repeat[i]) continue;
+        if (kept != i) days[kept] = std::move(days[i]);
         ++kept;
     }
-    days.erase(kept, days.end());
+    days.erase(days.begin() + static_cast<std::ptrdiff_t>(kept), days.end());
 }
 
 } // namespace orvanta

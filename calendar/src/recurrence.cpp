@@ -68,7 +68,95 @@ bool Impossible(const icalrecurrencetype& rule, const icaltimetype& start) {
     }
 }
 
+// The rules most calendars hold: every n days, every n weeks (on some weekdays), every n
+// months or years on DTSTART's day. libical takes each instance through ICU's calendars;
+// these are counted here and give what libical gives, the rest is left to it.
+bool Plain(const icalrecurrencetype& rule) {
+    if ((rule.rscale != nullptr && *rule.rscale != '\0') || rule.skip != ICAL_SKIP_OMIT) return false;
+    if (rule.freq != ICAL_DAILY_RECURRENCE && rule.freq != ICAL_WEEKLY_RECURRENCE &&
+        rule.freq != ICAL_MONTHLY_RECURRENCE && rule.freq != ICAL_YEARLY_RECURRENCE)
+        return false;
+    if (rule.interval < 1 || Entries(rule.by_second, ICAL_BY_SECOND_SIZE) ||
+        Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE) || Entries(rule.by_hour, ICAL_BY_HOUR_SIZE) ||
+        Entries(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) || Entries(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
+        Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) || Entries(rule.by_month, ICAL_BY_MONTH_SIZE) ||
+        Entries(rule.by_set_pos, ICAL_BY_SETPOS_SIZE))
+        return false;
+    const int days = Entries(rule.by_day, ICAL_BY_DAY_SIZE);
+    if (days == 0) return true;
+    // "2MO" in a weekly rule is not RFC 5545 and libical reads it its own way; so it places
+    // the weeks of a rule that skips weeks beginning neither on Monday nor on Sunday.
+    const bool week = rule.interval == 1 || rule.week_start == ICAL_MONDAY_WEEKDAY ||
+                      rule.week_start == ICAL_SUNDAY_WEEKDAY || rule.week_start == ICAL_NO_WEEKDAY;
+    return rule.freq == ICAL_WEEKLY_RECURRENCE && week && std::all_of(rule.by_day, rule.by_day + days, [](short d) {
+               const int w = icalrecurrencetype_day_day_of_week(d);
+               return icalrecurrencetype_day_position(d) == 0 && w >= 1 && w <= 7;
+           });
+}
+
+// Calls f with each instance of a plain rule from the day `from` on, in order, up to `until`
+// compared as libical compares it (zones and all); false as soon as f says so.
+template <class F>
+bool WalkPlain(const icalrecurrencetype& rule, const icaltimetype& start, std::int32_t from, const icaltimetype& until,
+               F&& f) {
+    const std::int32_t first = DayOf(start);
+    from = std::max(from, first);
+    // Zones apart by up to 26 hours: an instant two wall-clock days from `until` may still be on
+    // its side of it.
+    const std::int32_t untilDay = DayOf(until), lastDay = std::min(untilDay + 2, DayNumber(9999, 12, 31));
+    const std::int64_t n = rule.interval;
+    enum { Go, Past, Stop };
+    const auto visit = [&](std::int32_t day) {
+        if (day > lastDay) return Past;
+        const icaltimetype t = WithDay(start, day);
+        if (day >= untilDay - 2 && icaltime_compare(t, until) > 0) return Past;
+        return f(t) ? Go : Stop;
+    };
+    const auto ahead = [](std::int64_t gap, std::int64_t step) { return gap > 0 ? (gap + step - 1) / step : 0; };
+    if (rule.freq == ICAL_DAILY_RECURRENCE ||
+        (rule.freq == ICAL_WEEKLY_RECURRENCE && Entries(rule.by_day, ICAL_BY_DAY_SIZE) == 0)) {
+        const std::int64_t step = rule.freq == ICAL_DAILY_RECURRENCE ? n : 7 * n;
+        for (std::int64_t day = first + ahead(from - first, step) * step; day <= lastDay; day += step)
+            if (const auto r = visit(static_cast<std::int32_t>(day)); r != Go) return r == Past;
+        return true;
+    }
+    if (rule.freq == ICAL_WEEKLY_RECURRENCE) {
+        const int wkst = rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY
+                             ? static_cast<int>(rule.week_start)
+                             : static_cast<int>(ICAL_MONDAY_WEEKDAY);
+        bool in[7] = {};
+        for (int i = 0, e = Entries(rule.by_day, ICAL_BY_DAY_SIZE); i < e; ++i)
+            in[(icalrecurrencetype_day_day_of_week(rule.by_day[i]) - wkst + 7) % 7] = true;
+        const std::int64_t week0 = first - (WeekdayOf(first) - wkst + 7) % 7, step = 7 * n;
+        for (std::int64_t week = week0 + std::max<std::int64_t>(0, from - week0) / step * step; week <= lastDay;
+             week += step)
+            for (int o = 0; o < 7; ++o) {
+                const std::int64_t day = week + o;
+                if (!in[o] || day < from) continue;
+                if (const auto r = visit(static_cast<std::int32_t>(day)); r != Go) return r == Past;
+            }
+        return true;
+    }
+    // Months or years without that day (the 31st, 29 February) have no instance.
+    const std::int64_t months = rule.freq == ICAL_MONTHLY_RECURRENCE ? n : 12 * n;
+    const std::int64_t month0 = std::int64_t{start.year} * 12 + start.month - 1;
+    const TDate at = DateOfDayNumber(from);
+    for (std::int64_t month =
+             month0 + std::max<std::int64_t>(0, std::int64_t{at.Jahr} * 12 + at.Monat - 1 - month0) / months * months;
+         month / 12 <= 9999; month += months) {
+        const auto y = static_cast<std::int32_t>(month / 12), m = static_cast<std::int32_t>(month % 12 + 1);
+        if (DayNumber(y, m, 1) > lastDay) return true;
+        if (start.day > MonthLength(y, m)) continue;
+        const std::int32_t day = DayNumber(y, m, start.day);
+        if (day < from) continue;
+        if (const auto r = visit(day); r != Go) return r == Past;
+    }
+    return true;
+}
+
 } // namespace
+
+bool PlainRule(const icalrecurrencetype& rule) { return Plain(rule); }
 
 std::int32_t DayOf(const icaltimetype& t) { return DayNumber(t.year, t.month, t.day); }
 std::int64_t WallSeconds(const icaltimetype& t) {
@@ -116,14 +204,13 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
     if (dense) {
         // Only days matter: every day the rule's day parts allow, from the first instant
         // the time parts allow to the last.
-        if (rule.freq == ICAL_SECONDLY_RECURRENCE) {
-            firstS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, 0, false);
-            lastS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, 59, true);
-        }
-        if (rule.freq != ICAL_HOURLY_RECURRENCE) {
-            firstM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, 0, false);
-            lastM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, 59, true);
-        }
+        // the time parts finer than the frequency take DTSTART's where the rule names none
+        const bool secondly = rule.freq == ICAL_SECONDLY_RECURRENCE, hourly = rule.freq == ICAL_HOURLY_RECURRENCE;
+        const auto second = static_cast<short>(start.second), minute = static_cast<short>(start.minute);
+        firstS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, secondly ? short{0} : second, false);
+        lastS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, secondly ? short{59} : second, true);
+        firstM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, hourly ? minute : short{0}, false);
+        lastM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, hourly ? minute : short{59}, true);
         firstH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, 0, false);
         lastH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, 23, true);
         iterRule.freq = ICAL_DAILY_RECURRENCE;
@@ -192,6 +279,22 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
                              ? windowHi - from + 1
                              : periodDays * rule.interval * (count != 0 ? std::min<std::int64_t>(400, count + 1) : 400);
     std::int64_t produced = 0;
+    const bool plainRule = Plain(iterRule); // a dense rule's days are often a plain rule
+    // False: no later instance can change anything.
+    const auto instance = [&](const icaltimetype& t) {
+        if (count != 0 && ++produced > count) return false;
+        walk.Charge(1);
+        if (!dense && !timesADay) return walk.Instance(t);
+        if (!ValidTime(t)) return true;
+        icaltimetype first = t, last = t;
+        first.hour = firstH, first.minute = firstM, first.second = firstS;
+        last.hour = lastH, last.minute = lastM, last.second = lastS;
+        if (DayOf(t) == DayOf(start) && icaltime_compare(first, start) < 0) first = start;
+        if (!icaltime_is_null_time(rule.until) && icaltime_compare(last, rule.until) > 0) last = rule.until;
+        if (icaltime_compare(last, first) < 0) return true; // DTSTART or UNTIL leaves the day no instant
+        walk.DenseDay(first, last);
+        return true;
+    };
     for (std::int64_t chunkLo = from; chunkLo <= windowHi;
          chunkLo += chunk, chunk = std::min<std::int64_t>(chunk * 2, 400 * periodDays * rule.interval)) {
         const std::int32_t chunkHi = static_cast<std::int32_t>(std::min<std::int64_t>(windowHi, chunkLo + chunk - 1));
@@ -199,6 +302,12 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
         icalrecurrencetype chunkRule = iterRule;
         icaltimetype chunkEnd = WithDay(windowEnd, chunkHi);
         if (icaltime_compare(iterRule.until, chunkEnd) > 0) chunkRule.until = chunkEnd;
+        if (plainRule) {
+            if (!WalkPlain(iterRule, iterStart, static_cast<std::int32_t>(chunkLo), chunkRule.until, instance))
+                return TWalkResult::Walked;
+            if (!icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, chunkEnd) <= 0) break;
+            continue;
+        }
         const TIterator it(icalrecur_iterator_new(chunkRule, iterStart));
         if (!it) return TWalkResult::Refused;
         if (chunkLo > DayOf(iterStart)) {
@@ -214,21 +323,8 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
             if (icalrecur_iterator_set_start(it.get(), resume) == 0) return TWalkResult::Refused;
         }
         for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t);
-             t = icalrecur_iterator_next(it.get())) {
-            if (count != 0 && ++produced > count) return TWalkResult::Walked;
-            walk.Charge(1);
-            if (!dense && !timesADay) {
-                if (!walk.Instance(t)) return TWalkResult::Walked;
-                continue;
-            }
-            if (!ValidTime(t)) continue;
-            icaltimetype first = t, last = t;
-            first.hour = firstH, first.minute = firstM, first.second = firstS;
-            last.hour = lastH, last.minute = lastM, last.second = lastS;
-            if (DayOf(t) == DayOf(start) && icaltime_compare(first, start) < 0) first = start;
-            if (!icaltime_is_null_time(rule.until) && icaltime_compare(last, rule.until) > 0) last = rule.until;
-            walk.DenseDay(first, last);
-        }
+             t = icalrecur_iterator_next(it.get()))
+            if (!instance(t)) return TWalkResult::Walked;
         if (!icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, chunkEnd) <= 0) break;
     }
     return TWalkResult::Walked;

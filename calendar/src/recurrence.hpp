@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Walks an RRULE through libical over a window of days only: a series that began long ago
-// resumes where the window begins, a sub-daily rule that hits every day is walked day by
-// day, and the work is charged before libical does it.
+// Walks an RRULE over a window of days only: a series that began long ago resumes where the
+// window begins, a sub-daily rule that hits every day is walked day by day, the plain rules
+// are expanded here and the rest through libical, and the work is charged before it is done.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,16 @@ inline constexpr std::int32_t kLastRecurrenceYear = 2582;
 struct TRecurrenceWalk {
     // Each instance of a sparse rule, in order; false: no later instance can change anything.
     std::function<bool(const icaltimetype&)> Instance;
-    // For a dense rule: a day it hits, from its first to its last instant on that day.
+    // For a dense rule: a day it hits, from its first to its last instant on that day (first <= last).
     std::function<void(const icaltimetype& first, const icaltimetype& last)> DenseDay;
     // Work about to be done, in candidate days libical looks at.
     std::function<void(std::int64_t)> Charge;
 };
+
+// Whether the walk expands rule itself rather than through libical: every n days, every n
+// weeks (on weekdays without a position), every n months or years on DTSTART's day; COUNT
+// and UNTIL as they come.
+bool PlainRule(const icalrecurrencetype& rule);
 
 enum class TWalkResult { Walked, Impossible, Refused };
 
