@@ -198,20 +198,33 @@ fi
 
 if want 12; then
 # 12. Interrupted (SIGINT, SIGTERM, SIGHUP) while writing: the temporary goes, the old
-#     file stays, and the status is the signal's own (128 + signal).
+#     file stays, and the status is the signal's own (128 + signal). The process is
+#     stopped once its temporary is there, so that the signal surely arrives mid-write; an
+#     attempt where the page was finished before the stop does not count, and after five of
+#     those the row fails.
 for sig in INT TERM HUP; do
-  d=$(fresh "signal$sig")
-  printf 'old page' > "$d/monat_January.bmp"
-  (cd "$d" && exec "$cli" --width=8000 --height=8000 >/dev/null 2>&1) &
-  pid=$!
-  for _ in $(seq 2000); do
-    [ -n "$(find "$d" -name '.orvanta-*.tmp' -size +1k 2>/dev/null | head -n 1)" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.005
+  result=""
+  for attempt in 1 2 3 4 5; do
+    d=$(fresh "signal$sig-$attempt")
+    printf 'old page' > "$d/monat_January.bmp"
+    (cd "$d" && exec "$cli" --width=8000 --height=8000 >/dev/null 2>&1) &
+    pid=$!
+    for _ in $(seq 2000); do
+      [ -n "$(find "$d" -name '.orvanta-*.tmp' -size +1k 2>/dev/null | head -n 1)" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.005
+    done
+    kill -STOP "$pid" 2>/dev/null
+    midway=$(find "$d" -name '.orvanta-*.tmp' 2>/dev/null | head -n 1)
+    kill -"$sig" "$pid" 2>/dev/null
+    kill -CONT "$pid" 2>/dev/null
+    wait "$pid"; status=$?
+    [ "$(cat "$d/monat_January.bmp")" = "old page" ] && disk=ok || disk="replaced (finished before the signal)"
+    result="$status|$disk"
+    [ -n "$midway" ] && break
+    echo "note  SIG$sig: attempt $attempt finished its page before it could be stopped; again"
   done
-  kill -"$sig" "$pid" 2>/dev/null
-  wait "$pid"; status=$?
-  [ "$(cat "$d/monat_January.bmp")" = "old page" ] && disk=ok || disk="replaced (finished before the signal)"
+  IFS='|' read -r status disk <<<"$result"
   report "SIG$sig during the write" $((128 + $(kill -l "$sig"))) "" "$status" "" "$disk" "$d"
 done
 fi
