@@ -45,12 +45,19 @@ TPageRequest Request(std::int32_t size) {
     return r;
 }
 
+// The grid page laid out and painted, as a month job does before encoding.
+TResolvedPage Draw(const TPageRequest& r, const TRenderContext& context, TTextMeasurer& measurer, TCanvas& canvas) {
+    TResolvedPage page = LayOutPage(r, context, EnglishMonthNames(), measurer);
+    PaintPage(page, canvas);
+    return page;
+}
+
 void BM_DrawMonthPage(benchmark::State& state) {
     const TPageRequest r = Request(static_cast<std::int32_t>(state.range(0)));
     TSurface surface;
     TCanvas canvas(surface);
     TFontEngineMeasurer measurer(Fonts());
-    for (auto _ : state) DrawMonthPage(r, EnglishMonthNames(), TRenderContext{}, measurer, canvas);
+    for (auto _ : state) Draw(r, TRenderContext{}, measurer, canvas);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(surface.Bytes().size()));
 }
 BENCHMARK(BM_DrawMonthPage)->Arg(500)->Arg(4000)->Unit(benchmark::kMicrosecond);
@@ -125,7 +132,7 @@ void BM_EncodePngA4(benchmark::State& state) {
     TSurface surface;
     TCanvas canvas(surface);
     TFontEngineMeasurer measurer(Fonts());
-    const TResolvedPage page = DrawMonthPage(r, EnglishMonthNames(), context, measurer, canvas);
+    const TResolvedPage page = Draw(r, context, measurer, canvas);
     class CountingSink final : public TByteSink {
     public:
         std::size_t bytes = 0;

@@ -26,7 +26,9 @@ using orvanta::testing::WrongNonTextPixels;
 namespace {
 
 TResolvedPage Draw(const TPageRequest& r, TCanvas& canvas, const TRenderContext& context = {}) {
-    return DrawMonthPage(r, EnglishMonthNames(), context, orvanta::testing::Measurer(), canvas);
+    TResolvedPage page = LayOutPage(r, context, EnglishMonthNames(), orvanta::testing::Measurer());
+    PaintPage(page, canvas);
+    return page;
 }
 
 constexpr TRgb kBlack{0, 0, 0};
@@ -378,7 +380,7 @@ TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
     EXPECT_EQ(surface.Pixel(498, 60), grey);
 }
 
-TEST(DrawMonthPage, SystemColoursAreDrawnAsTheContextsPaletteHasThem) {
+TEST(PaintedPage, SystemColoursAreDrawnAsTheContextsPaletteHasThem) {
     TPageRequest r;
     r.Breite = r.Hoehe = 64;
     r.HintergrundFarbe = *ColorByName("clBtnFace");
@@ -398,7 +400,7 @@ TEST(DrawMonthPage, SystemColoursAreDrawnAsTheContextsPaletteHasThem) {
 
 // Points become pixels at the context's resolution: the month name (16 pt) is drawn
 // about 300/96 times as tall and wide at 300 ppi as at 96.
-TEST(DrawMonthPage, FontSizesFollowTheContextsResolution) {
+TEST(PaintedPage, FontSizesFollowTheContextsResolution) {
     TPageRequest r;
     r.Breite = r.Hoehe = 2000;
     TSurface surface;
@@ -423,7 +425,7 @@ TEST(DrawMonthPage, FontSizesFollowTheContextsResolution) {
     EXPECT_NEAR(static_cast<double>(w300) / w96, 300.0 / 96.0, 0.3);
 }
 
-TEST(DrawMonthPage, DateFailureLeavesBackgroundAndGridOnly) {
+TEST(PaintedPage, DateFailureLeavesBackgroundAndGridOnly) {
     for (const auto& [year, text] :
          {std::pair{10000, "10000-1-1 is not a valid date specification"}, std::pair{70000, "Range check error"}}) {
         TPageRequest r;
@@ -441,7 +443,7 @@ TEST(DrawMonthPage, DateFailureLeavesBackgroundAndGridOnly) {
     }
 }
 
-TEST(DrawMonthPage, NothingOfAnEarlierPageRemains) {
+TEST(PaintedPage, NothingOfAnEarlierPageRemains) {
     TSurface surface;
     TCanvas canvas(surface);
     TPageRequest big;

@@ -58,11 +58,4 @@ void PaintPage(const TResolvedPage& page, TCanvas& canvas) {
     if (page.Failure) throw *page.Failure;
 }
 
-TResolvedPage DrawMonthPage(const TPageRequest& request, const TMonthNames& monthNames, const TRenderContext& context,
-                            TTextMeasurer& measurer, TCanvas& canvas) {
-    TResolvedPage page = LayOutPage(request, context, monthNames, measurer);
-    PaintPage(page, canvas);
-    return page;
-}
-
 } // namespace orvanta

@@ -17,8 +17,4 @@ void PreparePageSurface(TCanvas& canvas, std::int32_t Breite, std::int32_t Hoehe
 // its place; a page with a Failure raises it after its last item.
 void PaintPage(const TResolvedPage& page, TCanvas& canvas);
 
-// LayOutPage, then PaintPage; returns the page painted.
-TResolvedPage DrawMonthPage(const TPageRequest& request, const TMonthNames& monthNames, const TRenderContext& context,
-                            TTextMeasurer& measurer, TCanvas& canvas);
-
 } // namespace orvanta
