@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,8 +131,11 @@ TEST(PlainRules, AreOnlyThoseWithoutOtherParts) {
     for (const char* text : {"FREQ=HOURLY", "FREQ=WEEKLY;BYDAY=2MO", "FREQ=MONTHLY;BYDAY=MO", "FREQ=DAILY;BYHOUR=9",
                              "FREQ=WEEKLY;BYMONTH=3", "FREQ=YEARLY;BYMONTHDAY=1", "FREQ=DAILY;BYSETPOS=1;BYDAY=MO",
                              "FREQ=YEARLY;BYWEEKNO=3", "FREQ=DAILY;BYYEARDAY=7", "RSCALE=HEBREW;FREQ=YEARLY",
-                             "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;WKST=WE"})
-        EXPECT_FALSE(PlainRule(icalrecurrencetype_from_string(text))) << text;
+                             "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;WKST=WE"}) {
+        icalrecurrencetype rule = icalrecurrencetype_from_string(text);
+        EXPECT_FALSE(PlainRule(rule)) << text;
+        std::free(rule.rscale); // the parser's copy of RSCALE is the caller's to free
+    }
 }
 
 // A timed series with EXDATEs in its zone, in UTC and as a date, seen from two zones: the
