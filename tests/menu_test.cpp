@@ -1667,7 +1667,9 @@ private slots:
     }
 
     // A server that does not answer: the fetch shows a dialog whose Abbrechen stops it;
-    // nothing is written, nothing reported as an error, and the status bar says so.
+    // nothing is written, nothing reported as an error, and the status bar says so. Until the
+    // fetch has seen the cancel, the dialog stays and keeps the window from a second job,
+    // closed or not.
     void cancelledFetchWritesNothing() {
         TFeedServer server("", "oma:x", true);
         QVERIFY(server.Port() > 0);
@@ -1679,15 +1681,28 @@ private slots:
         };
         window->MarkingAction->trigger();
         QString label, button;
-        bool modal = false;
+        bool modal = false, cancelled = false, blocked = true;
+        int looks = 0;
         window->FetchShown = [&](QProgressDialog& progress) {
             label = progress.labelText();
             modal = progress.isVisible() && progress.windowModality() == Qt::WindowModal;
             if (auto* b = progress.findChild<QPushButton*>()) button = b->text();
             // Cancelled once the server holds the request: the transfer itself is stopped.
             auto* poll = new QTimer(&progress);
-            connect(poll, &QTimer::timeout, &progress, [&server, &progress] {
-                if (!server.Requests().empty()) progress.findChild<QPushButton*>()->click();
+            connect(poll, &QTimer::timeout, &progress, [&] {
+                auto* b = progress.findChild<QPushButton*>();
+                const auto look = [&] {
+                    ++looks;
+                    blocked = blocked && progress.isVisible() && QApplication::activeModalWidget() == &progress &&
+                              !b->isVisible() && progress.labelText() == QStringLiteral("Abruf wird abgebrochen…");
+                };
+                if (cancelled) return look();
+                if (server.Requests().empty()) return;
+                b->click();
+                cancelled = true;
+                look();
+                progress.close();
+                look();
             });
             poll->start(20);
         };
@@ -1696,6 +1711,8 @@ private slots:
         QCOMPARE(label, QStringLiteral("Die Kalender werden vom Server abgerufen…"));
         QCOMPARE(button, QStringLiteral("&Abbrechen"));
         QVERIFY(modal); // the window takes no other job meanwhile
+        QVERIFY(cancelled);
+        QVERIFY2(looks >= 2 && blocked, qPrintable(QString::number(looks)));
         QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
         QCOMPARE(window->statusBar()->currentMessage(),
                  QStringLiteral("Abruf der Kalender abgebrochen, nichts gespeichert."));
