@@ -1721,6 +1721,41 @@ private slots:
         QCOMPARE(server.Requests().size(), std::size_t{1});
     }
 
+    // A fetch that ends while the dialog's first events are still being handled: its end is
+    // not lost (the window would wait for ever), and the page is written.
+    void fetchEndedBeforeTheWaitIsNotLost() {
+        TFeedServer server(ReadFile(kEvents + "family.ics"), "oma:x");
+        QVERIFY(server.Port() > 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/family.ics";
+        qputenv("XDG_CACHE_HOME", File("cache").toUtf8());
+        window->Passwords = std::make_unique<TPasswords>(false);
+        window->Passwords->Keep(url, "oma", "x");
+        window->EditMarkingOptions = [&](TMenuOptions& o) {
+            o.EventFiles = {url};
+            o.EventUsers = {{url, "oma"}};
+            return true;
+        };
+        window->MarkingAction->trigger();
+        const QDir cache(File("cache") + "/orvanta");
+        QVERIFY(cache.isEmpty()); // filled by the save's own fetch
+        bool fetched = false;
+        window->FetchShown = [&](QProgressDialog&) {
+            // The fetch keeps what it got, then tells its end; both are over before this returns.
+            fetched = QTest::qWaitFor([&] { return !cache.isEmpty(); }, 20000);
+            QTest::qWait(300);
+        };
+        QTimer lost;
+        lost.setSingleShot(true);
+        connect(&lost, &QTimer::timeout, [] { qFatal("the fetch's end was lost: the window waits for ever"); });
+        lost.start(60000);
+        const QString mine = File("abgerufen.svg");
+        SaveTo(mine, TOutputFormat::Svg);
+        lost.stop();
+        QVERIFY(fetched);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QVERIFY(QFile::exists(mine));
+    }
+
     // "Kalender abonnieren…": the dialog's address and login reach the same bytes as the
     // command line's --events=URL with --user and --password-file; the settings file keeps
     // the URL and the user, the password stays in memory, and a later run asks for it once.
