@@ -758,9 +758,18 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         const TOptionRow* row = find(name);
         // A flag given a value is no option this program knows.
-        // Its value is left out: a mistyped option may carry a password.
-        if (row == nullptr || (!row->TakesValue && hasValue))
-            throw Error::BadInput("unbekannte Option: \"" + (hasValue ? name + "=…" : arg) + "\"");
+        // Its value is left out: a mistyped option may carry a password, -ubob:geheim as well
+        // as --pasword=geheim. A short form is cut after its first character, not its first byte.
+        if (row == nullptr || (!row->TakesValue && hasValue)) {
+            std::string shown = arg;
+            if (hasValue) {
+                shown = name + "=…";
+            } else if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-') {
+                const std::size_t letter = 1 + utf8::Decode(arg, 1).Length;
+                if (letter < arg.size()) shown = arg.substr(0, letter) + "…";
+            }
+            throw Error::BadInput("unbekannte Option: \"" + shown + "\"");
+        }
         name = std::string(row->Name);
         if (row->TakesValue && !hasValue) {
             if (i + 1 >= args.size()) throw Error::BadInput(name + " braucht einen Wert");

@@ -1667,7 +1667,9 @@ private slots:
     }
 
     // A server that does not answer: the fetch shows a dialog whose Abbrechen stops it;
-    // nothing is written, nothing reported as an error, and the status bar says so.
+    // nothing is written, nothing reported as an error, and the status bar says so. Until the
+    // fetch has seen the cancel, the dialog stays and keeps the window from a second job,
+    // closed or not.
     void cancelledFetchWritesNothing() {
         TFeedServer server("", "oma:x", true);
         QVERIFY(server.Port() > 0);
@@ -1679,15 +1681,28 @@ private slots:
         };
         window->MarkingAction->trigger();
         QString label, button;
-        bool modal = false;
+        bool modal = false, cancelled = false, blocked = true;
+        int looks = 0;
         window->FetchShown = [&](QProgressDialog& progress) {
             label = progress.labelText();
             modal = progress.isVisible() && progress.windowModality() == Qt::WindowModal;
             if (auto* b = progress.findChild<QPushButton*>()) button = b->text();
             // Cancelled once the server holds the request: the transfer itself is stopped.
             auto* poll = new QTimer(&progress);
-            connect(poll, &QTimer::timeout, &progress, [&server, &progress] {
-                if (!server.Requests().empty()) progress.findChild<QPushButton*>()->click();
+            connect(poll, &QTimer::timeout, &progress, [&] {
+                auto* b = progress.findChild<QPushButton*>();
+                const auto look = [&] {
+                    ++looks;
+                    blocked = blocked && progress.isVisible() && QApplication::activeModalWidget() == &progress &&
+                              !b->isVisible() && progress.labelText() == QStringLiteral("Abruf wird abgebrochen…");
+                };
+                if (cancelled) return look();
+                if (server.Requests().empty()) return;
+                b->click();
+                cancelled = true;
+                look();
+                progress.close();
+                look();
             });
             poll->start(20);
         };
@@ -1696,12 +1711,49 @@ private slots:
         QCOMPARE(label, QStringLiteral("Die Kalender werden vom Server abgerufen…"));
         QCOMPARE(button, QStringLiteral("&Abbrechen"));
         QVERIFY(modal); // the window takes no other job meanwhile
+        QVERIFY(cancelled);
+        QVERIFY2(looks >= 2 && blocked, qPrintable(QString::number(looks)));
         QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
         QCOMPARE(window->statusBar()->currentMessage(),
                  QStringLiteral("Abruf der Kalender abgebrochen, nichts gespeichert."));
         QVERIFY(!QFile::exists(mine));
         QVERIFY(QDir(File("cache") + "/orvanta").isEmpty());
         QCOMPARE(server.Requests().size(), std::size_t{1});
+    }
+
+    // A fetch that ends while the dialog's first events are still being handled: its end is
+    // not lost (the window would wait for ever), and the page is written.
+    void fetchEndedBeforeTheWaitIsNotLost() {
+        TFeedServer server(ReadFile(kEvents + "family.ics"), "oma:x");
+        QVERIFY(server.Port() > 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/family.ics";
+        qputenv("XDG_CACHE_HOME", File("cache").toUtf8());
+        window->Passwords = std::make_unique<TPasswords>(false);
+        window->Passwords->Keep(url, "oma", "x");
+        window->EditMarkingOptions = [&](TMenuOptions& o) {
+            o.EventFiles = {url};
+            o.EventUsers = {{url, "oma"}};
+            return true;
+        };
+        window->MarkingAction->trigger();
+        const QDir cache(File("cache") + "/orvanta");
+        QVERIFY(cache.isEmpty()); // filled by the save's own fetch
+        bool fetched = false;
+        window->FetchShown = [&](QProgressDialog&) {
+            // The fetch keeps what it got, then tells its end; both are over before this returns.
+            fetched = QTest::qWaitFor([&] { return !cache.isEmpty(); }, 20000);
+            QTest::qWait(300);
+        };
+        QTimer lost;
+        lost.setSingleShot(true);
+        connect(&lost, &QTimer::timeout, [] { qFatal("the fetch's end was lost: the window waits for ever"); });
+        lost.start(60000);
+        const QString mine = File("abgerufen.svg");
+        SaveTo(mine, TOutputFormat::Svg);
+        lost.stop();
+        QVERIFY(fetched);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QVERIFY(QFile::exists(mine));
     }
 
     // "Kalender abonnieren…": the dialog's address and login reach the same bytes as the

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -32,6 +33,25 @@
 #include <thread>
 
 namespace orvanta::app {
+
+namespace {
+
+// The dialog's own close would hide it and free the window while the fetch still runs:
+// closing it asks for the cancel instead, and the dialog stays until the fetch has ended.
+class TCloseCancels : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+        event->ignore();
+        emit static_cast<QProgressDialog*>(watched)->canceled();
+        return true;
+    }
+};
+
+} // namespace
 
 int CaptionRoom(const QPushButton& button) {
     QStyleOptionButton option;
@@ -205,19 +225,39 @@ TJobPlan TMainWindow::Plan(const TRequestSettings& given, const TJobScope& scope
         progress.setMinimumDuration(0);
         progress.setAutoClose(false);
         progress.setAutoReset(false);
-        connect(&progress, &QProgressDialog::canceled, &loop, [&cancel] { cancel = true; });
+        // Cancelling is only asked for: the fetch sees it at its next progress report, and
+        // until then the window-modal dialog stays, so that no second job starts beside it.
+        QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
+        TCloseCancels closeCancels;
+        progress.installEventFilter(&closeCancels);
+        connect(&progress, &QProgressDialog::canceled, &loop, [&cancel, &progress] {
+            cancel = true;
+            progress.setLabelText(QStringLiteral("Abruf wird abgebrochen…"));
+            if (auto* button = progress.findChild<QPushButton*>()) {
+                button->setEnabled(false);
+                button->hide();
+            }
+        });
+        bool finished = false;
         std::thread worker([&] {
             try {
                 planned = PlanJob(settings, scope, environment);
             } catch (...) { failure = std::current_exception(); }
             QMetaObject::invokeMethod(
-                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+                &loop,
+                [&finished, &loop] {
+                    finished = true;
+                    loop.quit();
+                },
+                Qt::QueuedConnection);
         });
         // Shown at once: the window-modal dialog also keeps the menus from starting another job.
         progress.show();
         if (FetchShown) FetchShown(progress);
-        loop.exec();
+        // The end may have been told already, while FetchShown let events through.
+        if (!finished) loop.exec();
         worker.join();
+        progress.removeEventFilter(&closeCancels);
         progress.reset();
         if (cancel) {
             statusBar()->showMessage(QStringLiteral("Abruf der Kalender abgebrochen, nichts gespeichert."));
