@@ -561,6 +561,40 @@ TEST(WallBars, AMultiDayEventIsOneBarAWeekRowNamedOnce) {
         }
 }
 
+// Two events that share a name are two bars, each named on its own days; the merge of
+// runs into one name is a shaded period's, not theirs.
+TEST(WallBars, EventsOfOneNameInAWeekEachCarryIt) {
+    const struct {
+        std::int32_t First, Second; // the two trips' first days, two days each
+    } cases[] = {{4, 7}, {5, 8}, {4, 9}};
+    for (const TSheet& sheet : kSheets)
+        for (const auto& c : cases) {
+            const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + ", from " +
+                                     std::to_string(c.First) + " and " + std::to_string(c.Second);
+            TPageRequest r = WallRequest(sheet, 2027, 10); // the 4th is a Monday
+            for (const std::int32_t first : {c.First, c.Second})
+                for (std::int32_t day = first; day < first + 2; ++day)
+                    r.Marking.Days.push_back({{2027, 10, day}, "Reise", "t", TMarkKind::Event, "", 2});
+            SortMarkedDays(r.Marking.Days);
+            const TResolvedPage page = Lay(r, sheet.Dpi);
+            std::vector<std::int32_t> named;
+            const std::vector<TResolvedFill> fills = Fills(page);
+            for (const TResolvedText* t : Runs(page, TTextRole::DayName)) {
+                if (t->Text != "Reise" || !t->Visible) continue;
+                named.push_back(t->Day);
+                const TPixelRect &a = ClipOfDay(page, t->Day), &b = ClipOfDay(page, t->Day + 1);
+                EXPECT_TRUE(std::any_of(fills.begin(), fills.end(),
+                                        [&](const TResolvedFill& f) {
+                                            return f.Color == t->Brush && Within(*t->Visible, f.Rect) &&
+                                                   f.Rect.X == a.X && f.Rect.X + f.Rect.W == b.X + b.W;
+                                        }))
+                    << what << ": on its own bar, day " << t->Day;
+            }
+            EXPECT_EQ(named, (std::vector<std::int32_t>{c.First, c.Second})) << what;
+            EXPECT_TRUE(page.LeftOut.empty()) << what;
+        }
+}
+
 TEST(WallShade, DaysTintedNumbersUnchangedNamedOncePerRow) {
     const std::string ferien = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\n"
                                "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Herbstferien\r\nDTSTART;VALUE=DATE:20271021\r\n"
@@ -794,8 +828,9 @@ std::string Bare(std::string_view text) {
 } // namespace
 
 // A period's name wraps within its days of a row and never reaches a day outside them;
-// where a row's days are too few it is left out there and told once for the period; where
-// the period has two runs in a row, the longer carries the name.
+// where a row's days are too few it is left out there and told once for the period, as too
+// few days only where another row shows it; where the period has two runs in a row, the
+// longer carries the name.
 TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
     // December 2027: the 26th is a Sunday, alone in its row; the 27th to 31st fill the next.
     const std::string ferien =
@@ -807,7 +842,10 @@ TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
         "DTEND;VALUE=DATE:20271211\r\nEND:VEVENT\r\n"
         "BEGIN:VEVENT\r\nUID:4\r\nSUMMARY:Sommerferien der Musikschule Oberhausen-Rheinhausen mit Ferienbetreuung im "
         "Jugendzentrum am Rathausplatz\r\n"
-        "DTSTART;VALUE=DATE:20271219\r\nDTEND;VALUE=DATE:20271221\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        "DTSTART;VALUE=DATE:20271219\r\nDTEND;VALUE=DATE:20271221\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:5\r\nSUMMARY:Herbstferien der Musikschule Oberhausen-Rheinhausen mit Ferienbetreuung im "
+        "Jugendzentrum am Marktplatz\r\n"
+        "DTSTART;VALUE=DATE:20271212\r\nDTEND;VALUE=DATE:20271218\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     struct TPeriod {
         std::string Name;
         std::vector<std::vector<std::int32_t>> Rows; // its days, row by row
@@ -817,6 +855,8 @@ TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
         {"Projekttage", {{6}, {8, 9, 10}}}, // one row, two runs
         {"Sommerferien der Musikschule Oberhausen-Rheinhausen mit Ferienbetreuung im Jugendzentrum am Rathausplatz",
          {{19}, {20}}},
+        {"Herbstferien der Musikschule Oberhausen-Rheinhausen mit Ferienbetreuung im Jugendzentrum am Marktplatz",
+         {{12}, {13, 14, 15, 16, 17}}},
     };
     for (const TSheet& sheet : kSheets) {
         const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
@@ -850,11 +890,15 @@ TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
             EXPECT_LE(told, 1) << what << ", " << p.Name << ": told once for the period";
             for (const TLeftOutEntry& e : page.LeftOut)
                 if (e.Name == p.Name) {
-                    EXPECT_TRUE(e.TooFewDays) << what << ", " << p.Name << ": told why";
+                    EXPECT_EQ(e.TooFewDays, rowsNamed > 0) << what << ", " << p.Name << ": told why";
                     EXPECT_EQ(e.Date.Tag, p.Rows.front().front()) << what << ": the first week it is left out of";
                 }
             if (p.Name.rfind("Sommerferien", 0) == 0) {
                 EXPECT_EQ(told, 1) << what << ": too long for a day even over three lines";
+                EXPECT_EQ(rowsNamed, 0) << what << ": named in no week";
+            }
+            if (p.Name.rfind("Herbstferien", 0) == 0) {
+                EXPECT_EQ(rowsNamed, 1) << what << ": named in its full week only";
             }
             EXPECT_EQ(told == 1, rowsNamed < static_cast<int>(p.Rows.size()) && p.Name != "Projekttage")
                 << what << ", " << p.Name << ": told where a row leaves it out";

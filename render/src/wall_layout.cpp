@@ -45,10 +45,14 @@ struct TPeriodRun {
     bool Bar = false;
     std::int32_t Row = 0, FirstColumn = 0, LastColumn = 0, FirstDay = 0;
     TRgb Fill{}, Ink{};
+    // Its period among the page's runs: a shaded period's runs are all those of its name, a
+    // bar's those of its days in a row, so two events that share a name stay two.
+    std::size_t Period = 0;
     std::int32_t Lane = 0;
-    std::int32_t Lanes = 1; // its label's lines
-    bool Label = true;      // the period's longest run in the row carries its name
-    bool Wrapped = false;   // the name broken over Lanes lines
+    std::int32_t Lanes = 1;  // its label's lines
+    bool Label = true;       // the period's longest run in the row carries its name
+    bool Wrapped = false;    // the name broken over Lanes lines
+    bool TooFewDays = false; // the name fits its days neither on one line nor over kLabelLines
 };
 
 // A period's name wraps over at most this many lanes; beyond, the days' own entries lose their room.
@@ -341,6 +345,7 @@ void TWallPage::PeriodLanes() {
     laneHeight_ = std::max(1, sheet_.Measure("Ag", nameFont_).Height * 5 / 4);
     std::vector<TPeriodRun> runs;
     std::map<std::pair<bool, std::string>, std::size_t> lastRun; // of each bar's or period's name
+    std::size_t periods = 0;
     shade_.assign(static_cast<std::size_t>(length_) + 1, TRgb{});
     shaded_.assign(static_cast<std::size_t>(length_) + 1, false);
     for (std::int32_t day = 1; day <= length_; ++day) {
@@ -348,15 +353,19 @@ void TWallPage::PeriodLanes() {
         const TDate date{r_.Jahr, r_.Monat, day};
         const auto extend = [&](const std::string& name, bool bar, TRgb fill, TRgb ink) {
             const auto [last, fresh] = lastRun.try_emplace({bar, name}, runs.size());
+            std::size_t period = periods;
             if (!fresh) {
                 TPeriodRun& run = runs[last->second];
                 if (run.Row == row && run.LastColumn == column - 1) {
                     run.LastColumn = column;
                     return;
                 }
+                const bool onTheDayBefore = run.FirstDay + run.LastColumn - run.FirstColumn == day - 1;
+                if (!bar || onTheDayBefore) period = run.Period;
                 last->second = runs.size();
             }
-            runs.push_back({name, bar, row, column, column, day, fill, ink});
+            if (period == periods) ++periods;
+            runs.push_back({name, bar, row, column, column, day, fill, ink, period});
         };
         for (const TDayEntry& e : EntriesOf(marking, date))
             if (e.Kind == TMarkKind::Event && e.Span > 1)
@@ -375,7 +384,7 @@ void TWallPage::PeriodLanes() {
     // Where a period has several runs in a row, its name goes to the longest (the first of equals).
     for (TPeriodRun& run : runs)
         for (const TPeriodRun& other : runs)
-            if (&other != &run && other.Row == run.Row && other.Bar == run.Bar && other.Name == run.Name) {
+            if (&other != &run && other.Row == run.Row && other.Period == run.Period) {
                 const std::int32_t mine = run.LastColumn - run.FirstColumn,
                                    theirs = other.LastColumn - other.FirstColumn;
                 if (theirs > mine || (theirs == mine && other.FirstColumn < run.FirstColumn)) run.Label = false;
@@ -404,6 +413,7 @@ void TWallPage::PeriodLanes() {
                 break;
             }
         }
+        run.TooFewDays = !run.Wrapped;
     }
     // The lowest lanes free over a run's days, bars and periods alike; the runs come row by
     // row, each row's in the order they begin. Lanes below the cell are all one: not shown.
@@ -438,7 +448,10 @@ void TWallPage::PeriodLanes() {
                 tints.emplace_back(TResolvedFill{cell, shade_[static_cast<std::size_t>(day)]});
         }
     page.Items.insert(page.Items.begin() + static_cast<std::ptrdiff_t>(underTheLines_), tints.begin(), tints.end());
-    std::vector<std::pair<bool, std::string>> told;
+    // A name left out is told once a period, however many rows leave it out; that only these
+    // rows' days are too few is said only where another row of the period shows it.
+    std::vector<const TPeriodRun*> leftOut;
+    std::vector<bool> named(periods, false);
     for (const TPeriodRun& run : runs) {
         const TPixelRect a = Interior(Cell(run.Row, run.FirstColumn)), b = Interior(Cell(run.Row, run.LastColumn));
         const std::int32_t top = a.Y + pad_ / 2 + numberHeight_ + run.Lane * laneHeight_;
@@ -446,14 +459,8 @@ void TWallPage::PeriodLanes() {
         const TPixelRect strip =
             Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, run.Lanes * laneHeight_ - spacing}, rowRoom);
         const TPixelRect room{strip.X + pad_, strip.Y, strip.W - 2 * pad_, strip.H};
-        // Told once a period, however many rows leave its name out.
-        const auto leftOut = [&](bool tooFewDays = false) {
-            if (std::find(told.begin(), told.end(), std::pair{run.Bar, run.Name}) != told.end()) return;
-            told.emplace_back(run.Bar, run.Name);
-            page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name, tooFewDays});
-        };
         if (run.Lane >= lanesShown || room.W <= 0 || room.H <= 0) {
-            leftOut();
+            leftOut.push_back(&run);
             continue;
         }
         if (run.Bar) sheet_.Fill(strip, run.Fill);
@@ -462,15 +469,23 @@ void TWallPage::PeriodLanes() {
             FitEntries({{run.Name, run.Ink}}, room, strip, calendar_, nameFont_, nameFont_.Size, run.Fill, sheet_.Ppi(),
                        sheet_.Measurer(), run.Wrapped ? wrapping : TEntryStyle{});
         if (!fitted.NotShown.empty()) { // too few days in this row, or the cell full below
-            leftOut(!run.Wrapped);
+            leftOut.push_back(&run);
             continue;
         }
+        named[run.Period] = true;
         for (TResolvedText& text : fitted.Runs) {
             text.Row = run.Row + 2;
             text.Column = run.FirstColumn;
             text.Day = run.FirstDay;
             page.Items.emplace_back(std::move(text));
         }
+    }
+    std::vector<bool> told(periods, false);
+    for (const TPeriodRun* run : leftOut) {
+        if (told[run->Period]) continue;
+        told[run->Period] = true;
+        const bool tooFewDays = run->TooFewDays && named[run->Period];
+        page.LeftOut.push_back({{r_.Jahr, r_.Monat, run->FirstDay}, run->Name, tooFewDays});
     }
 }
 
