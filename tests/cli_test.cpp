@@ -476,6 +476,29 @@ TEST_F(Cli, ListHolidaysPrintsTheMonthsMarkedDaysAndDrawsNothing) {
     EXPECT_EQ(std::count(year.out.begin(), year.out.end(), '\n'), 13);
 }
 
+// One event twice on a day is listed once and entered at its earliest start, whichever file
+// or line comes first.
+TEST_F(Cli, AnEventTwiceOnADayIsOneEntryAtItsEarliestStart) {
+    const auto training = [](const char* uid, const char* start) {
+        return std::string("BEGIN:VEVENT\r\nUID:") + uid + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + start +
+               "\r\nSUMMARY:Training\r\nEND:VEVENT\r\n";
+    };
+    const auto calendar = [](const std::string& events) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n" + events + "END:VCALENDAR\r\n";
+    };
+    folder_->Write("one.ics", calendar(training("a", "20260318T100000")));
+    folder_->Write("two.ics", calendar(training("b", "20260318T180000") + training("c", "20260318T090000")));
+    const auto list = Run({"--events=two.ics", "--list-holidays", "-y", "2026", "-m", "3"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "2026-03-18  Training  [two.ics]\n");
+    const auto wall = Run(
+        {"--events=one.ics", "--events=two.ics", "--layout=wall", "--names", "-y", "2026", "-m", "3", "--format=svg"});
+    ASSERT_EQ(wall.status, 0) << wall.err;
+    const std::string svg = Read("kalender_2026-03.svg");
+    EXPECT_NE(svg.find(">09:00 Training<"), std::string::npos);
+    EXPECT_EQ(svg.find(":00 Training<"), svg.rfind(":00 Training<")) << "one entry a day";
+}
+
 // A calendar that is no calendar ends the program with 2 before anything is drawn, but
 // without the hint at the usage: the options were right. A broken line in a calendar is
 // only left out.

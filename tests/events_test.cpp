@@ -70,19 +70,23 @@ TEST(ReadEventDays, FixtureMarksExactlyItsDays) {
 
 // The start on the viewer's clock a wall page writes before the name: converted like the
 // day, the earliest where an event begins twice on a day, an override's own, none all day.
+// Each marked day of 2027 up to `until` (month * 100 + day) with its start, or "ganztags".
+std::vector<std::string> Starts(const std::string& events, const char* zone, int until = 1231) {
+    std::vector<std::string> lines;
+    for (const TMarkedDay& d : ParseEventDays(Calendar(events), "t.ics", 2027, 2027, zone)) {
+        if (d.Date.Monat * 100 + d.Date.Tag > until) continue;
+        char line[64];
+        if (d.StartMinute < 0) std::snprintf(line, sizeof line, "%02d-%02d ganztags", d.Date.Monat, d.Date.Tag);
+        else
+            std::snprintf(line, sizeof line, "%02d-%02d %02d:%02d", d.Date.Monat, d.Date.Tag, d.StartMinute / 60,
+                          d.StartMinute % 60);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 TEST(ReadEventDays, StartTimesOnTheViewersClock) {
-    const auto timed = [](const std::string& event, const char* zone) {
-        std::vector<std::string> lines;
-        for (const TMarkedDay& d : ParseEventDays(Calendar(event), "t.ics", 2027, 2027, zone)) {
-            char line[64];
-            if (d.StartMinute < 0) std::snprintf(line, sizeof line, "%02d-%02d ganztags", d.Date.Monat, d.Date.Tag);
-            else
-                std::snprintf(line, sizeof line, "%02d-%02d %02d:%02d", d.Date.Monat, d.Date.Tag, d.StartMinute / 60,
-                              d.StartMinute % 60);
-            lines.push_back(line);
-        }
-        return lines;
-    };
+    const auto timed = [](const std::string& event, const char* zone) { return Starts(event, zone); };
     const std::string berlin = Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;TZID=Europe/Berlin:20270302T083000\r\n");
     const struct {
         std::string event;
@@ -112,8 +116,59 @@ TEST(ReadEventDays, StartTimesOnTheViewersClock) {
                    "DTSTART;TZID=Europe/Berlin:20270303T104500\r\n"),
          "Europe/Berlin",
          {"03-02 08:00", "03-03 10:45"}},
+        // Every five hours: each day begins where the grid from DTSTART first reaches it.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART:20270301T081500\r\n"
+               "RRULE:FREQ=HOURLY;INTERVAL=5;UNTIL=20270303T235900\r\n"),
+         "Europe/Berlin",
+         {"03-01 08:15", "03-02 04:15", "03-03 00:15"}},
+        // DTSTART off the rule's minutes is no instance; its day's first one is not known here.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART:20270301T081517\r\n"
+               "RRULE:FREQ=SECONDLY;INTERVAL=50;BYMINUTE=5;UNTIL=20270302T235959\r\n"),
+         "Europe/Berlin",
+         {"03-01 ganztags", "03-02 00:05"}},
+        // Every seven minutes in two hours of the day: the grid from DTSTART, as python3-dateutil has it.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART:20270301T101530\r\n"
+               "RRULE:FREQ=MINUTELY;INTERVAL=7;BYHOUR=14,10;UNTIL=20270304T235959\r\n"),
+         "Europe/Berlin",
+         {"03-01 10:15", "03-02 10:03", "03-03 10:05", "03-04 10:00"}},
+        // UNTIL before the grid reaches its day: the day stays marked, its start unknown.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART:20270301T081500\r\n"
+               "RRULE:FREQ=HOURLY;INTERVAL=5;UNTIL=20270302T030000\r\n"),
+         "Europe/Berlin",
+         {"03-01 08:15", "03-02 ganztags"}},
     };
     for (const auto& row : rows) EXPECT_EQ(timed(row.event, row.zone), row.want) << row.zone << "\n" << row.event;
+}
+
+// A sub-daily series without COUNT is walked a day at a time; its days begin where the same
+// series counted, walked instance by instance through libical, begins them. (A minutely
+// series with BYHOUR or BYSECOND libical walks off DTSTART's grid; the row above follows
+// python3-dateutil there.)
+TEST(ReadEventDays, DenseSeriesBeginWhereTheirInstancesBegin) {
+    const struct {
+        const char *start, *rule, *zone;
+    } rows[] = {
+        {"20270301T081500", "FREQ=HOURLY;INTERVAL=5", "Europe/Berlin"},
+        {"20270301T081000", "FREQ=HOURLY;INTERVAL=7;BYMINUTE=40,10", "Europe/Berlin"},
+        {"20270301T081500", "FREQ=HOURLY;INTERVAL=5;BYDAY=MO,WE,FR", "Europe/Berlin"},
+        {"20270301T081530", "FREQ=MINUTELY;INTERVAL=45", "Europe/Berlin"},
+        {"20270301T080517", "FREQ=SECONDLY;INTERVAL=50;BYMINUTE=5", "Europe/Berlin"},
+        {"20270301T090017", "FREQ=SECONDLY;INTERVAL=40;BYHOUR=9", "Europe/Berlin"},
+        {"20270301T083000Z", "FREQ=HOURLY;INTERVAL=5", "UTC"},
+        // Across the change to summer time (28 March) on the series' own clock.
+        {"TZID=Europe/Berlin:20270326T081500", "FREQ=HOURLY;INTERVAL=5", "Europe/Berlin"},
+    };
+    for (const auto& row : rows) {
+        const std::string start = std::string(row.start).find('=') != std::string::npos ? std::string(";") + row.start
+                                                                                        : std::string(":") + row.start;
+        const auto series = [&](const std::string& end) {
+            return Event("UID:1\r\nSUMMARY:Z\r\nDTSTART" + start + "\r\nRRULE:" + row.rule + end + "\r\n");
+        };
+        const std::vector<std::string> counted = Starts(series(";COUNT=2000"), row.zone, 310);
+        ASSERT_GT(Starts(series(";COUNT=2000"), row.zone).size(), counted.size()) << row.rule; // reaches past them
+        EXPECT_EQ(Starts(series(""), row.zone, 310), counted) << row.start << " " << row.rule;
+        EXPECT_EQ(Starts(series(";UNTIL=20270310T235959"), row.zone, 310), counted) << row.start << " " << row.rule;
+    }
 }
 
 TEST(ReadEventDays, SeriesLandOnTheirLocalDays) {

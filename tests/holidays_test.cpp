@@ -193,6 +193,15 @@ TEST(SortMarkedDays, DateOrderKeptWithinADateEachRepeatOnce) {
                                            day(3, 2, "B", "b.ics"), day(6, 1, "G"),
                                            day(6, 1, "H"),          day(12, 31, "S")};
     EXPECT_EQ(days, expected);
+    // The start is no part of a repeat: the earliest is kept, all day before any.
+    const auto at = [&](const char* name, std::int32_t minute) {
+        TMarkedDay d = day(3, 18, name);
+        d.StartMinute = minute;
+        return d;
+    };
+    std::vector<TMarkedDay> starts{at("T", 1080), at("A", 600), at("T", 540), at("A", -1), at("T", 600)};
+    SortMarkedDays(starts);
+    EXPECT_EQ(starts, (std::vector<TMarkedDay>{at("T", 540), at("A", -1)}));
 }
 
 TEST(HolidayRegion, NamesAsUsersWriteThem) {

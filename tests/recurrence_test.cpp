@@ -49,7 +49,9 @@ std::vector<std::string> ByWalk(const icalrecurrencetype& rule, const icaltimety
     std::vector<std::string> out;
     TRecurrenceWalk walk;
     walk.Charge = [](std::int64_t) {};
-    walk.DenseDay = [](const icaltimetype&, const icaltimetype&) { ADD_FAILURE() << "a plain rule is not dense"; };
+    walk.DenseDay = [](const icaltimetype&, const icaltimetype&, const std::optional<icaltimetype>&) {
+        ADD_FAILURE() << "a plain rule is not dense";
+    };
     walk.Instance = [&](const icaltimetype& t) { // a counted rule is walked from its start
         if (DayOf(t) >= lo && DayOf(t) <= hi) out.emplace_back(icaltime_as_ical_string(t));
         return true;

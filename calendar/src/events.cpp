@@ -848,9 +848,13 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
         // An all-day series that already covers the asked days to their end: later ones begin later.
         return !(t.is_date && ex.Futures.empty() && marks.MarkedTo >= hi_);
     };
-    walk.DenseDay = [&](const icaltimetype& first, const icaltimetype& last) {
+    walk.DenseDay = [&](const icaltimetype& first, const icaltimetype& last,
+                        const std::optional<icaltimetype>& begins) {
         if (ex.Days.count(DayOf(first)) != 0) return;
-        MarkTime(marks, first, times.Zone);
+        // Where the day's first instant is not known, its day is marked without a time.
+        if (begins) MarkTime(marks, *begins, times.Zone);
+        if (!begins || ViewerDay(*begins, times.Zone) != ViewerDay(first, times.Zone))
+            MarkDay(marks, ViewerDay(first, times.Zone));
         // Where the day's instants reach into the viewer's next day, its first one there is not known.
         if (icaltime_compare(last, first) >= 0 && ViewerDay(last, times.Zone) != ViewerDay(first, times.Zone))
             MarkDay(marks, ViewerDay(last, times.Zone));

@@ -180,17 +180,28 @@ void SortMarkedDays(std::vector<TMarkedDay>& days) {
         }
     }
     // Within a date, a repeat need not follow its first at once; a date may hold thousands.
-    const auto hash = [](const TMarkedDay* d) {
-        return std::hash<std::string>{}(d->Name) ^ (std::hash<std::string>{}(d->Source) * 31) ^
-               (std::hash<std::string>{}(d->Color) * 7) ^ static_cast<std::size_t>(d->Span) ^
-               (static_cast<std::size_t>(d->FirstYear) << 8) ^ (static_cast<std::size_t>(d->Kind) << 20);
+    // The start is no part of a repeat: one event twice on a day is listed once, from its
+    // earliest start, all day before any.
+    const auto hash = [&](std::size_t i) {
+        const TMarkedDay& d = days[i];
+        return std::hash<std::string>{}(d.Name) ^ (std::hash<std::string>{}(d.Source) * 31) ^
+               (std::hash<std::string>{}(d.Color) * 7) ^ static_cast<std::size_t>(d.Span) ^
+               (static_cast<std::size_t>(d.FirstYear) << 8) ^ (static_cast<std::size_t>(d.Kind) << 20);
     };
-    const auto equal = [](const TMarkedDay* a, const TMarkedDay* b) { return *a == *b; };
-    std::unordered_set<const TMarkedDay*, decltype(hash), decltype(equal)> seen(16, hash, equal);
+    const auto equal = [&](std::size_t i, std::size_t j) {
+        const TMarkedDay &a = days[i], &b = days[j];
+        return a.Date == b.Date && a.Name == b.Name && a.Source == b.Source && a.Kind == b.Kind && a.Color == b.Color &&
+               a.Span == b.Span && a.FirstYear == b.FirstYear;
+    };
+    std::unordered_set<std::size_t, decltype(hash), decltype(equal)> seen(16, hash, equal);
     std::vector<bool> repeat(days.size(), false);
     for (std::size_t i = 0; i < days.size(); ++i) {
         if (i == 0 || days[i].Date != days[i - 1].Date) seen.clear();
-        repeat[i] = !seen.insert(&days[i]).second;
+        const auto [first, fresh] = seen.insert(i);
+        if (fresh) continue;
+        repeat[i] = true;
+        std::int32_t& start = days[*first].StartMinute;
+        if (start >= 0 && (days[i].StartMinute < 0 || days[i].StartMinute < start)) start = days[i].StartMinute;
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < days.size(); ++i) {

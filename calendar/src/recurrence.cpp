@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 namespace orvanta::events {
 
@@ -280,6 +281,33 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
                              : periodDays * rule.interval * (count != 0 ? std::min<std::int64_t>(400, count + 1) : 400);
     std::int64_t produced = 0;
     const bool plainRule = Plain(iterRule); // a dense rule's days are often a plain rule
+    // A day's first instant: DTSTART on its own day where the rule's times have it (libical
+    // leaves out one they do not), else the first period, counted from DTSTART's, that reaches
+    // the earliest time the day allows. A leap second in DTSTART puts the grid where the wall
+    // clock cannot say.
+    const auto has = [](const short* a, int size, int v) {
+        const int n = Entries(a, size);
+        return n == 0 || std::find(a, a + n, v) != a + n;
+    };
+    const bool startHit = has(rule.by_hour, ICAL_BY_HOUR_SIZE, start.hour) &&
+                          has(rule.by_minute, ICAL_BY_MINUTE_SIZE, start.minute) &&
+                          has(rule.by_second, ICAL_BY_SECOND_SIZE, start.second);
+    const std::int64_t wide = std::max<std::int64_t>(unit, 1);
+    const std::int64_t offset = (firstH * 3600 + firstM * 60 + firstS) % wide; // within a period
+    const std::int64_t origin = WallSeconds(start) - WallSeconds(start) % wide;
+    const auto gridBegins = [&](const icaltimetype& first, const icaltimetype& last) -> std::optional<icaltimetype> {
+        if (start.is_date || start.second > 59) return std::nullopt;
+        if (WallSeconds(first) == WallSeconds(start)) return startHit ? std::optional{first} : std::nullopt;
+        const std::int64_t low = WallSeconds(first) - offset;
+        if (low < origin) return std::nullopt;
+        const std::int64_t at = origin + (low - origin + step - 1) / step * step + offset;
+        if (at / 86400 != DayOf(first) || at > WallSeconds(last)) return std::nullopt;
+        icaltimetype begins = first;
+        begins.hour = static_cast<int>(at % 86400 / 3600);
+        begins.minute = static_cast<int>(at % 3600 / 60);
+        begins.second = static_cast<int>(at % 60);
+        return begins;
+    };
     // False: no later instance can change anything.
     const auto instance = [&](const icaltimetype& t) {
         if (count != 0 && ++produced > count) return false;
@@ -292,7 +320,7 @@ TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& s
         if (DayOf(t) == DayOf(start) && icaltime_compare(first, start) < 0) first = start;
         if (!icaltime_is_null_time(rule.until) && icaltime_compare(last, rule.until) > 0) last = rule.until;
         if (icaltime_compare(last, first) < 0) return true; // DTSTART or UNTIL leaves the day no instant
-        walk.DenseDay(first, last);
+        walk.DenseDay(first, last, dense ? gridBegins(first, last) : std::optional<icaltimetype>{first});
         return true;
     };
     for (std::int64_t chunkLo = from; chunkLo <= windowHi;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <libical/ical.h>
+#include <optional>
 
 namespace orvanta::events {
 
@@ -22,8 +23,10 @@ inline constexpr std::int32_t kLastRecurrenceYear = 2582;
 struct TRecurrenceWalk {
     // Each instance of a sparse rule, in order; false: no later instance can change anything.
     std::function<bool(const icaltimetype&)> Instance;
-    // For a dense rule: a day it hits, from its first to its last instant on that day (first <= last).
-    std::function<void(const icaltimetype& first, const icaltimetype& last)> DenseDay;
+    // For a dense rule: a day it hits, its instants there between first and last (first <= last);
+    // begins: the day's first instant, where the walk knows it.
+    std::function<void(const icaltimetype& first, const icaltimetype& last, const std::optional<icaltimetype>& begins)>
+        DenseDay;
     // Work about to be done, in candidate days libical looks at.
     std::function<void(std::int64_t)> Charge;
 };

@@ -90,9 +90,15 @@ void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
 
 std::vector<TDayEntry> EntriesOf(const TDayMarking& marking, const TDate& date) {
     std::vector<TDayEntry> entries;
-    std::vector<std::string_view> seen;
+    std::vector<std::string_view> seen; // the entries' names
     for (const TMarkedDay& d : marking.Days) {
-        if (d.Date != date || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;
+        if (d.Date != date) continue;
+        // A name several times a day is entered once, at its earliest start (all day before any).
+        if (const auto same = std::find(seen.begin(), seen.end(), d.Name); same != seen.end()) {
+            std::int32_t& start = entries[static_cast<std::size_t>(same - seen.begin())].StartMinute;
+            if (start >= 0 && (d.StartMinute < 0 || d.StartMinute < start)) start = d.StartMinute;
+            continue;
+        }
         seen.push_back(d.Name);
         TDayEntry entry{d.Name, marking.NameFont.Color, d.Kind, d.Span, d.StartMinute};
         if (d.Kind == TMarkKind::Holiday) {
