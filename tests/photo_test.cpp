@@ -316,6 +316,15 @@ bool Overlap(const TPixelRect& a, const TPixelRect& b) {
     return a.X < b.X + b.W && b.X < a.X + a.W && a.Y < b.Y + b.H && b.Y < a.Y + a.H;
 }
 
+// A grey picture of `width` x `height` pixels placed in `rect`.
+TResolvedPicture GreyPicture(const TPixelRect& rect, std::int32_t width, std::int32_t height) {
+    auto picture = std::make_shared<TPicture>();
+    picture->Width = width;
+    picture->Height = height;
+    picture->Rgb.assign(3 * static_cast<std::size_t>(width) * height, 0x80);
+    return {rect, picture};
+}
+
 TEST(PhotoPage, ThePhotoLiesAboveTheCalendarWithNothingUnderOrOverIt) {
     for (const TPhotoFit fit : {TPhotoFit::Cover, TPhotoFit::Contain}) {
         for (const std::int32_t percent : {10, 50, 80}) {
@@ -335,11 +344,7 @@ TEST(PhotoPage, ThePhotoLiesAboveTheCalendarWithNothingUnderOrOverIt) {
             EXPECT_EQ(room.W, 1240 - 2 * 59);
             EXPECT_NEAR(room.H, (1754 - 2 * 59) * percent / 100.0, 1);
             const TPhotoPlan plan = PlanPhoto(3000, 2000, room, fit, 150);
-            auto picture = std::make_shared<TPicture>();
-            picture->Width = plan.Width;
-            picture->Height = plan.Height;
-            picture->Rgb.assign(3 * static_cast<std::size_t>(plan.Width) * plan.Height, 0x80);
-            const TResolvedPicture photo{plan.Rect, picture};
+            const TResolvedPicture photo = GreyPicture(plan.Rect, plan.Width, plan.Height);
             TRenderContext context;
             context.PixelsPerInch = 150;
             const TResolvedPage page =
@@ -391,11 +396,7 @@ TEST(PhotoPage, AMonthTakesTheWeekRowsItNeeds) {
             TRenderContext context;
             context.PixelsPerInch = 150;
             const TPixelRect room = PhotoRoom(r, 150);
-            auto picture = std::make_shared<TPicture>();
-            picture->Width = room.W;
-            picture->Height = room.H;
-            picture->Rgb.assign(3 * static_cast<std::size_t>(room.W) * room.H, 0x80);
-            const TResolvedPicture photo{room, picture};
+            const TResolvedPicture photo = GreyPicture(room, room.W, room.H);
             const TResolvedPage page = LayOutPage(r, context, EnglishMonthNames(), GermanPageLanguage(),
                                                   orvanta::testing::Measurer(), photoed ? &photo : nullptr);
             std::set<std::int32_t> lines;
@@ -431,11 +432,7 @@ TEST(CoverPage, ThePictureAboveTheYearWithNothingUnderOrOverIt) {
         EXPECT_EQ(room.Y, 59);
         EXPECT_EQ(room.W, 1240 - 2 * 59);
         const TPhotoPlan plan = PlanPhoto(2000, 3000, room, fit, 150);
-        auto picture = std::make_shared<TPicture>();
-        picture->Width = plan.Width;
-        picture->Height = plan.Height;
-        picture->Rgb.assign(3 * static_cast<std::size_t>(plan.Width) * plan.Height, 0x80);
-        const TResolvedPicture photo{plan.Rect, picture};
+        const TResolvedPicture photo = GreyPicture(plan.Rect, plan.Width, plan.Height);
         TRenderContext context;
         context.PixelsPerInch = 150;
         const TResolvedPage page = LayOutCoverPage(r, context, orvanta::testing::Measurer(), &photo);

@@ -117,16 +117,8 @@ void TPageDialog::PhotoRows(const TMenuOptions& options) {
     photoFolder_ = new QLineEdit(options.PhotoFolder, this);
     photoFolder_->setObjectName(QStringLiteral("PhotoFolder"));
     photoFolder_->setPlaceholderText(QStringLiteral("keine Fotos"));
-    browsePhotos_ = new QPushButton(QStringLiteral("Durch&suchen…"), this);
-    browsePhotos_->setObjectName(QStringLiteral("ChoosePhotoFolder"));
-    connect(browsePhotos_, &QPushButton::clicked, this, [this] {
-        const QString chosen = ChoosePhotoFolder(this, photoFolder_->text());
-        if (!chosen.isEmpty()) photoFolder_->setText(chosen);
-    });
-    auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(photoFolder_);
-    folderRow->addWidget(browsePhotos_);
-    AddRow(form_, QStringLiteral("&Bilderordner:"), folderRow, photoFolder_);
+    browsePhotos_ = ChooserRow(QStringLiteral("&Bilderordner:"), photoFolder_, QStringLiteral("Durch&suchen…"),
+                               "ChoosePhotoFolder", ChoosePhotoFolder);
 
     photoHeight_ = new QSpinBox(this);
     photoHeight_->setObjectName(QStringLiteral("PhotoHeight"));
@@ -166,16 +158,24 @@ void TPageDialog::YearPageRows(const TMenuOptions& options) {
     coverFile_->setObjectName(QStringLiteral("CoverFile"));
     coverFile_->setPlaceholderText(QStringLiteral("kein Titelblatt"));
     coverFile_->setToolTip(QStringLiteral("Ein Titelblatt mit Jahr und Bild vor dem Januar, beim Export eines Jahres"));
-    auto* chooseCover = new QPushButton(QStringLiteral("Bild &wählen…"), this);
-    chooseCover->setObjectName(QStringLiteral("ChooseCoverFile"));
-    connect(chooseCover, &QPushButton::clicked, this, [this] {
-        const QString chosen = ChooseCoverFile(this, coverFile_->text());
-        if (!chosen.isEmpty()) coverFile_->setText(chosen);
+    ChooserRow(QStringLiteral("&Titelbild:"), coverFile_, QStringLiteral("Bild &wählen…"), "ChooseCoverFile",
+               ChooseCoverFile);
+}
+
+QPushButton* TPageDialog::ChooserRow(const QString& label, QLineEdit* field, const QString& caption,
+                                     const char* buttonName, const TChooser& choose) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(buttonName));
+    // `choose` is read when clicked: tests replace it after the dialog is made.
+    connect(button, &QPushButton::clicked, this, [this, field, &choose] {
+        const QString chosen = choose(this, field->text());
+        if (!chosen.isEmpty()) field->setText(chosen);
     });
-    auto* coverRow = new QHBoxLayout;
-    coverRow->addWidget(coverFile_);
-    coverRow->addWidget(chooseCover);
-    AddRow(form_, QStringLiteral("&Titelbild:"), coverRow, coverFile_);
+    auto* row = new QHBoxLayout;
+    row->addWidget(field);
+    row->addWidget(button);
+    AddRow(form_, label, row, field);
+    return button;
 }
 
 void TPageDialog::Store(TMenuOptions& options) const {

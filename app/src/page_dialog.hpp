@@ -25,9 +25,10 @@ public:
     // The dialog's settings written into `options` (the others stay).
     void Store(TMenuOptions& options) const;
     // How "Durchsuchen…" asks for the photo folder (empty: cancelled); tests replace it.
-    std::function<QString(QWidget* parent, const QString& current)> ChoosePhotoFolder;
+    using TChooser = std::function<QString(QWidget* parent, const QString& current)>;
+    TChooser ChoosePhotoFolder;
     // How "Bild wählen…" asks for the cover picture (empty: cancelled); tests replace it.
-    std::function<QString(QWidget* parent, const QString& current)> ChooseCoverFile;
+    TChooser ChooseCoverFile;
 
 private:
     // The form's groups, in the order they appear.
@@ -35,6 +36,9 @@ private:
     void DrawingRows(const TMenuOptions& options);
     void PhotoRows(const TMenuOptions& options);
     void YearPageRows(const TMenuOptions& options);
+    // A text field with a button beside it that fills it through `choose`; returns the button.
+    QPushButton* ChooserRow(const QString& label, QLineEdit* field, const QString& caption, const char* buttonName,
+                            const TChooser& choose);
 
     QFormLayout* form_;
     QComboBox* paper_;
