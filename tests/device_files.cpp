@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
             const std::string stem = std::string(profile.Name) + "-r" + std::to_string(rotation);
             if (!Write(dir + "/" + stem + ".preview.png", EncodeDevicePreview(profile, shown))) return 1;
             for (const TDeviceFormat& format : profile.Formats) {
-                const std::string name = stem + "." + std::string(format.Name) + std::string(format.Extension);
+                const std::string name = stem + "-" + std::string(format.Name) + std::string(format.Extension);
                 if (!Write(dir + "/" + name, EncodeDeviceFile(profile, format, file))) return 1;
                 manifest << profile.Name << ' ' << format.Name << ' ' << name << ' ' << rotation << ' ' << stem
                          << ".preview.png\n";
