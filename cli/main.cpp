@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
     if (options.help) return Print(cli::HelpText());
     if (options.version) return Print("orvanta-cli " ORVANTA_VERSION "\n");
     if (options.listColors) return Print(cli::ColorListText());
+    if (options.listDevices) return Print(cli::DeviceListText());
     if (options.listCalendars) {
         try {
             TListing list("die Liste der Kalender");
