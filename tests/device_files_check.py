@@ -19,7 +19,10 @@ preview PNG of what the panel shows. Here, with nothing of the program's:
   firmware's nearest-colour table (src/color_reduce.cpp);
 - every file stays within its firmware's limit, and the frame at the edges is there.
 
-    device_files_check.py ORVANTA_DEVICE_FILES
+Then orvanta-cli --list-devices names every panel once, a line each, with its size, its
+greys or inks and its formats, the default first.
+
+    device_files_check.py ORVANTA_DEVICE_FILES ORVANTA_CLI
 Exit 77 where Pillow or pngcheck is missing.
 """
 import os
@@ -40,6 +43,7 @@ if shutil.which("pngcheck") is None:
     sys.exit(77)
 
 PROGRAM = os.path.abspath(sys.argv[1])
+CLI = os.path.abspath(sys.argv[2])
 failures = 0
 
 
@@ -305,7 +309,31 @@ def check_file(panel_name, panel, fmt, path, rotation, preview_path):
     check(f"{name}: the frame reaches every edge", all(p == black for p in edges), edges)
 
 
+def check_list_devices():
+    env = {"LANG": "C.UTF-8", "PATH": os.environ["PATH"]}
+    result = subprocess.run([CLI, "--list-devices"], capture_output=True, text=True, env=env)
+    check("--list-devices exits 0 and writes nothing to stderr", result.returncode == 0 and not result.stderr,
+          result.stderr)
+    lines = result.stdout.splitlines()
+    check("--list-devices: one line a panel", len(lines) == len(PANELS), len(lines))
+    for line in lines:
+        fields = line.split()
+        name = fields[0]
+        panel = PANELS.get(name)
+        if not check(f"--list-devices: {name} is a panel", panel is not None):
+            continue
+        check(f"--list-devices: {name} size", fields[1] == "%dx%d" % panel["size"], fields[1])
+        if "inks" in panel:
+            check(f"--list-devices: {name} inks", fields[2] == str(len(panel["inks"])) and fields[3] == "Farben:",
+                  fields[2:4])
+        else:
+            check(f"--list-devices: {name} greys", fields[2:4] == [str(panel["levels"]), "Graustufen"], fields[2:4])
+        formats = fields[-1].split(",")
+        check(f"--list-devices: {name} formats, the default first", formats == list(panel["formats"]), formats)
+
+
 def main():
+    check_list_devices()
     with tempfile.TemporaryDirectory() as out:
         result = subprocess.run([PROGRAM, out], capture_output=True, text=True)
         if not check("the test program writes every file", result.returncode == 0, result.stderr):
