@@ -1832,11 +1832,12 @@ private slots:
         QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
         const auto mode = [](const QString& p) {
             struct stat st {};
-            return stat(QFile::encodeName(p).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+            return stat(QFile::encodeName(p).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                    : QStringLiteral("missing");
         };
-        QCOMPARE(mode(path), 0600);
-        QCOMPARE(mode(folder), earlier ? 0755 : 0700);
-        QCOMPARE(mode(config), earlier ? 0755 : 0700);
+        QCOMPARE(mode(path), QStringLiteral("600"));
+        QCOMPARE(mode(folder), earlier ? QStringLiteral("755") : QStringLiteral("700"));
+        QCOMPARE(mode(config), earlier ? QStringLiteral("755") : QStringLiteral("700"));
         QSettings saved(path, QSettings::IniFormat);
         QCOMPARE(saved.value("Seite/Wandkalender").toBool(), earlier);
         QCOMPARE(saved.value("Feiertage/Kalenderdateien").toStringList(), QStringList{QString::fromStdString(url)});
