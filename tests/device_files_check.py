@@ -17,7 +17,8 @@ preview PNG of what the panel shows. Here, with nothing of the program's:
 - the Inky PNGs give the same codes through Pimoroni's own set_image() steps (Pillow's
   quantize against its pure palette, then its remap), the reTerminal's through its
   firmware's nearest-colour table (src/color_reduce.cpp);
-- every file stays within its firmware's limit, and the frame at the edges is there.
+- every file stays within its firmware's limit, and the frame at the edges is there;
+- a second run writes the same bytes.
 
 Then orvanta-cli --list-devices names every panel once, a line each, with its size, its
 greys or inks and its formats, the default first.
@@ -350,6 +351,11 @@ def main():
                 continue
             check_file(panel_name, panel, fmt, os.path.join(out, file_name), int(rotation),
                        os.path.join(out, preview))
+        with tempfile.TemporaryDirectory() as again:
+            subprocess.run([PROGRAM, again], capture_output=True, check=True)
+            differing = [n for n in sorted(os.listdir(out))
+                         if open(os.path.join(out, n), "rb").read() != open(os.path.join(again, n), "rb").read()]
+            check("a second run writes the same bytes", not differing, differing)
         for panel_name, panel in PANELS.items():
             wanted = {(f, r) for f in panel["formats"] for r in panel.get("rotations", (0,))}
             check(f"{panel_name}: every format and rotation written", seen.get(panel_name) == wanted,
