@@ -27,12 +27,16 @@ std::vector<std::uint8_t> EncodeDevicePreview(const TDeviceProfile& profile, con
 // 1-bpp BMP of levels 0 (black) and 1 (white): palette black then white, bottom-up rows
 // padded to 4 bytes, the leftmost pixel in the most significant bit.
 std::vector<std::uint8_t> EncodeMonoBmp(const TPanelImage& levels);
+// zlib's levels for the PNGs: its default, and its smallest for a file near a limit.
+constexpr int kPngEffortFast = 6, kPngEffortBest = 9;
 // Greyscale PNG (colour type 0) of `bitDepth` bits of levels 0 to levelCount - 1, spread
 // evenly over the samples.
-std::vector<std::uint8_t> EncodeGreyPng(const TPanelImage& levels, int levelCount, int bitDepth);
+std::vector<std::uint8_t> EncodeGreyPng(const TPanelImage& levels, int levelCount, int bitDepth,
+                                        int effort = kPngEffortFast);
 // Paletted PNG whose index is the ink's code; the palette holds the inks' pure colours,
 // a code no ink has is white.
-std::vector<std::uint8_t> EncodeInkPng(const TPanelImage& codes, std::span<const TInk> inks);
+std::vector<std::uint8_t> EncodeInkPng(const TPanelImage& codes, std::span<const TInk> inks,
+                                       int effort = kPngEffortFast);
 // 1 bit a pixel, rows of ceil(width / 8) bytes, MSB the leftmost pixel, 1 black.
 std::vector<std::uint8_t> EncodeRawMono(const TPanelImage& levels);
 // The black/white plane (1 white) then the red plane (1 red), each as EncodeRawMono packs.
