@@ -666,7 +666,9 @@ const std::vector<TOptionRow> kOptionRows = {
       "                          Termine ohne eigene; gespeichert unter $XDG_CACHE_HOME/orvanta,\n"
       "                          bei unerreichbarem Server gilt der gespeicherte Stand (Warnung)\n"},
      [](TParsing& p, auto& n, auto& v) {
-         if (!feeds::IsUrl(v)) Bad(n, v, "erlaubt: die Adresse eines Servers, https://…");
+         // Not repeated: what is no URL may still be a login with its password ("bob:pw@host").
+         if (!feeds::IsUrl(v))
+             throw Error::BadInput("ungültiger Wert für " + n + ": keine Adresse (erlaubt: https://…, http://…)");
          p.o.listCalendars = CalendarSource(n, v);
      }},
     {"--user",
