@@ -4,9 +4,9 @@
 // the calendar a query's objects become, the cache's files.
 #include "cache.hpp"
 #include "dav.hpp"
-#include "transfer.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
+#include "transfer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,11 +74,14 @@ TEST(Feeds, MalformedUrlsSayWhatIsWrongNeverTheLogin) {
         const char* Given;
         const char* Reason;
     } rows[] = {
-        {"https:/bob:Pw-9xQ@example.org/x", "\"https:/example.org/x\" ist keine lesbare Adresse: nach \"https:\" gehören "
-                                           "zwei Schrägstriche"},
+        {"https:/bob:Pw-9xQ@example.org/x",
+         "\"https:/example.org/x\" ist keine lesbare Adresse: nach \"https:\" gehören "
+         "zwei Schrägstriche"},
         {"WEBCAL:example.org/f.ics", "nach \"webcal:\" gehören zwei Schrägstriche"},
-        {"https://example.org:99999/f.ics", "\"https://example.org:99999/f.ics\" ist keine lesbare Adresse: die Portnummer"},
-        {"https://bob:Pw-9xQ@example.org:0/f.ics", "die Portnummer nach dem Server muss eine Zahl von 1 bis 65535 sein"},
+        {"https://example.org:99999/f.ics",
+         "\"https://example.org:99999/f.ics\" ist keine lesbare Adresse: die Portnummer"},
+        {"https://bob:Pw-9xQ@example.org:0/f.ics",
+         "die Portnummer nach dem Server muss eine Zahl von 1 bis 65535 sein"},
         {"webcal://", "\"webcal://\" nennt keinen Server"},
         {"https://bob:Pw-9xQ@/x", "nennt keinen Server"},
         {"https://example.org/mein kalender.ics", "sie enthält ein Leerzeichen"},
@@ -135,8 +138,8 @@ TEST(Feeds, RetryAfterSaysWhenToAskAgain) {
 // The proxy a message blames is the one libcurl goes through: its variables, no_proxy, and
 // never the proxy's own login.
 TEST(Feeds, TheProxyOfAUrlIsTheOneLibcurlTakes) {
-    const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                           "ALL_PROXY",  "no_proxy",   "NO_PROXY"};
+    const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
     const struct {
         std::vector<std::pair<const char*, const char*>> Env;
         const char* Url;

@@ -112,7 +112,8 @@ Error Refused(const std::string& shown, long status) {
 void CheckStatus(const TResponse& r, const std::string& url, const std::string& shown) {
     if (r.Status == 401 || r.Status == 403) throw Refused(shown, r.Status);
     if (r.Status == 429 || r.Status >= 500) {
-        std::string reason = r.Status == 429 ? "zu viele Anfragen, HTTP 429" : "Serverfehler " + std::to_string(r.Status);
+        std::string reason =
+            r.Status == 429 ? "zu viele Anfragen, HTTP 429" : "Serverfehler " + std::to_string(r.Status);
         if (const std::string wait = RetryWait(r.RetryAfter, Now()); !wait.empty()) reason += "; " + wait;
         throw TUnreachable{"Server " + ServerOf(url), reason};
     }
@@ -130,10 +131,9 @@ std::string LastSegment(const std::string& href) {
 namespace {
 
 bool IsSchemeText(std::string_view s) {
-    return !s.empty() && std::isalpha(static_cast<unsigned char>(s[0])) &&
-           std::all_of(s.begin(), s.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-           });
+    return !s.empty() && std::isalpha(static_cast<unsigned char>(s[0])) && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
 }
 
 bool IsFetchScheme(const std::string& scheme) {
@@ -145,7 +145,8 @@ bool IsFetchScheme(const std::string& scheme) {
 std::string Rough(std::string_view text) {
     std::string out;
     std::size_t at = 0;
-    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos && IsSchemeText(text.substr(0, colon))) {
+    if (const std::size_t colon = text.find(':');
+        colon != std::string_view::npos && IsSchemeText(text.substr(0, colon))) {
         at = colon + 1;
         while (at < text.size() && text[at] == '/') ++at;
         out = std::string(text.substr(0, at));
@@ -189,7 +190,8 @@ std::string CheckedUrl(std::string_view text) {
         throw Error::BadInput(shown + " ist keine Adresse (erwartet wie https://server/pfad)");
     const std::string scheme = Lower(text.substr(0, colon));
     if (!IsFetchScheme(scheme))
-        throw Error::BadInput("Adressen mit \"" + scheme + "://\" werden nicht abgerufen; erlaubt: https://, http://, " +
+        throw Error::BadInput("Adressen mit \"" + scheme +
+                              "://\" werden nicht abgerufen; erlaubt: https://, http://, " +
                               "webcal:// und webcals:// (beide über https)");
     // libcurl would read it all the same, and show it mended: shown as typed, but for the login.
     if (text.substr(colon, 3) != "://")
@@ -224,7 +226,8 @@ std::string CheckedUrl(std::string_view text) {
     default:
         throw unreadable("sie folgt nicht dem Aufbau https://server/pfad");
     }
-    if (Part(u, CURLUPART_PORT) == "0") throw unreadable("die Portnummer nach dem Server muss eine Zahl von 1 bis 65535 sein");
+    if (Part(u, CURLUPART_PORT) == "0")
+        throw unreadable("die Portnummer nach dem Server muss eine Zahl von 1 bis 65535 sein");
     // A command line is visible to every user of the machine: the password is not taken.
     char* password = nullptr;
     const bool hasPassword = curl_url_get(u.get(), CURLUPART_PASSWORD, &password, 0) == CURLUE_OK;
@@ -408,9 +411,7 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
             throw Error::FetchFailed(shown + ": keine Kalender gefunden (der Server antwortet nicht wie ein "
                                              "CalDAV-Server, oder das Konto hat keine)");
         return found;
-    } catch (const TUnreachable& u) {
-        throw Error::FetchFailed(shown + ": " + u.Said());
-    }
+    } catch (const TUnreachable& u) { throw Error::FetchFailed(shown + ": " + u.Said()); }
 }
 
 } // namespace orvanta::feeds

@@ -47,8 +47,7 @@ void Wipe(std::string& s) {
 
 std::string ReadPasswordFile(const std::string& path) {
     const TInputFile file(path);
-    if (file.Fault() != TInputFile::TFault::None)
-        throw Error::BadInput("Passwortdatei \"" + path + "\" " + file.Why());
+    if (file.Fault() != TInputFile::TFault::None) throw Error::BadInput("Passwortdatei \"" + path + "\" " + file.Why());
     // As ssh refuses a key others may read: such a password is no longer the user's alone.
     if ((file.Stat().st_mode & 077) != 0)
         throw Error::BadInput("Passwortdatei \"" + path +
@@ -72,7 +71,9 @@ std::string ReadPasswordFile(const std::string& path) {
 // FIFO; a file it cannot use would be reported as the server's certificate.
 void CheckCaFile(const std::string& path) {
     constexpr std::size_t kMaxCaBytes = 16u << 20; // the system's whole bundle is under 1 MB
-    const auto refuse = [&](const std::string& why) { return Error::BadInput("Zertifikatsdatei \"" + path + "\" " + why); };
+    const auto refuse = [&](const std::string& why) {
+        return Error::BadInput("Zertifikatsdatei \"" + path + "\" " + why);
+    };
     const TInputFile file(path);
     if (file.Fault() != TInputFile::TFault::None) throw refuse(file.Why());
     if (static_cast<std::uint64_t>(file.Stat().st_size) > kMaxCaBytes)
@@ -94,8 +95,7 @@ void CheckCaFile(const std::string& path) {
         BIO_free(bio);
     }
     ERR_clear_error();
-    if (usable == 0)
-        throw refuse("enthält kein Zertifikat im PEM-Format (Text ab \"-----BEGIN CERTIFICATE-----\")");
+    if (usable == 0) throw refuse("enthält kein Zertifikat im PEM-Format (Text ab \"-----BEGIN CERTIFICATE-----\")");
 }
 
 std::string HomeFolder() {
@@ -163,7 +163,8 @@ bool Bypassed(std::string host, const std::string& list) {
         while (!token.empty() && token.back() == '.') token.pop_back();
         if (token.empty()) continue;
         if (host == token) return true;
-        if (!isAddress && host.size() > token.size() && host.compare(host.size() - token.size(), token.size(), token) == 0 &&
+        if (!isAddress && host.size() > token.size() &&
+            host.compare(host.size() - token.size(), token.size(), token) == 0 &&
             host[host.size() - token.size() - 1] == '.')
             return true;
     }
@@ -362,7 +363,8 @@ TResponse TSession::Perform(const TRequest& request) const {
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
     // PROPFIND and REPORT keep their method and body across a redirect.
     curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min<long long>(kConnectSeconds * 1000, left)));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min<long long>(kConnectSeconds * 1000, left)));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
@@ -433,7 +435,8 @@ TResponse TSession::Perform(const TRequest& request) const {
     case CURLE_COULDNT_RESOLVE_HOST:
         throw TUnreachable{server, "Name unbekannt"};
     case CURLE_COULDNT_RESOLVE_PROXY:
-        throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy, proxy.empty() ? "Proxy unbekannt" : "Name unbekannt"};
+        throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy,
+                           proxy.empty() ? "Proxy unbekannt" : "Name unbekannt"};
     case CURLE_COULDNT_CONNECT:
         // Through a proxy, the only connection made is to the proxy.
         throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy, "Verbindung abgelehnt"};
@@ -441,8 +444,8 @@ TResponse TSession::Perform(const TRequest& request) const {
         long connectCode = 0;
         curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectCode);
         if (connectCode >= 300 && !proxy.empty())
-            throw TUnreachable{"Proxy " + proxy, "er verweigert den Weg zu " + server + ", HTTP " +
-                                                     std::to_string(connectCode)};
+            throw TUnreachable{"Proxy " + proxy,
+                               "er verweigert den Weg zu " + server + ", HTTP " + std::to_string(connectCode)};
         throw TUnreachable{server, "Verbindung abgebrochen"};
     }
     case CURLE_GOT_NOTHING:

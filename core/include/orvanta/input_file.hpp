@@ -48,7 +48,7 @@ public:
     TInputFile(const TInputFile&) = delete;
     TInputFile& operator=(const TInputFile&) = delete;
 
-    int Fd() const noexcept { return fd_; } // -1 unless Fault() is None
+    int Fd() const noexcept { return fd_; }                   // -1 unless Fault() is None
     int Release() noexcept { return std::exchange(fd_, -1); } // the caller closes it
     TFault Fault() const noexcept { return fault_; }
     int SystemError() const noexcept { return error_; } // for Unreadable
