@@ -245,8 +245,17 @@ namespace {
 TFeedSettings ForUrl(const std::string& target, const TFeedSettings& settings) {
     TFeedSettings own = settings;
     own.Logins.clear();
+    // A stored address that no longer reads is no match, not a reason to refuse this one.
+    const auto same = [&](const std::string& url) {
+        try {
+            return IsUrl(url) && CheckedUrl(url) == target;
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::BadInput) throw;
+            return false;
+        }
+    };
     for (const TFeedSettings::TLogin& login : settings.Logins) {
-        if (!IsUrl(login.Url) || CheckedUrl(login.Url) != target) continue;
+        if (!same(login.Url)) continue;
         own.User = login.User;
         own.Password = login.Password;
         own.PasswordFile.reset();
