@@ -122,15 +122,6 @@ std::string LastSegment(const std::string& href) {
 
 } // namespace
 
-bool IsUrl(std::string_view text) {
-    const std::size_t colon = text.find("://");
-    if (colon == std::string_view::npos || colon == 0) return false;
-    if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-    });
-}
-
 std::string ShownUrl(std::string_view text) {
     const TUrl u = Parsed(std::string(text), CURLU_NON_SUPPORT_SCHEME);
     if (!u) return "(unlesbare Adresse)";
