@@ -63,9 +63,9 @@ run "$work/alone/page" --width=120 --height=90
 cmp -s "$work/alone/page/monat_January.bmp" "$work/a page without a URL/monat_January.bmp"
 check "without the module the page is the same" $? "$(said "$work/alone/page")"
 run "$work/alone/url" --width=120 --height=90 --events=$url
-expect "without the module a URL is refused" "$work/alone/url" 1 no "das Modul \"$work/alone/lib/orvanta/orvanta-feeds.so\" fehlt"
-mkdir -p "$work/alone/lib/orvanta"
-echo "kein Modul" >"$work/alone/lib/orvanta/orvanta-feeds.so"
+expect "without the module a URL is refused" "$work/alone/url" 1 no "das Modul \"$work/alone/lib/orvanta/modules/orvanta-feeds.so\" fehlt"
+mkdir -p "$work/alone/lib/orvanta/modules"
+echo "kein Modul" >"$work/alone/lib/orvanta/modules/orvanta-feeds.so"
 run "$work/alone/broken" --width=120 --height=90 --events=$url
 expect "a module that cannot be loaded is refused" "$work/alone/broken" 1 yes "lässt sich nicht laden"
 

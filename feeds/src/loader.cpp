@@ -16,12 +16,12 @@ namespace orvanta::feeds {
 namespace {
 
 // Where the package keeps its private files, relative to the program: bin/../lib/orvanta
-// when installed, and the build tree's output folders are arranged the same way.
+// when installed; the build tree's output folders are arranged the same way.
 std::filesystem::path ModulePath() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
-    return (exe.parent_path() / ".." / "lib" / "orvanta" / kModuleFile).lexically_normal();
+    return (exe.parent_path() / ".." / "lib" / "orvanta" / "modules" / kModuleFile).lexically_normal();
 }
 
 struct TLoaded {
