@@ -363,7 +363,8 @@ private:
     std::int32_t lo_ = 0, hi_ = 0, lastYear_ = 0; // the asked days
     icaltimezone* local_ = nullptr;
     std::int64_t work_ = 0;
-    std::size_t events_ = 0; // in the file
+    std::int64_t eventWork_ = -1; // of the rule being walked; -1: none
+    std::size_t events_ = 0;      // in the file
     std::vector<std::string>* warnings_;
     std::size_t warned_ = 0;
     mutable std::size_t countedTo_ = 0;
@@ -579,7 +580,13 @@ std::string SizeText(std::size_t bytes) {
     return std::to_string((bytes + 1023) >> 10) + " kB";
 }
 
+// Thrown out of the walk of a rule that alone would take more than a file may: it loses its
+// later instances, not the file its other events. The work it did counts, what it would do not.
+struct TRuleTooDense {};
+
 void TReader::Charge(std::int64_t work) {
+    if (eventWork_ >= 0 && (eventWork_ > kWorkBudget - work)) throw TRuleTooDense{};
+    if (eventWork_ >= 0) eventWork_ += work;
     work_ += work;
     if (work_ > kWorkBudget)
         Refuse(0, "die Wiederholungen dieser Datei (" + SizeText(text_.size()) + ", " + std::to_string(events_) +
@@ -825,6 +832,16 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
                                   "\" gilt nur am " + GermanDate(times.Start));
         return Occur(times.Start, times, ex, marks);
     }
+    // RFC 5545 3.8.5.3: DTSTART is the first instance, whatever UNTIL says. A date ending a
+    // timed series ends it at that day's midnight, as libical reads it.
+    if (!icaltime_is_null_time(rule.until) &&
+        (rule.until.is_date && !times.Start.is_date ? std::int64_t{DayOf(rule.until)} * 86400 < WallSeconds(times.Start)
+                                                    : icaltime_compare(rule.until, times.Start) < 0)) {
+        Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
+                                  "\" endet (UNTIL) vor ihrem Beginn (DTSTART), der Termin gilt nur am " +
+                                  GermanDate(times.Start));
+        return Occur(times.Start, times, ex, marks);
+    }
     if (rule.freq == ICAL_YEARLY_RECURRENCE && rule.interval == 1) marks.FirstYear = times.Start.year;
     // The event's own wall-clock days that can reach the asked days: zone offsets move a
     // time by up to a day either way, an all-day event reaches back by its span; an
@@ -843,13 +860,17 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
         static_cast<std::int32_t>(std::min<std::int64_t>(DayNumber(9999, 12, 31), std::int64_t{hi_} + 2 + shiftAhead));
     TRecurrenceWalk walk;
     walk.Charge = [&](std::int64_t w) { Charge(w); };
+    // The last wall-clock day the walk reached: every instance up to it is marked.
+    std::optional<icaltimetype> reached;
     walk.Instance = [&](const icaltimetype& t) {
+        reached = t;
         Occur(t, times, ex, marks);
         // An all-day series that already covers the asked days to their end: later ones begin later.
         return !(t.is_date && ex.Futures.empty() && marks.MarkedTo >= hi_);
     };
     walk.DenseDay = [&](const icaltimetype& first, const icaltimetype& last,
                         const std::optional<icaltimetype>& begins) {
+        reached = last;
         if (ex.Days.count(DayOf(first)) != 0) return;
         // Where the day's first instant is not known, its day is marked without a time.
         if (begins) MarkTime(marks, *begins, times.Zone);
@@ -859,7 +880,22 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
         if (icaltime_compare(last, first) >= 0 && ViewerDay(last, times.Zone) != ViewerDay(first, times.Zone))
             MarkDay(marks, ViewerDay(last, times.Zone));
     };
-    const TWalkResult walked = WalkRecurrence(rule, times.Start, windowLo, windowHi, walk);
+    TWalkResult walked = TWalkResult::Walked;
+    eventWork_ = 0;
+    try {
+        walked = WalkRecurrence(rule, times.Start, windowLo, windowHi, walk);
+    } catch (const TRuleTooDense&) {
+        eventWork_ = -1;
+        const std::string what = "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
+                                 "\" ist zu dicht, um sie in vertretbarer Zeit aufzulösen";
+        if (!reached) {
+            Warn(LineOf("RRULE"), what + ", der Termin gilt nur am " + GermanDate(times.Start));
+            return Occur(times.Start, times, ex, marks);
+        }
+        Warn(LineOf("RRULE"), what + "; gezeigt bis zum " + GermanDate(*reached) + ", spätere Termine ausgelassen");
+        return;
+    }
+    eventWork_ = -1;
     if (walked == TWalkResult::Impossible)
         Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
                                   "\" trifft nie zu (etwa ein 30. Februar), der Termin wird nicht gezeigt");
