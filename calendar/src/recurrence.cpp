@@ -191,7 +191,8 @@ std::optional<icalrecurrencetype> CountAsUntil(const icalrecurrencetype& rule, c
         return std::nullopt;
     icalrecurrencetype out = rule;
     out.count = 0;
-    // libical and the other readers step sub-daily periods on the wall clock.
+    // On the wall clock, as the same rule without COUNT is walked and python3-dateutil counts
+    // (libical moves the rest of a series by a gap in the clock).
     const std::int64_t last = WallSeconds(start) + (std::int64_t{rule.count} - 1) * unit * rule.interval;
     const std::int64_t day = (last - ((last % 86400) + 86400) % 86400) / 86400, second = last - day * 86400;
     if (day > DayNumber(9999, 12, 31)) return out; // the count outlasts the calendar

@@ -148,7 +148,6 @@ struct TTextOp {
     // A day's name: placed under the text before it, left out when it does not fit its cell.
     bool Below = false;
     bool Shortened = false; // a day's name cut before it came to the page
-
     friend bool operator==(const TTextOp&, const TTextOp&) = default;
 };
 
