@@ -24,12 +24,12 @@ TSurface Page(const TDeviceProfile& profile) {
     return page;
 }
 
-TPixelRect Photo(const TDeviceProfile& profile) { return {0, profile.Height / 2, profile.Width, profile.Height}; }
+TPixelBounds Photo(const TDeviceProfile& profile) { return {0, profile.Height / 2, profile.Width, profile.Height}; }
 
 void BM_PanelQuantise(benchmark::State& state) {
     const TDeviceProfile& profile = DeviceProfiles()[static_cast<std::size_t>(state.range(0))];
     const TSurface page = Page(profile);
-    const TPixelRect photo = Photo(profile);
+    const TPixelBounds photo = Photo(profile);
     for (auto _ : state) benchmark::DoNotOptimize(Quantise(page.View(), profile, {&photo, 1}));
     state.SetLabel(std::string(profile.Name));
 }
@@ -38,7 +38,7 @@ BENCHMARK(BM_PanelQuantise)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
 void BM_PanelFile(benchmark::State& state) {
     const TDeviceProfile& profile = DeviceProfiles()[static_cast<std::size_t>(state.range(0))];
     const TSurface page = Page(profile);
-    const TPixelRect photo = Photo(profile);
+    const TPixelBounds photo = Photo(profile);
     const TPanelImage image = Quantise(page.View(), profile, {&photo, 1});
     for (auto _ : state) benchmark::DoNotOptimize(EncodeDeviceFile(profile, profile.Formats.front(), image));
     state.SetLabel(std::string(profile.Name));
@@ -48,7 +48,7 @@ BENCHMARK(BM_PanelFile)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
 void BM_PanelPreview(benchmark::State& state) {
     const TDeviceProfile& profile = DeviceProfiles()[static_cast<std::size_t>(state.range(0))];
     const TSurface page = Page(profile);
-    const TPixelRect photo = Photo(profile);
+    const TPixelBounds photo = Photo(profile);
     const TPanelImage image = Quantise(page.View(), profile, {&photo, 1});
     for (auto _ : state) benchmark::DoNotOptimize(EncodeDevicePreview(profile, image));
     state.SetLabel(std::string(profile.Name));

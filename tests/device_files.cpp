@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
             TSurface page;
             page.Resize(sideways ? profile.Height : profile.Width, sideways ? profile.Width : profile.Height);
             Paint(page);
-            const TPixelRect photo{4, page.Height() / 2, page.Width() - 4, page.Height() - 4};
+            const TPixelBounds photo{4, page.Height() / 2, page.Width() - 4, page.Height() - 4};
             const TPanelImage shown = Quantise(page.View(), profile, {&photo, 1});
             // Turning the page clockwise by `rotation` puts it into the panel's frame.
             const TPanelImage file = Rotated(shown, rotation);

@@ -359,7 +359,7 @@ TEST(Quantise, FlatAreasAreThresholdedToTheNearestLevelOrInk) {
 TEST(Quantise, PhotosAreDitheredOnlyWhereTheyAreAndAlwaysAlike) {
     // A mid grey: thresholded outside the photo, half black and half white inside it.
     const TSurface s = Filled(40, 40, {128, 128, 128});
-    const TPixelRect photo{10, 10, 30, 30};
+    const TPixelBounds photo{10, 10, 30, 30};
     const TPanelImage a = Quantise(s.View(), Profile("trmnl"), {&photo, 1});
     const TPanelImage b = Quantise(s.View(), Profile("trmnl"), {&photo, 1});
     EXPECT_EQ(a.Pixels, b.Pixels);
@@ -374,7 +374,7 @@ TEST(Quantise, PhotosAreDitheredOnlyWhereTheyAreAndAlwaysAlike) {
     // An ink as the panel shows it dithers to itself alone.
     const TDeviceProfile& inky = Profile("inky-impression-7.3");
     const TSurface red = Filled(20, 20, {156, 72, 75});
-    const TPixelRect all{-5, -5, 100, 100}; // clipped to the page
+    const TPixelBounds all{-5, -5, 100, 100}; // clipped to the page
     for (std::uint8_t v : Quantise(red.View(), inky, {&all, 1}).Pixels) EXPECT_EQ(v, 3);
 }
 
@@ -386,7 +386,7 @@ TEST(Quantise, DitheringKeepsTheMeanOfAGreyRamp) {
         const auto g = static_cast<std::uint8_t>(x * 4);
         s.FillRect(x, 0, x + 1, 64, {g, g, g});
     }
-    const TPixelRect photo{0, 0, 64, 64};
+    const TPixelBounds photo{0, 0, 64, 64};
     const TPanelImage q = Quantise(s.View(), Profile("trmnl-4grey"), {&photo, 1});
     for (std::int32_t x0 = 0; x0 < 64; x0 += 8) {
         double sum = 0, want = 0;

@@ -21,7 +21,7 @@ int Clamp(int v) { return std::clamp(v, 0, 255); }
 // Errors are kept in sixteenths, so that the 7/3/5/1 shares add up exactly.
 int Carry(int sixteenths) { return (sixteenths + 8) >> 4; }
 
-void DitherGrey(const TPixelView& page, int levels, const TPixelRect& r, TPanelImage& out) {
+void DitherGrey(const TPixelView& page, int levels, const TPixelBounds& r, TPanelImage& out) {
     const std::size_t w = static_cast<std::size_t>(r.X1 - r.X0);
     std::vector<int> cur(w + 2, 0), next(w + 2, 0);
     for (std::int32_t y = r.Y0; y < r.Y1; ++y) {
@@ -43,7 +43,7 @@ void DitherGrey(const TPixelView& page, int levels, const TPixelRect& r, TPanelI
     }
 }
 
-void DitherInks(const TPixelView& page, std::span<const TInk> inks, const TPixelRect& r, TPanelImage& out) {
+void DitherInks(const TPixelView& page, std::span<const TInk> inks, const TPixelBounds& r, TPanelImage& out) {
     const std::size_t w = static_cast<std::size_t>(r.X1 - r.X0);
     std::vector<std::array<int, 3>> cur(w + 2, {0, 0, 0}), next(w + 2, {0, 0, 0});
     for (std::int32_t y = r.Y0; y < r.Y1; ++y) {
@@ -96,7 +96,7 @@ std::uint8_t NearestInk(int r, int g, int b, std::span<const TInk> inks, bool me
     return best;
 }
 
-TPanelImage Quantise(const TPixelView& page, const TDeviceProfile& profile, std::span<const TPixelRect> photos) {
+TPanelImage Quantise(const TPixelView& page, const TDeviceProfile& profile, std::span<const TPixelBounds> photos) {
     if (profile.Inks.empty() && profile.GreyLevels < 2) throw std::logic_error("a panel of neither greys nor inks");
     TPanelImage out(page.Width, page.Height);
     const bool inks = !profile.Inks.empty();
@@ -117,7 +117,7 @@ TPanelImage Quantise(const TPixelView& page, const TDeviceProfile& profile, std:
             out.At(x, y) = lastValue;
         }
     }
-    for (TPixelRect r : photos) {
+    for (TPixelBounds r : photos) {
         r.X0 = std::max(r.X0, 0);
         r.Y0 = std::max(r.Y0, 0);
         r.X1 = std::min(r.X1, page.Width);

@@ -15,15 +15,16 @@
 
 namespace orvanta {
 
-// Pixels x0 <= x < x1, y0 <= y < y1 of the page.
-struct TPixelRect {
+// Pixels x0 <= x < x1, y0 <= y < y1 of the page (by its bounds, not by width and height as
+// a layout's TPixelRect).
+struct TPixelBounds {
     std::int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
 };
 
 // The page as the panel's levels or ink codes; `photos` are dithered, the rest thresholded.
 // Photo rectangles are clipped to the page; where they overlap, the later one is dithered
 // again over the earlier.
-TPanelImage Quantise(const TPixelView& page, const TDeviceProfile& profile, std::span<const TPixelRect> photos = {});
+TPanelImage Quantise(const TPixelView& page, const TDeviceProfile& profile, std::span<const TPixelBounds> photos = {});
 
 // The grey a colour has on a grey panel (ITU-R BT.601 weights), 0 to 255.
 std::uint8_t Luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept;
