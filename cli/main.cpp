@@ -3,6 +3,7 @@
 // orvanta-cli: the month-page job without a window, for scripts and batches.
 #include "options.hpp"
 
+#include "orvanta/device_job.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
 #include "orvanta/job.hpp"
@@ -169,6 +170,10 @@ int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngin
     } else if (plan.YearPage) {
         RunYearPageJob(*plan.YearPage, plan.Context, measurer, canvas, dir,
                        [&](const std::string& name) { report(0, name); });
+    } else if (options.device) {
+        RunDeviceJob(
+            r, plan.Context, *options.device, measurer, canvas, dir,
+            [&](const std::string& name) { report(r.Monat, name); }, leftOut);
     } else {
         RunMonthPageJob(
             r, plan.Context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {},

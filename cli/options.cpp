@@ -414,6 +414,39 @@ const std::vector<TOptionRow> kOptionRows = {
      false,
      {"", "alle E-Paper-Geräte: Name, Pixel, Graustufen oder Farben, Formate"},
      [](TParsing& p, auto&, auto&) { p.o.listDevices = true; }},
+    {"--device",
+     "",
+     true,
+     {"=GERÄT", "die Datei für ein E-Paper-Gerät (Liste: --list-devices): Größe,\n"
+                "Farben und Format des Geräts, die Seite --layout=panel"},
+     [](TParsing& p, auto&, auto& v) { p.o.panel.deviceName = v; }},
+    {"--today",
+     "",
+     true,
+     {"=JJJJ-MM-TT", "mit --device oder --layout=panel: der heutige Tag und sein Monat\n"
+                     "(Vorgabe: das Datum dieses Rechners)"},
+     [](TParsing& p, auto& n, auto& v) { p.o.panel.today = ParseDate(n, v); }},
+    {"--agenda-days",
+     "",
+     true,
+     {"=N", "mit --device oder --layout=panel: Termine der nächsten N Tage,\n"
+            "0 bis 366 (Vorgabe 14)"},
+     [](TParsing& p, auto& n, auto& v) { p.o.panel.agendaDays = ParseInteger(n, v, 0, 366); }},
+    {"--rotate",
+     "",
+     true,
+     {"=GRAD", "mit --device: die Seite im Uhrzeigersinn gedreht in die Datei,\n"
+               "0, 90, 180 oder 270 (90 und 270 nur für E-Reader)"},
+     [](TParsing& p, auto& n, auto& v) {
+         const std::int32_t degrees = ParseInteger(n, v, 0, 270);
+         if (degrees % 90 != 0) Bad(n, v, "erlaubt: 0, 90, 180 oder 270");
+         p.o.panel.rotation = degrees;
+     }},
+    {"--preview",
+     "",
+     false,
+     {"", "mit --device: dazu NAME.vorschau.png, wie das Gerät die Seite zeigt"},
+     [](TParsing& p, auto&, auto&) { p.o.panel.preview = true; }},
     {"--format",
      "",
      true,
@@ -424,7 +457,10 @@ const std::vector<TOptionRow> kOptionRows = {
       6,
       0,
       FormatsHelp},
-     [](TParsing& p, auto& n, auto& v) { p.settings.Formats = ParseFormats(n, v); }},
+     [](TParsing& p, auto& n, auto& v) {
+         if (p.o.panel.deviceGiven) p.o.panel.formatText = v; // the device's formats, checked at the end
+         else p.settings.Formats = ParseFormats(n, v);
+     }},
     {"--dpi",
      "",
      true,
@@ -472,7 +508,9 @@ const std::vector<TOptionRow> kOptionRows = {
      [](TParsing& p, auto& n, auto& v) {
          if (v == "grid") p.r.Kind = TLayoutKind::Grid;
          else if (v == "wall") p.r.Kind = TLayoutKind::Wall;
-         else Bad(n, v, "erlaubt: grid oder wall");
+         else if (v == "panel") p.r.Kind = TLayoutKind::Panel;
+         else Bad(n, v, "erlaubt: grid, wall oder panel");
+         p.o.panel.gridGiven = v == "grid";
      }},
     {"--margin",
      "",
@@ -758,6 +796,8 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
             if (row.Name == name || (!row.Short.empty() && row.Short == name)) return &row;
         return nullptr;
     };
+    for (const std::string& arg : args)
+        o.panel.deviceGiven = o.panel.deviceGiven || arg == "--device" || arg.rfind("--device=", 0) == 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string name = arg;
@@ -798,6 +838,7 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         row->Set(parsing, name, value);
         o.settings.SizeGiven = o.settings.SizeGiven || name == "--width" || name == "--height";
     }
+    FinishPanelOptions(o);
     return o;
 }
 

@@ -3,6 +3,7 @@
 // The command line of orvanta-cli: every input of a month page as an option.
 #pragma once
 
+#include "orvanta/devices.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/formats.hpp"
 #include "orvanta/page.hpp"
@@ -31,10 +32,27 @@ struct TOptions {
     std::optional<std::string> listCalendars; // a server's, account's or principal's URL
     bool help = false;
     bool version = false;
+    // --device and the screen page's options, checked together once all are read.
+    struct TPanelOptions {
+        bool deviceGiven = false; // somewhere on the line: --format then names the device's formats
+        std::string deviceName;
+        std::optional<std::string> formatText;
+        std::optional<int> rotation;
+        bool preview = false;
+        std::optional<TDate> today;
+        std::optional<std::int32_t> agendaDays;
+        bool gridGiven = false;
+    } panel;
+    std::optional<TDeviceOutput> device; // the panel's file instead of the page's formats
 };
 
 // Raises a BadInput error with a German message naming the option and its value.
 TOptions ParseCommandLine(const std::vector<std::string>& args);
+// After the last option: the device's size, format and page, today's month on a panel page;
+// refuses what does not go with them.
+void FinishPanelOptions(TOptions& options);
+// "2027-05-18" as a date, or a German BadInput naming the option.
+TDate ParseDate(const std::string& option, const std::string& text);
 
 // How --help shows an option: "  -y, --year=N            Jahr, ..." with the text from
 // column 27 and its further lines indented as far.

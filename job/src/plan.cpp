@@ -23,7 +23,9 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
     const std::string& zone = environment.Zone;
     // What the calendars' files could not give is told, not dropped.
     std::vector<std::string> notes;
-    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, r.Jahr, zone, &notes);
+    // A panel's list of appointments reaches into the next year at December's end.
+    const std::int32_t lastYear = r.Kind == TLayoutKind::Panel ? std::min(r.Jahr + 1, 9999) : r.Jahr;
+    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, lastYear, zone, &notes);
     r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone, &notes);
     for (const std::string& text : notes) plan.Warnings.push_back({TPlanWarning::TKind::Calendar, text});
     const bool photos = r.Wall.Photos && scope.LastMonth > 0;

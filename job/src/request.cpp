@@ -94,12 +94,12 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
         r.Breite = settings.Landscape ? h : w;
         r.Hoehe = settings.Landscape ? w : h;
     }
-    const bool wall = r.Kind == TLayoutKind::Wall;
+    const bool wall = r.Kind == TLayoutKind::Wall, panel = r.Kind == TLayoutKind::Panel;
     const bool photos = settings.PhotoFolder || settings.PhotoFile;
     if ((settings.PhotoHeightPercent || (settings.PhotoFit && !settings.CoverFile)) && !photos)
         throw Error::Setting({TSetting::PhotoPlacement, TSettingReason::NeedsPhotos, {}});
     if (photos && !wall) throw Error::Setting({TSetting::Photos, TSettingReason::NeedsWall, {}});
-    out.Context.FileName = settings.FileName.value_or(wall ? kWallFileName : kGridFileName);
+    out.Context.FileName = settings.FileName.value_or(wall || panel ? kWallFileName : kGridFileName);
     CheckFileNamePattern(out.Context.FileName);
     if (settings.StartMonth && !settings.YearPage)
         throw Error::Setting({TSetting::StartMonth, TSettingReason::NeedsYearPage, {}});
@@ -116,7 +116,7 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
     } else {
         if (settings.MarginMm && !settings.YearPage)
             throw Error::Setting({TSetting::Margin, TSettingReason::NeedsWallOrYearPage, {}});
-        if ((!settings.ShadeFiles.empty() || settings.ShadeColor) && !settings.YearPage)
+        if ((!settings.ShadeFiles.empty() || settings.ShadeColor) && !settings.YearPage && !panel)
             throw Error::Setting({TSetting::Shade, TSettingReason::NeedsWallOrYearPage, {}});
     }
     if (settings.CoverFile) r.Cover = TCoverSettings{*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover)};

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/layout.hpp"
 
+#include "orvanta/panel_layout.hpp"
+
 #include "entries.hpp"
 
 #include <algorithm>
@@ -24,6 +26,7 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
 TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
                          const TPageLanguage& language, TTextMeasurer& measurer, const TResolvedPicture* photo) {
     if (request.Kind == TLayoutKind::Wall) return LayOutWallPage(request, context, language, measurer, photo);
+    if (request.Kind == TLayoutKind::Panel) return LayOutPanelPage(PanelPageOf(request), context, language, measurer);
     const TPageDescription description = DescribeMonthPage(request, monthNames);
     TResolvedPage page;
     page.Breite = description.Breite;

@@ -211,9 +211,9 @@ void TPanel::Grid(const TPixelRect& room) {
 }
 
 void TPanel::Agenda(const TPixelRect& room) {
-    const TFontSpec dateFont = Font(22 * scale_, fsBold);
-    const TFontSpec headingFont = Font(16 * scale_, fsBold);
-    const TFontSpec entryFont = Font(16 * scale_, 0);
+    const TFontSpec dateFont = Font(24 * scale_, fsBold);
+    const TFontSpec headingFont = Font(20 * scale_, fsBold);
+    const TFontSpec entryFont = Font(20 * scale_, 0);
     const std::int32_t bottom = room.Y + room.H;
     std::int32_t y = room.Y;
     // Each line whole or not at all.
@@ -310,6 +310,22 @@ std::string FullDate(const TDate& day, const TPageLanguage& language) {
     const auto weekday = static_cast<std::size_t>((WeekdayOf(DayNumber(day.Jahr, day.Monat, day.Tag)) + 5) % 7);
     return language.Weekdays[weekday] + ", " + std::to_string(day.Tag) + ". " +
            LongMonthName(language.Months, day.Monat) + " " + std::to_string(day.Jahr);
+}
+
+TPanelPage PanelPageOf(const TPageRequest& request) {
+    TPanelPage p;
+    p.Width = request.Breite;
+    p.Height = request.Hoehe;
+    p.GreyLevels = request.Panel.GreyLevels;
+    p.HasRed = request.Panel.HasRed;
+    p.Jahr = request.Jahr;
+    p.Monat = request.Monat;
+    p.Today = request.Panel.Today;
+    p.Marked = request.Marking.Days;
+    p.Shaded = request.Marking.Shaded;
+    p.Face = request.ZahlenFont.Name;
+    p.Agenda = AgendaOf(p.Marked, p.Today, request.Panel.AgendaDays);
+    return p;
 }
 
 TResolvedPage LayOutPanelPage(const TPanelPage& panel, const TRenderContext& context, const TPageLanguage& language,

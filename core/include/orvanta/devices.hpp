@@ -62,6 +62,15 @@ struct TDeviceProfile {
     std::uint64_t MaxFileBytes;             // 0: the firmware sets no limit
 };
 
+// A file for a device as asked for: the profile, one of its formats, how far the page is
+// turned into the file (clockwise: 0, 90, 180, 270) and whether a preview goes with it.
+struct TDeviceOutput {
+    const TDeviceProfile* Profile = nullptr;
+    const TDeviceFormat* Format = nullptr;
+    int Rotation = 0;
+    bool Preview = false;
+};
+
 std::span<const TDeviceProfile> DeviceProfiles();
 // Null for a name no profile has.
 const TDeviceProfile* FindDevice(std::string_view name);

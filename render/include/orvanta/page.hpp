@@ -55,7 +55,17 @@ struct TDayMarking {
     friend bool operator==(const TDayMarking&, const TDayMarking&) = default;
 };
 
-enum class TLayoutKind : std::uint8_t { Grid, Wall };
+enum class TLayoutKind : std::uint8_t { Grid, Wall, Panel };
+
+// The month on a screen on the wall (TLayoutKind::Panel): what the screen shows and which day
+// is today. Its marked and shaded days are the marking's.
+struct TPanelSettings {
+    TDate Today{2027, 5, 18};
+    std::int32_t AgendaDays = 14; // how far ahead the list of appointments reaches
+    int GreyLevels = 256;         // the screen's levels; 0: a panel of inks
+    bool HasRed = true;
+    friend bool operator==(const TPanelSettings&, const TPanelSettings&) = default;
+};
 
 // A photo above each month of a wall calendar: its file by month, January first (an
 // empty name: that month has none), the share of the height inside the margins it takes.
@@ -104,7 +114,8 @@ struct TPageRequest {
     TCellStyle CellStyle;
     TDayMarking Marking;
     TLayoutKind Kind = TLayoutKind::Grid;
-    TWallSettings Wall; // read only under TLayoutKind::Wall
+    TWallSettings Wall;   // read only under TLayoutKind::Wall
+    TPanelSettings Panel; // read only under TLayoutKind::Panel
     // Read only by LayOutYearPage, which takes its margins and fonts from Wall.
     TYearPageSettings YearPage;
     // Read only by a whole year's job, which makes the cover first where there is one.
