@@ -504,7 +504,8 @@ const std::vector<TOptionRow> kOptionRows = {
      {"=ART", "grid (Vorgabe: das Blatt wie bisher) oder wall: ein Wandkalender\n"
               "mit Titel \"Oktober 2027\", Druckrändern, Feldern zum Schreiben,\n"
               "Kalenderwochen (KW) und den Nachbarmonaten in leeren Feldern;\n"
-              "Wörter aus derselben Sprache wie die Monatsnamen (unter C Deutsch)"},
+              "Wörter aus derselben Sprache wie die Monatsnamen (unter C Deutsch);\n"
+              "panel: der Monat und die nächsten Termine für einen Bildschirm"},
      [](TParsing& p, auto& n, auto& v) {
          if (v == "grid") p.r.Kind = TLayoutKind::Grid;
          else if (v == "wall") p.r.Kind = TLayoutKind::Wall;

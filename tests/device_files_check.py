@@ -43,8 +43,7 @@ if shutil.which("pngcheck") is None:
     print("skipped: pngcheck missing")
     sys.exit(77)
 
-PROGRAM = os.path.abspath(sys.argv[1])
-CLI = os.path.abspath(sys.argv[2])
+PROGRAM = CLI = None  # set by main(); other checks import this file for its readers
 failures = 0
 
 
@@ -206,7 +205,7 @@ def pimoroni_set_image_codes(image):
     return bytes(remap[i] for i in quantised.tobytes()), dither
 
 
-def check_file(panel_name, panel, fmt, path, rotation, preview_path):
+def check_file(panel_name, panel, fmt, path, rotation, preview_path, frame_at_edges=True):
     name = f"{os.path.basename(path)}"
     data = open(path, "rb").read()
     width, height = panel["size"]
@@ -303,11 +302,14 @@ def check_file(panel_name, panel, fmt, path, rotation, preview_path):
     else:
         detail = ""
     check(f"{name}: pixel for pixel the preview", same, detail)
+    if not frame_at_edges:
+        return shown
     # The frame at the page's very edges is black on the panel, also right and bottom.
     px = shown.load()
     black = colours[0]
     edges = [px[width - 1, height // 3], px[width // 3, height - 1], px[0, height // 3], px[width // 3, 0]]
     check(f"{name}: the frame reaches every edge", all(p == black for p in edges), edges)
+    return shown
 
 
 def check_list_devices():
@@ -334,6 +336,8 @@ def check_list_devices():
 
 
 def main():
+    global PROGRAM, CLI
+    PROGRAM, CLI = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     check_list_devices()
     with tempfile.TemporaryDirectory() as out:
         result = subprocess.run([PROGRAM, out], capture_output=True, text=True)
@@ -364,4 +368,5 @@ def main():
     return 1 if failures else 0
 
 
-sys.exit(main())
+if __name__ == "__main__":
+    sys.exit(main())

@@ -21,7 +21,9 @@ std::vector<std::string> RunDeviceJob(const TPageRequest& request, const TJobCon
     const TResolvedPage page =
         LayOutPage(request, context.Render, context.MonthNames, context.Language, measurer, nullptr);
     PaintPage(page, canvas);
-    const TPanelImage image = Rotated(Quantise(canvas.Surface().View(), *device.Profile), device.Rotation);
+    // The preview is the page as the device hangs, the file as its framebuffer holds it.
+    const TPanelImage shown = Quantise(canvas.Surface().View(), *device.Profile);
+    const TPanelImage image = Rotated(shown, device.Rotation);
     // Both files are made before either is in place: a file too large leaves none.
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     const std::string name =
@@ -29,7 +31,7 @@ std::vector<std::string> RunDeviceJob(const TPageRequest& request, const TJobCon
     files.emplace_back(name, EncodeDeviceFile(*device.Profile, *device.Format, image));
     if (device.Preview)
         files.emplace_back(MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, ".vorschau.png"),
-                           EncodeDevicePreview(*device.Profile, image));
+                           EncodeDevicePreview(*device.Profile, shown));
     if (leftOut)
         for (const TLeftOutEntry& e : page.LeftOut) leftOut(e);
     std::vector<std::string> names;

@@ -152,18 +152,21 @@ void TPanel::Grid(const TPixelRect& room) {
         const bool sunday = column == 7, weekend = column >= 6;
         const TRgb paper = isToday ? kBlack : kWhite;
         Fill(cell, paper);
+        const TFontSpec numberFont =
+            Shrunk((weekend || holiday) ? weekendFont : dayFont, "30", cell.W - 2 * line_, cell.H * 7 / 10);
+        const TPixelRect numberRoom = Intersect(cell, {cell.X, cell.Y, cell.W, cell.H * 7 / 10});
         if (!isToday && Shaded(day)) {
-            // Stripes, each as thick as a line, the number on its own white box.
+            // Stripes as thick as a line, none across the number's band: it reads as on a plain day.
+            const std::int32_t numberHeight = Measure(std::to_string(day), numberFont).Height;
+            const std::int32_t clearTop = numberRoom.Y + (numberRoom.H - numberHeight) / 2 - line_;
+            const std::int32_t clearBottom = clearTop + numberHeight + 2 * line_;
             const std::int32_t period = std::max(3 * line_, Round(7 * scale_));
             for (std::int32_t sy = cell.Y + period - line_; sy + line_ <= cell.Y + cell.H; sy += period)
-                Fill({cell.X, sy, cell.W, line_}, kBlack);
+                if (sy + line_ <= clearTop || sy >= clearBottom) Fill({cell.X, sy, cell.W, line_}, kBlack);
         }
         const TRgb ink = isToday ? kWhite : (p_.HasRed && (holiday || sunday)) ? kRed : kBlack;
-        const TFontSpec& font = (weekend || holiday) ? weekendFont : dayFont;
-        const TPixelRect numberRoom = Intersect(cell, {cell.X, cell.Y, cell.W, cell.H * 7 / 10});
         TResolvedText& number =
-            Text(TTextRole::DayNumber, std::to_string(day), Shrunk(font, "30", cell.W - 2 * line_, numberRoom.H), ink,
-                 paper, numberRoom, 0, 0, true);
+            Text(TTextRole::DayNumber, std::to_string(day), numberFont, ink, paper, numberRoom, 0, 0, true);
         number.Day = day;
         number.Row = row + 1;
         number.Column = column;
