@@ -6,7 +6,7 @@
 // of an uncommitted file removes the temporary.
 #pragma once
 
-#include "orvanta/encoder.hpp"
+#include "orvanta/byte_sink.hpp"
 #include "orvanta/errors.hpp"
 
 #include <atomic>
@@ -77,9 +77,10 @@ void CheckFileName(const std::string& name);
 class TAtomicFile {
 public:
     // Checks the name and what stands there now (only a writable regular file is
-    // replaced; its permission bits are kept), then creates the temporary.
-    // Raises "Unable to create file "<name>"".
-    TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs = TFileSystem::Posix());
+    // replaced; its permission bits are kept), then creates the temporary, with newMode
+    // (less the umask) when nothing stands there. Raises "Unable to create file "<name>"".
+    TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs = TFileSystem::Posix(),
+                mode_t newMode = 0666);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;

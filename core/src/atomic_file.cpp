@@ -213,7 +213,7 @@ private:
     const TOutputDirectory& dir_;
 };
 
-TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs)
+TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs, mode_t newMode)
     : fs_(fs), dir_(dir), dirfd_(dir.Fd()), name_(std::move(name)) {
     CheckFileName(name_);
     struct stat st {};
@@ -242,7 +242,7 @@ TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSys
         {
             const TRegistryLock lock;
             inFlight_ = RegisterInFlight(dirfd_, temporary);
-            fd_ = fs_.OpenAt(dirfd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd_ = fs_.OpenAt(dirfd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode);
             error = errno;
             if (fd_ < 0) {
                 UnregisterInFlight(inFlight_);
