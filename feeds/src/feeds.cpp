@@ -338,7 +338,8 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
         keep(feedKey, entry);
         return {std::move(entry.Body), {}, shown};
     } catch (const TUnreachable& u) {
-        return fallBack("Server " + u.Server + " nicht erreichbar (" + u.Reason + ")");
+        return fallBack("Server " + u.Server + (u.Cut ? " lieferte keinen lesbaren Kalender (" : " nicht erreichbar (") +
+                        u.Reason + ")");
     }
 }
 

@@ -258,8 +258,9 @@ TResponse TSession::Perform(const TRequest& request) const {
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
         throw TUnreachable{server, "Verbindung abgebrochen"};
+    case CURLE_PARTIAL_FILE:
+        throw TUnreachable{server, "unvollständig, kürzer als seine Content-Length", true};
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:

@@ -30,6 +30,7 @@ struct TResponse {
 // The server could not be reached or failed on its side: a cached copy may stand in.
 struct TUnreachable {
     std::string Server, Reason;
+    bool Cut = false; // it answered, but the answer ended before its Content-Length
 };
 
 class TSession {
