@@ -289,8 +289,8 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             // A server that answers the query without the data it asked for (some want a
             // multiget): the events are not there, and an empty calendar is no good copy.
             if (objects.empty() && withoutData > 0)
-                return fallBack(noCalendar(at, "keine Kalenderdaten (calendar-data) zu " +
-                                                   std::to_string(withoutData) + " Terminen"));
+                return fallBack(noCalendar(at, "keine Kalenderdaten (calendar-data) zu " + std::to_string(withoutData) +
+                                                   " Terminen"));
             TCacheEntry entry;
             entry.Body = MergedCalendar(objects);
             if (const std::string why = unreadable(entry.Body); !why.empty()) return fallBack(noCalendar(at, why));
@@ -338,8 +338,8 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
         keep(feedKey, entry);
         return {std::move(entry.Body), {}, shown};
     } catch (const TUnreachable& u) {
-        return fallBack("Server " + u.Server + (u.Cut ? " lieferte keinen lesbaren Kalender (" : " nicht erreichbar (") +
-                        u.Reason + ")");
+        return fallBack("Server " + u.Server +
+                        (u.Cut ? " lieferte keinen lesbaren Kalender (" : " nicht erreichbar (") + u.Reason + ")");
     }
 }
 
