@@ -356,7 +356,7 @@ def caldav_without_data(run, said, base, tmp):
     kept = [open(os.path.join(cache, "orvanta", f), "rb").read() for f in entry_files(cache)]
     for name, objects, wanted, days in [
             ("none of them", [("a", None), ("b", None)],
-             r"keine Kalenderdaten \(calendar-data\) zu 2 Terminen\); " + STAMP, ["Elternabend", "Sportfest"]),
+             r"lieferte zu 2 Terminen keine Kalenderdaten \(calendar-data\); " + STAMP, ["Elternabend", "Sportfest"]),
             ("one of two", [("a", one), ("b", None)],
              r"lieferte zu 1 von 2 Terminen keine Kalenderdaten \(calendar-data\)", ["Elternabend"])]:
         report[0] = multistatus(path, objects)

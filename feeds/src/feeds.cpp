@@ -289,8 +289,8 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             // A server that answers the query without the data it asked for (some want a
             // multiget): the events are not there, and an empty calendar is no good copy.
             if (objects.empty() && withoutData > 0)
-                return fallBack(noCalendar(at, "keine Kalenderdaten (calendar-data) zu " + std::to_string(withoutData) +
-                                                   " Terminen"));
+                return fallBack("Server " + ServerOf(at) + " lieferte zu " + std::to_string(withoutData) +
+                                " Terminen keine Kalenderdaten (calendar-data)");
             TCacheEntry entry;
             entry.Body = MergedCalendar(objects);
             if (const std::string why = unreadable(entry.Body); !why.empty()) return fallBack(noCalendar(at, why));

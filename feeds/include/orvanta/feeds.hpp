@@ -73,7 +73,8 @@ using TCalendarReader = std::function<void(const std::string& text)>;
 // reached, fails, is busy (429, 503) or sends what `read` refuses, the cached copy is used
 // and `note` told so; a copy `read` refuses is dropped. Raises a German FetchFailed naming
 // the URL (without credentials) and the reason (also when cancelled), BadInput for a login
-// that cannot be read. Without `read` every text counts as readable.
+// that cannot be read. Without `read` only an empty answer and an HTML page count as
+// unreadable.
 TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std::int32_t lastYear,
                             const TFeedSettings& settings, const TNote& note = {}, const TCalendarReader& read = {});
 
