@@ -98,14 +98,20 @@ std::string Path(const std::string& dir, const std::string& key, const char* ext
 
 } // namespace
 
-std::string EncodeEntry(const TCacheEntry& e) {
-    std::string out(kMagic);
-    out += "etag " + OneLine(e.ETag) + "\nlast-modified " + OneLine(e.LastModified) + "\ncolor " + OneLine(e.Color) +
-           "\ncaldav " + (e.CalDav ? "1" : "0") + "\nstored " + std::to_string(e.Stored) + "\nbody " +
-           std::to_string(e.Body.size()) + "\n\n";
-    out += e.Body;
-    return out;
+namespace {
+// Everything of an entry's file before its body.
+std::string Head(const TCacheEntry& e) {
+    return std::string(kMagic) + "etag " + OneLine(e.ETag) + "\nlast-modified " + OneLine(e.LastModified) + "\ncolor " +
+           OneLine(e.Color) + "\ncaldav " + (e.CalDav ? "1" : "0") + "\nstored " + std::to_string(e.Stored) +
+           "\nbody " + std::to_string(e.Body.size()) + "\n\n";
 }
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+} // namespace
+
+std::string EncodeEntry(const TCacheEntry& e) { return Head(e) + e.Body; }
 
 std::optional<TCacheEntry> DecodeEntry(std::string_view text) {
     if (text.substr(0, kMagic.size()) != kMagic) return std::nullopt;
@@ -160,9 +166,10 @@ void TCache::Store(const std::string& key, const TCacheEntry& entry) const {
         const TOutputDirectory dir(dir_);
         // What a run killed part-way (SIGKILL, a power cut) left behind.
         RemoveStaleTemporaries(dir);
-        const std::string bytes = EncodeEntry(entry);
         TAtomicFile file(dir, key + kEntry, TFileSystem::Posix(), 0600);
-        file.Sink().Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        // As EncodeEntry has it, without a second copy of a body of up to 32 MB.
+        file.Sink().Write(Bytes(Head(entry)));
+        file.Sink().Write(Bytes(entry.Body));
         file.Commit();
         dir.Flush();
     } catch (const Error& e) {
