@@ -437,7 +437,7 @@ def killed_mid_write(run, said, base, tmp):
     rows = [
         ("SIGKILL before the rename", dict(wrap=[*inject, "-e", "inject=rename,renameat,renameat2:signal=SIGKILL"])),
         ("SIGTERM before the rename", dict(wrap=[*inject, "-e", "inject=rename,renameat,renameat2:error=EINTR:signal=SIGTERM"])),
-        ("SIGXFSZ under ulimit -f", dict(preexec=limited)),
+        ("a file size limit (ulimit -f, SIGXFSZ)", dict(preexec=limited)),
     ]
     for i, (name, how) in enumerate(rows):
         cache = os.path.join(tmp, f"cache-killed-{i}")
@@ -448,9 +448,9 @@ def killed_mid_write(run, said, base, tmp):
             check(f"{name}: the run died and left its temporary (the case happened)",
                   killed.returncode != 0 and len(temporaries(cache)) == 1, f"{said(killed)} {entry_files(cache)}")
         elif "SIGTERM" in name:
-            # Its own clean-up may already have removed the temporary; the next run must in any case.
-            check(f"{name}: the run ended by the signal, nothing renamed",
-                  killed.returncode != 0 and not [f for f in entry_files(cache) if ".tmp" not in f], said(killed))
+            # The process is prepared before it fetches: its own clean-up removes the temporary.
+            check(f"{name}: the run ended by the signal, nothing renamed, its temporary removed",
+                  killed.returncode != 0 and entry_files(cache) == [], f"{said(killed)} {entry_files(cache)}")
         after = run(base + path, cache)
         left = temporaries(cache)
         check(f"{name}: no temporary outlives the next run",
