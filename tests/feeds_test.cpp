@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The feeds layer's parts that need no server: URLs as given, WebDAV answers from strangers,
-// the calendar a query's objects become, the cache's files.
+// the calendar a query's objects become, the cache's files and their format, password files.
 #include "cache.hpp"
 #include "dav.hpp"
 #include "orvanta/errors.hpp"
@@ -16,9 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace orvanta;
 using namespace orvanta::feeds;
@@ -246,9 +248,28 @@ TEST(Feeds, QueryObjectsBecomeOneCalendar) {
     EXPECT_EQ(merged.substr(merged.size() - 15), "END:VCALENDAR\r\n");
 }
 
+// A folder of its own under the temporary directory, removed at the end.
+struct TScratch {
+    std::filesystem::path Root;
+    explicit TScratch(const std::string& name)
+        : Root(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(Root);
+        std::filesystem::create_directories(Root);
+    }
+    ~TScratch() { std::filesystem::remove_all(Root); }
+    void Write(const std::string& name, const std::string& bytes, mode_t mode = 0600) const {
+        const std::filesystem::path path = Root / name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+};
+
 TEST(Feeds, CacheFilesAreTheUsersAlone) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("orvanta-feeds-test-" + std::to_string(::getpid())) / "orvanta";
+    const TScratch scratch("orvanta-feeds-test");
+    const std::filesystem::path dir = scratch.Root / "orvanta";
     const TCache cache(dir.string());
     const std::string key = CacheKey("https://example.org/f.ics?token=geheim");
     EXPECT_EQ(key.size(), 64u);
@@ -257,25 +278,152 @@ TEST(Feeds, CacheFilesAreTheUsersAlone) {
     EXPECT_FALSE(cache.Load(key));
     TCacheEntry entry;
     entry.Body = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
-    entry.ETag = "\"v1\"\r\nstored 1";
-    entry.LastModified = "Wed, 16 Dec 2026 13:03:00 GMT";
+    entry.ETag = "\"v1\"";
     entry.Stored = 1797426180;
     cache.Store(key, entry);
-    const auto back = cache.Load(key);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->Body, entry.Body);
-    EXPECT_EQ(back->ETag, "\"v1\"stored 1") << "a header value cannot forge a line of the record";
-    EXPECT_EQ(back->LastModified, entry.LastModified);
-    EXPECT_EQ(back->Stored, entry.Stored);
-    for (const char* ext : {".ics", ".meta"}) {
-        struct stat st {};
-        ASSERT_EQ(::stat((dir / (key + ext)).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << ext;
-    }
+    ASSERT_TRUE(cache.Load(key));
+    EXPECT_EQ(cache.Load(key)->Body, entry.Body);
+    // One file per entry, and nothing beside it: no temporary, no second file.
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) names.push_back(f.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{key + ".entry"});
     struct stat st {};
+    ASSERT_EQ(::stat((dir / (key + ".entry")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    std::filesystem::remove_all(dir.parent_path());
+    cache.Drop(key);
+    EXPECT_FALSE(cache.Load(key));
+}
+
+// The record's own format: what goes in comes out, a header value cannot forge a line or
+// the body, and a file that is not whole is no entry.
+TEST(Feeds, CacheEntryFormat) {
+    TCacheEntry e;
+    e.Body = "BEGIN:VCALENDAR\r\n\n\nstored 1\nbody 3\n\nEND:VCALENDAR\r\n"; // record lines inside the body
+    e.ETag = "W/\"v1\"\r\nstored 1\n\nbody 0";
+    e.LastModified = "Wed, 16 Dec 2026 13:03:00 GMT";
+    e.Color = "#3A7BD5";
+    e.CalDav = true;
+    e.Stored = 1797426180;
+    const std::string bytes = EncodeEntry(e);
+    EXPECT_EQ(bytes.substr(0, 16), "orvanta-cache 1\n");
+    const auto back = DecodeEntry(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Body, e.Body);
+    EXPECT_EQ(back->ETag, "W/\"v1\"stored 1body 0") << "a header value keeps to its line";
+    EXPECT_EQ(back->LastModified, e.LastModified);
+    EXPECT_EQ(back->Color, e.Color);
+    EXPECT_TRUE(back->CalDav);
+    EXPECT_EQ(back->Stored, e.Stored);
+
+    TCacheEntry empty;
+    const auto none = DecodeEntry(EncodeEntry(empty));
+    ASSERT_TRUE(none) << "an entry with an empty body and no validators is still an entry";
+    EXPECT_EQ(none->Body, "");
+    EXPECT_EQ(none->ETag, "");
+    EXPECT_FALSE(none->CalDav);
+
+    const std::size_t head = bytes.find("\n\n") + 2;
+    struct TBroken {
+        const char* Name;
+        std::string Text;
+    };
+    const TBroken broken[] = {
+        {"empty", ""},
+        {"the body cut short", bytes.substr(0, bytes.size() - 1)},
+        {"the body grown", bytes + "X"},
+        {"only the record", bytes.substr(0, head)},
+        {"no blank line", bytes.substr(0, head - 1)},
+        {"another version", "orvanta-cache 2" + bytes.substr(15)},
+        {"no version line", bytes.substr(16)},
+        {"no body size", "orvanta-cache 1\netag x\n\nBEGIN:VCALENDAR"},
+        {"a body size that is no number", "orvanta-cache 1\nbody -1\n\n"},
+        {"a body size past any file", "orvanta-cache 1\nbody 99999999999999999999\n\n"},
+        {"the earlier layout's record", "etag \"v1\"\nlast-modified \ncolor \ncaldav 0\nstored 1\n"},
+    };
+    for (const TBroken& b : broken) EXPECT_FALSE(DecodeEntry(b.Text)) << b.Name;
+    // Fields it does not know (a later version's) are passed over.
+    const auto later = DecodeEntry("orvanta-cache 1\netag \"v\"\nfuture thing\nbody 2\n\nok");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->ETag, "\"v\"");
+    EXPECT_EQ(later->Body, "ok");
+}
+
+// Files of the earlier layout are read; storing replaces them by one entry; a damaged entry
+// is none; what stands where an entry should be never stops a store for good.
+TEST(Feeds, CacheLayouts) {
+    const TScratch scratch("orvanta-cache-layouts");
+    const std::string dir = scratch.Root.string();
+    const TCache cache(dir);
+    const std::string key = CacheKey("https://example.org/old.ics");
+    scratch.Write(key + ".meta", "etag \"old\"\nlast-modified \ncolor #112233\ncaldav 1\nstored 42\n");
+    scratch.Write(key + ".ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    const auto old = cache.Load(key);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->ETag, "\"old\"");
+    EXPECT_EQ(old->Color, "#112233");
+    EXPECT_TRUE(old->CalDav);
+    EXPECT_EQ(old->Stored, 42);
+    EXPECT_EQ(old->Body, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    TCacheEntry fresh = *old;
+    fresh.Body = "BEGIN:VCALENDAR\r\nX-NEU:1\r\nEND:VCALENDAR\r\n";
+    cache.Store(key, fresh);
+    EXPECT_FALSE(std::filesystem::exists(scratch.Root / (key + ".meta")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.Root / (key + ".ics")));
+    ASSERT_TRUE(cache.Load(key));
+    EXPECT_EQ(cache.Load(key)->Body, fresh.Body);
+
+    // A record without its body is no entry.
+    const std::string lone = CacheKey("https://example.org/lone.ics");
+    scratch.Write(lone + ".meta", "etag \"x\"\n");
+    EXPECT_FALSE(cache.Load(lone));
+
+    // A damaged entry is none, and the next store mends it.
+    const std::string damaged = CacheKey("https://example.org/damaged.ics");
+    scratch.Write(damaged + ".entry", EncodeEntry(fresh).substr(0, 40));
+    EXPECT_FALSE(cache.Load(damaged));
+    cache.Store(damaged, fresh);
+    ASSERT_TRUE(cache.Load(damaged));
+
+    // A folder where the entry goes: a German FetchFailed, nothing else touched.
+    const std::string blocked = CacheKey("https://example.org/blocked.ics");
+    std::filesystem::create_directory(scratch.Root / (blocked + ".entry"));
+    try {
+        cache.Store(blocked, fresh);
+        ADD_FAILURE() << "stored over a folder";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::FetchFailed);
+        EXPECT_NE(std::string(e.what()).find("Zwischenspeicher"), std::string::npos) << e.what();
+    }
+    for (const auto& f : std::filesystem::directory_iterator(scratch.Root))
+        EXPECT_EQ(f.path().filename().string().find(".tmp"), std::string::npos) << f.path();
+}
+
+// As ssh refuses a key others may read: a password file open to the group or to all is not
+// used, whichever of their bits is set.
+TEST(Feeds, APasswordFileOthersMayReadIsRefused) {
+    const TScratch scratch("orvanta-password-modes");
+    const mode_t refused[] = {0640, 0604, 0644, 0660, 0620, 0602, 0610, 0601, 0700 | 040};
+    const mode_t taken[] = {0600, 0400, 0700};
+    for (const mode_t mode : refused) {
+        scratch.Write("pw", "Zugang-geheim\n", mode);
+        TFeedSettings settings;
+        settings.PasswordFile = (scratch.Root / "pw").string();
+        try {
+            const TSession session(settings);
+            ADD_FAILURE() << "mode " << std::oct << mode << " taken";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::BadInput);
+            EXPECT_NE(std::string(e.what()).find("dürfen auch andere lesen"), std::string::npos) << e.what();
+        }
+    }
+    for (const mode_t mode : taken) {
+        scratch.Write("pw", "Zugang-geheim\n", mode);
+        TFeedSettings settings;
+        settings.PasswordFile = (scratch.Root / "pw").string();
+        EXPECT_NO_THROW(const TSession session(settings)) << "mode " << std::oct << mode;
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@ constexpr orvanta::feeds::TFeedsModule kModule{
     &orvanta::feeds::ShownUrl,
     &orvanta::feeds::FetchCalendar,
     &orvanta::feeds::FindCalendars,
+    &orvanta::ShareTemporaries,
 };
 } // namespace
 

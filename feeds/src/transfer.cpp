@@ -450,8 +450,9 @@ TResponse TSession::Perform(const TRequest& request) const {
     }
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
         throw TUnreachable{server, "Verbindung abgebrochen"};
+    case CURLE_PARTIAL_FILE:
+        throw TUnreachable{server, "unvollständig, kürzer als seine Content-Length", true};
     case CURLE_SSL_CACERT_BADFILE:
         if (settings_.CaFile)
             throw Error::BadInput("Zertifikatsdatei \"" + *settings_.CaFile + "\" lässt sich nicht als PEM lesen");

@@ -36,7 +36,10 @@ struct TResponse {
 struct TUnreachable {
     std::string Party; // "Server host:port" or "Proxy host:port"
     std::string Reason;
-    std::string Said() const { return Party + " nicht erreichbar (" + Reason + ")"; }
+    bool Cut = false; // it answered, but the answer ended before its Content-Length
+    std::string Said() const {
+        return Party + (Cut ? " lieferte keinen lesbaren Kalender (" : " nicht erreichbar (") + Reason + ")";
+    }
 };
 
 class TSession {

@@ -214,18 +214,27 @@ std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSe
                                      std::int32_t firstYear, std::int32_t lastYear, const std::string& zone,
                                      std::vector<std::string>* warnings) {
     if (!feeds::IsUrl(source)) return ReadEventDays(source, firstYear, lastYear, zone, warnings);
-    const feeds::TCalendarText calendar =
-        feeds::FetchCalendar(source, firstYear, lastYear, settings.Feeds, [&](const std::string& text) {
-            if (warnings != nullptr) warnings->push_back(text);
-        });
+    // Read inside the fetch, so that a text the reader refuses never replaces the cached copy;
+    // the days and warnings of the text it returns are the ones kept.
+    const std::string name = feeds::ShownUrl(feeds::CheckedUrl(source));
     std::vector<TMarkedDay> days;
-    try {
-        days = ParseEventDays(calendar.Text, calendar.Name, firstYear, lastYear, zone, warnings);
-    } catch (const Error& e) {
-        // What a server sent is no fault of the command line.
-        if (e.kind() != ErrorKind::BadInput) throw;
-        throw Error::FetchFailed(e.what());
-    }
+    std::vector<std::string> readWarnings;
+    const auto read = [&](const std::string& text) {
+        std::vector<std::string> said;
+        try {
+            days = ParseEventDays(text, name, firstYear, lastYear, zone, &said);
+        } catch (const CalendarError& e) {
+            throw Error::BadInput(e.Line() > 0 ? "Zeile " + std::to_string(e.Line()) + ": " + e.Reason() : e.Reason());
+        }
+        readWarnings = std::move(said);
+    };
+    const feeds::TCalendarText calendar = feeds::FetchCalendar(
+        source, firstYear, lastYear, settings.Feeds,
+        [&](const std::string& text) {
+            if (warnings != nullptr) warnings->push_back(text);
+        },
+        read);
+    if (warnings != nullptr) warnings->insert(warnings->end(), readWarnings.begin(), readWarnings.end());
     if (!calendar.Color.empty())
         for (TMarkedDay& d : days)
             if (d.Color.empty()) d.Color = calendar.Color;

@@ -61,14 +61,22 @@ struct TCalendarText {
 // Called with a German warning (the cached copy used in place of an unreachable server).
 using TNote = std::function<void(const std::string&)>;
 
+// Reads a calendar's text as its user will. Returns when it can; raises an Error of kind
+// BadInput whose text says why it cannot (without naming the calendar, which the fetch
+// names). Called for every text before it is cached or handed back, so a text it refuses
+// never replaces a good copy.
+using TCalendarReader = std::function<void(const std::string& text)>;
+
 // The calendar at url with the events of firstYear ... lastYear at least: a CalDAV
 // calendar collection is asked with a calendar-query REPORT for those years, anything
 // else fetched whole with GET (revalidated against the cache). When the server cannot be
-// reached or fails, the cached copy is used and `note` told so. Raises a German
-// FetchFailed naming the URL (without credentials) and the reason (also when cancelled),
-// BadInput for a login that cannot be read.
+// reached, fails, is busy (429, 503) or sends what `read` refuses, the cached copy is used
+// and `note` told so; a copy `read` refuses is dropped. Raises a German FetchFailed naming
+// the URL (without credentials) and the reason (also when cancelled), BadInput for a login
+// that cannot be read. Without `read` only an empty answer and an HTML page count as
+// unreadable.
 TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std::int32_t lastYear,
-                            const TFeedSettings& settings, const TNote& note = {});
+                            const TFeedSettings& settings, const TNote& note = {}, const TCalendarReader& read = {});
 
 struct TFoundCalendar {
     std::string Name;
