@@ -166,11 +166,13 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
     };
     AskPassword = [this](const QString& url, const QString& user) -> std::optional<std::string> {
         bool ok = false;
-        const QString password = QInputDialog::getText(this, QStringLiteral("Passwort"),
+        QString password = QInputDialog::getText(this, QStringLiteral("Passwort"),
                                                        QStringLiteral("Passwort von %1 bei %2:").arg(user, url),
                                                        QLineEdit::Password, QString(), &ok);
         if (!ok) return std::nullopt;
-        return password.toStdString();
+        std::string typed = password.toStdString();
+        password.fill(QChar(u'\0')); // the dialog's copy, where no other shares it
+        return typed;
     };
     EditMarkingOptions = [this](TMenuOptions& o) {
         TMarkingDialog dialog(o, this);
@@ -191,12 +193,13 @@ TRequestSettings TMainWindow::Settings() const {
     TRequestSettings settings = ApplyMenuOptions(Form1->ReadSettings(), options_);
     // Each subscription's login goes to the fetch in memory, as --password-file's would.
     for (const auto& [url, user] : options_.EventUsers) {
-        std::optional<std::string> password = Passwords->Find(url, user);
+        TSharedSecret password = Passwords->Find(url, user);
         if (!password && AskPassword) {
-            password = AskPassword(QString::fromStdString(feeds::ShownUrl(url)), QString::fromStdString(user));
-            if (password) Passwords->Keep(url, user, *password);
+            if (std::optional<std::string> typed =
+                    AskPassword(QString::fromStdString(feeds::ShownUrl(url)), QString::fromStdString(user)))
+                password = Passwords->Keep(url, user, TSecret::Taken(*typed));
         }
-        settings.Feeds.Logins.push_back({url, user, password.value_or(std::string())});
+        settings.Feeds.Logins.push_back({url, user, password ? password : SharedSecret(TSecret())});
     }
     return settings;
 }

@@ -3,6 +3,7 @@
 #include "transfer.hpp"
 
 #include "io.hpp"
+#include "origin.hpp"
 
 #include "orvanta/errors.hpp"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -32,14 +34,7 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Overwritten before it is freed, so a password does not linger in freed memory.
-void Wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-    s.clear();
-}
-
-std::string ReadPasswordFile(const std::string& path) {
+TSecret ReadPasswordFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int e = errno;
@@ -56,20 +51,18 @@ std::string ReadPasswordFile(const std::string& path) {
         throw Error::BadInput("Passwortdatei \"" + path +
                               "\" dürfen auch andere lesen; sie wird nicht benutzt (chmod 600 macht sie privat)");
     }
-    std::string text(kMaxPasswordBytes, '\0');
-    const long got = ReadUpTo(fd, text.data(), text.size());
+    // The file's bytes land in a secret of their own, so that they are wiped as it is.
+    TSecret text = TSecret::Buffer(kMaxPasswordBytes);
+    char* bytes = text.Data();
+    const long got = ReadUpTo(fd, bytes, text.Size());
     const int readError = errno;
     ::close(fd);
-    if (got < 0) {
-        Wipe(text);
+    if (got < 0)
         throw Error::BadInput("Passwortdatei \"" + path + "\" lässt sich nicht lesen: " + GermanSystemError(readError));
-    }
     std::size_t end = 0;
-    while (end < static_cast<std::size_t>(got) && text[end] != '\n' && text[end] != '\r') ++end;
-    std::string password(text.data(), end);
-    Wipe(text);
-    if (password.empty()) throw Error::BadInput("Passwortdatei \"" + path + "\": die erste Zeile ist leer");
-    return password;
+    while (end < static_cast<std::size_t>(got) && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    if (end == 0) throw Error::BadInput("Passwortdatei \"" + path + "\": die erste Zeile ist leer");
+    return TSecret(text.View().substr(0, end));
 }
 
 struct TCurlDeleter {
@@ -119,15 +112,30 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
     if (StartsWithNoCase(line, "HTTP/")) {
         response->ETag.clear();
         response->LastModified.clear();
+        response->Location.clear();
     } else if (StartsWithNoCase(line, "etag:")) {
         response->ETag = Trimmed(line.substr(5));
     } else if (StartsWithNoCase(line, "last-modified:")) {
         response->LastModified = Trimmed(line.substr(14));
+    } else if (StartsWithNoCase(line, "location:")) {
+        response->Location = Trimmed(line.substr(9));
     }
     return size * count;
 }
 
-// libcurl writes the login into the URL it reports: a URL passed on must not carry it.
+struct TUrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using TUrl = std::unique_ptr<CURLU, TUrlDeleter>;
+
+TUrl Parsed(const std::string& url) {
+    TUrl u(curl_url());
+    if (!u) throw Error::OutOfMemory();
+    if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return nullptr;
+    return u;
+}
+
+// The URL as it is sent: a login goes by the session's options, never inside the URL.
 std::string WithoutLogin(const std::string& url) {
     CURLU* u = curl_url();
     if (u == nullptr) throw Error::OutOfMemory();
@@ -162,39 +170,39 @@ std::string ServerOf(const std::string& url) {
     return server.empty() ? ShownUrl(url) : server;
 }
 
-TSession::TSession(const TFeedSettings& settings) : settings_(settings) {
+TSession::TSession(const TFeedSettings& settings, const std::string& loginUrl)
+    : settings_(settings), origin_(OriginOf(loginUrl)) {
     GlobalInit();
-    if (settings_.Password) {
-        password_ = *settings_.Password;
-        Wipe(*settings_.Password);
-        settings_.Password.reset();
-        hasPassword_ = true;
-    } else if (settings_.PasswordFile) {
-        password_ = ReadPasswordFile(*settings_.PasswordFile);
-        hasPassword_ = true;
+    settings_.Password.reset();
+    if (settings.Password) password_ = settings.Password;
+    else if (settings_.PasswordFile) password_ = SharedSecret(ReadPasswordFile(*settings_.PasswordFile));
+    // A user written into the URL is that URL's, as libcurl takes it; the URL itself goes
+    // out without it, and so does every hop.
+    if (const TUrl u = Parsed(loginUrl)) {
+        char* user = nullptr;
+        if (curl_url_get(u.get(), CURLUPART_USER, &user, CURLU_URLDECODE) == CURLUE_OK && user != nullptr &&
+            *user != '\0')
+            user_ = std::string(user);
+        curl_free(user);
     }
+    if (!user_) user_ = settings_.User;
 }
 
-TSession::~TSession() { Wipe(password_); }
+TSession::~TSession() = default;
 
 TResponse TSession::Perform(const TRequest& request) const {
     std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
     if (!curl) throw Error::OutOfMemory();
     CURL* c = curl.get();
-    TResponse response;
-    TSink sink{&response};
     const bool secure = StartsWithNoCase(request.Url, "https:");
     const long timeout = std::clamp<long>(settings_.TimeoutSeconds, kTimeoutMin, kTimeoutMax);
+    // The hops share one bound, as libcurl's own following did.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
 
-    curl_easy_setopt(c, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // Also bounds libcurl's own retries (a login asked again).
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-    // PROPFIND and REPORT keep their method and body across a redirect.
-    curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, std::min(kConnectSeconds, timeout));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::min(kStallSeconds, timeout));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -202,9 +210,7 @@ TResponse TSession::Perform(const TRequest& request) const {
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
     if (settings_.CaFile) {
         // The private CA joins the system's store instead of replacing it.
         curl_easy_setopt(c, CURLOPT_CAINFO, settings_.CaFile->c_str());
@@ -216,13 +222,6 @@ TResponse TSession::Perform(const TRequest& request) const {
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
-    if (settings_.User) curl_easy_setopt(c, CURLOPT_USERNAME, settings_.User->c_str());
-    if (hasPassword_) {
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
-    } else {
-        curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
-        if (settings_.NetrcFile) curl_easy_setopt(c, CURLOPT_NETRC_FILE, settings_.NetrcFile->c_str());
-    }
 
     std::unique_ptr<curl_slist, TListDeleter> headers;
     const auto addHeader = [&](const std::string& h) {
@@ -233,6 +232,7 @@ TResponse TSession::Perform(const TRequest& request) const {
     };
     for (const std::string& h : request.Headers) addHeader(h);
     if (request.Method != "GET") {
+        // PROPFIND and REPORT keep their method and body on every hop.
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.Body.c_str());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
@@ -240,59 +240,88 @@ TResponse TSession::Perform(const TRequest& request) const {
     }
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode rc = curl_easy_perform(c);
     const std::string shown = ShownUrl(request.Url);
-    const std::string server = ServerOf(request.Url);
     const auto refused = [&](const std::string& why) { return Error::FetchFailed(shown + ": " + why); };
-    switch (rc) {
-    case CURLE_OK:
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        throw TUnreachable{server, "Zeitüberschreitung"};
-    case CURLE_COULDNT_RESOLVE_HOST:
-        throw TUnreachable{server, "Name unbekannt"};
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        throw TUnreachable{server, "Proxy unbekannt"};
-    case CURLE_COULDNT_CONNECT:
-        throw TUnreachable{server, "Verbindung abgelehnt"};
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        throw TUnreachable{server, "Verbindung abgebrochen"};
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_ISSUER_ERROR:
-        throw refused("Zertifikat von " + server + " nicht vertrauenswürdig");
-    case CURLE_SSL_CONNECT_ERROR:
-        throw refused("keine sichere Verbindung zu " + server + " (TLS)");
-    case CURLE_TOO_MANY_REDIRECTS:
-        throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        throw refused(secure ? "Weiterleitung verweigert: von https aus nur wieder zu https"
-                             : "Weiterleitung verweigert: nur zu http oder https");
-    case CURLE_FILESIZE_EXCEEDED:
-        throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
-    case CURLE_WRITE_ERROR:
-        if (sink.TooLarge) throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
-        throw refused("Übertragung abgebrochen");
-    case CURLE_BAD_CONTENT_ENCODING:
-        throw refused("die Antwort ist fehlerhaft komprimiert");
-    case CURLE_ABORTED_BY_CALLBACK:
-        throw refused("abgebrochen");
-    case CURLE_LOGIN_DENIED:
-        throw refused("Anmeldung abgelehnt");
-    case CURLE_OUT_OF_MEMORY:
-        throw Error::OutOfMemory();
-    default:
-        throw refused(std::string("Übertragung gescheitert (") + curl_easy_strerror(rc) + ")");
+    std::string url = WithoutLogin(request.Url);
+    for (long hops = 0;; ++hops) {
+        TResponse response;
+        TSink sink{&response};
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
+        // The login, netrc's too, for its own origin only; another is asked without one.
+        const bool login = !origin_.empty() && OriginOf(url) == origin_;
+        curl_easy_setopt(c, CURLOPT_USERNAME, login && user_ ? user_->c_str() : nullptr);
+        curl_easy_setopt(c, CURLOPT_PASSWORD, login && password_ ? password_->CStr() : nullptr);
+        curl_easy_setopt(c, CURLOPT_NETRC,
+                         static_cast<long>(login && !password_ ? CURL_NETRC_OPTIONAL : CURL_NETRC_IGNORED));
+        if (login && !password_ && settings_.NetrcFile)
+            curl_easy_setopt(c, CURLOPT_NETRC_FILE, settings_.NetrcFile->c_str());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const std::string server = ServerOf(url);
+        if (left <= 0) throw TUnreachable{server, "Zeitüberschreitung"};
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min<long>(kConnectSeconds * 1000, left));
+
+        const CURLcode rc = curl_easy_perform(c);
+        switch (rc) {
+        case CURLE_OK:
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            throw TUnreachable{server, "Zeitüberschreitung"};
+        case CURLE_COULDNT_RESOLVE_HOST:
+            throw TUnreachable{server, "Name unbekannt"};
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            throw TUnreachable{server, "Proxy unbekannt"};
+        case CURLE_COULDNT_CONNECT:
+            throw TUnreachable{server, "Verbindung abgelehnt"};
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+            throw TUnreachable{server, "Verbindung abgebrochen"};
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_ISSUER_ERROR:
+            throw refused("Zertifikat von " + server + " nicht vertrauenswürdig");
+        case CURLE_SSL_CONNECT_ERROR:
+            throw refused("keine sichere Verbindung zu " + server + " (TLS)");
+        case CURLE_TOO_MANY_REDIRECTS:
+            throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            throw refused(secure ? "Weiterleitung verweigert: von https aus nur wieder zu https"
+                                 : "Weiterleitung verweigert: nur zu http oder https");
+        case CURLE_FILESIZE_EXCEEDED:
+            throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
+        case CURLE_WRITE_ERROR:
+            if (sink.TooLarge) throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
+            throw refused("Übertragung abgebrochen");
+        case CURLE_BAD_CONTENT_ENCODING:
+            throw refused("die Antwort ist fehlerhaft komprimiert");
+        case CURLE_ABORTED_BY_CALLBACK:
+            throw refused("abgebrochen");
+        case CURLE_LOGIN_DENIED:
+            throw refused("Anmeldung abgelehnt");
+        case CURLE_OUT_OF_MEMORY:
+            throw Error::OutOfMemory();
+        default:
+            throw refused(std::string("Übertragung gescheitert (") + curl_easy_strerror(rc) + ")");
+        }
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.Status);
+        const bool redirect = response.Status == 300 || response.Status == 301 || response.Status == 302 ||
+                              response.Status == 303 || response.Status == 307 || response.Status == 308;
+        if (!redirect || response.Location.empty()) {
+            response.EffectiveUrl = url;
+            response.OtherOrigin = !login;
+            return response;
+        }
+        if (hops == kMaxRedirects) throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
+        THop next = NextHop(url, response.Location, secure);
+        if (!next.Refusal.empty()) throw refused(next.Refusal);
+        url = std::move(next.Url);
     }
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.Status);
-    char* effective = nullptr;
-    const bool known = curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr;
-    response.EffectiveUrl = WithoutLogin(known ? std::string(effective) : request.Url);
-    return response;
 }
 
 } // namespace orvanta::feeds

@@ -2,12 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One HTTP exchange through libcurl with the limits no server may push past: http and
 // https only, never from https down to http, at most five redirects, time limits, the body
-// capped after decompression, certificates checked. The login stays inside the session.
+// capped after decompression, certificates checked. The login stays inside the session
+// and goes with a request only to the origin it was given for: redirects are followed here,
+// hop by hop, so that each hop is sent with or without it by its own URL.
 #pragma once
 
 #include "orvanta/feeds.hpp"
+#include "orvanta/secret.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,8 @@ struct TResponse {
     std::string Body;
     std::string ETag, LastModified;
     std::string EffectiveUrl; // after redirects
+    std::string Location;     // the last answer's, if it had one
+    bool OtherOrigin = false; // EffectiveUrl lies outside the login's origin: asked without it
 };
 
 // The server could not be reached or failed on its side: a cached copy may stand in.
@@ -34,8 +40,9 @@ struct TUnreachable {
 
 class TSession {
 public:
-    // Reads the password file (raises a German BadInput if others may read it).
-    explicit TSession(const TFeedSettings& settings);
+    // Reads the password file (raises a German BadInput if others may read it). The login
+    // (user, password, netrc) is for loginUrl's origin; a user inside loginUrl is its user.
+    TSession(const TFeedSettings& settings, const std::string& loginUrl);
     ~TSession();
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
@@ -45,10 +52,14 @@ public:
     // certificate, a redirect refused, a body too large).
     TResponse Perform(const TRequest& request) const;
 
+    // "scheme://host:port" the login is for.
+    const std::string& LoginOrigin() const { return origin_; }
+
 private:
-    TFeedSettings settings_;
-    std::string password_;
-    bool hasPassword_ = false;
+    TFeedSettings settings_; // without the password
+    std::string origin_;
+    std::optional<std::string> user_;
+    TSharedSecret password_; // null: none given, netrc may have one
 };
 
 // "host" or "host:port" of a URL, for messages.
