@@ -4,20 +4,25 @@
 // the calendar a query's objects become, the cache's files.
 #include "cache.hpp"
 #include "dav.hpp"
+#include "origin.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
+#include "orvanta/secret.hpp"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <type_traits>
 
 using namespace orvanta;
 using namespace orvanta::feeds;
@@ -65,6 +70,131 @@ TEST(Feeds, UrlsAsGiven) {
     }
     for (const char* file : {"termine.ics", "/home/anna/termine.ics", "C:/termine.ics", "a b://x", "://x"})
         EXPECT_FALSE(IsUrl(file)) << file;
+}
+
+// Whether a login given for one URL goes with a request to another: the same scheme, host
+// and port, however written; nothing else.
+struct TOriginCase {
+    const char* Given;
+    const char* Asked;
+    bool Login;
+};
+
+const TOriginCase kOrigins[] = {
+    {"https://dav.example.org/cal/", "https://dav.example.org/other/path?q=1", true},
+    {"https://dav.example.org/cal/", "https://dav.example.org:443/cal/", true},
+    {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", true},
+    {"http://example.org/a", "http://example.org:80/b", true},
+    {"https://Dav.Example.ORG/cal/", "HTTPS://dav.example.org/cal/", true},
+    {"webcal://example.org/f.ics", "https://example.org/f.ics", true},
+    {"https://anna@example.org/f.ics", "https://example.org/g.ics", true},
+    {"https://dav.example.org/cal/", "http://dav.example.org/cal/", false},     // the scheme
+    {"http://example.org/", "https://example.org:80/", false},                  // the scheme, one port
+    {"http://127.0.0.1:8080/a", "http://127.0.0.1:8081/a", false},              // the port
+    {"http://127.0.0.1:8080/a", "http://localhost:8080/a", false},              // another name
+    {"https://example.org/", "https://example.org.evil.test/", false},          // a longer host
+    {"https://example.org/", "https://evil.test/?https://example.org/", false}, // in the query
+    {"https://example.org/", "https://example.org@evil.test/", false},          // user info
+    {"https://example.org/", "https://example.org./", false},                   // a trailing dot
+    {"https://example.org/", "https://sub.example.org/", false},
+    {"https://example.org/", "ftp://example.org/", false},
+    {"https://example.org/", "file:///etc/passwd", false},
+    {"https://example.org/", "/relative/path", false},
+    {"https://example.org/", "", false},
+    {"", "", false},
+    {"kein URL", "kein URL", false},
+};
+
+TEST(Feeds, LoginsGoToTheirOriginOnly) {
+    for (const TOriginCase& c : kOrigins) {
+        SCOPED_TRACE(std::string(c.Given) + " -> " + c.Asked);
+        EXPECT_EQ(SameOrigin(c.Given, c.Asked), c.Login);
+        EXPECT_EQ(SameOrigin(c.Asked, c.Given), c.Login) << "the rule is symmetric";
+    }
+    EXPECT_EQ(OriginOf("https://Example.org/x"), "https://example.org:443");
+    EXPECT_EQ(OriginOf("http://127.0.0.1/x"), "http://127.0.0.1:80");
+    EXPECT_EQ(OriginOf("webcals://example.org:8443/x"), "https://example.org:8443");
+    EXPECT_EQ(OriginOf("ftp://example.org/"), "");
+}
+
+// Where a redirect leads: resolved against the URL it answered, never to another scheme than
+// http(s), never down from https, and without a login the server wrote into it.
+struct THopCase {
+    const char* From;
+    const char* Location;
+    bool Secure;
+    const char* To; // nullptr: refused
+};
+
+const THopCase kHops[] = {
+    {"https://a.example/cal/x", "/moved/", true, "https://a.example/moved/"},
+    {"https://a.example/cal/x", "y", true, "https://a.example/cal/y"},
+    {"https://a.example/cal/", "https://b.example:8443/k", true, "https://b.example:8443/k"},
+    {"http://a.example/cal/", "https://b.example/k", false, "https://b.example/k"},
+    {"http://a.example/cal/", "//b.example/k", false, "http://b.example/k"},
+    {"https://a.example/", "https://eve:geheim@b.example/k", true, "https://b.example/k"},
+    {"https://a.example/", "/k#frag", true, "https://a.example/k"},
+    {"https://a.example/", "/mit leerzeichen", true, "https://a.example/mit%20leerzeichen"},
+    {"https://a.example/", "http://a.example/k", true, nullptr},
+    {"http://a.example/", "file:///etc/passwd", false, nullptr},
+    {"https://a.example/", "file:///etc/passwd", true, nullptr},
+    {"http://a.example/", "gopher://b.example/", false, nullptr},
+    {"http://a.example/", "javascript:alert(1)", false, nullptr},
+};
+
+TEST(Feeds, RedirectHops) {
+    for (const THopCase& c : kHops) {
+        SCOPED_TRACE(std::string(c.From) + " + " + c.Location);
+        const THop hop = NextHop(c.From, c.Location, c.Secure);
+        if (c.To == nullptr) {
+            EXPECT_EQ(hop.Url, "");
+            EXPECT_EQ(hop.Refusal.rfind("Weiterleitung verweigert: ", 0), 0u) << hop.Refusal;
+        } else {
+            EXPECT_EQ(hop.Url, c.To);
+            EXPECT_EQ(hop.Refusal, "");
+        }
+    }
+    EXPECT_EQ(NextHop("https://a.example/", "http://b.example/", true).Refusal,
+              "Weiterleitung verweigert: von https aus nur wieder zu https");
+    EXPECT_EQ(NextHop("http://a.example/", "file:///etc/passwd", false).Refusal,
+              "Weiterleitung verweigert: nur zu http oder https");
+}
+
+template <typename T>
+concept Streamable = requires(std::ostream& o, const T& t) {
+    o << t;
+};
+
+// A password in memory: moved, never copied but on request, never printed; the process
+// undumpable while one is held.
+TEST(Secret, MovedNotCopiedAndTheProcessUndumpableMeanwhile) {
+    static_assert(!std::is_copy_constructible_v<TSecret> && !std::is_copy_assignable_v<TSecret>);
+    static_assert(std::is_nothrow_move_constructible_v<TSecret> && !Streamable<TSecret>);
+    static_assert(!std::is_convertible_v<TSecret, std::string> && !std::is_convertible_v<std::string, TSecret>);
+    ASSERT_EQ(TSecret::HeldCount(), 0);
+    const int dumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+    {
+        std::string typed = "Geheim-123";
+        TSecret a = TSecret::Taken(typed);
+        EXPECT_EQ(typed, "") << "the string it came from is wiped";
+        EXPECT_EQ(a.View(), "Geheim-123");
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+        TSecret b = std::move(a);
+        EXPECT_TRUE(a.Empty()); // NOLINT(bugprone-use-after-move): the moved-from state is the point
+        EXPECT_EQ(std::string(b.CStr()), "Geheim-123");
+        const TSecret c = b.Copy();
+        EXPECT_TRUE(c == b);
+        EXPECT_EQ(TSecret::HeldCount(), 2);
+        TSharedSecret shared = SharedSecret(std::move(b));
+        const TSharedSecret again = shared; // the settings' copies share one
+        EXPECT_EQ(TSecret::HeldCount(), 2);
+        b = TSecret("kurz");
+        b.Clear();
+        EXPECT_TRUE(b.Empty());
+        EXPECT_EQ(b.View(), "");
+    }
+    EXPECT_EQ(TSecret::HeldCount(), 0);
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), dumpable) << "given back once none is held";
 }
 
 const char* kHome = R"(<?xml version="1.0"?>

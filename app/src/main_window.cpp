@@ -167,8 +167,8 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
     AskPassword = [this](const QString& url, const QString& user) -> std::optional<std::string> {
         bool ok = false;
         QString password = QInputDialog::getText(this, QStringLiteral("Passwort"),
-                                                       QStringLiteral("Passwort von %1 bei %2:").arg(user, url),
-                                                       QLineEdit::Password, QString(), &ok);
+                                                 QStringLiteral("Passwort von %1 bei %2:").arg(user, url),
+                                                 QLineEdit::Password, QString(), &ok);
         if (!ok) return std::nullopt;
         std::string typed = password.toStdString();
         password.fill(QChar(u'\0')); // the dialog's copy, where no other shares it

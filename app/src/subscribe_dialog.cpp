@@ -137,11 +137,10 @@ void TSubscribeDialog::Search() {
         return;
     }
     for (const feeds::TFoundCalendar& c : found) {
-        auto* item = new QListWidgetItem(QString::fromStdString(c.Name) + QStringLiteral(" – ") +
-                                             QString::fromStdString(feeds::ShownUrl(c.Url)) +
-                                             (c.OtherOrigin ? QStringLiteral(" (anderer Server, ohne Anmeldung)")
-                                                            : QString()),
-                                         found_);
+        auto* item = new QListWidgetItem(
+            QString::fromStdString(c.Name) + QStringLiteral(" – ") + QString::fromStdString(feeds::ShownUrl(c.Url)) +
+                (c.OtherOrigin ? QStringLiteral(" (anderer Server, ohne Anmeldung)") : QString()),
+            found_);
         item->setData(Qt::UserRole, QString::fromStdString(c.Url));
         if (!c.Color.empty()) item->setForeground(QColor(QString::fromStdString(c.Color)));
     }

@@ -4,8 +4,8 @@
 
 #include "cache.hpp"
 #include "dav.hpp"
-#include "orvanta/errors.hpp"
 #include "origin.hpp"
+#include "orvanta/errors.hpp"
 #include "transfer.hpp"
 
 #include <curl/curl.h>

@@ -27,9 +27,9 @@ TUrl NewUrl() {
 
 std::string Part(const TUrl& u, CURLUPart part, unsigned flags = 0) {
     char* value = nullptr;
-    if (curl_url_get(u.get(), part, &value, flags) != CURLUE_OK || value == nullptr) return {};
-    std::string out(value);
-    curl_free(value);
+    const bool ok = curl_url_get(u.get(), part, &value, flags) == CURLUE_OK && value != nullptr;
+    std::string out(ok ? value : "");
+    curl_free(value); // libcurl may leave a value behind on a failure too (an IDN host)
     return out;
 }
 
