@@ -8,18 +8,22 @@
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
 #include "orvanta/secret.hpp"
+#include "transfer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -335,4 +339,148 @@ TEST(Feeds, ACancelledFetchStopsAndSaysSo) {
     } catch (const Error& e) { EXPECT_EQ(std::string(e.what()), url + ": abgebrochen"); }
     ::close(listener);
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The needles are kept masked: the test's own copy of them would be found otherwise.
+constexpr char kMask = 0x5A;
+
+std::string Masked(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(c ^ kMask);
+    return out;
+}
+
+// Whether the process's heap and anonymous memory hold the masked text, read through
+// /proc/self/mem so that no freed block is touched directly.
+bool InMemory(const std::string& masked) {
+    std::ifstream maps("/proc/self/maps");
+    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (mem < 0) return false;
+    bool found = false;
+    std::string line, buffer;
+    while (!found && std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[0] != 'r' || perms[1] != 'w')
+            continue;
+        const std::size_t slash = line.find_first_of("/[");
+        const std::string name = slash == std::string::npos ? "" : line.substr(slash);
+        if (!(name.empty() || name == "[heap]") || to - from > (1ul << 30)) continue;
+        buffer.resize(to - from);
+        const ssize_t got = ::pread(mem, buffer.data(), buffer.size(), static_cast<off_t>(from));
+        if (got <= 0) continue;
+        for (std::size_t i = 0; !found && i + masked.size() <= static_cast<std::size_t>(got); ++i) {
+            std::size_t j = 0;
+            while (j < masked.size() && static_cast<char>(buffer[i + j] ^ kMask) == masked[j]) ++j;
+            found = j == masked.size();
+        }
+    }
+    buffer.assign(buffer.size(), '\0');
+    ::close(mem);
+    return found;
+}
+
+std::string Base64(std::string_view in) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4); // one buffer, wiped by the caller
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        const unsigned n = (static_cast<unsigned char>(in[i]) << 16) |
+                           (i + 1 < in.size() ? static_cast<unsigned char>(in[i + 1]) << 8 : 0u) |
+                           (i + 2 < in.size() ? static_cast<unsigned char>(in[i + 2]) : 0u);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < in.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+} // namespace
+
+// The promise that a password does not linger in freed memory, kept by every copy: the file's
+// bytes, the session's, and libcurl's own (its option and the Basic header it builds).
+TEST(Secret, NoCopyOfThePasswordOutlivesTheSession) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps the heap where this scan does not look";
+#endif
+    // Made at run time, and held masked by the test (its plain forms only in wiped secrets).
+    const std::string password = Masked("Wisch-") + Masked(std::to_string(::getpid())) + Masked("-Zq7Lm");
+    std::string header;
+    {
+        const std::string login = Masked("anna:") + password;
+        TSecret plain = TSecret::Buffer(login.size());
+        for (std::size_t i = 0; i < login.size(); ++i) plain.Data()[i] = static_cast<char>(login[i] ^ kMask);
+        std::string encoded = Base64(plain.View());
+        header = Masked(encoded);
+        TSecret::Wipe(encoded.data(), encoded.size());
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orvanta-wipe-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "passwort").string();
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        for (char c : password) {
+            const char plain = static_cast<char>(c ^ kMask);
+            ASSERT_EQ(::write(fd, &plain, 1), 1);
+        }
+        ::close(fd);
+    }
+    // The server is a child process: what it reads is in its memory, not in this one's.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        for (int answered = 0; answered < 2; ++answered) {
+            const int c = ::accept(listener, nullptr, nullptr);
+            if (c < 0) ::_exit(1);
+            std::string request;
+            char chunk[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::read(c, chunk, sizeof chunk);
+                if (n <= 0) break;
+                request.append(chunk, static_cast<std::size_t>(n));
+            }
+            const bool authorized = request.find("Authorization: Basic ") != std::string::npos;
+            const std::string answer = authorized
+                                           ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"
+                                           : "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
+                                             "Content-Length: 0\r\nConnection: close\r\n\r\n";
+            (void)!::write(c, answer.data(), answer.size());
+            ::close(c);
+        }
+        ::_exit(0);
+    }
+    ::close(listener);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/f.ics";
+    long status = 0;
+    bool heldDuring = false;
+    {
+        TFeedSettings settings;
+        settings.User = "anna";
+        settings.PasswordFile = file;
+        settings.TimeoutSeconds = 30;
+        const TSession session(settings, url);
+        status = session.Perform({"GET", url, {}, {}}).Status;
+        heldDuring = InMemory(password);
+    }
+    int exited = 0;
+    ::waitpid(server, &exited, 0);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(status, 200) << "the login was sent";
+    EXPECT_TRUE(heldDuring) << "the scan finds the password while the session holds it";
+    EXPECT_FALSE(InMemory(password)) << "the password";
+    EXPECT_FALSE(InMemory(header)) << "its Basic header";
 }

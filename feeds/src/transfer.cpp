@@ -10,11 +10,13 @@
 #include <curl/curl.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -29,9 +31,36 @@ int Cancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
+// libcurl keeps its own copies of the login (the options, the Authorization header it
+// builds) and frees them as they are: its memory is wiped here before it is given back.
+void Wiped(void* p) {
+    if (p == nullptr) return;
+    TSecret::Wipe(static_cast<char*>(p), ::malloc_usable_size(p));
+    std::free(p);
+}
+void* Moved(void* p, std::size_t size) {
+    if (p == nullptr) return std::malloc(size);
+    if (size == 0) {
+        Wiped(p);
+        return nullptr;
+    }
+    void* q = std::malloc(size);
+    if (q == nullptr) return nullptr;
+    std::memcpy(q, p, std::min(size, ::malloc_usable_size(p)));
+    Wiped(p);
+    return q;
+}
+char* Duplicated(const char* s) {
+    const std::size_t n = std::strlen(s) + 1;
+    auto* copy = static_cast<char*>(std::malloc(n));
+    if (copy != nullptr) std::memcpy(copy, s, n);
+    return copy;
+}
+
 void GlobalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(
+        once, [] { curl_global_init_mem(CURL_GLOBAL_DEFAULT, std::malloc, Wiped, Moved, Duplicated, std::calloc); });
 }
 
 TSecret ReadPasswordFile(const std::string& path) {
