@@ -223,7 +223,7 @@ TResponse TSession::Perform(const TRequest& request) const {
     std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
     if (!curl) throw Error::OutOfMemory();
     CURL* c = curl.get();
-    const bool secure = StartsWithNoCase(request.Url, "https:");
+    bool secure = StartsWithNoCase(request.Url, "https:"); // once over https, never down again
     const long timeout = std::clamp<long>(settings_.TimeoutSeconds, kTimeoutMin, kTimeoutMax);
     // The hops share one bound, as libcurl's own following did.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
@@ -350,6 +350,7 @@ TResponse TSession::Perform(const TRequest& request) const {
         THop next = NextHop(url, response.Location, secure);
         if (!next.Refusal.empty()) throw refused(next.Refusal);
         url = std::move(next.Url);
+        secure = secure || StartsWithNoCase(url, "https:");
     }
 }
 
