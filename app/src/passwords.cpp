@@ -62,4 +62,17 @@ TSharedSecret TPasswords::Keep(const std::string& url, const std::string& user, 
     return password;
 }
 
+void TPasswords::Forget(const std::string& url, const std::string& user) {
+    // Wiped once the last fetch holding it lets go.
+    memory_.erase({url, user});
+    if (!keyring_) return;
+    GError* error = nullptr;
+    secret_password_clear_sync(Schema(), nullptr, &error, "url", url.c_str(), "user", user.c_str(),
+                               static_cast<char*>(nullptr));
+    if (error != nullptr) {
+        g_error_free(error);
+        keyring_ = false;
+    }
+}
+
 } // namespace orvanta::app

@@ -28,6 +28,9 @@ public:
     TSharedSecret Keep(const std::string& url, const std::string& user, std::string_view password) {
         return Keep(url, user, TSecret(password));
     }
+    // A password the server refused: gone from this run and from the keyring, so that the
+    // user is asked again instead of meeting the same refusal every time.
+    void Forget(const std::string& url, const std::string& user);
 
 private:
     bool keyring_;
