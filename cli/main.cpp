@@ -183,6 +183,8 @@ int main(int argc, char** argv) {
     KeepStandardDescriptors();
     // A closed pipe on stdout is a write error to report, not a reason to die half-way.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before anything is fetched: a calendar's cache is written long before any page.
+    PrepareProcess();
     UseDeterministicHashes(); // the same request writes the same PDF bytes
     cli::TOptions options;
     try {

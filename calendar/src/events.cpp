@@ -4,6 +4,7 @@
 
 #include "orvanta/calendar.hpp"
 #include "orvanta/errors.hpp"
+#include "orvanta/input_file.hpp"
 #include "orvanta/utf8.hpp"
 #include "recurrence.hpp"
 
@@ -976,13 +977,6 @@ std::vector<TMarkedDay> TReader::Days() {
     return days;
 }
 
-struct TFile {
-    int fd = -1;
-    ~TFile() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 } // namespace
 
 CalendarError::CalendarError(std::string file, int line, std::string reason)
@@ -1004,13 +998,10 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
     const auto refuse = [&](const std::string& what) { throw CalendarError(path, 0, what); };
     std::string text;
     try {
-        // Non-blocking: a FIFO in its place must not hang the program; it is refused below.
-        TFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-        if (file.fd < 0) refuse("lässt sich nicht lesen: " + GermanSystemError(errno));
-        struct stat st {};
-        if (::fstat(file.fd, &st) != 0) refuse("lässt sich nicht lesen: " + GermanSystemError(errno));
-        if (S_ISDIR(st.st_mode)) refuse("ist ein Verzeichnis, keine Termindatei");
-        if (!S_ISREG(st.st_mode)) refuse("ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)");
+        const TInputFile file(path);
+        if (file.Fault() == TInputFile::TFault::Folder) refuse("ist ein Verzeichnis, keine Termindatei");
+        if (file.Fault() != TInputFile::TFault::None) refuse(file.Why());
+        const struct stat& st = file.Stat();
         const auto tooLarge = [&] {
             refuse("ist größer als " + std::to_string(kMaxFileBytes >> 20) + " MB, zu groß für eine Termindatei");
         };
@@ -1022,7 +1013,7 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
                 if (text.size() > kMaxFileBytes) tooLarge(); // it grew while being read
                 text.resize(std::min(kMaxFileBytes + 1, text.size() * 2 + 4096));
             }
-            const ssize_t n = ::read(file.fd, text.data() + got, text.size() - got);
+            const ssize_t n = ::read(file.Fd(), text.data() + got, text.size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) refuse("lässt sich nicht lesen: " + GermanSystemError(errno));
             if (n == 0) break;
