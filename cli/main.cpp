@@ -190,10 +190,18 @@ int main(int argc, char** argv) {
     try {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         PrepareRequest(options.settings); // a combination the policy refuses is a bad option
-    } catch (const Error& e) { return Refused(e); }
+    } catch (const Error& e) {
+        // Checking a URL needs the feeds module; one that cannot be loaded is the installation's fault.
+        if (e.kind() == ErrorKind::FetchFailed) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+            return 1;
+        }
+        return Refused(e);
+    }
     if (options.help) return Print(cli::HelpText());
     if (options.version) return Print("orvanta-cli " ORVANTA_VERSION "\n");
     if (options.listColors) return Print(cli::ColorListText());
+    if (options.listDevices) return Print(cli::DeviceListText());
     if (options.listCalendars) {
         try {
             TListing list("die Liste der Kalender");

@@ -161,7 +161,11 @@ std::string CalendarSource(const std::string& option, const std::string& text) {
     if (!feeds::IsUrl(text)) return text;
     try {
         return feeds::CheckedUrl(text);
-    } catch (const Error& e) { throw Error::BadInput("ungültiger Wert für " + option + ": " + e.what()); }
+    } catch (const Error& e) {
+        // A missing feeds module is no wrong value.
+        if (e.kind() != ErrorKind::BadInput) throw;
+        throw Error::BadInput("ungültiger Wert für " + option + ": " + e.what());
+    }
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -405,6 +409,11 @@ const std::vector<TOptionRow> kOptionRows = {
      false,
      {"", "alle Farbnamen mit ihrem Wert"},
      [](TParsing& p, auto&, auto&) { p.o.listColors = true; }},
+    {"--list-devices",
+     "",
+     false,
+     {"", "alle E-Paper-Geräte: Name, Pixel, Graustufen oder Farben, Formate"},
+     [](TParsing& p, auto&, auto&) { p.o.listDevices = true; }},
     {"--format",
      "",
      true,

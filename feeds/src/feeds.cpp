@@ -176,13 +176,6 @@ std::string Rough(std::string_view text) {
 
 } // namespace
 
-bool IsUrl(std::string_view text) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || !IsSchemeText(text.substr(0, colon))) return false;
-    // "https:/host/x" is a URL mistyped, not a file to look for (and to name, login and all).
-    return text.substr(colon, 3) == "://" || IsFetchScheme(Lower(text.substr(0, colon)));
-}
-
 std::string ShownUrl(std::string_view text) {
     const TUrl u = Parsed(std::string(text), CURLU_NON_SUPPORT_SCHEME);
     if (!u) return Rough(text);

@@ -26,7 +26,7 @@ public:
         bytes_ = std::make_unique<char[]>(size_ + 1);
         std::memcpy(bytes_.get(), text.data(), size_);
         bytes_[size_] = '\0';
-        Held(+1);
+        Hold();
     }
     // Takes the text and overwrites the string it came from.
     static TSecret Taken(std::string& text) {
@@ -41,16 +41,21 @@ public:
         if (n == 0) return s;
         s.bytes_ = std::make_unique<char[]>(n + 1); // value-initialised: zeros
         s.size_ = n;
-        Held(+1);
+        s.Hold();
         return s;
     }
-    TSecret(TSecret&& other) noexcept : bytes_(std::move(other.bytes_)), size_(other.size_) { other.size_ = 0; }
+    TSecret(TSecret&& other) noexcept : bytes_(std::move(other.bytes_)), size_(other.size_), release_(other.release_) {
+        other.size_ = 0;
+        other.release_ = nullptr;
+    }
     TSecret& operator=(TSecret&& other) noexcept {
         if (this != &other) {
             Clear();
             bytes_ = std::move(other.bytes_);
             size_ = other.size_;
+            release_ = other.release_;
             other.size_ = 0;
+            other.release_ = nullptr;
         }
         return *this;
     }
@@ -70,7 +75,8 @@ public:
         Wipe(bytes_.get(), size_);
         bytes_.reset();
         size_ = 0;
-        Held(-1);
+        if (release_ != nullptr) release_(-1);
+        release_ = nullptr;
     }
 
     // Not in constant time: no comparison here decides a login.
@@ -111,8 +117,16 @@ private:
         }
     }
 
+    // A module linked with its own copy of this header counts its own secrets: one made
+    // there and freed here (or the other way) is given back to the count that took it.
+    void Hold() {
+        release_ = &Held;
+        Held(+1);
+    }
+
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
+    void (*release_)(int) noexcept = nullptr;
 };
 
 // A secret several copies of the settings share without copying its bytes.
