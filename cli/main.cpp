@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
         try {
             TListing list("die Liste der Kalender");
             for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
-                list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url);
+                list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url +
+                          (c.OtherOrigin ? "  (anderer Server, ohne Anmeldung)" : ""));
             return list.Failed() ? 1 : 0;
         } catch (const Error& e) {
             std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';

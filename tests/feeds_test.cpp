@@ -4,22 +4,30 @@
 // the calendar a query's objects become, the cache's files and their format, password files.
 #include "cache.hpp"
 #include "dav.hpp"
+#include "origin.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
+#include "orvanta/secret.hpp"
 #include "transfer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace orvanta;
@@ -68,6 +76,131 @@ TEST(Feeds, UrlsAsGiven) {
     }
     for (const char* file : {"termine.ics", "/home/anna/termine.ics", "C:/termine.ics", "a b://x", "://x"})
         EXPECT_FALSE(IsUrl(file)) << file;
+}
+
+// Whether a login given for one URL goes with a request to another: the same scheme, host
+// and port, however written; nothing else.
+struct TOriginCase {
+    const char* Given;
+    const char* Asked;
+    bool Login;
+};
+
+const TOriginCase kOrigins[] = {
+    {"https://dav.example.org/cal/", "https://dav.example.org/other/path?q=1", true},
+    {"https://dav.example.org/cal/", "https://dav.example.org:443/cal/", true},
+    {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", true},
+    {"http://example.org/a", "http://example.org:80/b", true},
+    {"https://Dav.Example.ORG/cal/", "HTTPS://dav.example.org/cal/", true},
+    {"webcal://example.org/f.ics", "https://example.org/f.ics", true},
+    {"https://anna@example.org/f.ics", "https://example.org/g.ics", true},
+    {"https://dav.example.org/cal/", "http://dav.example.org/cal/", false},     // the scheme
+    {"http://example.org/", "https://example.org:80/", false},                  // the scheme, one port
+    {"http://127.0.0.1:8080/a", "http://127.0.0.1:8081/a", false},              // the port
+    {"http://127.0.0.1:8080/a", "http://localhost:8080/a", false},              // another name
+    {"https://example.org/", "https://example.org.evil.test/", false},          // a longer host
+    {"https://example.org/", "https://evil.test/?https://example.org/", false}, // in the query
+    {"https://example.org/", "https://example.org@evil.test/", false},          // user info
+    {"https://example.org/", "https://example.org./", false},                   // a trailing dot
+    {"https://example.org/", "https://sub.example.org/", false},
+    {"https://example.org/", "ftp://example.org/", false},
+    {"https://example.org/", "file:///etc/passwd", false},
+    {"https://example.org/", "/relative/path", false},
+    {"https://example.org/", "", false},
+    {"", "", false},
+    {"kein URL", "kein URL", false},
+};
+
+TEST(Feeds, LoginsGoToTheirOriginOnly) {
+    for (const TOriginCase& c : kOrigins) {
+        SCOPED_TRACE(std::string(c.Given) + " -> " + c.Asked);
+        EXPECT_EQ(SameOrigin(c.Given, c.Asked), c.Login);
+        EXPECT_EQ(SameOrigin(c.Asked, c.Given), c.Login) << "the rule is symmetric";
+    }
+    EXPECT_EQ(OriginOf("https://Example.org/x"), "https://example.org:443");
+    EXPECT_EQ(OriginOf("http://127.0.0.1/x"), "http://127.0.0.1:80");
+    EXPECT_EQ(OriginOf("webcals://example.org:8443/x"), "https://example.org:8443");
+    EXPECT_EQ(OriginOf("ftp://example.org/"), "");
+}
+
+// Where a redirect leads: resolved against the URL it answered, never to another scheme than
+// http(s), never down from https, and without a login the server wrote into it.
+struct THopCase {
+    const char* From;
+    const char* Location;
+    bool Secure;
+    const char* To; // nullptr: refused
+};
+
+const THopCase kHops[] = {
+    {"https://a.example/cal/x", "/moved/", true, "https://a.example/moved/"},
+    {"https://a.example/cal/x", "y", true, "https://a.example/cal/y"},
+    {"https://a.example/cal/", "https://b.example:8443/k", true, "https://b.example:8443/k"},
+    {"http://a.example/cal/", "https://b.example/k", false, "https://b.example/k"},
+    {"http://a.example/cal/", "//b.example/k", false, "http://b.example/k"},
+    {"https://a.example/", "https://eve:geheim@b.example/k", true, "https://b.example/k"},
+    {"https://a.example/", "/k#frag", true, "https://a.example/k"},
+    {"https://a.example/", "/mit leerzeichen", true, "https://a.example/mit%20leerzeichen"},
+    {"https://a.example/", "http://a.example/k", true, nullptr},
+    {"http://a.example/", "file:///etc/passwd", false, nullptr},
+    {"https://a.example/", "file:///etc/passwd", true, nullptr},
+    {"http://a.example/", "gopher://b.example/", false, nullptr},
+    {"http://a.example/", "javascript:alert(1)", false, nullptr},
+};
+
+TEST(Feeds, RedirectHops) {
+    for (const THopCase& c : kHops) {
+        SCOPED_TRACE(std::string(c.From) + " + " + c.Location);
+        const THop hop = NextHop(c.From, c.Location, c.Secure);
+        if (c.To == nullptr) {
+            EXPECT_EQ(hop.Url, "");
+            EXPECT_EQ(hop.Refusal.rfind("Weiterleitung verweigert: ", 0), 0u) << hop.Refusal;
+        } else {
+            EXPECT_EQ(hop.Url, c.To);
+            EXPECT_EQ(hop.Refusal, "");
+        }
+    }
+    EXPECT_EQ(NextHop("https://a.example/", "http://b.example/", true).Refusal,
+              "Weiterleitung verweigert: von https aus nur wieder zu https");
+    EXPECT_EQ(NextHop("http://a.example/", "file:///etc/passwd", false).Refusal,
+              "Weiterleitung verweigert: nur zu http oder https");
+}
+
+template <typename T>
+concept Streamable = requires(std::ostream& o, const T& t) {
+    o << t;
+};
+
+// A password in memory: moved, never copied but on request, never printed; the process
+// undumpable while one is held.
+TEST(Secret, MovedNotCopiedAndTheProcessUndumpableMeanwhile) {
+    static_assert(!std::is_copy_constructible_v<TSecret> && !std::is_copy_assignable_v<TSecret>);
+    static_assert(std::is_nothrow_move_constructible_v<TSecret> && !Streamable<TSecret>);
+    static_assert(!std::is_convertible_v<TSecret, std::string> && !std::is_convertible_v<std::string, TSecret>);
+    ASSERT_EQ(TSecret::HeldCount(), 0);
+    const int dumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+    {
+        std::string typed = "Geheim-123";
+        TSecret a = TSecret::Taken(typed);
+        EXPECT_EQ(typed, "") << "the string it came from is wiped";
+        EXPECT_EQ(a.View(), "Geheim-123");
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+        TSecret b = std::move(a);
+        EXPECT_TRUE(a.Empty()); // NOLINT(bugprone-use-after-move): the moved-from state is the point
+        EXPECT_EQ(std::string(b.CStr()), "Geheim-123");
+        const TSecret c = b.Copy();
+        EXPECT_TRUE(c == b);
+        EXPECT_EQ(TSecret::HeldCount(), 2);
+        TSharedSecret shared = SharedSecret(std::move(b));
+        const TSharedSecret again = shared; // the settings' copies share one
+        EXPECT_EQ(TSecret::HeldCount(), 2);
+        b = TSecret("kurz");
+        b.Clear();
+        EXPECT_TRUE(b.Empty());
+        EXPECT_EQ(b.View(), "");
+    }
+    EXPECT_EQ(TSecret::HeldCount(), 0);
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), dumpable) << "given back once none is held";
 }
 
 // Typed wrong: refused with the part that is wrong, and the login never shown.
@@ -411,7 +544,7 @@ TEST(Feeds, APasswordFileOthersMayReadIsRefused) {
         TFeedSettings settings;
         settings.PasswordFile = (scratch.Root / "pw").string();
         try {
-            const TSession session(settings);
+            const TSession session(settings, "https://kalender.example/");
             ADD_FAILURE() << "mode " << std::oct << mode << " taken";
         } catch (const Error& e) {
             EXPECT_EQ(e.kind(), ErrorKind::BadInput);
@@ -422,7 +555,7 @@ TEST(Feeds, APasswordFileOthersMayReadIsRefused) {
         scratch.Write("pw", "Zugang-geheim\n", mode);
         TFeedSettings settings;
         settings.PasswordFile = (scratch.Root / "pw").string();
-        EXPECT_NO_THROW(const TSession session(settings)) << "mode " << std::oct << mode;
+        EXPECT_NO_THROW(const TSession session(settings, "https://kalender.example/")) << "mode " << std::oct << mode;
     }
 }
 
@@ -454,4 +587,148 @@ TEST(Feeds, ACancelledFetchStopsAndSaysSo) {
     } catch (const Error& e) { EXPECT_EQ(std::string(e.what()), url + ": abgebrochen"); }
     ::close(listener);
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The needles are kept masked: the test's own copy of them would be found otherwise.
+constexpr char kMask = 0x5A;
+
+std::string Masked(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(c ^ kMask);
+    return out;
+}
+
+// Whether the process's heap and anonymous memory hold the masked text, read through
+// /proc/self/mem so that no freed block is touched directly.
+bool InMemory(const std::string& masked) {
+    std::ifstream maps("/proc/self/maps");
+    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (mem < 0) return false;
+    bool found = false;
+    std::string line, buffer;
+    while (!found && std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[0] != 'r' || perms[1] != 'w')
+            continue;
+        const std::size_t slash = line.find_first_of("/[");
+        const std::string name = slash == std::string::npos ? "" : line.substr(slash);
+        if (!(name.empty() || name == "[heap]") || to - from > (1ul << 30)) continue;
+        buffer.resize(to - from);
+        const ssize_t got = ::pread(mem, buffer.data(), buffer.size(), static_cast<off_t>(from));
+        if (got <= 0) continue;
+        for (std::size_t i = 0; !found && i + masked.size() <= static_cast<std::size_t>(got); ++i) {
+            std::size_t j = 0;
+            while (j < masked.size() && static_cast<char>(buffer[i + j] ^ kMask) == masked[j]) ++j;
+            found = j == masked.size();
+        }
+    }
+    buffer.assign(buffer.size(), '\0');
+    ::close(mem);
+    return found;
+}
+
+std::string Base64(std::string_view in) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4); // one buffer, wiped by the caller
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        const unsigned n = (static_cast<unsigned char>(in[i]) << 16) |
+                           (i + 1 < in.size() ? static_cast<unsigned char>(in[i + 1]) << 8 : 0u) |
+                           (i + 2 < in.size() ? static_cast<unsigned char>(in[i + 2]) : 0u);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < in.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+} // namespace
+
+// The promise that a password does not linger in freed memory, kept by every copy: the file's
+// bytes, the session's, and libcurl's own (its option and the Basic header it builds).
+TEST(Secret, NoCopyOfThePasswordOutlivesTheSession) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps the heap where this scan does not look";
+#endif
+    // Made at run time, and held masked by the test (its plain forms only in wiped secrets).
+    const std::string password = Masked("Wisch-") + Masked(std::to_string(::getpid())) + Masked("-Zq7Lm");
+    std::string header;
+    {
+        const std::string login = Masked("anna:") + password;
+        TSecret plain = TSecret::Buffer(login.size());
+        for (std::size_t i = 0; i < login.size(); ++i) plain.Data()[i] = static_cast<char>(login[i] ^ kMask);
+        std::string encoded = Base64(plain.View());
+        header = Masked(encoded);
+        TSecret::Wipe(encoded.data(), encoded.size());
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orvanta-wipe-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "passwort").string();
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        for (char c : password) {
+            const char plain = static_cast<char>(c ^ kMask);
+            ASSERT_EQ(::write(fd, &plain, 1), 1);
+        }
+        ::close(fd);
+    }
+    // The server is a child process: what it reads is in its memory, not in this one's.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        for (int answered = 0; answered < 2; ++answered) {
+            const int c = ::accept(listener, nullptr, nullptr);
+            if (c < 0) ::_exit(1);
+            std::string request;
+            char chunk[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::read(c, chunk, sizeof chunk);
+                if (n <= 0) break;
+                request.append(chunk, static_cast<std::size_t>(n));
+            }
+            const bool authorized = request.find("Authorization: Basic ") != std::string::npos;
+            const std::string answer = authorized
+                                           ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"
+                                           : "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
+                                             "Content-Length: 0\r\nConnection: close\r\n\r\n";
+            (void)!::write(c, answer.data(), answer.size());
+            ::close(c);
+        }
+        ::_exit(0);
+    }
+    ::close(listener);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/f.ics";
+    long status = 0;
+    bool heldDuring = false;
+    {
+        TFeedSettings settings;
+        settings.User = "anna";
+        settings.PasswordFile = file;
+        settings.TimeoutSeconds = 30;
+        const TSession session(settings, url);
+        status = session.Perform({"GET", url, {}, {}}).Status;
+        heldDuring = InMemory(password);
+    }
+    int exited = 0;
+    ::waitpid(server, &exited, 0);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(status, 200) << "the login was sent";
+    EXPECT_TRUE(heldDuring) << "the scan finds the password while the session holds it";
+    EXPECT_FALSE(InMemory(password)) << "the password";
+    EXPECT_FALSE(InMemory(header)) << "its Basic header";
 }

@@ -1177,6 +1177,31 @@ private slots:
         QCOMPARE(o.SaturdayColor, std::optional<TColor>());
     }
 
+    // A subscription's login is kept for the calendars on the origin it was typed for; one a
+    // server found elsewhere is subscribed without it, and no password is kept for it.
+    void subscriptionLoginStaysWithItsOrigin() {
+        TMenuOptions o;
+        TPasswords passwords(false);
+        TMarkingDialog dialog(o);
+        dialog.Passwords = &passwords;
+        const std::string home = "https://dav.example.org/anna/familie/", other = "https://evil.test/kalender/",
+                          port = "https://dav.example.org:8443/x/", plain = "http://dav.example.org/anna/";
+        dialog.ChooseSubscription = [&](QWidget*) -> std::optional<TSubscription> {
+            TSubscription s;
+            s.Address = "webcal://dav.example.org/";
+            s.Urls = {home, other, port, plain};
+            s.User = "anna";
+            s.Password = TSecret("geheim");
+            return s;
+        };
+        dialog.findChild<QPushButton*>("SubscribeCalendar")->click();
+        dialog.Store(o);
+        QCOMPARE(o.EventFiles, (std::vector<std::string>{home, other, port, plain}));
+        QCOMPARE(o.EventUsers, (std::vector<std::pair<std::string, std::string>>{{home, "anna"}}));
+        QVERIFY(passwords.Find(home, "anna") && passwords.Find(home, "anna")->View() == "geheim");
+        for (const std::string& url : {other, port, plain}) QVERIFY2(!passwords.Find(url, "anna"), url.c_str());
+    }
+
     // Region, iCalendar files, paper and output folder come back in the next run; Form1's
     // controls start as always.
     void settingsRemembered() {

@@ -4,6 +4,7 @@
 
 #include "cache.hpp"
 #include "dav.hpp"
+#include "origin.hpp"
 #include "orvanta/errors.hpp"
 #include "transfer.hpp"
 
@@ -59,8 +60,8 @@ std::string Origin(const std::string& url) {
     return Lower(Part(u, CURLUPART_SCHEME)) + "://" + Lower(Part(u, CURLUPART_HOST)) + (port.empty() ? "" : ":" + port);
 }
 
-// An href of a WebDAV answer as a URL. A server may point to another one only over https:
-// the login goes along, and never in the clear to a place the user did not name.
+// An href of a WebDAV answer as a URL. A server may point to another one only over https;
+// the login does not go along (the session keeps it to its own origin).
 std::string Resolved(const std::string& base, const std::string& href) {
     if (href.empty()) return {};
     const TUrl u = Parsed(base);
@@ -127,6 +128,15 @@ bool IsHtml(std::string_view text) {
     if (first == std::string_view::npos || text[first] != '<') return false;
     const std::string head = Lower(text.substr(first, 4096));
     return head.find("<html") != std::string::npos || head.find("<!doctype html") != std::string::npos;
+}
+
+// A refusal from an origin the login was not sent to: the user is told why.
+void CheckLogin(const TResponse& r, const TSession& session, const std::string& shown) {
+    if (!r.OtherOrigin || (r.Status != 401 && r.Status != 403)) return;
+    throw Error::FetchFailed(shown + ": der Server verweist auf " + OriginOf(r.EffectiveUrl) +
+                             "; dorthin geht die Anmeldung für " + session.LoginOrigin() +
+                             " nicht mit, und ohne sie lehnt " + OriginOf(r.EffectiveUrl) + " ab (HTTP " +
+                             std::to_string(r.Status) + ")");
 }
 
 std::string LastSegment(const std::string& href) {
@@ -335,7 +345,7 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
         return {entry->Body, entry->Color, shown};
     }
 
-    const TSession session(settings);
+    const TSession session(settings, target);
     // A copy fetched whole says the URL is a plain feed: no probe, one request to revalidate it.
     std::optional<TCacheEntry> cached = cache.Load(feedKey);
     try {
@@ -352,6 +362,7 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             std::find_if(props.begin(), props.end(), [](const TDavResponse& r) { return r.Calendar; });
         if (calendar != props.end()) {
             const TResponse answer = session.Perform({"REPORT", at, Query(firstYear, lastYear), {"Depth: 1"}});
+            CheckLogin(answer, session, shown);
             CheckStatus(answer, at, shown);
             if (answer.Status != 207) throw Refused(shown, answer.Status);
             // In the order of their names: a server's own order may change from one answer to
@@ -391,6 +402,7 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             if (!cached->LastModified.empty()) get.Headers.push_back("If-Modified-Since: " + cached->LastModified);
         }
         TResponse answer = session.Perform(get);
+        CheckLogin(answer, session, shown);
         CheckStatus(answer, target, shown);
         if (answer.Status == 304 && cached) {
             if (unreadable(cached->Body).empty()) {
@@ -424,13 +436,14 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
     const TFeedSettings settings = ForUrl(target, given);
     const std::string shown = ShownUrl(target);
     if (settings.Offline) throw Error::BadInput("--list-calendars fragt den Server und geht darum nicht mit --offline");
-    const TSession session(settings);
+    const TSession session(settings, target);
     struct TAnswer {
         std::string Base;
         std::vector<TDavResponse> Responses;
     };
     const auto propfind = [&](const std::string& at, const char* depth) {
         const TResponse r = session.Perform({"PROPFIND", at, kPropfind, {std::string("Depth: ") + depth}});
+        CheckLogin(r, session, shown);
         CheckStatus(r, at, shown);
         TAnswer a{r.EffectiveUrl, {}};
         if (r.Status == 207) a.Responses = ParseMultistatus(r.Body, ShownUrl(at));
@@ -444,7 +457,8 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
             if (!r.Calendar || !r.EventsToo) continue;
             const std::string at = Resolved(a.Base, r.Href);
             if (at.empty()) continue;
-            found.push_back({r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, at});
+            found.push_back({r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, at,
+                             OriginOf(at) != session.LoginOrigin()});
         }
         return found;
     };
@@ -452,7 +466,9 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
         const TAnswer a = propfind(start, "0");
         if (a.Responses.empty()) return {};
         const TDavResponse& r = a.Responses.front();
-        if (r.Calendar) return {{r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, a.Base}};
+        if (r.Calendar)
+            return {{r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, a.Base,
+                     OriginOf(a.Base) != session.LoginOrigin()}};
         if (!r.HomeHref.empty()) return calendarsIn(Resolved(a.Base, r.HomeHref));
         if (!r.PrincipalHref.empty()) {
             const std::string principal = Resolved(a.Base, r.PrincipalHref);

@@ -76,4 +76,6 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
     return Module().Find(url, settings);
 }
 
+bool SameOrigin(std::string_view a, std::string_view b) { return Module().Same(a, b); }
+
 } // namespace orvanta::feeds

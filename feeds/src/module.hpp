@@ -22,6 +22,7 @@ struct TFeedsModule {
     decltype(&ShownUrl) Shown;
     decltype(&FetchCalendar) Fetch;
     decltype(&FindCalendars) Find;
+    decltype(&SameOrigin) Same;
     // The module's saves (the cache) join the program's temporaries, which its signal
     // handler removes.
     decltype(&ShareTemporaries) JoinTemporaries;
