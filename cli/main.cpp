@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
                   << "\" ist auf diesem System nicht eingerichtet: die Monatsnamen sind englisch\n";
     }
 
-    const TJobScope scope = options.wholeYear ? TJobScope::Year() : TJobScope::Month(options.settings.Page.Monat);
+    const TJobScope scope = options.wholeYear ? TJobScope::Year() : TJobScope::Month(options.settings.Month);
     if (options.listHolidays || options.listPhotos) {
         // A listing draws nothing: no font session, no picture read.
         TJobPlan plan;

@@ -178,12 +178,12 @@ TEST(YearPage, MonthsThreeByFourUprightFourByThreeAcross) {
 
 TEST(YearPage, HolidaysAndWeekendsInTheirColours) {
     TRequestSettings settings;
-    settings.Page.Jahr = 2027;
+    settings.Year = 2027;
     settings.Paper = PaperByName("A4");
     settings.YearPage = true;
     settings.StartMonth = 8; // into 2028: its holidays are marked too
     settings.HolidayRegion = "DE-BY";
-    settings.Page.Marking.SaturdayColor = RgbToColor(0, 0, 0xFF);
+    settings.SaturdayColor = RgbToColor(0, 0, 0xFF);
     TJobPlan prepared = PrepareRequest(settings);
     ASSERT_TRUE(prepared.YearPage);
     prepared.YearPage->Marking.Days = ReadMarkedDays(settings, 2027, 2028, "UTC");
@@ -291,7 +291,7 @@ TEST(YearPageRequest, TheWallsDefaultsOnlyForTheYearPage) {
 
     grid.MarginMm = 15; // the year page's margins, also beside the grid
     grid.StartMonth = 8;
-    grid.Page.Marking.HolidayColor = clGray;
+    grid.HolidayColor = clGray;
     const TJobPlan given = PrepareRequest(grid);
     EXPECT_EQ(given.YearPage->Wall.MarginMm, 15);
     EXPECT_EQ(given.YearPage->YearPage.StartMonth, 8);

@@ -316,7 +316,7 @@ void TMainWindow::ShowAndSave() {
     QStringList written;
     Form1->Guarded([&] {
         const TRequestSettings settings = Settings();
-        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Page.Monat));
+        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Month));
         Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
         try {
             RunMonthPageJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),

@@ -110,7 +110,7 @@ void TMainWindow::SaveAs() {
         const QString where = info.absoluteFilePath();
         TRequestSettings settings = Settings();
         settings.Formats = {target->Format};
-        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Page.Monat));
+        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Month));
         try {
             const TOutputDirectory dir(info.absolutePath().toStdString());
             Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);

@@ -32,10 +32,26 @@ std::optional<TPaper> PaperByName(std::string_view name); // any letter case
 // Pixels of a length at a resolution, halves away from zero (A4 at 300 dpi: 2480 x 3508).
 std::int32_t PaperPixels(double millimetres, int dpi);
 
-// What a front end collects, as given: nothing derived.
+// What the user asked, as a front end collects it: nothing derived, nothing of the page's
+// own records. A setting not given (none) is the layout's to choose: the grid draws the
+// seed's page, the wall and the year page size it for the sheet.
 struct TRequestSettings {
-    TPageRequest Page;      // size, date, fonts, colours, layout, marking colours, names on or off
-    bool SizeGiven = false; // width or height given
+    std::optional<std::int32_t> Height, Width; // none: 500 x 500, or the paper's
+    std::int32_t Year = 2017;
+    std::int32_t Month = 1;
+    std::optional<TFontSpec> DayFont, WeekdayFont, MonthFont, WeekFont;
+    std::optional<TColor> BandColor;
+    TColor BackgroundColor = clWhite;
+    bool CenterTexts = false;
+    std::optional<std::int32_t> LineWidth;
+    TLayoutKind Layout = TLayoutKind::Grid;
+    // Marks: a marked day's number, the weekend's; none where not given.
+    std::optional<TColor> HolidayColor, SundayColor, SaturdayColor;
+    bool ShowNames = false;
+    std::optional<TColor> EventColor;
+    std::optional<std::int32_t> NameMinSize;
+    bool Ages = false;
+    bool StartTimes = true;
     std::optional<TPaper> Paper;
     bool Landscape = false;
     std::optional<int> Dpi;
@@ -46,11 +62,6 @@ struct TRequestSettings {
     feeds::TFeedSettings Feeds;               // how the URLs among them are fetched
     std::optional<TColor> ShadeColor;
     std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
-    // The wall layout sizes what is not given for the sheet: which of these were.
-    struct TGiven {
-        bool DayFont = false, WeekdayFont = false, MonthFont = false, WeekFont = false;
-        bool BandColor = false, LineWidth = false;
-    } Given;
     std::optional<double> MarginMm;
     std::optional<std::string> FileName; // a pattern of MonthFileName
     // Photos (wall layout): a folder's pictures for the months, one file for the page's month.
