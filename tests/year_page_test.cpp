@@ -29,8 +29,8 @@ struct TSheet {
 // A4 upright and across at 300 dpi, a small screen page across at 96.
 constexpr TSheet kSheets[] = {{2480, 3508, 300, 3, 4}, {3508, 2480, 300, 4, 3}, {1000, 700, 96, 4, 3}};
 
-TPageRequest YearRequest(const TSheet& s, std::int32_t year, std::int32_t startMonth = 1) {
-    TPageRequest r;
+TYearPageRequest YearRequest(const TSheet& s, std::int32_t year, std::int32_t startMonth = 1) {
+    TYearPageRequest r;
     r.Breite = s.Breite;
     r.Hoehe = s.Hoehe;
     r.Jahr = year;
@@ -40,7 +40,7 @@ TPageRequest YearRequest(const TSheet& s, std::int32_t year, std::int32_t startM
     return r;
 }
 
-TResolvedPage Lay(const TPageRequest& r, int dpi) {
+TResolvedPage Lay(const TYearPageRequest& r, int dpi) {
     TRenderContext context;
     context.PixelsPerInch = dpi;
     return LayOutYearPage(r, context, GermanPageLanguage(), orvanta::testing::Measurer());
@@ -251,7 +251,7 @@ TEST(YearPage, TitleNamesTheYearOrBothYears) {
 TEST(YearPage, NothingInkedOutsideTheMargins) {
     for (const TSheet& sheet : kSheets)
         for (const double margin : {0.0, 10.0, 25.0}) {
-            TPageRequest r = YearRequest(sheet, 2027, 8);
+            TYearPageRequest r = YearRequest(sheet, 2027, 8);
             r.Wall.MarginMm = margin;
             r.HintergrundFarbe = RgbToColor(0xFF, 0xFF, 0xE0);           // ink of its own
             r.Wall.TitleFont = TFontSpec{"Arial", 400, fsBold, clBlack}; // shrunk to the width

@@ -180,8 +180,6 @@ void TForm1::FormShow() {
     set(FontDialog4, defaults.KWFont, false);
 }
 
-TPageRequest TForm1::ReadRequest() const { return PrepareRequest(ReadSettings()).Page; }
-
 TRequestSettings TForm1::ReadSettings() const {
     TRequestSettings settings;
     settings.Height = SpinEdit1->Value();
@@ -203,22 +201,27 @@ TRequestSettings TForm1::ReadSettings() const {
     return settings;
 }
 
+TJobPlan TForm1::PlanFor(const TJobScope& scope) {
+    return PlanJob(ReadSettings(), scope, TJobEnvironment{context_, ProcessZoneName(), &fonts_});
+}
+
 void TForm1::Button2Click() {
     Guard([this] {
-        const TPageRequest r = ReadRequest();
-        Image1->SetPageSize(r.Breite, r.Hoehe);
-        RunMonthPageJob(r, context_, measurer_, Image1->Canvas(), TOutputDirectory());
+        const TJobPlan plan = PlanFor(TJobScope::Month(SpinEdit4->Value()));
+        Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        RunMonthPageJob(plan.Page, plan.Context, measurer_, Image1->Canvas(), TOutputDirectory());
     });
     Image1->update(); // also after a failure: a partly drawn page stays in view
 }
 
 void TForm1::Button5Click() {
     Guard([this] {
-        const TPageRequest r = ReadRequest();
-        Image1->SetPageSize(r.Breite, r.Hoehe);
+        const TJobPlan plan = PlanFor(TJobScope::Year());
+        Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
         TYearObserver observer;
         observer.MonthStarting = [this](std::int32_t month) { SpinEdit4->SetValue(month); };
-        RunYearJob(r, context_, measurer_, Image1->Canvas(), TOutputDirectory(), observer);
+        RunYearJob(plan.Page, plan.Context, measurer_, Image1->Canvas(), TOutputDirectory(), observer, plan.YearPage,
+                   plan.Cover);
     });
     Image1->update();
 }

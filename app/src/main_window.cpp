@@ -347,7 +347,7 @@ void TMainWindow::SaveWholeYear() {
         };
         try {
             RunYearJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
-                       observer, plan.YearPage);
+                       observer, plan.YearPage, plan.Cover);
         } catch (...) {
             if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
             throw;

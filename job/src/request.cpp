@@ -98,7 +98,7 @@ void SetPrintResolution(TJobContext& context, int dpi) {
 }
 
 TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
-    TJobPlan out{GivenPage(settings), std::nullopt, std::move(context), {}};
+    TJobPlan out{GivenPage(settings), std::nullopt, std::nullopt, std::move(context), {}};
     TPageRequest& r = out.Page;
     std::optional<int> printDpi = settings.Dpi;
     if (AsksForMarks(settings) && !r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
@@ -147,12 +147,24 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
         if ((!settings.ShadeFiles.empty() || settings.ShadeColor) && !settings.YearPage)
             throw Error::Setting({TSetting::Shade, TSettingReason::NeedsWallOrYearPage, {}});
     }
-    if (settings.CoverFile) r.Cover = TCoverSettings{*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover)};
+    if (settings.CoverFile)
+        out.Cover = TCoverRequest{r.Hoehe,
+                                  r.Breite,
+                                  r.Jahr,
+                                  r.HintergrundFarbe,
+                                  r.Wall.MarginMm,
+                                  r.Wall.TitleFont,
+                                  {*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover)}};
     if (settings.YearPage) {
-        out.YearPage = r;
-        out.YearPage->Cover.reset();
-        if (!wall) ApplyWallDefaults(settings, dpi, *out.YearPage);
-        out.YearPage->YearPage.StartMonth = settings.StartMonth.value_or(1);
+        TPageRequest sheet = r;
+        if (!wall) ApplyWallDefaults(settings, dpi, sheet);
+        out.YearPage = TYearPageRequest{sheet.Hoehe,
+                                        sheet.Breite,
+                                        sheet.Jahr,
+                                        sheet.HintergrundFarbe,
+                                        sheet.Marking,
+                                        sheet.Wall,
+                                        {settings.StartMonth.value_or(1)}};
     }
     if (printDpi) SetPrintResolution(out.Context, *printDpi);
     out.Context.Formats = settings.Formats;

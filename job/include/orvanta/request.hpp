@@ -97,12 +97,13 @@ struct TPlanWarning {
     std::string Text; // German
 };
 
-// A job as it is run: the months' request, the year on one page where asked for, and the
-// one context (resolution, formats, file names). The one record from the settings to the
-// pages; PlanJob (plan.hpp) fills in what is read from files.
+// A job as it is run: the months' request, the year on one page and a whole year's cover
+// where asked for, and the one context (resolution, formats, file names). The one record
+// from the settings to the pages; PlanJob (plan.hpp) fills in what is read from files.
 struct TJobPlan {
     TPageRequest Page;
-    std::optional<TPageRequest> YearPage = std::nullopt;
+    std::optional<TYearPageRequest> YearPage = std::nullopt;
+    std::optional<TCoverRequest> Cover = std::nullopt;
     TJobContext Context;
     std::vector<TPlanWarning> Warnings;
 };
