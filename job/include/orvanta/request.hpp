@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The request policy both front ends share: a front end only collects what the user gave
-// (TRequestSettings); what depends on other settings, the marked days read from their
-// sources and the checks of combinations are decided here, once. Plain C++.
+// What the user asked (TRequestSettings), the only record a front end writes, and the request
+// policy both front ends share: the page records made from it, what depends on other
+// settings, the marked days read (or fetched) from their sources and the checks of
+// combinations are decided here, once. No Qt.
 #pragma once
 
 #include "orvanta/calendar.hpp"
