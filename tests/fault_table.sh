@@ -231,16 +231,17 @@ fi
 
 if want 13; then
 # 13. The list of files cannot be written: every file is still made, the failure is said
-#     once, the status is 1.
+#     once, the status is 1. The reader closes the pipe before the first line, not after
+#     it: a reader that read one line first races the writer on a busy machine.
 d=$(fresh devfull)
 err=$(cd "$d" && env LANG=C.UTF-8 "$cli" --whole-year --width=20 --height=20 2>&1 >/dev/full); status=$?
 [ "$(ls "$d" | wc -l)" = 12 ] && disk=ok || disk="$(ls "$d" | wc -l) files"
 report "stdout on a full device" 1 "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: Auf dem Gerät ist kein Speicherplatz mehr verfügbar" "$status" "$err" "$disk" "$d"
 d=$(fresh pipe)
-err=$( { (cd "$d" && env LANG=C.UTF-8 "$cli" --whole-year --width=3000 --height=3000; echo "status $?" >&3) | head -n 1 >/dev/null; } 3>"$work/pipe.status" 2>&1)
+err=$( { (cd "$d" && env LANG=C.UTF-8 "$cli" --whole-year --width=3000 --height=3000; echo "status $?" >&3) | true; } 3>"$work/pipe.status" 2>&1)
 status=$(sed 's/status //' "$work/pipe.status")
 [ "$(ls "$d" | wc -l)" = 12 ] && disk=ok || disk="$(ls "$d" | wc -l) files"
-report "stdout closed early (| head -n1)" 1 "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: Datenübergabe unterbrochen (broken pipe)" "$status" "$err" "$disk" "$d"
+report "stdout closed early (| true)" 1 "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: Datenübergabe unterbrochen (broken pipe)" "$status" "$err" "$disk" "$d"
 fi
 
 if want 14; then

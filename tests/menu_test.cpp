@@ -178,6 +178,15 @@ private:
     std::vector<std::pair<std::string, bool>> requests_;
 };
 
+// A feed behind a login that refuses "falsch"; the window's password prompts are answered
+// in turn from Answers, cancelled after the last one.
+struct TRefusingFeed {
+    TFeedServer Server{ReadFile(kEvents + "family.ics"), "oma:richtig"};
+    std::string Url = "http://127.0.0.1:" + std::to_string(Server.Port()) + "/family.ics";
+    std::vector<std::string> Answers;
+    std::vector<bool> Asked; // one entry a prompt: whether it said the last one was refused
+};
+
 } // namespace
 
 class MenuTest : public QObject {
@@ -275,6 +284,27 @@ class MenuTest : public QObject {
             return true;
         };
         window->PageAction->trigger();
+    }
+
+    // The subscription in the menus, its prompt answered from the feed's answers.
+    void Subscribe(TRefusingFeed& feed) {
+        QVERIFY(feed.Server.Port() > 0);
+        qputenv("XDG_CACHE_HOME", File("cache").toUtf8());
+        window->Passwords = std::make_unique<TPasswords>(false);
+        window->AskPassword = [&feed](const QString& url, const QString& user,
+                                      bool refused) -> std::optional<std::string> {
+            if (url.toStdString() != feed.Url || user != "oma") return std::nullopt;
+            feed.Asked.push_back(refused);
+            if (feed.Asked.size() > feed.Answers.size()) return std::nullopt;
+            return feed.Answers[feed.Asked.size() - 1];
+        };
+        window->EditMarkingOptions = [&feed](TMenuOptions& o) {
+            o.EventFiles = {feed.Url};
+            o.EventUsers = {{feed.Url, "oma"}};
+            o.ShowNames = true;
+            return true;
+        };
+        window->MarkingAction->trigger();
     }
 
 private slots:
@@ -1770,6 +1800,122 @@ private slots:
         QVERIFY(QFile::exists(mine));
     }
 
+    // The settings file names subscriptions, whose addresses often carry a secret token, and
+    // their users: after a save it is the user's alone (0600), and so is a folder the window
+    // makes for it (0700); a folder there already keeps its mode, a file of an earlier version
+    // its settings.
+    void settingsAreTheUsersAlone_data() {
+        QTest::addColumn<bool>("earlier");
+        QTest::addRow("first save") << false;
+        QTest::addRow("a file of an earlier version") << true;
+    }
+    void settingsAreTheUsersAlone() {
+        QFETCH(bool, earlier);
+        const QString config = File("config");
+        const QString folder = config + "/Orvanta";
+        const QString path = folder + "/orvanta.conf";
+        if (earlier) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("[Seite]\nWandkalender=true\n");
+            old.close();
+            for (const auto& [p, m] : {std::pair{config, 0755}, {folder, 0755}, {path, 0644}})
+                QCOMPARE(chmod(QFile::encodeName(p).constData(), static_cast<mode_t>(m)), 0);
+        }
+        const std::string url = "https://kalender.example/privat/basic.ics?token=s3cr3t";
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        const mode_t mask = umask(022); // the usual one, under which a plain save is 0644
+        {
+            TMainWindow user;
+            user.Form1->Terminate = [] { QFAIL("the program would end"); };
+            user.ReportMenuError = [this](const QString& text) { reported << text; };
+            QCOMPARE(user.Options().Wall, earlier);
+            user.EditMarkingOptions = [&](TMenuOptions& o) {
+                o.EventFiles = {url};
+                o.EventUsers = {{url, "oma"}};
+                return true;
+            };
+            user.MarkingAction->trigger();
+        }
+        umask(mask);
+        if (hadConfigHome) qputenv("XDG_CONFIG_HOME", configHome);
+        else qunsetenv("XDG_CONFIG_HOME");
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        const auto mode = [](const QString& p) {
+            struct stat st {};
+            return stat(QFile::encodeName(p).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                    : QStringLiteral("missing");
+        };
+        QCOMPARE(mode(path), QStringLiteral("600"));
+        QCOMPARE(mode(folder), earlier ? QStringLiteral("755") : QStringLiteral("700"));
+        QCOMPARE(mode(config), earlier ? QStringLiteral("755") : QStringLiteral("700"));
+        QSettings saved(path, QSettings::IniFormat);
+        QCOMPARE(saved.value("Seite/Wandkalender").toBool(), earlier);
+        QCOMPARE(saved.value("Feiertage/Kalenderdateien").toStringList(), QStringList{QString::fromStdString(url)});
+    }
+
+    // A mistyped password is not kept: the server's 401 makes the window forget it and ask
+    // again, saying why, until a password is taken or the prompt is cancelled; a cancel is
+    // told in the menus' box, and the next job asks once more.
+    void refusedPasswordIsAskedAgain() {
+        TRefusingFeed feed;
+        feed.Answers = {"falsch", "richtig"};
+        Subscribe(feed);
+        window->Form1->SpinEdit3->SetValue(2026);
+        SaveTo(File("erst.svg"), TOutputFormat::Svg);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(feed.Asked, (std::vector<bool>{false, true}));
+        QVERIFY(QFile::exists(File("erst.svg")));
+        const auto requests = feed.Server.Requests();
+        QVERIFY(std::find(requests.begin(), requests.end(), std::pair<std::string, bool>{"GET", true}) !=
+                requests.end());
+        SaveTo(File("dann.svg"), TOutputFormat::Svg); // the password taken is kept
+        QCOMPARE(feed.Asked.size(), std::size_t{2});
+        QVERIFY(ReadFile(File("dann.svg")) == ReadFile(File("erst.svg")));
+
+        // The next run: a mistyped password, then the prompt cancelled.
+        window.reset();
+        Open();
+        feed.Answers = {"falsch"};
+        feed.Asked.clear();
+        Subscribe(feed);
+        window->Form1->SpinEdit3->SetValue(2026);
+        SaveTo(File("abgelehnt.svg"), TOutputFormat::Svg);
+        QCOMPARE(feed.Asked, (std::vector<bool>{false, true}));
+        QCOMPARE(reported, QStringList{QString::fromStdString(feed.Url) + ": Anmeldung abgelehnt (HTTP 401)"});
+        QVERIFY(seedReported.isEmpty());
+        QVERIFY(!QFile::exists(File("abgelehnt.svg")));
+        // "falsch" is forgotten: the next job asks afresh, not as after a refusal.
+        feed.Answers = {"richtig"};
+        feed.Asked.clear();
+        SaveTo(File("wieder.svg"), TOutputFormat::Svg);
+        QCOMPARE(feed.Asked, (std::vector<bool>{false}));
+        QVERIFY(ReadFile(File("wieder.svg")) == ReadFile(File("erst.svg")));
+        QCOMPARE(reported.size(), 1);
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
+    // The seed's two buttons with a subscription whose login is refused: the refusal is a
+    // menu's setting and told in the menus' German box, not in the seed's English report;
+    // nothing is written.
+    void seedButtonsTellARefusedLoginInGerman() {
+        TRefusingFeed feed;
+        Subscribe(feed); // every prompt cancelled: the fetch goes without a password
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+        window->Form1->Button2->click();
+        window->Form1->Button5->click();
+        QDir::setCurrent(before);
+        QVERIFY2(seedReported.isEmpty(), qPrintable(seedReported.join('\n')));
+        const QString refusal = QString::fromStdString(feed.Url) + ": Anmeldung abgelehnt (HTTP 401)";
+        QCOMPARE(reported, (QStringList{refusal, refusal}));
+        QCOMPARE(QDir(dir->path()).entryList({"*.bmp"}, QDir::Files), QStringList());
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
     // "Kalender abonnieren…": the dialog's address and login reach the same bytes as the
     // command line's --events=URL with --user and --password-file; the settings file keeps
     // the URL and the user, the password stays in memory, and a later run asks for it once.
@@ -1860,7 +2006,7 @@ private slots:
         window->Passwords = std::make_unique<TPasswords>(false);
         window->Form1->SpinEdit3->SetValue(2026);
         int asked = 0;
-        window->AskPassword = [&](const QString& shownUrl, const QString& user) -> std::optional<std::string> {
+        window->AskPassword = [&](const QString& shownUrl, const QString& user, bool) -> std::optional<std::string> {
             ++asked;
             if (user != "oma" || shownUrl != QString::fromStdString(url)) return std::nullopt;
             return password;

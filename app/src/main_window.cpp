@@ -164,11 +164,12 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
         dialog.Store(o);
         return true;
     };
-    AskPassword = [this](const QString& url, const QString& user) -> std::optional<std::string> {
+    AskPassword = [this](const QString& url, const QString& user, bool refused) -> std::optional<std::string> {
         bool ok = false;
-        const QString password = QInputDialog::getText(this, QStringLiteral("Passwort"),
-                                                       QStringLiteral("Passwort von %1 bei %2:").arg(user, url),
-                                                       QLineEdit::Password, QString(), &ok);
+        const QString prompt = (refused ? QStringLiteral("Der Server hat die Anmeldung abgelehnt. ") : QString()) +
+                               QStringLiteral("Passwort von %1 bei %2:").arg(user, url);
+        const QString password =
+            QInputDialog::getText(this, QStringLiteral("Passwort"), prompt, QLineEdit::Password, QString(), &ok);
         if (!ok) return std::nullopt;
         return password.toStdString();
     };
@@ -193,7 +194,7 @@ TRequestSettings TMainWindow::Settings() const {
     for (const auto& [url, user] : options_.EventUsers) {
         std::optional<std::string> password = Passwords->Find(url, user);
         if (!password && AskPassword) {
-            password = AskPassword(QString::fromStdString(feeds::ShownUrl(url)), QString::fromStdString(user));
+            password = AskPassword(QString::fromStdString(feeds::ShownUrl(url)), QString::fromStdString(user), false);
             if (password) Passwords->Keep(url, user, *password);
         }
         settings.Feeds.Logins.push_back({url, user, password.value_or(std::string())});
@@ -202,6 +203,40 @@ TRequestSettings TMainWindow::Settings() const {
 }
 
 TJobPlan TMainWindow::Plan(const TRequestSettings& given, const TJobScope& scope) {
+    TRequestSettings settings = given;
+    for (;;) {
+        try {
+            return PlanOnce(settings, scope);
+        } catch (const Error& e) {
+            if (!AskAgain(e, settings)) throw;
+        }
+    }
+}
+
+bool TMainWindow::AskAgain(const Error& refused, TRequestSettings& settings) {
+    // A 403 says the login was taken but has no right to the calendar: another password won't help.
+    if (!refused.refusal() || refused.refusal()->Status != 401 || !AskPassword) return false;
+    const auto shown = [](const std::string& url) {
+        try {
+            return feeds::ShownUrl(feeds::CheckedUrl(url));
+        } catch (const Error&) { return std::string(); }
+    };
+    bool asked = false;
+    for (feeds::TFeedSettings::TLogin& login : settings.Feeds.Logins) {
+        // An empty password is one the user declined to give: not asked for again.
+        if (login.Password.empty() || shown(login.Url) != refused.refusal()->Url) continue;
+        Passwords->Forget(login.Url, login.User);
+        std::optional<std::string> password =
+            AskPassword(QString::fromStdString(feeds::ShownUrl(login.Url)), QString::fromStdString(login.User), true);
+        if (!password) return false;
+        Passwords->Keep(login.Url, login.User, *password);
+        login.Password = std::move(*password);
+        asked = true;
+    }
+    return asked;
+}
+
+TJobPlan TMainWindow::PlanOnce(const TRequestSettings& given, const TJobScope& scope) {
     const TJobEnvironment environment{Form1->Context(), ProcessZoneName(), &Form1->Fonts()};
     const auto fetched = [](const std::vector<std::string>& sources) {
         return std::any_of(sources.begin(), sources.end(), [](const std::string& s) { return feeds::IsUrl(s); });
@@ -281,12 +316,24 @@ void TMainWindow::Attempt(const std::function<void()>& handler) {
         handler();
     } catch (const TJobCancelled&) {
         // told already
-    } catch (const std::exception& e) {
-        try {
-            ReportMenuError(MenuErrorText(e));
-        } catch (...) {
-            Form1->Terminate(); // an error while reporting ends the program, as the seed's report does
-        }
+    } catch (const std::exception& e) { ReportInMenuBox(e); }
+}
+
+void TMainWindow::ReportInMenuBox(const std::exception& e) {
+    try {
+        ReportMenuError(MenuErrorText(e));
+    } catch (...) {
+        Form1->Terminate(); // an error while reporting ends the program, as the seed's report does
+    }
+}
+
+std::optional<TJobPlan> TMainWindow::SeedPlan(const TRequestSettings& settings, const TJobScope& scope) {
+    try {
+        return Plan(settings, scope);
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::FetchFailed) throw;
+        ReportInMenuBox(e);
+        return std::nullopt;
     }
 }
 
@@ -316,7 +363,9 @@ void TMainWindow::ShowAndSave() {
     QStringList written;
     Form1->Guarded([&] {
         const TRequestSettings settings = Settings();
-        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Month));
+        const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Month(settings.Month));
+        if (!planned) return;
+        const TJobPlan& plan = *planned;
         Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
         try {
             RunMonthPageJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
@@ -338,7 +387,9 @@ void TMainWindow::SaveWholeYear() {
     Form1->Guarded([&] {
         TRequestSettings settings = Settings();
         if (options_.YearPageFirst) settings = WithYearPage(settings, options_);
-        const TJobPlan plan = Plan(settings, TJobScope::Year());
+        const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Year());
+        if (!planned) return;
+        const TJobPlan& plan = *planned;
         Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
         TYearObserver observer;
         observer.MonthStarting = [this](std::int32_t month) { Form1->SpinEdit4->SetValue(month); };

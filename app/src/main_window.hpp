@@ -13,6 +13,7 @@
 #include "page_dialog.hpp"
 #include "passwords.hpp"
 
+#include "orvanta/errors.hpp"
 #include "orvanta/formats.hpp"
 #include "orvanta/plan.hpp"
 
@@ -119,14 +120,19 @@ public:
     std::function<void(QProgressDialog& progress)> FetchShown;
     // Warnings that stop nothing (a photo printed soft), before the job runs.
     std::function<void(const QStringList& notes)> ShowNotes;
-    // A subscription's password neither the keyring nor this run knows; none: cancelled.
-    std::function<std::optional<std::string>(const QString& url, const QString& user)> AskPassword;
+    // A subscription's password neither the keyring nor this run knows, or another after the
+    // server refused the last one (`refused`); none: cancelled.
+    std::function<std::optional<std::string>(const QString& url, const QString& user, bool refused)> AskPassword;
     // The subscriptions' passwords: the keyring where one answers, this run's memory.
     std::unique_ptr<TPasswords> Passwords = std::make_unique<TPasswords>();
 
 private:
     // Runs a menu's action; an error escaping it goes to ReportMenuError.
     void Attempt(const std::function<void()>& handler);
+    void ReportInMenuBox(const std::exception& e);
+    // The plan of a seed button's job: a calendar that could not be had is a menu's setting,
+    // told in the menus' box (none returned); the seed's own errors go on to its report.
+    std::optional<TJobPlan> SeedPlan(const TRequestSettings& settings, const TJobScope& scope);
     void Remember();
     // The year's progress dialog, its label naming the month.
     std::unique_ptr<QProgressDialog> MonthProgress(const QString& title, int months);
@@ -134,7 +140,12 @@ private:
     // The job's plan as the command line makes it, in Form1's context; the scope's photos
     // read through before any file is written, their warnings told to ShowNotes. Calendars
     // on servers are fetched under a progress dialog; its Abbrechen raises TJobCancelled.
+    // A login the server refuses is asked for again until it is taken or the user cancels.
     TJobPlan Plan(const TRequestSettings& settings, const TJobScope& scope);
+    TJobPlan PlanOnce(const TRequestSettings& settings, const TJobScope& scope);
+    // After a refused login: its password forgotten and another asked for; false when there is
+    // none to ask for or the user cancels.
+    bool AskAgain(const Error& refused, TRequestSettings& settings);
     TMenuOptions options_;
     std::unique_ptr<QPrinter> printer_;       // the dialog's choices stay for the next print
     std::optional<std::string> printerPaper_; // the paper of Seite last given to printer_

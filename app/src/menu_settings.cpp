@@ -14,8 +14,13 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta::app {
 
@@ -197,7 +202,30 @@ TMenuOptions LoadMenuOptions(QSettings& store) {
     return o;
 }
 
+namespace {
+
+// The settings name the subscriptions, whose addresses often carry a secret token, and their
+// users: the user's alone, as the cache is. A folder made here is too; one already there
+// keeps its mode. Qt writes the file anew beside the old one and gives it the old one's mode,
+// so the mode is set before the writing, and a new file is made with it.
+void KeepPrivate(const QString& path) {
+    if (path.isEmpty()) return;
+    const QString folder = QFileInfo(path).absolutePath();
+    QString made;
+    for (const QString& part : QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        made += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(made).constData(), 0700) != 0 && errno != EEXIST) return;
+    }
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    else ::chmod(file.constData(), 0600); // a file of an earlier version, made 0644
+}
+
+} // namespace
+
 void SaveMenuOptions(const TMenuOptions& o, QSettings& store) {
+    if (store.format() == QSettings::IniFormat) KeepPrivate(store.fileName());
     for (const TSetting& s : Settings()) store.setValue(QString::fromLatin1(s.Key), s.Save(o));
     store.sync();
 }

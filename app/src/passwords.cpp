@@ -68,4 +68,19 @@ void TPasswords::Keep(const std::string& url, const std::string& user, const std
     }
 }
 
+void TPasswords::Forget(const std::string& url, const std::string& user) {
+    if (const auto it = memory_.find({url, user}); it != memory_.end()) {
+        Wipe(it->second);
+        memory_.erase(it);
+    }
+    if (!keyring_) return;
+    GError* error = nullptr;
+    secret_password_clear_sync(Schema(), nullptr, &error, "url", url.c_str(), "user", user.c_str(),
+                               static_cast<char*>(nullptr));
+    if (error != nullptr) {
+        g_error_free(error);
+        keyring_ = false;
+    }
+}
+
 } // namespace orvanta::app

@@ -22,6 +22,9 @@ public:
 
     std::optional<std::string> Find(const std::string& url, const std::string& user);
     void Keep(const std::string& url, const std::string& user, const std::string& password);
+    // A password the server refused: gone from this run and from the keyring, so that the
+    // user is asked again instead of meeting the same refusal every time.
+    void Forget(const std::string& url, const std::string& user);
 
 private:
     bool keyring_;

@@ -102,7 +102,8 @@ std::string Query(std::int32_t firstYear, std::int32_t lastYear) {
 
 Error Refused(const std::string& shown, long status) {
     const std::string code = " (HTTP " + std::to_string(status) + ")";
-    if (status == 401 || status == 403) return Error::FetchFailed(shown + ": Anmeldung abgelehnt" + code);
+    if (status == 401 || status == 403)
+        return Error::LoginRefused(shown + ": Anmeldung abgelehnt" + code, {shown, status});
     if (status == 404 || status == 410) return Error::FetchFailed(shown + ": nicht gefunden" + code);
     return Error::FetchFailed(shown + ": unerwartete Antwort des Servers" + code);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvanta {
@@ -51,6 +52,12 @@ struct TSettingFault {
     bool operator==(const TSettingFault&) const = default;
 };
 
+// A server that refused the login given for a calendar (HTTP 401 or 403).
+struct TLoginRefusal {
+    std::string Url; // as feeds::ShownUrl shows the calendar's address
+    long Status = 0;
+};
+
 class Error : public std::runtime_error {
 public:
     Error(ErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
@@ -88,6 +95,13 @@ public:
 
     static Error BadInput(const std::string& text) { return {ErrorKind::BadInput, text}; }
     static Error FetchFailed(const std::string& text) { return {ErrorKind::FetchFailed, text}; }
+    // A FetchFailed a front end can tell from the others without reading its text, to ask
+    // for another password.
+    static Error LoginRefused(const std::string& text, TLoginRefusal refusal) {
+        Error e(ErrorKind::FetchFailed, text);
+        e.refusal_ = std::move(refusal);
+        return e;
+    }
     // A BadInput whose words are the front end's; what() is only a fallback.
     static Error Setting(TSettingFault fault) {
         Error e(ErrorKind::BadInput, "Die Einstellungen passen nicht zusammen");
@@ -95,6 +109,7 @@ public:
         return e;
     }
     const std::optional<TSettingFault>& fault() const noexcept { return fault_; }
+    const std::optional<TLoginRefusal>& refusal() const noexcept { return refusal_; }
     // A file error's parts, for a front end that words it all in German: the file's name
     // (CreateFile) and the German reason with its folder; empty where not known.
     const std::string& file() const noexcept { return file_; }
@@ -103,6 +118,7 @@ public:
 private:
     ErrorKind kind_;
     std::optional<TSettingFault> fault_;
+    std::optional<TLoginRefusal> refusal_;
     std::string file_, reason_;
 };
 
