@@ -19,6 +19,11 @@ the default workers against BMP on one, A4 at 300 dpi on two workers against one
 the default workers against dd writing the same twelve files, and peak memory against N
 pages; with --before OLD_CLI also a single month and a 500 x 500 year against that build.
 
+With --startup it times each program's start-up as a row of its own against an empty C
+program linked with Qt Gui alone (built here with cc and pkg-config): orvanta-cli --help,
+the default page, the year at 500², and the window's --version; with --before OLD_CLI the
+same rows of that build. A library that creeps into every start shows as a row that grows.
+
 With --replacing it instead compares a year written into an empty folder with the same
 year replacing the files of the last round (which waits for the data to reach the disk
 before each rename), pair by pair.
@@ -61,7 +66,9 @@ def main():
     ap.add_argument("--replacing", action="store_true", help="fresh folder against replacing a year")
     ap.add_argument("--formats", action="store_true", help="PNG against BMP, PDF against pcal | ps2pdf")
     ap.add_argument("--jobs", action="store_true", help="a year on every core against its floors")
-    ap.add_argument("--before", help="with --jobs: an earlier build to compare single-core cases with")
+    ap.add_argument("--before", help="with --jobs or --startup: an earlier build to compare with")
+    ap.add_argument("--startup", action="store_true", help="each program's start-up against empty programs")
+    ap.add_argument("--window", help="with --startup: the window program (default: beside the command line's folder)")
     args = ap.parse_args()
     cli = os.path.abspath(args.cli)
     if args.replacing:
@@ -70,6 +77,8 @@ def main():
         return formats(cli, args)
     if args.jobs:
         return jobs(cli, args)
+    if args.startup:
+        return startup(cli, args)
 
     print(f"{'size':>11} {'orvanta ms':>11} {'dd ms':>8} {'ratio med':>9} {'min':>6} {'max':>6}"
           f" {'RSS MiB':>8} {'dd RSS':>7} {'file MiB':>8}")
@@ -183,6 +192,62 @@ def jobs(cli, args):
             show("year 2000² --jobs=1 / before",
                  paired(year + ["--width=2000", "--height=2000", "--jobs=1"],
                         [old, "--whole-year", "--width=2000", "--height=2000"], a, b, args.rounds))
+
+
+def empty_programs(folder):
+    """An empty C program alone, and one linked with Qt Gui (kept although nothing calls it)."""
+    source = os.path.join(folder, "empty.c")
+    with open(source, "w") as f:
+        f.write("int main(void) { return 0; }\n")
+    libc, qt = os.path.join(folder, "empty"), os.path.join(folder, "empty_qtgui")
+    gui = subprocess.run(["pkg-config", "--libs", "Qt6Gui"], check=True, capture_output=True, text=True).stdout.split()
+    subprocess.run(["cc", "-O2", source, "-o", libc], check=True)
+    subprocess.run(["cc", "-O2", source, "-o", qt, "-Wl,--no-as-needed"] + gui, check=True)
+    return libc, qt
+
+
+def startup(cli, args):
+    """Each program's whole run, paired with the empty program linked with Qt Gui: the
+    difference is what the program adds to the floor every Qt program pays."""
+    print(f"{'program':>34} {'ms':>7} {'floor ms':>8} {'+ms med':>8} {'min':>6} {'max':>6} {'ratio':>6} {'libs':>5}")
+    with tempfile.TemporaryDirectory(dir=os.getcwd()) as work:
+        a, b = os.path.join(work, "a"), os.path.join(work, "b")
+        os.mkdir(a)
+        os.mkdir(b)
+        libc, qt = empty_programs(work)
+        window = args.window or os.path.join(os.path.dirname(cli), "..", "app", "orvanta")
+        rows = [("empty C program", [libc]), ("empty C program with Qt Gui", [qt])]
+        builds = [("", cli)] + ([(" (before)", os.path.abspath(args.before))] if args.before else [])
+        for tag, program in builds:
+            rows += [(f"orvanta-cli --help{tag}", [program, "--help"]),
+                     (f"orvanta-cli default page{tag}", [program]),
+                     (f"orvanta-cli year 500²{tag}", [program, "--whole-year"])]
+        if os.path.exists(window):
+            rows.append(("orvanta --version (window)", [os.path.abspath(window), "--version"]))
+        for name, cmd in rows:
+            r, low, median, high = paired_difference(cmd, [qt], a, b, args.rounds)
+            libs = subprocess.run(["ldd", cmd[0]], capture_output=True, text=True).stdout.count("\n")
+            print(f"{name:>34} {r.a * 1e3:>7.1f} {r.b * 1e3:>8.1f} {median * 1e3:>8.1f} {low * 1e3:>6.1f}"
+                  f" {high * 1e3:>6.1f} {r.ratio:>6.2f} {libs:>5}")
+            clear(a)
+
+
+def paired_difference(cmd_a, cmd_b, cwd_a, cwd_b, rounds):
+    """As paired, with the A - B differences per pair in seconds (min, median, max)."""
+    differences = []
+    ratios, ta, tb = [], [], []
+    run(cmd_a, cwd_a)
+    run(cmd_b, cwd_b)
+    for _ in range(rounds):
+        clear(cwd_a)
+        x, _ = run(cmd_a, cwd_a)
+        y, _ = run(cmd_b, cwd_b)
+        differences.append(x - y)
+        ratios.append(x / y)
+        ta.append(x)
+        tb.append(y)
+    pair = Pair(statistics.median(ta), statistics.median(tb), statistics.median(ratios), min(ratios), max(ratios), 0, 0)
+    return pair, min(differences), statistics.median(differences), max(differences)
 
 
 def replacing(cli, args):

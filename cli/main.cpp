@@ -183,15 +183,25 @@ int main(int argc, char** argv) {
     KeepStandardDescriptors();
     // A closed pipe on stdout is a write error to report, not a reason to die half-way.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before anything is fetched: a calendar's cache is written long before any page.
+    PrepareProcess();
     UseDeterministicHashes(); // the same request writes the same PDF bytes
     cli::TOptions options;
     try {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         PrepareRequest(options.settings); // a combination the policy refuses is a bad option
-    } catch (const Error& e) { return Refused(e); }
+    } catch (const Error& e) {
+        // Checking a URL needs the feeds module; one that cannot be loaded is the installation's fault.
+        if (e.kind() == ErrorKind::FetchFailed) {
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+            return 1;
+        }
+        return Refused(e);
+    }
     if (options.help) return Print(cli::HelpText());
     if (options.version) return Print("orvanta-cli " ORVANTA_VERSION "\n");
     if (options.listColors) return Print(cli::ColorListText());
+    if (options.listDevices) return Print(cli::DeviceListText());
     if (options.listCalendars) {
         try {
             TListing list("die Liste der Kalender");

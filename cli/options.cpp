@@ -161,7 +161,11 @@ std::string CalendarSource(const std::string& option, const std::string& text) {
     if (!feeds::IsUrl(text)) return text;
     try {
         return feeds::CheckedUrl(text);
-    } catch (const Error& e) { throw Error::BadInput("ungültiger Wert für " + option + ": " + e.what()); }
+    } catch (const Error& e) {
+        // A missing feeds module is no wrong value.
+        if (e.kind() != ErrorKind::BadInput) throw;
+        throw Error::BadInput("ungültiger Wert für " + option + ": " + e.what());
+    }
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -403,6 +407,11 @@ const std::vector<TOptionRow> kOptionRows = {
      false,
      {"", "alle Farbnamen mit ihrem Wert"},
      [](TParsing& p, auto&, auto&) { p.o.listColors = true; }},
+    {"--list-devices",
+     "",
+     false,
+     {"", "alle E-Paper-Geräte: Name, Pixel, Graustufen oder Farben, Formate"},
+     [](TParsing& p, auto&, auto&) { p.o.listDevices = true; }},
     {"--format",
      "",
      true,
@@ -660,13 +669,24 @@ const std::vector<TOptionRow> kOptionRows = {
       "                          Blattes gefragt, alles andere ganz geladen; seine Farbe gilt für\n"
       "                          Termine ohne eigene; gespeichert unter $XDG_CACHE_HOME/orvanta,\n"
       "                          bei unerreichbarem Server gilt der gespeicherte Stand (Warnung)\n"},
-     [](TParsing& p, auto& n, auto& v) { p.o.listCalendars = CalendarSource(n, v); }},
+     [](TParsing& p, auto& n, auto& v) {
+         // Not repeated: what is no URL may still be a login with its password ("bob:pw@host").
+         if (!feeds::IsUrl(v))
+             throw Error::BadInput("ungültiger Wert für " + n + ": keine Adresse (erlaubt: https://…, http://…)");
+         p.o.listCalendars = CalendarSource(n, v);
+     }},
     {"--user",
      "",
      true,
      {"=NAME", "Benutzername der Anmeldung (Basic oder Digest)"},
      [](TParsing& p, auto& n, auto& v) {
          if (v.empty()) Bad(n, v, "erlaubt: ein Benutzername");
+         // curl's habit of NAME:PASSWORD; the value is not repeated, it holds a password.
+         if (v.find(':') != std::string::npos)
+             throw Error::BadInput("ungültiger Wert für " + n +
+                                   ": ein Doppelpunkt trennt dort wohl ein Passwort ab; das gehört nicht auf die "
+                                   "Befehlszeile, die alle Benutzer des Rechners sehen, sondern in eine Datei, die nur "
+                                   "Sie lesen dürfen (chmod 600), mit --password-file=DATEI");
          p.settings.Feeds.User = v;
      }},
     {"--password-file",

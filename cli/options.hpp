@@ -25,6 +25,7 @@ struct TOptions {
     std::optional<int> jobs; // workers of a whole year; unset: the usable processors
     std::string outputDir;   // empty: the current directory
     bool listColors = false;
+    bool listDevices = false;
     bool listHolidays = false;
     bool listPhotos = false;
     std::optional<std::string> listCalendars; // a server's, account's or principal's URL
@@ -88,5 +89,7 @@ std::string SettingText(const TSettingFault& fault);
 std::string HelpText();
 // Every colour name --band-color and the fonts accept, with its value, one a line.
 std::string ColorListText();
+// Every e-paper profile, one a line: its name, size, grey levels or inks, formats.
+std::string DeviceListText();
 
 } // namespace orvanta::cli

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The Orvanta developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Real calendars that other projects publish as test data, read by the program
+"""Real calendars that other projects publish as test data, and a few of our own, read by the program
 (--list-holidays, TZ=Europe/Berlin) and by python3-recurring-ical-events, compared day by
 day over a year. Where they differ, the table names the days and the RFC clause by which
 the program is right; any other difference fails.
     calendar_corpus_check.py <orvanta-cli> <corpus folder>"""
-import datetime, os, subprocess, sys
+import datetime, os, shutil, subprocess, sys, tempfile
 
 try:
     import icalendar
@@ -77,6 +77,34 @@ CASES = [
 ]
 
 
+# Small calendars of our own for rules the corpus lacks, each beside an unrelated event that
+# must stay: sub-daily counts (walked as the series' end, on the wall clock across the changes
+# of the clocks) and UNTIL before DTSTART.
+def generated(*lines):
+    return ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n"
+            "BEGIN:VEVENT\r\nUID:good\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20270105\r\n"
+            "SUMMARY:Zahnarzt\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:rule\r\nDTSTAMP:20260101T000000Z\r\n"
+            "SUMMARY:Serie\r\n" + "".join(l + "\r\n" for l in lines) + "END:VEVENT\r\nEND:VCALENDAR\r\n")
+
+
+UNTIL_FIRST = ("RFC 5545 3.8.5.3: DTSTART is the first instance whatever UNTIL says; Debian's 2.0.1 drops it "
+               "where both are in UTC")
+GENERATED = [
+    ("count-minutely-spring.ics", 2027, {},
+     generated("DTSTART;TZID=Europe/Berlin:20270301T221500", "RRULE:FREQ=MINUTELY;INTERVAL=7;COUNT=20000")),
+    ("count-hourly-autumn.ics", 2027, {},
+     generated("DTSTART;TZID=Europe/Berlin:20261020T083000", "RRULE:FREQ=HOURLY;INTERVAL=5;COUNT=2000")),
+    ("count-secondly-floating.ics", 2027, {},
+     generated("DTSTART:20270310T120000", "RRULE:FREQ=SECONDLY;INTERVAL=59;COUNT=50000")),
+    ("count-secondly-utc.ics", 2027, {}, generated("DTSTART:20271230T200000Z", "RRULE:FREQ=SECONDLY;COUNT=30000")),
+    ("until-first-date.ics", 2027, {}, generated("DTSTART;VALUE=DATE:20270110", "RRULE:FREQ=DAILY;UNTIL=20270101")),
+    ("until-first-floating.ics", 2027, {},
+     generated("DTSTART:20270110T100000", "RRULE:FREQ=WEEKLY;UNTIL=20270109T100000")),
+    ("until-first-utc.ics", 2027, {"+Serie": UNTIL_FIRST},
+     generated("DTSTART:20270110T100000Z", "RRULE:FREQ=DAILY;UNTIL=20260110T100000Z")),
+]
+
+
 def reference(path, year):
     with open(path, "rb") as f:
         calendar = icalendar.Calendar.from_ical(f.read())
@@ -120,8 +148,14 @@ def fail(text):
     print("FAIL: " + text)
 
 
+own = tempfile.mkdtemp()
+for name, year, known, text in GENERATED:
+    with open(os.path.join(own, name), "w", encoding="utf-8") as f:
+        f.write(text)
+    CASES.append(("own/" + name, year, known))
+
 for name, year, known in CASES:
-    path = os.path.join(corpus, name)
+    path = os.path.join(own, name[4:]) if name.startswith("own/") else os.path.join(corpus, name)
     ours, err = program(path, year)
     if ours is None:
         fail("%s %d: refused: %s" % (name, year, err.strip()))
@@ -144,4 +178,5 @@ for name, year, known in CASES:
     for key, reason in sorted(known.items()):
         if key not in by_name:
             fail("%s %d: the known difference %s (%s) is gone" % (name, year, key, reason))
+shutil.rmtree(own)
 sys.exit(1 if failed else 0)

@@ -165,6 +165,30 @@ TEST(Options, BadValuesAreRefusedWithTheirName) {
     }
 }
 
+// Values that hold a password, or a login inside a URL: refused with the option and a way
+// that keeps the password off the command line, never repeating it.
+TEST(Options, PasswordsInValuesAreRefusedUnrepeated) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Row rows[] = {
+        {{"--user=bob:Pw-9xQ"}, "--password-file"},
+        {{"--user", "bob:Pw-9xQ"}, "--password-file"},
+        {{"--user=:Pw-9xQ"}, "--password-file"},
+        {{"--events=https:/bob:Pw-9xQ@example.org/x"}, "--events: \"https:/example.org/x\""},
+        {{"--shade=webcal:bob:Pw-9xQ@example.org/x"}, "--shade: \"webcal:example.org/x\""},
+        {{"--list-calendars=https:/bob:Pw-9xQ@example.org/"}, "zwei Schrägstriche"},
+        {{"--list-calendars=bob:Pw-9xQ@example.org"}, "--list-calendars"},
+        {{"--events=https://bob:Pw-9xQ@example.org:99999/x"}, "Portnummer"},
+    };
+    for (const Row& r : rows) {
+        const std::string text = ParseError(r.args);
+        EXPECT_NE(text.find(r.mentions), std::string::npos) << r.args[0] << " gave: " << text;
+        EXPECT_EQ(text.find("Pw-9xQ"), std::string::npos) << text;
+    }
+}
+
 // Options that exclude each other, and values on the edge of what an option takes: each
 // refused (with its reason) or taken, whichever side of the edge it is on.
 TEST(Options, ConflictsAndBoundsAreHeldOnBothSides) {

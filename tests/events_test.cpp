@@ -417,6 +417,82 @@ TEST(ReadEventDays, ExportersFilesAreReadAndWhatIsLeftOutIsSaid) {
     }
 }
 
+// A rule too dense to walk in time costs its own later instances, never the file's other
+// events: a sub-daily count without BY parts is where the series ends, and is drawn like the
+// same rule without one; what is still too much is walked as far as the work allows, and said.
+// DTSTART is the first instance even where UNTIL lies before it (RFC 5545 3.8.5.3).
+TEST(ReadEventDays, OneDenseRuleNeverCostsTheFileItsOtherEvents) {
+    struct Row {
+        const char *start, *rule;
+        std::int32_t year;
+        std::string days; // of the dense event: first..last (count)
+        std::vector<std::string> warnings;
+    };
+    const std::string line = "Termindatei \"t.ics\", Zeile 14: die Wiederholungsregel (RRULE) des Termins \"Dicht\" ";
+    const std::string tooDense = line + "ist zu dicht, um sie in vertretbarer Zeit aufzulösen";
+    const std::string untilFirst = line + "endet (UNTIL) vor ihrem Beginn (DTSTART), der Termin gilt nur am ";
+    const Row rows[] = {
+        {"DTSTART:20270101T000000Z", "FREQ=SECONDLY;COUNT=3000000", 2027, "2027-01-01..2027-02-04 (35)", {}},
+        {"DTSTART:20270101T000000Z", "FREQ=SECONDLY;COUNT=100000000", 2027, "2027-01-01..2027-12-31 (365)", {}},
+        {"DTSTART:20270101T000000Z", "FREQ=SECONDLY;COUNT=2000000000", 2027, "2027-01-01..2027-12-31 (365)", {}},
+        {"DTSTART:20270301T120000Z", "FREQ=SECONDLY;INTERVAL=2;COUNT=3000000", 2027, "2027-03-01..2027-05-09 (70)", {}},
+        {"DTSTART:00010101T000000Z", "FREQ=MINUTELY;COUNT=2000000000", 2027, "2027-01-01..2027-12-31 (365)", {}},
+        {"DTSTART:20000101T000000Z", "FREQ=HOURLY;INTERVAL=5;COUNT=3000000", 2027, "2027-01-01..2027-12-31 (365)", {}},
+        // With BY parts a count is walked from DTSTART: here more than the whole file may take.
+        {"DTSTART:20270101T000000Z",
+         "FREQ=SECONDLY;BYMINUTE=0,30;COUNT=3000000",
+         2027,
+         "2027-01-01..2027-01-01 (1)",
+         {tooDense + ", der Termin gilt nur am 01.01.2027"}},
+        {"DTSTART;VALUE=DATE:00010101",
+         "FREQ=DAILY;COUNT=2000000",
+         2051,
+         "2051-01-01..2051-09-23 (266)",
+         {tooDense + "; gezeigt bis zum 23.09.2051, spätere Termine ausgelassen"}},
+        {"DTSTART:20270110T090000Z",
+         "FREQ=WEEKLY;UNTIL=20260110T090000Z",
+         2027,
+         "2027-01-10..2027-01-10 (1)",
+         {untilFirst + "10.01.2027"}},
+        {"DTSTART;VALUE=DATE:20270110",
+         "FREQ=DAILY;UNTIL=20270109",
+         2027,
+         "2027-01-10..2027-01-10 (1)",
+         {untilFirst + "10.01.2027"}},
+        // A date ends a timed series at its midnight, as libical reads it: before 10:00 that day.
+        {"DTSTART:20270110T100000",
+         "FREQ=DAILY;UNTIL=20270110",
+         2027,
+         "2027-01-10..2027-01-10 (1)",
+         {untilFirst + "10.01.2027"}},
+        {"DTSTART:20270110T100000", "FREQ=DAILY;UNTIL=20270111", 2027, "2027-01-10..2027-01-10 (1)", {}},
+    };
+    for (const Row& r : rows) {
+        const std::string text =
+            Calendar(Event("UID:a\r\nDTSTART;VALUE=DATE:" + std::to_string(r.year) + "0105\r\nSUMMARY:Zahnarzt\r\n") +
+                     Event(std::string("UID:b\r\n") + r.start + "\r\nRRULE:" + r.rule + "\r\nSUMMARY:Dicht\r\n"));
+        std::vector<std::string> warnings;
+        std::vector<TMarkedDay> days;
+        try {
+            days = ParseEventDays(text, "t.ics", r.year, r.year, "UTC", &warnings);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << r.rule << ": " << e.what();
+            continue;
+        }
+        std::vector<std::string> dense;
+        bool good = false;
+        for (const std::string& d : Listed(days)) {
+            if (d == std::to_string(r.year) + "-01-05 Zahnarzt") good = true;
+            if (d.size() > 11 && d.substr(11) == "Dicht") dense.push_back(d.substr(0, 10));
+        }
+        EXPECT_TRUE(good) << r.rule;
+        EXPECT_EQ(dense.empty() ? "" : dense.front() + ".." + dense.back() + " (" + std::to_string(dense.size()) + ")",
+                  r.days)
+            << r.start << " " << r.rule;
+        EXPECT_EQ(warnings, r.warnings) << r.rule;
+    }
+}
+
 // The recurrence engine reaches the year 2582: later years are refused as such, before any
 // rule is blamed; a file without rules is read in any year.
 TEST(ReadEventDays, YearsBeyondTheRecurrenceEngineAreRefusedUpFront) {

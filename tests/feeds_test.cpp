@@ -6,6 +6,7 @@
 #include "dav.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
+#include "transfer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,106 @@ TEST(Feeds, UrlsAsGiven) {
     }
     for (const char* file : {"termine.ics", "/home/anna/termine.ics", "C:/termine.ics", "a b://x", "://x"})
         EXPECT_FALSE(IsUrl(file)) << file;
+}
+
+// Typed wrong: refused with the part that is wrong, and the login never shown.
+TEST(Feeds, MalformedUrlsSayWhatIsWrongNeverTheLogin) {
+    const struct {
+        const char* Given;
+        const char* Reason;
+    } rows[] = {
+        {"https:/bob:Pw-9xQ@example.org/x",
+         "\"https:/example.org/x\" ist keine lesbare Adresse: nach \"https:\" gehören "
+         "zwei Schrägstriche"},
+        {"WEBCAL:example.org/f.ics", "nach \"webcal:\" gehören zwei Schrägstriche"},
+        {"https://example.org:99999/f.ics",
+         "\"https://example.org:99999/f.ics\" ist keine lesbare Adresse: die Portnummer"},
+        {"https://bob:Pw-9xQ@example.org:0/f.ics",
+         "die Portnummer nach dem Server muss eine Zahl von 1 bis 65535 sein"},
+        {"webcal://", "\"webcal://\" nennt keinen Server"},
+        {"https://bob:Pw-9xQ@/x", "nennt keinen Server"},
+        {"https://example.org/mein kalender.ics", "sie enthält ein Leerzeichen"},
+        {"https://bob:Pw-9xQ@exa mple.org/", "sie enthält ein Leerzeichen"},
+        {"https://example.org/a\tb", "sie enthält ein Steuerzeichen"},
+        {"https://[::1/x", "die IPv6-Adresse"},
+        {"https://ex%00ample.org/", "keine lesbare Adresse"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Given);
+        EXPECT_TRUE(IsUrl(r.Given)) << "taken for a file name, and named with its login";
+        EXPECT_EQ(ShownUrl(r.Given).find("Pw-9xQ"), std::string::npos) << ShownUrl(r.Given);
+        try {
+            (void)CheckedUrl(r.Given);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(e.kind(), ErrorKind::BadInput);
+            EXPECT_NE(text.find(r.Reason), std::string::npos) << text;
+            EXPECT_EQ(text.find("Pw-9xQ"), std::string::npos) << text;
+            EXPECT_EQ(text.find("bob"), std::string::npos) << text;
+        }
+    }
+    for (const char* file : {"C:/termine.ics", "mailto:anna@example.org", "termine:2027.ics"})
+        EXPECT_FALSE(IsUrl(file)) << file;
+}
+
+// Retry-After in seconds or as an HTTP date, said the way a person plans by.
+TEST(Feeds, RetryAfterSaysWhenToAskAgain) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::int64_t now = 1797426180; // Wed, 16 Dec 2026 13:03:00 GMT
+    const struct {
+        const char* Given;
+        const char* Said;
+    } rows[] = {
+        {"1", "neuer Versuch frühestens in 1 Sekunde"},
+        {"90", "neuer Versuch frühestens in 90 Sekunden"},
+        {"91", "neuer Versuch frühestens in 2 Minuten"},
+        {"120", "neuer Versuch frühestens in 2 Minuten"},
+        {"7199", "neuer Versuch frühestens in 120 Minuten"},
+        {"7200", "neuer Versuch frühestens ab 16.12.2026, 15:03"},
+        {"Wed, 16 Dec 2026 16:03:00 GMT", "neuer Versuch frühestens ab 16.12.2026, 16:03"},
+        {"Wed, 16 Dec 2026 13:04:00 GMT", "neuer Versuch frühestens in 60 Sekunden"},
+        {"Wed, 16 Dec 2026 12:00:00 GMT", ""}, // past: nothing to wait for
+        {"0", ""},
+        {"-5", ""},
+        {"bald", ""},
+        {"", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(RetryWait(r.Given, now), r.Said) << r.Given;
+}
+
+// The proxy a message blames is the one libcurl goes through: its variables, no_proxy, and
+// never the proxy's own login.
+TEST(Feeds, TheProxyOfAUrlIsTheOneLibcurlTakes) {
+    const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+    const struct {
+        std::vector<std::pair<const char*, const char*>> Env;
+        const char* Url;
+        const char* Proxy;
+    } rows[] = {
+        {{}, "https://example.org/f.ics", ""},
+        {{{"http_proxy", "http://anna:Pw-9xQ@proxy.example:3128"}}, "http://example.org/f.ics", "proxy.example:3128"},
+        {{{"HTTP_PROXY", "http://proxy.example:3128"}}, "http://example.org/f.ics", ""},
+        {{{"http_proxy", "http://proxy.example:3128"}}, "https://example.org/f.ics", ""},
+        {{{"HTTPS_PROXY", "proxy.example:8443"}}, "https://example.org/f.ics", "proxy.example:8443"},
+        {{{"https_proxy", "a.example:1"}, {"HTTPS_PROXY", "b.example:2"}}, "https://example.org/", "a.example:1"},
+        {{{"all_proxy", "socks5://s.example:1080"}}, "https://example.org/f.ics", "s.example:1080"},
+        {{{"https_proxy", "p.example:1"}, {"no_proxy", "example.org"}}, "https://cal.example.org/f.ics", ""},
+        {{{"https_proxy", "p.example:1"}, {"NO_PROXY", ".example.org"}}, "https://example.org/f.ics", ""},
+        {{{"https_proxy", "p.example:1"}, {"no_proxy", "ample.org"}}, "https://example.org/f.ics", "p.example:1"},
+        {{{"http_proxy", "p.example:1"}, {"no_proxy", "localhost, 127.0.0.0/8"}}, "http://127.0.0.1:8080/", ""},
+        {{{"http_proxy", "p.example:1"}, {"no_proxy", "10.0.0.0/8"}}, "http://127.0.0.1:8080/", "p.example:1"},
+        {{{"http_proxy", "p.example:1"}, {"no_proxy", "*"}}, "http://example.org/", ""},
+    };
+    for (const auto& r : rows) {
+        for (const char* name : names) ::unsetenv(name);
+        for (const auto& [name, value] : r.Env) ::setenv(name, value, 1);
+        EXPECT_EQ(ProxyOf(r.Url), r.Proxy) << r.Url;
+        EXPECT_EQ(PartyOf(r.Url), *r.Proxy == '\0' ? "Server " + ServerOf(r.Url) : std::string("Proxy ") + r.Proxy);
+    }
+    for (const char* name : names) ::unsetenv(name);
 }
 
 const char* kHome = R"(<?xml version="1.0"?>

@@ -797,8 +797,8 @@ private slots:
         QTest::addColumn<int>("fit");
         QTest::addColumn<bool>("photos");
         QTest::addRow("wall, defaults") << true << "bilder" << false << 50 << int(TPhotoFit::Cover) << true;
-        QTest::addRow("wall, contain at 30 %") << true << "bilder" << true << 30 << int(TPhotoFit::Contain) << true;
-        QTest::addRow("wall, 80 %") << true << "  bilder " << false << 80 << int(TPhotoFit::Cover) << true;
+        QTest::addRow("wall, contain at 30 %%") << true << "bilder" << true << 30 << int(TPhotoFit::Contain) << true;
+        QTest::addRow("wall, 80 %%") << true << "  bilder " << false << 80 << int(TPhotoFit::Cover) << true;
         QTest::addRow("wall without folder") << true << "" << false << 40 << int(TPhotoFit::Contain) << false;
         QTest::addRow("grid keeps the folder unused")
             << false << "bilder" << false << 50 << int(TPhotoFit::Cover) << false;
@@ -1667,7 +1667,7 @@ private slots:
                 painter.end();
                 int count = 0;
                 for (const TPixelRect& r : lines) {
-                    const QPoint mid((r.X + r.W / 2.0) * zoom, (r.Y + r.H / 2.0) * zoom);
+                    const QPoint mid(static_cast<int>((r.X + r.W / 2.0) * zoom), static_cast<int>((r.Y + r.H / 2.0) * zoom));
                     bool inked = false;
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)

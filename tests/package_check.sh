@@ -27,6 +27,10 @@ check "appstreamcli validate --no-net" $?
 grep -qx 'Icon=org.orvanta.Orvanta' "$work/root/usr/share/applications/org.orvanta.Orvanta.desktop" &&
   [ -f "$work/root/usr/share/icons/hicolor/scalable/apps/org.orvanta.Orvanta.svg" ]
 check "menu entry names the installed icon" $?
+# The network libraries come with the feeds module, which the package must hold.
+[ -f "$work/root/usr/lib/orvanta/modules/orvanta-feeds.so" ] &&
+  ! ldd "$work/root/usr/bin/orvanta-cli" | grep -q libcurl
+check "the feeds module is in the package, libcurl only behind it" $?
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'fonts-liberation' <<<"$depends" && grep -q 'libqt6gui6' <<<"$depends" &&
   grep -q 'qt6-translations-l10n' <<<"$depends" && grep -q 'libsecret-1-0' <<<"$depends"
@@ -43,6 +47,11 @@ else
   (cd "$work/built" && LANG=C.UTF-8 "$build/cli/orvanta-cli" --width=300 --height=200 >/dev/null)
   cmp -s "$work/installed/monat_January.bmp" "$work/built/monat_January.bmp"
   check "installed orvanta-cli writes the build's page" $?
+  # A URL opens the installed module: its own refusal, not a missing module.
+  XDG_CACHE_HOME="$work/cache" LANG=C.UTF-8 /usr/bin/orvanta-cli --offline --events=https://127.0.0.1:1/k.ics \
+    2>"$work/offline.err" >/dev/null
+  [ $? = 1 ] && grep -q 'keine zwischengespeicherte Fassung' "$work/offline.err"
+  check "installed orvanta-cli opens its feeds module: $(cat "$work/offline.err")" $?
   man -w orvanta-cli >/dev/null 2>&1 && man -w orvanta >/dev/null 2>&1
   check "man finds orvanta-cli(1) and orvanta(1)" $?
   env -u DISPLAY /usr/bin/orvanta --version | grep -q '^orvanta '

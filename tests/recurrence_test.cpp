@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +139,65 @@ TEST(PlainRules, AreOnlyThoseWithoutOtherParts) {
         EXPECT_FALSE(PlainRule(rule)) << text;
         std::free(rule.rscale); // the parser's copy of RSCALE is the caller's to free
     }
+}
+
+// A sub-daily series counted without BY parts ends where libical's count ends it, or at its
+// UNTIL where that comes first (RFC 5545 allows only one of them; files have both). In a zone
+// across a change of the clocks libical moves the rest of the series by the gap: there the
+// wall clock's reading, python3-dateutil's, is checked by calendar_corpus_check.py. A BY part
+// leaves the series counted instance by instance.
+TEST(CountedSubDailyRules, EndWhereLibicalsCountEnds) {
+    const char* rules[] = {"FREQ=SECONDLY;COUNT=90000",
+                           "FREQ=SECONDLY;INTERVAL=7;COUNT=40000",
+                           "FREQ=MINUTELY;COUNT=1",
+                           "FREQ=MINUTELY;INTERVAL=45;COUNT=5000",
+                           "FREQ=HOURLY;INTERVAL=5;COUNT=3000",
+                           "FREQ=SECONDLY;INTERVAL=3600;COUNT=30"};
+    const TStart starts[] = {
+        {"20270327T221500", nullptr},  // floating
+        {"20271231T221517Z", nullptr}, // UTC, into the next year
+        {"00010101T000000Z", nullptr}, // the first day there is
+        {"20240228T230000", nullptr},  // across a leap day
+    };
+    for (const char* text : rules)
+        for (const TStart& s : starts)
+            for (const char* until : {"", "20280101T000000Z", "00010101T050000Z", "20270328T050000", "20240229"}) {
+                icalrecurrencetype rule = icalrecurrencetype_from_string(text);
+                if (*until != '\0') rule.until = icaltime_from_string(until);
+                const icaltimetype start = StartOf(s);
+                const std::string row = std::string(text) + " from " + s.Text + " until " + until;
+                const std::optional<icalrecurrencetype> uncounted = CountAsUntil(rule, start);
+                ASSERT_TRUE(uncounted) << row;
+                EXPECT_EQ(uncounted->count, 0) << row;
+                icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+                icaltimetype last = icaltime_null_time();
+                for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+                     t = icalrecur_iterator_next(it))
+                    last = t;
+                icalrecur_iterator_free(it);
+                if (icaltime_is_null_time(last)) { // UNTIL before DTSTART: nothing, counted or not
+                    EXPECT_LT(icaltime_compare(uncounted->until, start), 0) << row;
+                    continue;
+                }
+                // Where UNTIL comes first, libical's last instance is the last before it.
+                if (icaltime_compare(uncounted->until, last) != 0) {
+                    EXPECT_EQ(icaltime_compare(uncounted->until, rule.until), 0) << row;
+                    EXPECT_LE(icaltime_compare(last, rule.until), 0) << row;
+                    continue;
+                }
+                EXPECT_EQ(std::string(icaltime_as_ical_string(uncounted->until)), icaltime_as_ical_string(last)) << row;
+            }
+    const icaltimetype start = icaltime_from_string("20270101T000000Z");
+    // Beyond the calendar's last day the count ends nothing.
+    const std::optional<icalrecurrencetype> forever =
+        CountAsUntil(icalrecurrencetype_from_string("FREQ=HOURLY;INTERVAL=1000;COUNT=2000000000"), start);
+    ASSERT_TRUE(forever);
+    EXPECT_TRUE(icaltime_is_null_time(forever->until));
+    EXPECT_EQ(forever->count, 0);
+    for (const char* text : {"FREQ=SECONDLY;BYMINUTE=0;COUNT=5", "FREQ=HOURLY;BYDAY=MO;COUNT=5", "FREQ=MINUTELY",
+                             "FREQ=DAILY;COUNT=5", "FREQ=HOURLY;BYSETPOS=1;COUNT=5", "FREQ=MINUTELY;BYMONTH=3;COUNT=5"})
+        EXPECT_FALSE(CountAsUntil(icalrecurrencetype_from_string(text), start)) << text;
+    EXPECT_FALSE(CountAsUntil(icalrecurrencetype_from_string("FREQ=HOURLY;COUNT=5"), icaltime_from_string("20270101")));
 }
 
 // A timed series with EXDATEs in its zone, in UTC and as a date, seen from two zones: the

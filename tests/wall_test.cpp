@@ -262,6 +262,54 @@ TEST(WallEntries, ShrinkToTheLeastSizeBeforeCutting) {
     }
 }
 
+// A name its reader had to cut (longer than a cell shows, or more combining marks on one
+// letter than Unicode's stream-safe text allows) is told like one its cell cuts, wherever it
+// fits: on the wall page as a day's entry and as a bar, on the grid page; a name kept whole
+// is not. The words after a tower of marks stay.
+TEST(WallEntries, ANameItsReaderCutIsToldWhereverItFits) {
+    std::string accents;
+    for (int i = 0; i < 300; ++i) accents += "\xCC\x81"; // U+0301 COMBINING ACUTE ACCENT
+    std::string words;
+    while (words.size() < 300) words += "Elternabend ";
+    const struct {
+        const char* what;
+        TLayoutKind kind;
+        std::string summary, end; // end: the DTEND date, empty for one day
+        bool told;
+        std::string shows; // a line of the page holds this
+    } rows[] = {
+        {"marks, a day", TLayoutKind::Wall, "Zahnarzt e" + accents + " Ende", "", true, "Ende"},
+        {"marks, a bar", TLayoutKind::Wall, "Reise e" + accents + " Ende", "20271016", true, "Ende"},
+        {"marks, the grid", TLayoutKind::Grid, "Zahnarzt e" + accents + " Ende", "", true, "Ende"},
+        {"long words, a day", TLayoutKind::Wall, words, "", true, "Elternabend"},
+        {"a few marks, whole", TLayoutKind::Wall, "Zahnarzt e\xCC\x81\xCC\x88 Ende", "", false, "Ende"},
+        {"plain, whole", TLayoutKind::Wall, "Zahnarzt Ende", "", false, "Zahnarzt Ende"},
+    };
+    for (const auto& row : rows) {
+        const std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                "SUMMARY:" +
+                                row.summary + "\r\nDTSTART;VALUE=DATE:20271013\r\n" +
+                                (row.end.empty() ? "" : "DTEND;VALUE=DATE:" + row.end + "\r\n") +
+                                "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        TPageRequest r = WallRequest(kSheets[0], 2027, 10);
+        r.Kind = row.kind;
+        r.Marking.ShowNames = true;
+        r.Marking.NameFont = TFontSpec{"Arial", 12, 0, clBlack};
+        r.Wall.NameFont = TFontSpec{"Arial", 5, 0, clBlack}; // room for all the reader keeps
+        r.Marking.Days = ParseEventDays(ics, "t.ics", 2027, 2027, "UTC");
+        ASSERT_FALSE(r.Marking.Days.empty()) << row.what;
+        const TResolvedPage page = Lay(r, 300);
+        const bool told = std::any_of(page.LeftOut.begin(), page.LeftOut.end(), [&](const TLeftOutEntry& e) {
+            return e.Date == TDate{2027, 10, 13} && e.Name == r.Marking.Days.front().Name;
+        });
+        EXPECT_EQ(told, row.told) << row.what;
+        if (!row.told) { EXPECT_TRUE(page.LeftOut.empty()) << row.what; }
+        std::vector<std::string> lines;
+        for (const TResolvedText* t : Runs(page, TTextRole::DayName)) lines.push_back(t->Text);
+        EXPECT_TRUE(ShownInFull(row.shows, lines)) << row.what;
+    }
+}
+
 TEST(WallColours, HolidaysAndEventsApart) {
     TPageRequest r = WallRequest(kSheets[0], 2027, 10);
     r.Marking.EventColor = RgbToColor(0x1F, 0x4E, 0x79);

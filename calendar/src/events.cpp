@@ -4,6 +4,7 @@
 
 #include "orvanta/calendar.hpp"
 #include "orvanta/errors.hpp"
+#include "orvanta/input_file.hpp"
 #include "orvanta/utf8.hpp"
 #include "recurrence.hpp"
 
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <new>
 #include <QByteArray>
+#include <QChar>
 #include <QTimeZone>
 #include <set>
 #include <sys/stat.h>
@@ -68,13 +70,32 @@ std::string Shown(std::string_view s, std::size_t cap = kMaxShownBytes) {
     return out;
 }
 
-// A name for a day cell: at most kMaxNameBytes, cut at a character boundary.
-std::string CappedName(const char* summary) {
-    std::string_view s = summary != nullptr && *summary != '\0' ? summary : "Termin";
-    if (s.size() <= kMaxNameBytes) return std::string(s);
-    std::size_t end = kMaxNameBytes;
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-    return std::string(s.substr(0, end)) + "…";
+// A name for a day cell: at most kMaxNameBytes, cut at a character boundary, and no more
+// combining marks on one character than Unicode's stream-safe text allows (UAX #15): they
+// take no width, so the cut would come before the words a cell has room for. What is cut
+// is said where the name is drawn.
+std::string CappedName(const char* summary, bool* shortened) {
+    constexpr std::size_t kMaxMarks = 30;
+    const std::string_view s = summary != nullptr && *summary != '\0' ? summary : "Termin";
+    std::string name;
+    std::size_t marks = 0;
+    *shortened = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const utf8::TDecoded d = utf8::Decode(s, i);
+        const std::string_view piece = s.substr(i, d.Length);
+        i += d.Length;
+        marks = d.Valid && QChar::isMark(d.CodePoint) ? marks + 1 : 0;
+        if (marks > kMaxMarks) {
+            *shortened = true;
+            continue;
+        }
+        if (name.size() + piece.size() > kMaxNameBytes) {
+            *shortened = true;
+            return name + "…";
+        }
+        name += piece;
+    }
+    return name;
 }
 
 // A COLOR value kept only when it can be a CSS colour name: letters, short.
@@ -267,6 +288,7 @@ struct TTimes {
 // The asked days an event marks, as a bitmap; names are made once per marked day at the end.
 struct TMarks {
     std::string Name, Color;
+    bool Shortened = false; // Name is not the whole SUMMARY
     std::int32_t Span = 1, FirstYear = 0;
     std::vector<bool> Days;
     std::size_t FirstSet = SIZE_MAX, LastSet = 0; // of Days: an event marks few of the asked days
@@ -341,9 +363,10 @@ private:
     void MarkTime(TMarks& marks, const icaltimetype& t, icaltimezone* zone) const;
     icaltimetype ViewerTime(const icaltimetype& t, icaltimezone* zone) const;
     std::int32_t ViewerDay(const icaltimetype& t, icaltimezone* zone) const { return DayOf(ViewerTime(t, zone)); }
-    TMarks NewMarks(const std::string& name, const std::string& color, std::int32_t span) const {
+    TMarks NewMarks(const std::string& name, bool shortened, const std::string& color, std::int32_t span) const {
         TMarks m;
         m.Name = name;
+        m.Shortened = shortened;
         m.Color = color;
         m.Span = span;
         m.Days.assign(static_cast<std::size_t>(hi_ - lo_ + 1), false);
@@ -363,7 +386,8 @@ private:
     std::int32_t lo_ = 0, hi_ = 0, lastYear_ = 0; // the asked days
     icaltimezone* local_ = nullptr;
     std::int64_t work_ = 0;
-    std::size_t events_ = 0; // in the file
+    std::int64_t eventWork_ = -1; // of the rule being walked; -1: none
+    std::size_t events_ = 0;      // in the file
     std::vector<std::string>* warnings_;
     std::size_t warned_ = 0;
     mutable std::size_t countedTo_ = 0;
@@ -482,9 +506,10 @@ std::string TReader::Piece(const TPart& part, bool event, TEmpty* empty) {
                             return;
                         }
                         if (name == "SUMMARY" && line.Text.size() > line.ValueAt + kMaxSummaryBytes) {
-                            std::size_t cut = line.ValueAt + kMaxSummaryBytes;
-                            while (cut > line.ValueAt && (static_cast<unsigned char>(line.Text[cut]) & 0xC0) == 0x80)
-                                --cut;
+                            std::size_t cut = line.ValueAt;
+                            for (std::size_t next = cut; next <= line.ValueAt + kMaxSummaryBytes;
+                                 next += utf8::Decode(line.Text, next).Length)
+                                cut = next;
                             line.Text.resize(cut);
                             // an escape cut in half would be a different character
                             std::size_t slashes = 0;
@@ -579,7 +604,13 @@ std::string SizeText(std::size_t bytes) {
     return std::to_string((bytes + 1023) >> 10) + " kB";
 }
 
+// Thrown out of the walk of a rule that alone would take more than a file may: it loses its
+// later instances, not the file its other events. The work it did counts, what it would do not.
+struct TRuleTooDense {};
+
 void TReader::Charge(std::int64_t work) {
+    if (eventWork_ >= 0 && (eventWork_ > kWorkBudget - work)) throw TRuleTooDense{};
+    if (eventWork_ >= 0) eventWork_ += work;
     work_ += work;
     if (work_ > kWorkBudget)
         Refuse(0, "die Wiederholungen dieser Datei (" + SizeText(text_.size()) + ", " + std::to_string(events_) +
@@ -764,7 +795,9 @@ TExclusions TReader::Exclusions(icalcomponent* event, const TPart& part, const s
         scopeBegin_ = part.Begin;
         scopeEnd_ = part.End;
         TTimes t;
-        const std::string changedName = CappedName(changed ? icalcomponent_get_summary(changed.get()) : nullptr);
+        bool shortened = false;
+        const std::string changedName =
+            CappedName(changed ? icalcomponent_get_summary(changed.get()) : nullptr, &shortened);
         if (!changed || !Start(changed.get(), changedName, t)) continue;
         Span(changed.get(), changedName, t);
         TFuture f;
@@ -772,7 +805,7 @@ TExclusions TReader::Exclusions(icalcomponent* event, const TPart& part, const s
         f.Shift = o.Cancelled ? 0 : WallSeconds(InEventZone(nullptr, t.Start, times, changedName)) - WallSeconds(id);
         if (t.Start.is_date != times.Start.is_date) f.Shift = (DayOf(t.Start) - DayOf(id)) * std::int64_t{86400};
         std::string color = ColorOf(changed.get());
-        futureMarks.push_back(NewMarks(changedName, color.empty() ? calendarColor_ : color, t.Span));
+        futureMarks.push_back(NewMarks(changedName, shortened, color.empty() ? calendarColor_ : color, t.Span));
         f.Marks = o.Cancelled ? nullptr : &futureMarks.back();
         ex.Futures.push_back(f);
     }
@@ -825,6 +858,16 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
                                   "\" gilt nur am " + GermanDate(times.Start));
         return Occur(times.Start, times, ex, marks);
     }
+    // RFC 5545 3.8.5.3: DTSTART is the first instance, whatever UNTIL says. A date ending a
+    // timed series ends it at that day's midnight, as libical reads it.
+    if (!icaltime_is_null_time(rule.until) &&
+        (rule.until.is_date && !times.Start.is_date ? std::int64_t{DayOf(rule.until)} * 86400 < WallSeconds(times.Start)
+                                                    : icaltime_compare(rule.until, times.Start) < 0)) {
+        Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
+                                  "\" endet (UNTIL) vor ihrem Beginn (DTSTART), der Termin gilt nur am " +
+                                  GermanDate(times.Start));
+        return Occur(times.Start, times, ex, marks);
+    }
     if (rule.freq == ICAL_YEARLY_RECURRENCE && rule.interval == 1) marks.FirstYear = times.Start.year;
     // The event's own wall-clock days that can reach the asked days: zone offsets move a
     // time by up to a day either way, an all-day event reaches back by its span; an
@@ -843,13 +886,17 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
         static_cast<std::int32_t>(std::min<std::int64_t>(DayNumber(9999, 12, 31), std::int64_t{hi_} + 2 + shiftAhead));
     TRecurrenceWalk walk;
     walk.Charge = [&](std::int64_t w) { Charge(w); };
+    // The last wall-clock day the walk reached: every instance up to it is marked.
+    std::optional<icaltimetype> reached;
     walk.Instance = [&](const icaltimetype& t) {
+        reached = t;
         Occur(t, times, ex, marks);
         // An all-day series that already covers the asked days to their end: later ones begin later.
         return !(t.is_date && ex.Futures.empty() && marks.MarkedTo >= hi_);
     };
     walk.DenseDay = [&](const icaltimetype& first, const icaltimetype& last,
                         const std::optional<icaltimetype>& begins) {
+        reached = last;
         if (ex.Days.count(DayOf(first)) != 0) return;
         // Where the day's first instant is not known, its day is marked without a time.
         if (begins) MarkTime(marks, *begins, times.Zone);
@@ -859,7 +906,22 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
         if (icaltime_compare(last, first) >= 0 && ViewerDay(last, times.Zone) != ViewerDay(first, times.Zone))
             MarkDay(marks, ViewerDay(last, times.Zone));
     };
-    const TWalkResult walked = WalkRecurrence(rule, times.Start, windowLo, windowHi, walk);
+    TWalkResult walked = TWalkResult::Walked;
+    eventWork_ = 0;
+    try {
+        walked = WalkRecurrence(rule, times.Start, windowLo, windowHi, walk);
+    } catch (const TRuleTooDense&) {
+        eventWork_ = -1;
+        const std::string what = "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
+                                 "\" ist zu dicht, um sie in vertretbarer Zeit aufzulösen";
+        if (!reached) {
+            Warn(LineOf("RRULE"), what + ", der Termin gilt nur am " + GermanDate(times.Start));
+            return Occur(times.Start, times, ex, marks);
+        }
+        Warn(LineOf("RRULE"), what + "; gezeigt bis zum " + GermanDate(*reached) + ", spätere Termine ausgelassen");
+        return;
+    }
+    eventWork_ = -1;
     if (walked == TWalkResult::Impossible)
         Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
                                   "\" trifft nie zu (etwa ein 30. Februar), der Termin wird nicht gezeigt");
@@ -887,7 +949,8 @@ void TReader::Output(const TMarks& marks, std::vector<TMarkedDay>& out) const {
         if (out.size() >= kMaxMarkedDays)
             Refuse(0, "mehr als " + std::to_string(kMaxMarkedDays) + " Termintage; so viele zeigt kein Kalenderblatt");
         out.push_back({DateOfDayNumber(lo_ + static_cast<std::int32_t>(i)), marks.Name, source_, TMarkKind::Event,
-                       marks.Color, marks.Span, marks.FirstYear, marks.Minutes.empty() ? -1 : marks.Minutes[i]});
+                       marks.Color, marks.Span, marks.FirstYear, marks.Minutes.empty() ? -1 : marks.Minutes[i],
+                       marks.Shortened});
     }
 }
 
@@ -895,7 +958,8 @@ void TReader::Output(const TMarks& marks, std::vector<TMarkedDay>& out) const {
 // is not followed (RFC 5545 lets only the master carry the series), not even where the series
 // is not in the file: such an override is shown alone, as the reference readers do.
 void TReader::ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& empty, std::vector<TMarkedDay>& out) {
-    const std::string name = CappedName(icalcomponent_get_summary(event));
+    bool shortened = false;
+    const std::string name = CappedName(icalcomponent_get_summary(event), &shortened);
     LibicalErrors(event, name);
     TTimes times;
     const bool started = Start(event, name, times);
@@ -908,7 +972,7 @@ void TReader::ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& e
     Span(event, name, times);
     std::string color = ColorOf(event); // RFC 7986: the event's own colour, else the calendar's
     if (color.empty()) color = calendarColor_;
-    TMarks marks = NewMarks(name, color, times.Span);
+    TMarks marks = NewMarks(name, shortened, color, times.Span);
     if (part.Override) {
         Occur(times.Start, times, {}, marks);
         return Output(marks, out);
@@ -976,13 +1040,6 @@ std::vector<TMarkedDay> TReader::Days() {
     return days;
 }
 
-struct TFile {
-    int fd = -1;
-    ~TFile() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 } // namespace
 
 CalendarError::CalendarError(std::string file, int line, std::string reason)
@@ -1004,13 +1061,10 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
     const auto refuse = [&](const std::string& what) { throw CalendarError(path, 0, what); };
     std::string text;
     try {
-        // Non-blocking: a FIFO in its place must not hang the program; it is refused below.
-        TFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-        if (file.fd < 0) refuse("lässt sich nicht lesen: " + GermanSystemError(errno));
-        struct stat st {};
-        if (::fstat(file.fd, &st) != 0) refuse("lässt sich nicht lesen: " + GermanSystemError(errno));
-        if (S_ISDIR(st.st_mode)) refuse("ist ein Verzeichnis, keine Termindatei");
-        if (!S_ISREG(st.st_mode)) refuse("ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)");
+        const TInputFile file(path);
+        if (file.Fault() == TInputFile::TFault::Folder) refuse("ist ein Verzeichnis, keine Termindatei");
+        if (file.Fault() != TInputFile::TFault::None) refuse(file.Why());
+        const struct stat& st = file.Stat();
         const auto tooLarge = [&] {
             refuse("ist größer als " + std::to_string(kMaxFileBytes >> 20) + " MB, zu groß für eine Termindatei");
         };
@@ -1022,7 +1076,7 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
                 if (text.size() > kMaxFileBytes) tooLarge(); // it grew while being read
                 text.resize(std::min(kMaxFileBytes + 1, text.size() * 2 + 4096));
             }
-            const ssize_t n = ::read(file.fd, text.data() + got, text.size() - got);
+            const ssize_t n = ::read(file.Fd(), text.data() + got, text.size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) refuse("lässt sich nicht lesen: " + GermanSystemError(errno));
             if (n == 0) break;

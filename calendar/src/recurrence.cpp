@@ -176,8 +176,40 @@ bool ValidTime(const icaltimetype& t) {
            t.second >= 0 && t.second <= 60;
 }
 
-TWalkResult WalkRecurrence(const icalrecurrencetype& rule, const icaltimetype& start, std::int32_t windowLo,
+std::optional<icalrecurrencetype> CountAsUntil(const icalrecurrencetype& rule, const icaltimetype& start) {
+    if (rule.count <= 0 || start.is_date || !ValidTime(start) || start.second > 59) return std::nullopt;
+    const std::int64_t unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
+                              : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                              : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
+                                                                      : 0;
+    if (unit == 0 || rule.interval < 1 || (rule.rscale != nullptr && *rule.rscale != '\0') ||
+        Entries(rule.by_second, ICAL_BY_SECOND_SIZE) || Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE) ||
+        Entries(rule.by_hour, ICAL_BY_HOUR_SIZE) || Entries(rule.by_day, ICAL_BY_DAY_SIZE) ||
+        Entries(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) || Entries(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
+        Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) || Entries(rule.by_month, ICAL_BY_MONTH_SIZE) ||
+        Entries(rule.by_set_pos, ICAL_BY_SETPOS_SIZE))
+        return std::nullopt;
+    icalrecurrencetype out = rule;
+    out.count = 0;
+    // On the wall clock, as the same rule without COUNT is walked and python3-dateutil counts
+    // (libical moves the rest of a series by a gap in the clock).
+    const std::int64_t last = WallSeconds(start) + (std::int64_t{rule.count} - 1) * unit * rule.interval;
+    const std::int64_t day = (last - ((last % 86400) + 86400) % 86400) / 86400, second = last - day * 86400;
+    if (day > DayNumber(9999, 12, 31)) return out; // the count outlasts the calendar
+    icaltimetype until = WithDay(start, static_cast<std::int32_t>(day));
+    until.hour = static_cast<int>(second / 3600);
+    until.minute = static_cast<int>(second % 3600 / 60);
+    until.second = static_cast<int>(second % 60);
+    if (icaltime_is_null_time(rule.until) || icaltime_compare(until, rule.until) < 0) out.until = until;
+    return out;
+}
+
+TWalkResult WalkRecurrence(const icalrecurrencetype& given, const icaltimetype& start, std::int32_t windowLo,
                            std::int32_t windowHi, const TRecurrenceWalk& walk) {
+    // A counted rule is walked from its start, one instance at a time; where its instances lie
+    // on one grid, its count is where it ends, and it is walked as far as the window reaches.
+    const std::optional<icalrecurrencetype> uncounted = CountAsUntil(given, start);
+    const icalrecurrencetype& rule = uncounted ? *uncounted : given;
     if (Impossible(rule, start)) return TWalkResult::Impossible;
     const std::int64_t unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
                               : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60

@@ -36,6 +36,10 @@ struct TRecurrenceWalk {
 // and UNTIL as they come.
 bool PlainRule(const icalrecurrencetype& rule);
 
+// A sub-daily rule counted without BY parts as the same rule ended by its last instance (the
+// earlier of that and its own UNTIL); nothing for any other rule.
+std::optional<icalrecurrencetype> CountAsUntil(const icalrecurrencetype& rule, const icaltimetype& start);
+
 enum class TWalkResult { Walked, Impossible, Refused };
 
 // Walks rule from start over the wall-clock days windowLo ... windowHi. A rule that can

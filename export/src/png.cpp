@@ -3,6 +3,7 @@
 #include "orvanta/png.hpp"
 
 #include "orvanta/errors.hpp"
+#include "png_io.hpp"
 
 #include <csetjmp>
 #include <exception>
@@ -14,25 +15,11 @@ namespace orvanta {
 
 namespace {
 
-// libpng reports errors by longjmp; the sink's exception is kept here and raised again
-// once control is back in C++ frames, never thrown through libpng's.
-struct TWriteState {
-    TByteSink* sink;
-    std::exception_ptr failure;
-};
-
-void WriteData(png_structp png, png_bytep data, png_size_t length) {
-    auto* state = static_cast<TWriteState*>(png_get_io_ptr(png));
-    try {
-        state->sink->Write({data, length});
-    } catch (...) {
-        state->failure = std::current_exception();
-        png_error(png, "write failed");
-    }
-}
-void Flush(png_structp) {}
-void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void OnWarning(png_structp, png_const_charp) {}
+using png_io::Flush;
+using png_io::OnError;
+using png_io::OnWarning;
+using png_io::TWriteState;
+using png_io::WriteData;
 
 // Everything that needs a longjmp target, with no C++ object alive across it.
 bool EncodeRows(png_structp png, png_infop info, const TPixelView& surface, std::int32_t pelsPerMeter,

@@ -108,10 +108,16 @@ Error Refused(const std::string& shown, long status) {
     return Error::FetchFailed(shown + ": unerwartete Antwort des Servers" + code);
 }
 
-// What every answer must not be: a refusal, or the server failing (a copy may stand in).
+// What every answer must not be: a refusal, or the server failing or asking for patience
+// (a copy may stand in).
 void CheckStatus(const TResponse& r, const std::string& url, const std::string& shown) {
     if (r.Status == 401 || r.Status == 403) throw Refused(shown, r.Status);
-    if (r.Status >= 500) throw TUnreachable{ServerOf(url), "Serverfehler " + std::to_string(r.Status)};
+    if (r.Status == 429 || r.Status >= 500) {
+        std::string reason =
+            r.Status == 429 ? "zu viele Anfragen, HTTP 429" : "Serverfehler " + std::to_string(r.Status);
+        if (const std::string wait = RetryWait(r.RetryAfter, Now()); !wait.empty()) reason += "; " + wait;
+        throw TUnreachable{"Server " + ServerOf(url), reason};
+    }
 }
 
 std::string LastSegment(const std::string& href) {
@@ -123,35 +129,99 @@ std::string LastSegment(const std::string& href) {
 
 } // namespace
 
-bool IsUrl(std::string_view text) {
-    const std::size_t colon = text.find("://");
-    if (colon == std::string_view::npos || colon == 0) return false;
-    if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+namespace {
+
+bool IsSchemeText(std::string_view s) {
+    return !s.empty() && std::isalpha(static_cast<unsigned char>(s[0])) && std::all_of(s.begin(), s.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
     });
 }
 
+bool IsFetchScheme(const std::string& scheme) {
+    return scheme == "https" || scheme == "http" || scheme == "webcal" || scheme == "webcals";
+}
+
+// A URL that does not parse, shown as far as it can be without its login: the scheme and
+// the slashes as typed, the server part after its last "@", the path, no query.
+std::string Rough(std::string_view text) {
+    std::string out;
+    std::size_t at = 0;
+    if (const std::size_t colon = text.find(':');
+        colon != std::string_view::npos && IsSchemeText(text.substr(0, colon))) {
+        at = colon + 1;
+        while (at < text.size() && text[at] == '/') ++at;
+        out = std::string(text.substr(0, at));
+    }
+    const std::size_t end = text.find_first_of("/?#", at);
+    std::string_view authority = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (const std::size_t login = authority.rfind('@'); login != std::string_view::npos)
+        authority.remove_prefix(login + 1);
+    out += authority;
+    if (end != std::string_view::npos && text[end] == '/') {
+        const std::size_t stop = text.find_first_of("?#", end);
+        out += text.substr(end, stop == std::string_view::npos ? std::string_view::npos : stop - end);
+    }
+    return out;
+}
+
+} // namespace
+
 std::string ShownUrl(std::string_view text) {
     const TUrl u = Parsed(std::string(text), CURLU_NON_SUPPORT_SCHEME);
-    if (!u) return "(unlesbare Adresse)";
+    if (!u) return Rough(text);
     const std::string port = Part(u, CURLUPART_PORT);
     return Part(u, CURLUPART_SCHEME) + "://" + Part(u, CURLUPART_HOST) + (port.empty() ? "" : ":" + port) +
            Part(u, CURLUPART_PATH);
 }
 
 std::string CheckedUrl(std::string_view text) {
-    const std::size_t colon = text.find("://");
+    const std::string shown = "\"" + ShownUrl(text) + "\"";
+    const auto unreadable = [&](const std::string& why) {
+        return Error::BadInput(shown + " ist keine lesbare Adresse: " + why);
+    };
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || !IsSchemeText(text.substr(0, colon)))
+        throw Error::BadInput(shown + " ist keine Adresse (erwartet wie https://server/pfad)");
     const std::string scheme = Lower(text.substr(0, colon));
-    std::string url;
-    if (scheme == "https" || scheme == "http") url = std::string(text);
-    else if (scheme == "webcal" || scheme == "webcals") url = "https" + std::string(text.substr(colon));
-    else
+    if (!IsFetchScheme(scheme))
         throw Error::BadInput("Adressen mit \"" + scheme +
                               "://\" werden nicht abgerufen; erlaubt: https://, http://, " +
                               "webcal:// und webcals:// (beide über https)");
-    const TUrl u = Parsed(url);
-    if (!u) throw Error::BadInput("\"" + ShownUrl(url) + "\" ist keine lesbare Adresse");
+    // libcurl would read it all the same, and show it mended: shown as typed, but for the login.
+    if (text.substr(colon, 3) != "://")
+        throw Error::BadInput("\"" + Rough(text) + "\" ist keine lesbare Adresse: nach \"" + scheme +
+                              ":\" gehören zwei Schrägstriche");
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == ' ') throw unreadable("sie enthält ein Leerzeichen (in einer Adresse %20)");
+        if (c < 0x20 || c == 0x7F) throw unreadable("sie enthält ein Steuerzeichen");
+    }
+    const std::string url =
+        scheme == "webcal" || scheme == "webcals" ? "https" + std::string(text.substr(colon)) : std::string(text);
+    TUrl u(curl_url());
+    if (!u) throw Error::OutOfMemory();
+    switch (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0)) {
+    case CURLUE_OK:
+        break;
+    case CURLUE_OUT_OF_MEMORY:
+        throw Error::OutOfMemory();
+    case CURLUE_NO_HOST:
+        throw Error::BadInput(shown + " nennt keinen Server");
+    case CURLUE_BAD_PORT_NUMBER:
+        throw unreadable("die Portnummer nach dem Server muss eine Zahl von 1 bis 65535 sein");
+    case CURLUE_BAD_HOSTNAME:
+        throw unreadable("der Name des Servers enthält Zeichen, die dort nicht stehen dürfen");
+    case CURLUE_BAD_IPV6:
+        throw unreadable("die IPv6-Adresse in [ ] ist unvollständig oder ungültig");
+    case CURLUE_BAD_LOGIN:
+    case CURLUE_BAD_USER:
+    case CURLUE_BAD_PASSWORD:
+        throw unreadable("der Teil vor dem \"@\" ist ungültig");
+    default:
+        throw unreadable("sie folgt nicht dem Aufbau https://server/pfad");
+    }
+    if (Part(u, CURLUPART_PORT) == "0")
+        throw unreadable("die Portnummer nach dem Server muss eine Zahl von 1 bis 65535 sein");
     // A command line is visible to every user of the machine: the password is not taken.
     char* password = nullptr;
     const bool hasPassword = curl_url_get(u.get(), CURLUPART_PASSWORD, &password, 0) == CURLUE_OK;
@@ -169,8 +239,17 @@ namespace {
 TFeedSettings ForUrl(const std::string& target, const TFeedSettings& settings) {
     TFeedSettings own = settings;
     own.Logins.clear();
+    // A stored address that no longer reads is no match, not a reason to refuse this one.
+    const auto same = [&](const std::string& url) {
+        try {
+            return IsUrl(url) && CheckedUrl(url) == target;
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::BadInput) throw;
+            return false;
+        }
+    };
     for (const TFeedSettings::TLogin& login : settings.Logins) {
-        if (!IsUrl(login.Url) || CheckedUrl(login.Url) != target) continue;
+        if (!same(login.Url)) continue;
         own.User = login.User;
         own.Password = login.Password;
         own.PasswordFile.reset();
@@ -270,7 +349,7 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
         keep(feedKey, entry, true);
         return {std::move(entry.Body), {}, shown};
     } catch (const TUnreachable& u) {
-        const std::string why = "Server " + u.Server + " nicht erreichbar (" + u.Reason + ")";
+        const std::string why = u.Said();
         const auto entry = cached ? std::move(cached) : cache.Load(queryKey);
         if (!entry) throw Error::FetchFailed(shown + ": " + why + "; es gibt keine zwischengespeicherte Fassung");
         tell(shown + ": " + why + "; es gilt der Stand vom " + Stamp(entry->Stored));
@@ -335,9 +414,7 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
             throw Error::FetchFailed(shown + ": keine Kalender gefunden (der Server antwortet nicht wie ein "
                                              "CalDAV-Server, oder das Konto hat keine)");
         return found;
-    } catch (const TUnreachable& u) {
-        throw Error::FetchFailed(shown + ": Server " + u.Server + " nicht erreichbar (" + u.Reason + ")");
-    }
+    } catch (const TUnreachable& u) { throw Error::FetchFailed(shown + ": " + u.Said()); }
 }
 
 } // namespace orvanta::feeds

@@ -5,15 +5,21 @@
 #include "io.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/input_file.hpp"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 
-#include <fcntl.h>
+#include <arpa/inet.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace orvanta::feeds {
@@ -40,26 +46,15 @@ void Wipe(std::string& s) {
 }
 
 std::string ReadPasswordFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int e = errno;
-        throw Error::BadInput("Passwortdatei \"" + path + "\" lässt sich nicht lesen: " + GermanSystemError(e));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw Error::BadInput("Passwortdatei \"" + path + "\" ist keine gewöhnliche Datei");
-    }
+    const TInputFile file(path);
+    if (file.Fault() != TInputFile::TFault::None) throw Error::BadInput("Passwortdatei \"" + path + "\" " + file.Why());
     // As ssh refuses a key others may read: such a password is no longer the user's alone.
-    if ((st.st_mode & 077) != 0) {
-        ::close(fd);
+    if ((file.Stat().st_mode & 077) != 0)
         throw Error::BadInput("Passwortdatei \"" + path +
                               "\" dürfen auch andere lesen; sie wird nicht benutzt (chmod 600 macht sie privat)");
-    }
     std::string text(kMaxPasswordBytes, '\0');
-    const long got = ReadUpTo(fd, text.data(), text.size());
+    const long got = ReadUpTo(file.Fd(), text.data(), text.size());
     const int readError = errno;
-    ::close(fd);
     if (got < 0) {
         Wipe(text);
         throw Error::BadInput("Passwortdatei \"" + path + "\" lässt sich nicht lesen: " + GermanSystemError(readError));
@@ -70,6 +65,110 @@ std::string ReadPasswordFile(const std::string& path) {
     Wipe(text);
     if (password.empty()) throw Error::BadInput("Passwortdatei \"" + path + "\": die erste Zeile ist leer");
     return password;
+}
+
+// libcurl reads the CA file only once a TLS connection starts, and would wait there on a
+// FIFO; a file it cannot use would be reported as the server's certificate.
+void CheckCaFile(const std::string& path) {
+    constexpr std::size_t kMaxCaBytes = 16u << 20; // the system's whole bundle is under 1 MB
+    const auto refuse = [&](const std::string& why) {
+        return Error::BadInput("Zertifikatsdatei \"" + path + "\" " + why);
+    };
+    const TInputFile file(path);
+    if (file.Fault() != TInputFile::TFault::None) throw refuse(file.Why());
+    if (static_cast<std::uint64_t>(file.Stat().st_size) > kMaxCaBytes)
+        throw refuse("ist größer als " + std::to_string(kMaxCaBytes >> 20) + " MB, zu groß für Zertifikate");
+    std::string text(static_cast<std::size_t>(file.Stat().st_size), '\0');
+    const long got = ReadUpTo(file.Fd(), text.data(), text.size());
+    if (got < 0) throw refuse("lässt sich nicht lesen: " + GermanSystemError(errno));
+    text.resize(static_cast<std::size_t>(got));
+    // What libcurl's OpenSSL reads from it: certificates (and CRLs) in PEM.
+    int usable = 0;
+    if (BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()))) {
+        if (STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr)) {
+            for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+                const X509_INFO* info = sk_X509_INFO_value(infos, i);
+                if (info->x509 != nullptr || info->crl != nullptr) ++usable;
+            }
+            sk_X509_INFO_pop_free(infos, X509_INFO_free);
+        }
+        BIO_free(bio);
+    }
+    ERR_clear_error();
+    if (usable == 0) throw refuse("enthält kein Zertifikat im PEM-Format (Text ab \"-----BEGIN CERTIFICATE-----\")");
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr)
+        return found->pw_dir;
+    return {};
+}
+
+// The netrc file libcurl may read, checked as every input file is: the one given, or
+// ~/.netrc where there is one.
+std::optional<std::string> CheckedNetrc(const std::optional<std::string>& given) {
+    std::string path;
+    if (given) {
+        path = *given;
+    } else {
+        const std::string home = HomeFolder();
+        if (home.empty()) return std::nullopt;
+        path = home + "/.netrc";
+    }
+    const TInputFile file(path);
+    if (file.Fault() == TInputFile::TFault::None) return path;
+    if (!given && file.Fault() == TInputFile::TFault::Unreadable && file.SystemError() == ENOENT) return std::nullopt;
+    throw Error::BadInput("Anmeldedatei (netrc) \"" + path + "\" " + file.Why());
+}
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string LowerCase(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return std::tolower(static_cast<unsigned char>(c)); });
+    return s;
+}
+
+// Whether no_proxy names host, as libcurl matches it: "*", a name and its subdomains
+// (with or without a leading dot), an address, an IPv4 range in CIDR form.
+bool Bypassed(std::string host, const std::string& list) {
+    if (list == "*") return true;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    while (!host.empty() && host.back() == '.') host.pop_back();
+    host = LowerCase(host);
+    in_addr address{};
+    const bool isAddress = ::inet_pton(AF_INET, host.c_str(), &address) == 1;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = std::min(list.find(',', at), list.find(' ', at));
+        std::string token = LowerCase(list.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+        if (token.empty()) continue;
+        if (const std::size_t slash = token.find('/'); isAddress && slash != std::string::npos) {
+            in_addr net{};
+            const int bits = std::atoi(token.c_str() + slash + 1);
+            if (::inet_pton(AF_INET, token.substr(0, slash).c_str(), &net) != 1 || bits < 0 || bits > 32) continue;
+            const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+            if ((ntohl(address.s_addr) & mask) == (ntohl(net.s_addr) & mask)) return true;
+            continue;
+        }
+        if (token.front() == '.') token.erase(0, 1);
+        while (!token.empty() && token.back() == '.') token.pop_back();
+        if (token.empty()) continue;
+        if (host == token) return true;
+        if (!isAddress && host.size() > token.size() &&
+            host.compare(host.size() - token.size(), token.size(), token) == 0 &&
+            host[host.size() - token.size() - 1] == '.')
+            return true;
+    }
+    return false;
 }
 
 struct TCurlDeleter {
@@ -119,6 +218,9 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
     if (StartsWithNoCase(line, "HTTP/")) {
         response->ETag.clear();
         response->LastModified.clear();
+        response->RetryAfter.clear();
+    } else if (StartsWithNoCase(line, "retry-after:")) {
+        response->RetryAfter = Trimmed(line.substr(12));
     } else if (StartsWithNoCase(line, "etag:")) {
         response->ETag = Trimmed(line.substr(5));
     } else if (StartsWithNoCase(line, "last-modified:")) {
@@ -149,7 +251,7 @@ std::string WithoutLogin(const std::string& url) {
 std::string ServerOf(const std::string& url) {
     std::string server;
     if (CURLU* u = curl_url()) {
-        if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) == CURLUE_OK) {
             char* host = nullptr;
             char* port = nullptr;
             if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) server = host;
@@ -162,8 +264,71 @@ std::string ServerOf(const std::string& url) {
     return server.empty() ? ShownUrl(url) : server;
 }
 
+std::string ProxyOf(const std::string& url) {
+    std::string scheme, host;
+    if (CURLU* u = curl_url()) {
+        if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+            char* text = nullptr;
+            if (curl_url_get(u, CURLUPART_SCHEME, &text, 0) == CURLUE_OK) scheme = LowerCase(text);
+            curl_free(text);
+            text = nullptr;
+            if (curl_url_get(u, CURLUPART_HOST, &text, 0) == CURLUE_OK) host = text;
+            curl_free(text);
+        }
+        curl_url_cleanup(u);
+    }
+    if (scheme != "http" && scheme != "https") return {};
+    std::string noProxy = Env("no_proxy");
+    if (noProxy.empty()) noProxy = Env("NO_PROXY");
+    if (Bypassed(host, noProxy)) return {};
+    // libcurl leaves HTTP_PROXY in capitals alone: a CGI program's request can set it.
+    std::string proxy = Env((scheme + "_proxy").c_str());
+    if (proxy.empty() && scheme == "https") proxy = Env("HTTPS_PROXY");
+    if (proxy.empty()) proxy = Env("all_proxy");
+    if (proxy.empty()) proxy = Env("ALL_PROXY");
+    if (proxy.empty()) return {};
+    // Its host and port only: a proxy's address may carry a login too.
+    return ServerOf(proxy);
+}
+
+std::string PartyOf(const std::string& url) {
+    const std::string proxy = ProxyOf(url);
+    return proxy.empty() ? "Server " + ServerOf(url) : "Proxy " + proxy;
+}
+
+std::string RetryWait(const std::string& retryAfter, std::int64_t now) {
+    std::int64_t wait = -1;
+    if (!retryAfter.empty() && retryAfter.size() <= 10 &&
+        std::all_of(retryAfter.begin(), retryAfter.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        wait = std::stoll(retryAfter);
+    } else if (!retryAfter.empty()) {
+        const time_t at = curl_getdate(retryAfter.c_str(), nullptr);
+        if (at != -1) wait = static_cast<std::int64_t>(at) - now;
+    }
+    if (wait <= 0) return {};
+    const auto count = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    const std::string first = "neuer Versuch frühestens ";
+    if (wait <= 90) return first + "in " + count(wait, "Sekunde", "Sekunden");
+    if (wait < 7200) return first + "in " + count((wait + 59) / 60, "Minute", "Minuten");
+    const std::time_t t = static_cast<std::time_t>(now + wait);
+    std::tm local{};
+    char text[32];
+    if (localtime_r(&t, &local) == nullptr || std::strftime(text, sizeof text, "%d.%m.%Y, %H:%M", &local) == 0)
+        return {};
+    return first + "ab " + text;
+}
+
 TSession::TSession(const TFeedSettings& settings) : settings_(settings) {
     GlobalInit();
+    deadline_ = std::chrono::steady_clock::now() +
+                std::chrono::seconds(std::clamp<long>(settings_.TimeoutSeconds, kTimeoutMin, kTimeoutMax));
+    // Basic sends "user:password": a name with a colon is the curl habit of both in one.
+    if (settings_.User && settings_.User->find(':') != std::string::npos)
+        throw Error::BadInput("Der Benutzername enthält einen Doppelpunkt; ein Passwort gehört nicht dorthin, "
+                              "sondern in eine Passwortdatei, die nur der Benutzer lesen darf");
+    if (settings_.CaFile) CheckCaFile(*settings_.CaFile);
     if (settings_.Password) {
         password_ = *settings_.Password;
         Wipe(*settings_.Password);
@@ -173,18 +338,23 @@ TSession::TSession(const TFeedSettings& settings) : settings_(settings) {
         password_ = ReadPasswordFile(*settings_.PasswordFile);
         hasPassword_ = true;
     }
+    // A netrc file named is checked even where a password makes it unused: it is the user's mistake either way.
+    if (!hasPassword_ || settings_.NetrcFile) netrc_ = CheckedNetrc(settings_.NetrcFile);
 }
 
 TSession::~TSession() { Wipe(password_); }
 
 TResponse TSession::Perform(const TRequest& request) const {
+    // One bound for all the requests of a fetch, as the user reads it.
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+    if (left <= 0) throw TUnreachable{PartyOf(request.Url), "Zeitüberschreitung"};
     std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
     if (!curl) throw Error::OutOfMemory();
     CURL* c = curl.get();
     TResponse response;
     TSink sink{&response};
     const bool secure = StartsWithNoCase(request.Url, "https:");
-    const long timeout = std::clamp<long>(settings_.TimeoutSeconds, kTimeoutMin, kTimeoutMax);
 
     curl_easy_setopt(c, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -193,10 +363,12 @@ TResponse TSession::Perform(const TRequest& request) const {
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
     // PROPFIND and REPORT keep their method and body across a redirect.
     curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, std::min(kConnectSeconds, timeout));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min<long long>(kConnectSeconds * 1000, left)));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::min(kStallSeconds, timeout));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::clamp<long long>(left / 1000, 1, kStallSeconds)));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
@@ -219,9 +391,10 @@ TResponse TSession::Perform(const TRequest& request) const {
     if (settings_.User) curl_easy_setopt(c, CURLOPT_USERNAME, settings_.User->c_str());
     if (hasPassword_) {
         curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
-    } else {
+    } else if (netrc_) {
+        // Only the file checked above; never one libcurl finds on its own.
         curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
-        if (settings_.NetrcFile) curl_easy_setopt(c, CURLOPT_NETRC_FILE, settings_.NetrcFile->c_str());
+        curl_easy_setopt(c, CURLOPT_NETRC_FILE, netrc_->c_str());
     }
 
     std::unique_ptr<curl_slist, TListDeleter> headers;
@@ -242,32 +415,59 @@ TResponse TSession::Perform(const TRequest& request) const {
 
     const CURLcode rc = curl_easy_perform(c);
     const std::string shown = ShownUrl(request.Url);
-    const std::string server = ServerOf(request.Url);
+    // The hop that failed, after redirects: its server or the proxy on the way to it.
+    char* effective = nullptr;
+    const bool known = curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr;
+    const std::string at = known ? std::string(effective) : request.Url;
+    const std::string server = "Server " + ServerOf(at);
+    const std::string proxy = ProxyOf(at);
     const auto refused = [&](const std::string& why) { return Error::FetchFailed(shown + ": " + why); };
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.Status);
     switch (rc) {
     case CURLE_OK:
         break;
-    case CURLE_OPERATION_TIMEDOUT:
-        throw TUnreachable{server, "Zeitüberschreitung"};
+    case CURLE_OPERATION_TIMEDOUT: {
+        // Before any connection stood, the time ran out on the way: at the proxy, where there is one.
+        curl_off_t connected = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+        throw TUnreachable{connected == 0 && !proxy.empty() ? "Proxy " + proxy : server, "Zeitüberschreitung"};
+    }
     case CURLE_COULDNT_RESOLVE_HOST:
         throw TUnreachable{server, "Name unbekannt"};
     case CURLE_COULDNT_RESOLVE_PROXY:
-        throw TUnreachable{server, "Proxy unbekannt"};
+        throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy,
+                           proxy.empty() ? "Proxy unbekannt" : "Name unbekannt"};
     case CURLE_COULDNT_CONNECT:
-        throw TUnreachable{server, "Verbindung abgelehnt"};
+        // Through a proxy, the only connection made is to the proxy.
+        throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy, "Verbindung abgelehnt"};
+    case CURLE_RECV_ERROR: {
+        long connectCode = 0;
+        curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        if (connectCode >= 300 && !proxy.empty())
+            throw TUnreachable{"Proxy " + proxy,
+                               "er verweigert den Weg zu " + server + ", HTTP " + std::to_string(connectCode)};
+        throw TUnreachable{server, "Verbindung abgebrochen"};
+    }
     case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
         throw TUnreachable{server, "Verbindung abgebrochen"};
-    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
+        if (settings_.CaFile)
+            throw Error::BadInput("Zertifikatsdatei \"" + *settings_.CaFile + "\" lässt sich nicht als PEM lesen");
+        throw refused("die Zertifikate des Systems lassen sich nicht lesen");
+    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ISSUER_ERROR:
-        throw refused("Zertifikat von " + server + " nicht vertrauenswürdig");
+        throw refused("Zertifikat von " + ServerOf(at) + " nicht vertrauenswürdig");
     case CURLE_SSL_CONNECT_ERROR:
-        throw refused("keine sichere Verbindung zu " + server + " (TLS)");
+        throw refused("keine sichere Verbindung zu " + ServerOf(at) + " (TLS)");
     case CURLE_TOO_MANY_REDIRECTS:
+        // libcurl counts a Digest retry after stale=true as a hop: the last answer says which it was.
+        if (response.Status == 401 || response.Status == 407)
+            throw refused("Anmeldung abgelehnt: der Server nennt jede Anmeldung veraltet (Digest, stale=true) und "
+                          "verlangt immer wieder eine neue (HTTP " +
+                          std::to_string(response.Status) + ")");
         throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
     case CURLE_UNSUPPORTED_PROTOCOL:
         throw refused(secure ? "Weiterleitung verweigert: von https aus nur wieder zu https"
@@ -288,10 +488,7 @@ TResponse TSession::Perform(const TRequest& request) const {
     default:
         throw refused(std::string("Übertragung gescheitert (") + curl_easy_strerror(rc) + ")");
     }
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.Status);
-    char* effective = nullptr;
-    const bool known = curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr;
-    response.EffectiveUrl = WithoutLogin(known ? std::string(effective) : request.Url);
+    response.EffectiveUrl = WithoutLogin(at);
     return response;
 }
 

@@ -24,9 +24,13 @@ TJobContext ContextFromEnvironment() {
     return context;
 }
 
-void PrepareJobProcess(const TOutputDirectory& dir) {
+void PrepareProcess() {
     std::signal(SIGXFSZ, SIG_IGN);
     InstallInterruptCleanup();
+}
+
+void PrepareJobProcess(const TOutputDirectory& dir) {
+    PrepareProcess();
     RemoveStaleTemporaries(dir);
 }
 

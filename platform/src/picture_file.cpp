@@ -4,6 +4,7 @@
 
 #include "messages.hpp"
 #include "orvanta/errors.hpp"
+#include "orvanta/input_file.hpp"
 #include "picture_header.hpp"
 
 #include <QBuffer>
@@ -102,22 +103,22 @@ std::string Why(const std::vector<std::string>& warnings) {
 class TOpenPicture {
 public:
     explicit TOpenPicture(const std::string& file) : file_(file) {
-        // Not blocking on a FIFO or a device; a picture is a regular file.
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            const int error = errno;
-            throw Refused(file, error == ENOENT ? "die Datei gibt es nicht"
-                                                : "die Datei lässt sich nicht lesen: " + GermanSystemError(error));
+        TInputFile input(file);
+        switch (input.Fault()) {
+        case TInputFile::TFault::None:
+            break;
+        case TInputFile::TFault::Unreadable:
+            throw Refused(file, input.SystemError() == ENOENT
+                                    ? "die Datei gibt es nicht"
+                                    : "die Datei lässt sich nicht lesen: " + GermanSystemError(input.SystemError()));
+        case TInputFile::TFault::Folder:
+            throw Refused(file, "das ist ein Ordner");
+        case TInputFile::TFault::NotOrdinary:
+            throw Refused(file, "das ist keine gewöhnliche Datei");
         }
-        if (!device_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            throw Error::OutOfMemory();
-        }
-        struct stat st {};
-        if (fstat(fd, &st) != 0) throw Refused(file, "die Datei lässt sich nicht lesen: " + GermanSystemError(errno));
-        if (S_ISDIR(st.st_mode)) throw Refused(file, "das ist ein Ordner");
-        if (!S_ISREG(st.st_mode)) throw Refused(file, "das ist keine gewöhnliche Datei");
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const int fd = input.Fd();
+        if (!device_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) throw Error::OutOfMemory();
+        (void)input.Release(); // the device closes it now
         header_ = ReadPictureHeader(fd);
         const QByteArray format(ReaderName(header_.Format).data(),
                                 static_cast<qsizetype>(ReaderName(header_.Format).size()));

@@ -201,8 +201,10 @@ TFittedEntries FitEntries(const std::vector<TEntryText>& entries, const TPixelRe
         const std::int64_t y = lines.empty() ? 0 : tops[lines.size() - 1] + lineHeight + style.Gap;
         add(std::to_string(hidden).insert(0, 1, '+').append(" weitere"), TRgb{0x40, 0x40, 0x40}, y, 0);
     }
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         if (cut[i]) fitted.NotShown.push_back(i);
+        if (cut[i] || entries[i].Shortened) fitted.Told.push_back(i);
+    }
     return fitted;
 }
 

@@ -15,11 +15,13 @@ namespace orvanta {
 struct TEntryText {
     std::string Text;
     TRgb Color;
+    bool Shortened = false; // cut before it came here: never shown in full, wherever it fits
 };
 
 struct TFittedEntries {
     std::vector<TResolvedText> Runs;   // the lines, top down, then "+N weitere" where some are left out
-    std::vector<std::size_t> NotShown; // the entries not shown in full, by index
+    std::vector<std::size_t> NotShown; // the entries the room does not show in full, by index
+    std::vector<std::size_t> Told;     // those and the Shortened ones: all that are to be named, by index
 };
 
 // How entries are told apart and broken; the default is the grid page's.

@@ -52,7 +52,7 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
             for (; k < description.Ops.size(); ++k) {
                 const auto* e = std::get_if<TTextOp>(&description.Ops[k]);
                 if (e == nullptr || e->Role != TTextRole::DayName || e->Day != t.Day) break;
-                entries.push_back({e->Text, ResolveColor(e->Font.Color, context.Palette)});
+                entries.push_back({e->Text, ResolveColor(e->Font.Color, context.Palette), e->Shortened});
             }
             --k;
             const TPixelRect& c = *t.Cell;
@@ -68,7 +68,7 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
                 run.Day = t.Day;
                 page.Items.emplace_back(std::move(run));
             }
-            for (const std::size_t i : fitted.NotShown)
+            for (const std::size_t i : fitted.Told)
                 page.LeftOut.push_back({{page.Jahr, page.Monat, t.Day}, entries[i].Text});
             previous = nullptr;
             continue;

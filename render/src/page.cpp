@@ -81,6 +81,7 @@ void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
             name.Centered = centered;
             name.Cell = CellInterior(page.Grid, e.I, e.I2, r.CellStyle.LineWidth, r.Breite, r.Hoehe);
             name.Below = true; // the day's entries are stacked, wrapped and fitted when measured
+            name.Shortened = entry.Shortened;
             page.Ops.emplace_back(std::move(name));
         }
     }
@@ -100,7 +101,7 @@ std::vector<TDayEntry> EntriesOf(const TDayMarking& marking, const TDate& date) 
             continue;
         }
         seen.push_back(d.Name);
-        TDayEntry entry{d.Name, marking.NameFont.Color, d.Kind, d.Span, d.StartMinute};
+        TDayEntry entry{d.Name, marking.NameFont.Color, d.Kind, d.Span, d.StartMinute, d.Shortened};
         if (d.Kind == TMarkKind::Holiday) {
             if (marking.HolidayColor) entry.Color = *marking.HolidayColor;
         } else {

@@ -53,6 +53,7 @@ struct TPeriodRun {
     bool Label = true;       // the period's longest run in the row carries its name
     bool Wrapped = false;    // the name broken over Lanes lines
     bool TooFewDays = false; // the name fits its days neither on one line nor over kLabelLines
+    bool Shortened = false;  // the name cut before it came to the page
 };
 
 // A period's name wraps over at most this many lanes; beyond, the days' own entries lose their room.
@@ -351,7 +352,7 @@ void TWallPage::PeriodLanes() {
     for (std::int32_t day = 1; day <= length_; ++day) {
         const std::int32_t slot = first_ - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
         const TDate date{r_.Jahr, r_.Monat, day};
-        const auto extend = [&](const std::string& name, bool bar, TRgb fill, TRgb ink) {
+        const auto extend = [&](const std::string& name, bool bar, TRgb fill, TRgb ink, bool shortened) {
             const auto [last, fresh] = lastRun.try_emplace({bar, name}, runs.size());
             std::size_t period = periods;
             if (!fresh) {
@@ -366,10 +367,11 @@ void TWallPage::PeriodLanes() {
             }
             if (period == periods) ++periods;
             runs.push_back({name, bar, row, column, column, day, fill, ink, period});
+            runs.back().Shortened = shortened;
         };
         for (const TDayEntry& e : EntriesOf(marking, date))
             if (e.Kind == TMarkKind::Event && e.Span > 1)
-                extend(e.Text, true, Light(sheet_.Rgb(e.Color)), Ink(sheet_.Rgb(e.Color)));
+                extend(e.Text, true, Light(sheet_.Rgb(e.Color)), Ink(sheet_.Rgb(e.Color)), e.Shortened);
         std::vector<std::string_view> seen;
         for (const TMarkedDay& d : marking.Shaded) {
             if (d.Date != date || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;
@@ -378,7 +380,7 @@ void TWallPage::PeriodLanes() {
             const TRgb fill = own ? Light(sheet_.Rgb(*own)) : sheet_.Rgb(marking.ShadeColor);
             shade_[static_cast<std::size_t>(day)] = fill;
             shaded_[static_cast<std::size_t>(day)] = true;
-            extend(d.Name, false, fill, own ? Ink(sheet_.Rgb(*own)) : kWallWeekText);
+            extend(d.Name, false, fill, own ? Ink(sheet_.Rgb(*own)) : kWallWeekText, d.Shortened);
         }
     }
     // Where a period has several runs in a row, its name goes to the longest (the first of equals).
@@ -487,6 +489,12 @@ void TWallPage::PeriodLanes() {
         const bool tooFewDays = run->TooFewDays && named[run->Period];
         page.LeftOut.push_back({{r_.Jahr, r_.Monat, run->FirstDay}, run->Name, tooFewDays});
     }
+    // A name cut before it came here is not shown in full where it stands either.
+    for (const TPeriodRun& run : runs)
+        if (run.Shortened && named[run.Period] && !told[run.Period]) {
+            told[run.Period] = true;
+            page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
+        }
 }
 
 // Each day's number in its cell's upper corner, its entries below it (and below the lanes),
@@ -535,7 +543,8 @@ void TWallPage::DayCells() {
                 return (timed(a) ? a->StartMinute : -1) < (timed(b) ? b->StartMinute : -1);
             });
         for (const TDayEntry* e : shown) {
-            d.Texts.push_back({timed(e) ? ClockTime(e->StartMinute) + " " + e->Text : e->Text, sheet_.Rgb(e->Color)});
+            d.Texts.push_back(
+                {timed(e) ? ClockTime(e->StartMinute) + " " + e->Text : e->Text, sheet_.Rgb(e->Color), e->Shortened});
             d.Names.push_back(e->Text);
         }
         d.Room = {d.Cell.X + pad_, top, d.Cell.W - 2 * pad_, d.Cell.Y + d.Cell.H - pad_ / 2 - top};
@@ -560,7 +569,7 @@ void TWallPage::DayCells() {
             run.Day = day;
             page.Items.emplace_back(std::move(run));
         }
-        for (const std::size_t i : fitted.NotShown) page.LeftOut.push_back({{r_.Jahr, r_.Monat, day}, d.Names[i]});
+        for (const std::size_t i : fitted.Told) page.LeftOut.push_back({{r_.Jahr, r_.Monat, day}, d.Names[i]});
     }
 }
 

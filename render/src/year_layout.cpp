@@ -125,6 +125,7 @@ void TYearPage::Legend(const TPixelRect& room) {
             sheet_.Page().LeftOut.push_back({p->Date, p->Name});
             continue;
         }
+        if (p->Shortened) sheet_.Page().LeftOut.push_back({p->Date, p->Name});
         sheet_.Fill({x, y + (lineHeight - swatch) / 2, swatch, swatch}, sheet_.ShadeOf(*p, marking));
         x += swatch + space / 2;
         TResolvedText& name = sheet_.Text(TTextRole::DayName, p->Name, font, background, room, x, y);

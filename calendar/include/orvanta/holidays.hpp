@@ -32,6 +32,7 @@ struct TMarkedDay {
     // A timed event: when it begins on the viewer's clock that day, minutes after midnight
     // (the earliest where it begins several times); -1: all day, or no time of its own.
     std::int32_t StartMinute = -1;
+    bool Shortened = false; // Name is cut from a longer one: a page that shows it says so
     friend bool operator==(const TMarkedDay&, const TMarkedDay&) = default;
 };
 

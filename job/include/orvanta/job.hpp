@@ -30,9 +30,13 @@ using TLeftOutObserver = std::function<void(const TLeftOutEntry&)>;
 // 96 pixels per inch, the fixed system palette.
 TJobContext ContextFromEnvironment();
 
-// Once per process before the first job: a file-size limit must fail the write (so the
-// save cleans up) instead of killing the process, and temporaries that killed saves left
-// in dir are removed.
+// Once per process at start-up, before the first file is written (a fetched calendar's
+// cache too): a file-size limit must fail the write (so the save cleans up) instead of
+// killing the process, and an interrupt removes the temporaries of saves in flight.
+void PrepareProcess();
+
+// Once per process before the first job: PrepareProcess, and temporaries that killed saves
+// left in dir are removed.
 void PrepareJobProcess(const TOutputDirectory& dir);
 
 // Lays the requested page out with `measurer`, paints it on the canvas when a format

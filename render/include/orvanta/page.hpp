@@ -173,6 +173,7 @@ struct TTextOp {
     std::optional<TPixelRect> Cell;
     // A day's name: placed under the text before it, left out when it does not fit its cell.
     bool Below = false;
+    bool Shortened = false; // a day's name cut before it came to the page
     friend bool operator==(const TTextOp&, const TTextOp&) = default;
 };
 
@@ -187,6 +188,7 @@ struct TDayEntry {
     TMarkKind Kind = TMarkKind::Holiday;
     std::int32_t Span = 1;
     std::int32_t StartMinute = -1; // as the marked day's
+    bool Shortened = false;        // as the marked day's: shown, but not in full
     friend bool operator==(const TDayEntry&, const TDayEntry&) = default;
 };
 // The entries of a day in the marking's order, each name once.
