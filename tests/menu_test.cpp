@@ -1667,7 +1667,8 @@ private slots:
                 painter.end();
                 int count = 0;
                 for (const TPixelRect& r : lines) {
-                    const QPoint mid(static_cast<int>((r.X + r.W / 2.0) * zoom), static_cast<int>((r.Y + r.H / 2.0) * zoom));
+                    const QPoint mid(static_cast<int>((r.X + r.W / 2.0) * zoom),
+                                     static_cast<int>((r.Y + r.H / 2.0) * zoom));
                     bool inked = false;
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
