@@ -1125,6 +1125,20 @@ private slots:
         const TJobPlan wall = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
         QCOMPARE(wall.Page.Kind, TLayoutKind::Wall);
         QCOMPARE(wall.Page.Wall.MarginMm, 12.0);
+        QCOMPARE(wall.Page.Wall.LineWidth, std::optional<std::int32_t>(4));
+        // The seed's font buttons and band colour are the grid's; the wall sizes its own.
+        const TFontHolder dayFont = window->Form1->FontDialog1->Font;
+        window->Form1->FontDialog1->Font.Size = 30;
+        window->Form1->ColorBox1->SetSelected(clSilver);
+        const TJobPlan seedChanged = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        QVERIFY(!seedChanged.Page.Wall.DayFont && !seedChanged.Page.Wall.BandColor);
+        o.Wall = false;
+        const TJobPlan gridChanged = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        QCOMPARE(gridChanged.Page.ZahlenFont.Size, 30);
+        QCOMPARE(gridChanged.Page.MonatFarbe, TColor(clSilver));
+        o.Wall = true;
+        window->Form1->FontDialog1->Font = dayFont;
+        window->Form1->ColorBox1->SetSelected(clGray);
 
         // A combination the policy refuses is said at once and not taken.
         TMenuOptions tooBig;
@@ -1172,7 +1186,7 @@ private slots:
         QCOMPARE(o.EventFiles, (std::vector<std::string>{"b.ics", "c.ics"}));
         QVERIFY(o.ShowNames);
         QVERIFY(!o.StartTimes);
-        QVERIFY(!ApplyMenuOptions({}, o).Page.Marking.StartTimes);
+        QVERIFY(!ApplyMenuOptions({}, o).StartTimes);
         QCOMPARE(o.SundayColor, std::optional<TColor>(0x000080) /* clMaroon */);
         QCOMPARE(o.SaturdayColor, std::optional<TColor>());
     }
@@ -1654,7 +1668,7 @@ private slots:
     // small its zoom: a thin fill scaled below a pixel would vanish.
     void previewShowsEveryLine() {
         TRequestSettings settings;
-        settings.Page.Kind = TLayoutKind::Wall;
+        settings.Layout = TLayoutKind::Wall;
         settings.Paper = PaperByName("A4");
         settings.Dpi = 1200;
         const TJobPlan plan = PrepareRequest(settings, ContextFromEnvironment());

@@ -365,7 +365,7 @@ void TMainWindow::ShowAndSave() {
     QStringList written;
     Form1->Guarded([&] {
         const TRequestSettings settings = Settings();
-        const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Month(settings.Page.Monat));
+        const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Month(settings.Month));
         if (!planned) return;
         const TJobPlan& plan = *planned;
         Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
@@ -400,7 +400,7 @@ void TMainWindow::SaveWholeYear() {
         };
         try {
             RunYearJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
-                       observer, plan.YearPage);
+                       observer, plan.YearPage, plan.Cover);
         } catch (...) {
             if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
             throw;
