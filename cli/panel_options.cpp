@@ -59,12 +59,12 @@ TDate ParseDate(const std::string& option, const std::string& text) {
 
 void FinishPanelOptions(TOptions& o) {
     TOptions::TPanelOptions& p = o.panel;
-    TPageRequest& r = o.settings.Page;
+    TRequestSettings& s = o.settings;
     if (!p.deviceName.empty() || p.deviceGiven) {
         const TDeviceProfile* profile = FindDevice(p.deviceName);
         if (profile == nullptr)
             Refuse("unbekanntes Gerät für --device: \"" + p.deviceName + "\" (bekannt: " + ProfileNames() + ")");
-        if (o.settings.SizeGiven || o.settings.Paper)
+        if (s.Width || s.Height || s.Paper)
             Refuse("--device=" + p.deviceName +
                    " bestimmt die Größe selbst: --width, --height und --paper gehen "
                    "nicht zusammen mit --device");
@@ -82,14 +82,14 @@ void FinishPanelOptions(TOptions& o) {
             Refuse("--rotate=" + std::to_string(device.Rotation) + " geht nicht mit --device=" + p.deviceName +
                    ": seine Datei hat die feste Größe " + std::to_string(profile->Width) + " × " +
                    std::to_string(profile->Height) + " (erlaubt: 0 oder 180)");
-        if (r.Kind == TLayoutKind::Grid) r.Kind = TLayoutKind::Panel;
+        if (s.Layout == TLayoutKind::Grid) s.Layout = TLayoutKind::Panel;
         const bool across = device.Rotation == 90 || device.Rotation == 270;
-        r.Breite = across ? profile->Height : profile->Width;
-        r.Hoehe = across ? profile->Width : profile->Height;
-        r.Panel.GreyLevels = profile->GreyLevels;
-        r.Panel.HasRed = false;
+        s.Width = across ? profile->Height : profile->Width;
+        s.Height = across ? profile->Width : profile->Height;
+        s.Panel.GreyLevels = profile->GreyLevels;
+        s.Panel.HasRed = false;
         for (const TInk& ink : profile->Inks)
-            r.Panel.HasRed = r.Panel.HasRed || (ink.Nominal.R == 255 && ink.Nominal.G == 0 && ink.Nominal.B == 0);
+            s.Panel.HasRed = s.Panel.HasRed || (ink.Nominal.R == 255 && ink.Nominal.G == 0 && ink.Nominal.B == 0);
         // The panel's file takes the place of the page's formats.
         o.settings.Formats = {TOutputFormat::Png};
         o.device = device;
@@ -97,16 +97,16 @@ void FinishPanelOptions(TOptions& o) {
         if (p.rotation) Refuse("--rotate gilt nur zusammen mit --device");
         if (p.preview) Refuse("--preview gilt nur zusammen mit --device");
     }
-    if (r.Kind != TLayoutKind::Panel) {
+    if (s.Layout != TLayoutKind::Panel) {
         if (p.today) Refuse("--today gilt nur zusammen mit --device oder --layout=panel");
         if (p.agendaDays) Refuse("--agenda-days gilt nur zusammen mit --device oder --layout=panel");
         return;
     }
-    r.Panel.Today = p.today ? *p.today : LocalToday();
-    r.Panel.AgendaDays = p.agendaDays.value_or(14);
+    s.Panel.Today = p.today ? *p.today : LocalToday();
+    s.Panel.AgendaDays = p.agendaDays.value_or(14);
     // The screen shows today's month.
-    r.Jahr = r.Panel.Today.Jahr;
-    r.Monat = r.Panel.Today.Monat;
+    s.Year = s.Panel.Today.Jahr;
+    s.Month = s.Panel.Today.Monat;
 }
 
 } // namespace orvanta::cli

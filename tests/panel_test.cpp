@@ -144,10 +144,19 @@ TEST_P(PanelOnEachProfile, ReadableWholeAndMarkedOnlyToday) {
     }
 }
 
+class PanelOfFewLevels : public ::testing::TestWithParam<std::size_t> {};
+
+// The panels of at most 4 levels, and those of inks.
+std::vector<std::size_t> FewLevels() {
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k < DeviceProfiles().size(); ++k)
+        if (!DeviceProfiles()[k].Inks.empty() || DeviceProfiles()[k].GreyLevels <= 4) out.push_back(k);
+    return out;
+}
+
 // Outside the texts, no dark pixel stands in a run of one, across or down.
-TEST_P(PanelOnEachProfile, NoStrokeOfOnePixelOnFewLevels) {
+TEST_P(PanelOfFewLevels, NoStrokeOfOnePixel) {
     const TDeviceProfile& profile = DeviceProfiles()[GetParam()];
-    if (profile.Inks.empty() && profile.GreyLevels > 4) GTEST_SKIP() << "a panel of more than 4 levels";
     const TPanelPage p = Fixture(profile.Width, profile.Height, profile.GreyLevels, HasRed(profile));
     const TPainted painted = Paint(p, profile);
     const TPanelImage& img = painted.Image;
@@ -178,6 +187,7 @@ std::string ProfileName(const ::testing::TestParamInfo<std::size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, PanelOnEachProfile, ::testing::Range<std::size_t>(0, DeviceProfiles().size()),
                          ProfileName);
+INSTANTIATE_TEST_SUITE_P(Profiles, PanelOfFewLevels, ::testing::ValuesIn(FewLevels()), ProfileName);
 
 // Forty appointments: as many as fit, each line whole, no day heading without an entry.
 TEST(PanelAgenda, AsManyAsFitNeverCutNorAHeadingAlone) {
