@@ -1058,3 +1058,28 @@ TEST(WallPage, TheFrameClosesAtEverySize) {
             << what << ": the bottom frame line";
     }
 }
+
+// A day that fits whole only at exactly the least size is shown whole at it: more and more
+// entries until one point more than the floor would tell some and the floor tells none.
+TEST(WallEntries, ADayThatFitsOnlyAtTheFloorIsShownWhole) {
+    for (const TSheet& sheet : kSheets) {
+        const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
+        bool found = false;
+        for (std::int32_t floor = 5; floor <= 10 && !found; ++floor)
+            for (std::int32_t count = 1; count <= 20 && !found; ++count) {
+                TPageRequest r = WallRequest(sheet, 2027, 3);
+                r.Wall.NameFont = TFontSpec{"Liberation Sans", floor + 3, 0, clBlack};
+                for (std::int32_t k = 0; k < count; ++k)
+                    r.Marking.Days.push_back({{2027, 3, 10}, "Termin " + std::to_string(k), "f.ics", TMarkKind::Event});
+                r.Marking.NameMinSize = floor + 1;
+                if (Lay(r, sheet.Dpi).LeftOut.empty()) continue;
+                r.Marking.NameMinSize = floor;
+                const TResolvedPage page = Lay(r, sheet.Dpi);
+                if (!page.LeftOut.empty()) continue;
+                found = true;
+                for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+                    if (t->Day == 10) { EXPECT_EQ(t->Font.Size, floor) << what << ": " << t->Text; }
+            }
+        EXPECT_TRUE(found) << what << ": no count of entries fits only at the floor";
+    }
+}
