@@ -747,6 +747,7 @@ TEST(Hyphenation, GermanWordsBreakAtTheirHyphensAndSyllablesOnly) {
         {"Saisonabschlussfeier", "Sai|son=abschluss=feier"},
         {"Steuererklärungsabgabefrist", "Steuer=erklä|rungs=abgabe=frist"},
         {"Sportabend", "Sport=abend"},
+        {"Schwiegermuttergeburtstagsfeier", "Schwie|ger|mut|ter=geburts=tags=feier"},
         {"Mama", "Mama"},
         {"Lena", "Lena"},
         {"(Anna-Lena)", "(Anna-Lena)"},

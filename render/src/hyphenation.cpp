@@ -207,9 +207,13 @@ std::vector<std::size_t> Joints(const TPatterns& p, const std::string& letters,
         if (!best[i].Reached) continue;
         for (std::size_t j = i + 2; j <= n; ++j) {
             piece.assign(letters, i, j - i);
-            if (p.Parts.count(piece) == 0) continue;
+            // A first part the list lacks ("schwieger"), before listed ones: only where no cut of
+            // listed parts alone exists.
+            const bool unlisted = p.Parts.count(piece) == 0;
+            if (unlisted && (i > 0 || j - i < 4 || j == n)) continue;
             // A prefix of two letters counts half a part: "saison|ab|schluss", not "sai|sonab|schluss".
-            const TBest next{true, best[i].Parts + (j - i < 3 ? 1 : 2), best[i].Disagree + (agrees(j) ? 0 : 1), i};
+            const std::size_t cost = unlisted ? 1000 : j - i < 3 ? 1 : 2;
+            const TBest next{true, best[i].Parts + cost, best[i].Disagree + (agrees(j) ? 0 : 1), i};
             TBest& b = best[j];
             if (!b.Reached || next.Parts < b.Parts || (next.Parts == b.Parts && next.Disagree < b.Disagree)) b = next;
         }
