@@ -299,11 +299,14 @@ void TWallPage::WeekdayBand() {
     underTheLines_ = sheet_.Page().Items.size();
 
     // Every bound of the grid, inside the content.
+    // A line on the content's far edge would lie wholly outside it where it is one pixel
+    // wide: its last pixel stays inside.
+    const auto start = [&](std::int32_t at, std::int32_t end) { return std::min(at - line_ / 2, end - 1); };
     for (const std::int32_t y : {gridTop_, rowsTop_}) sheet_.Fill({c.X, y - line_ / 2, c.W, line_}, kLine);
     for (std::size_t k = 0; k <= static_cast<std::size_t>(rows_); ++k)
-        sheet_.Fill({c.X, y_[k] - line_ / 2, c.W, line_}, kLine);
+        sheet_.Fill({c.X, start(y_[k], c.Y + c.H), c.W, line_}, kLine);
     for (const std::int32_t x : x_)
-        sheet_.Fill({x - line_ / 2, gridTop_ - line_ / 2, line_, c.Y + c.H - gridTop_}, kLine);
+        sheet_.Fill({start(x, c.X + c.W), gridTop_ - line_ / 2, line_, c.Y + c.H - gridTop_}, kLine);
 
     const TFontSpec weekdayFont = Font(r_.Wall.WeekdayFont, bandHeight_ * 0.55, fsBold, clBlack);
     bool full = true;
