@@ -213,14 +213,14 @@ namespace {
 std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSettings& settings,
                                      std::int32_t firstYear, std::int32_t lastYear, const std::string& zone,
                                      std::vector<std::string>* warnings) {
-    if (!feeds::IsUrl(source)) return ReadEventDays(source, firstYear, lastYear, zone, warnings);
+    if (!feeds::IsUrl(source)) return ReadEventDays(source, firstYear, lastYear, zone, warnings, settings.LeapDay);
     const feeds::TCalendarText calendar =
         feeds::FetchCalendar(source, firstYear, lastYear, settings.Feeds, [&](const std::string& text) {
             if (warnings != nullptr) warnings->push_back(text);
         });
     std::vector<TMarkedDay> days;
     try {
-        days = ParseEventDays(calendar.Text, calendar.Name, firstYear, lastYear, zone, warnings);
+        days = ParseEventDays(calendar.Text, calendar.Name, firstYear, lastYear, zone, warnings, settings.LeapDay);
     } catch (const Error& e) {
         // What a server sent is no fault of the command line.
         if (e.kind() != ErrorKind::BadInput) throw;
