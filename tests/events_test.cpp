@@ -217,8 +217,7 @@ TEST(ReadEventDays, TimedEventsOverSeveralDaysMarkEachDay) {
         {timed(";TZID=Europe/Berlin:20261230T100000", "DTEND;TZID=Europe/Berlin:20270102T120000"),
          "Europe/Berlin",
          {"01-01 ganztags /4", "01-02 ganztags /4"}},
-        {timed(";TZID=Europe/Berlin:20001230T100000",
-               "DTEND;TZID=Europe/Berlin:20010102T120000\r\nRRULE:FREQ=YEARLY"),
+        {timed(";TZID=Europe/Berlin:20001230T100000", "DTEND;TZID=Europe/Berlin:20010102T120000\r\nRRULE:FREQ=YEARLY"),
          "Europe/Berlin",
          {"01-01 ganztags /4", "01-02 ganztags /4", "12-30 10:00 /4", "12-31 ganztags /4"}},
         // An end before the start, or no end: the day it begins.
@@ -233,8 +232,7 @@ TEST(ReadEventDays, TimedEventsOverSeveralDaysMarkEachDay) {
 // A yearly event on 29 February is in common years where the user asks for it, with the
 // years counted as in a leap year; in leap years, and by default, it is as RFC 5545 has it.
 TEST(ReadEventDays, LeapDayBirthdaysGoWhereTheUserAsks) {
-    const std::string birthday =
-        Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY\r\n");
+    const std::string birthday = Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY\r\n");
     const struct {
         std::string event;
         TLeapDay leapDay;
@@ -311,8 +309,8 @@ TEST(ReadEventDays, LeapDayBirthdaysGoWhereTheUserAsks) {
         EXPECT_EQ(got, row.want) << static_cast<int>(row.leapDay) << " " << row.year << "\n" << row.event;
     }
     // The years are counted as from the leap year: three on 28 February 2027.
-    const auto days = ParseEventDays(Calendar(birthday), "t.ics", 2027, 2027, "Europe/Berlin", nullptr,
-                                     TLeapDay::February28);
+    const auto days =
+        ParseEventDays(Calendar(birthday), "t.ics", 2027, 2027, "Europe/Berlin", nullptr, TLeapDay::February28);
     ASSERT_EQ(days.size(), 1u);
     EXPECT_EQ(days[0].FirstYear, 2024);
 }

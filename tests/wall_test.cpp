@@ -624,8 +624,8 @@ TEST(WallBars, ATimedTripIsABarWithItsStartOnTheFirstDay) {
         "END:VCALENDAR\r\n";
     for (const TSheet& sheet : kSheets)
         for (const bool times : {true, false}) {
-            const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) +
-                                     (times ? "" : ", --no-times");
+            const std::string what =
+                std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + (times ? "" : ", --no-times");
             TPageRequest r = WallRequest(sheet, 2027, 5);
             r.Marking.Days = ParseEventDays(trips, "klasse.ics", 2027, 2027, "Europe/Berlin");
             r.Marking.StartTimes = times;
@@ -639,7 +639,8 @@ TEST(WallBars, ATimedTripIsABarWithItsStartOnTheFirstDay) {
                 return all;
             };
             EXPECT_EQ(texts(10), times ? "08:00 Klassenfahrt" : "Klassenfahrt") << what;
-            for (const std::int32_t day : {11, 12, 13, 14, 16, 22, 23, 25}) EXPECT_EQ(texts(day), "") << what << ", " << day;
+            for (const std::int32_t day : {11, 12, 13, 14, 16, 22, 23, 25})
+                EXPECT_EQ(texts(day), "") << what << ", " << day;
             EXPECT_EQ(texts(15), times ? "20:00 Party" : "Party") << what;
             EXPECT_EQ(texts(21), times ? "18:00 Zeltlager" : "Zeltlager") << what;
             EXPECT_EQ(texts(24), "Zeltlager") << what;

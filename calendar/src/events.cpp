@@ -759,14 +759,13 @@ void TReader::Span(icalcomponent* event, const std::string& name, TTimes& times)
                 length = WallSeconds(end) - WallSeconds(times.Start);
             } else {
                 end.zone = zone;
-                length = icaltime_as_timet_with_zone(end, zone) -
-                         icaltime_as_timet_with_zone(times.Start, times.Zone);
+                length = icaltime_as_timet_with_zone(end, zone) - icaltime_as_timet_with_zone(times.Start, times.Zone);
             }
         } else if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
             const icaldurationtype l = icalproperty_get_duration(d);
             if (l.is_neg) return;
-            length = ((std::int64_t{l.weeks} * 7 + l.days) * 24 + l.hours) * 3600 + std::int64_t{l.minutes} * 60 +
-                     l.seconds;
+            length =
+                ((std::int64_t{l.weeks} * 7 + l.days) * 24 + l.hours) * 3600 + std::int64_t{l.minutes} * 60 + l.seconds;
         }
         times.Length = std::clamp<std::int64_t>(length, 0, kMaxLengthSeconds);
         return;
@@ -905,7 +904,9 @@ void TReader::LeapDays(const icalrecurrencetype& rule, const TTimes& times, cons
         times.Start.day != 29 || (rule.rscale != nullptr && *rule.rscale != '\0') || rule.skip != ICAL_SKIP_OMIT)
         return;
     const auto none = [](const short* a) { return a[0] == ICAL_RECURRENCE_ARRAY_MAX; };
-    const auto only = [](const short* a, short v) { return a[0] == ICAL_RECURRENCE_ARRAY_MAX || (a[0] == v && a[1] == ICAL_RECURRENCE_ARRAY_MAX); };
+    const auto only = [](const short* a, short v) {
+        return a[0] == ICAL_RECURRENCE_ARRAY_MAX || (a[0] == v && a[1] == ICAL_RECURRENCE_ARRAY_MAX);
+    };
     if (!none(rule.by_second) || !none(rule.by_minute) || !none(rule.by_hour) || !none(rule.by_day) ||
         !none(rule.by_year_day) || !none(rule.by_week_no) || !none(rule.by_set_pos) || !only(rule.by_month, 2) ||
         !only(rule.by_month_day, 29))
