@@ -25,6 +25,7 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
     if (options.NameMinSize) settings.Page.Marking.NameMinSize = *options.NameMinSize;
     settings.Page.Marking.Ages = options.Ages;
     settings.Page.Marking.StartTimes = options.StartTimes;
+    settings.LeapDay = options.LeapDay;
     settings.Page.Marking.SaturdayColor = options.SaturdayColor;
     settings.Page.Marking.SundayColor = options.SundayColor;
     settings.Page.Marking.HolidayColor = options.HolidayColor;
