@@ -360,7 +360,7 @@ private:
                TMarks& marks);
     void Output(const TMarks& marks, std::vector<TMarkedDay>& out) const;
     void Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, TMarks& marks);
-    void MarkFollowingDays(TMarks& marks, const icaltimetype& t, const TTimes& times) const;
+    void MarkFollowingDays(TMarks& marks, const icaltimetype& t, const TTimes& times);
     void LeapDays(const icalrecurrencetype& rule, const TTimes& times, const TExclusions& ex, TMarks& marks);
     void MarkDay(TMarks& marks, std::int32_t day) const {
         if (day < lo_ || day > hi_) return;
@@ -752,8 +752,14 @@ void TReader::Span(icalcomponent* event, const std::string& name, TTimes& times)
         if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
             icaltimetype end = icalproperty_get_dtend(p);
             if (icaltime_is_null_time(end) || end.is_date || !ValidTime(end)) return;
-            icaltimezone* zone = icaltime_is_utc(end) ? icaltimezone_get_utc_timezone() : ZoneOf(p, name);
-            // A floating end with a zoned start is read on the start's clock.
+            // An end in a zone not known, or floating beside a zoned start, is read on the
+            // start's clock; an unknown zone is said once, for the start.
+            icaltimezone* zone = icaltime_is_utc(end) ? icaltimezone_get_utc_timezone() : nullptr;
+            icalparameter* tzid = zone == nullptr ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr;
+            if (const char* id = tzid != nullptr ? icalparameter_get_tzid(tzid) : nullptr) {
+                zone = icalcomponent_get_timezone(calendar_.get(), id);
+                if (zone == nullptr) zone = ExportersZoneOf(id);
+            }
             if (zone == nullptr) zone = times.Zone;
             if (zone == nullptr || times.Zone == nullptr) {
                 length = WallSeconds(end) - WallSeconds(times.Start);
@@ -876,7 +882,7 @@ void TReader::Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, 
 
 // The days after its first that a timed instance reaches, on the viewer's clock, are marked
 // as an all-day event's are; an end at midnight or in the night's first hours is not a day.
-void TReader::MarkFollowingDays(TMarks& marks, const icaltimetype& t, const TTimes& times) const {
+void TReader::MarkFollowingDays(TMarks& marks, const icaltimetype& t, const TTimes& times) {
     if (times.Length <= 0) return;
     const icaltimetype begin = ViewerTime(t, times.Zone);
     icaltimetype end = t;
@@ -892,7 +898,10 @@ void TReader::MarkFollowingDays(TMarks& marks, const icaltimetype& t, const TTim
         DayOf(end) - (end.hour * 3600 + end.minute * 60 + end.second <= kNightEndsSeconds ? 1 : 0);
     if (last <= first) return;
     marks.Span = std::max(marks.Span, last - first + 1);
-    for (std::int32_t d = std::max(first + 1, lo_); d <= std::min(last, hi_); ++d) MarkDay(marks, d);
+    const std::int32_t from = std::max(first + 1, lo_), to = std::min(last, hi_);
+    // A long event repeated often marks many days: they count as the rule's work.
+    if (to >= from) Charge(to - from + 1);
+    for (std::int32_t d = from; d <= to; ++d) MarkDay(marks, d);
 }
 
 // A yearly event on 29 February stands in a common year on the day asked for, in the years
