@@ -608,6 +608,55 @@ TEST(WallBars, AMultiDayEventIsOneBarAWeekRowNamedOnce) {
         }
 }
 
+// A timed trip over several days is a bar like an all-day one, its start before its name on
+// its first day (a row further on names it without); a party till 02:00 is an entry of its
+// evening only.
+TEST(WallBars, ATimedTripIsABarWithItsStartOnTheFirstDay) {
+    const std::string trips =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\n"
+        "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Klassenfahrt\r\nDTSTART;TZID=Europe/Berlin:20270510T080000\r\n"
+        "DTEND;TZID=Europe/Berlin:20270514T170000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Party\r\nDTSTART;TZID=Europe/Berlin:20270515T200000\r\n"
+        "DTEND;TZID=Europe/Berlin:20270516T020000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Zeltlager\r\nDTSTART;TZID=Europe/Berlin:20270521T180000\r\n"
+        "DTEND;TZID=Europe/Berlin:20270525T120000\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    for (const TSheet& sheet : kSheets)
+        for (const bool times : {true, false}) {
+            const std::string what =
+                std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + (times ? "" : ", --no-times");
+            TPageRequest r = WallRequest(sheet, 2027, 5);
+            r.Marking.Days = ParseEventDays(trips, "klasse.ics", 2027, 2027, "Europe/Berlin");
+            r.Marking.StartTimes = times;
+            const TResolvedPage page = Lay(r, sheet.Dpi);
+            std::map<std::int32_t, std::vector<const TResolvedText*>> byDay;
+            for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+                if (t->Visible) byDay[t->Day].push_back(t);
+            const auto texts = [&](std::int32_t day) {
+                std::string all;
+                for (const TResolvedText* t : byDay[day]) all += (all.empty() ? "" : "|") + t->Text;
+                return all;
+            };
+            EXPECT_EQ(texts(10), times ? "08:00 Klassenfahrt" : "Klassenfahrt") << what;
+            for (const std::int32_t day : {11, 12, 13, 14, 16, 22, 23, 25})
+                EXPECT_EQ(texts(day), "") << what << ", " << day;
+            EXPECT_EQ(texts(15), times ? "20:00 Party" : "Party") << what;
+            EXPECT_EQ(texts(21), times ? "18:00 Zeltlager" : "Zeltlager") << what;
+            EXPECT_EQ(texts(24), "Zeltlager") << what;
+            // The bar under the name from Monday to Friday.
+            const std::vector<TResolvedFill> fills = Fills(page);
+            ASSERT_EQ(byDay[10].size(), 1u) << what;
+            const TResolvedText* name = byDay[10][0];
+            const auto bar = std::find_if(fills.begin(), fills.end(), [&](const TResolvedFill& f) {
+                return f.Color == name->Brush && Within(*name->Visible, f.Rect);
+            });
+            ASSERT_NE(bar, fills.end()) << what;
+            const TPixelRect &a = ClipOfDay(page, 10), &b = ClipOfDay(page, 14);
+            EXPECT_EQ(bar->Rect.X, a.X) << what;
+            EXPECT_EQ(bar->Rect.X + bar->Rect.W, b.X + b.W) << what;
+        }
+}
+
 // Two events that share a name are two bars, each named on its own days; the merge of
 // runs into one name is a shaded period's, not theirs.
 TEST(WallBars, EventsOfOneNameInAWeekEachCarryIt) {

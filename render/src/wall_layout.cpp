@@ -373,8 +373,13 @@ void TWallPage::PeriodLanes() {
             runs.back().Shortened = shortened;
         };
         for (const TDayEntry& e : EntriesOf(marking, date))
-            if (e.Kind == TMarkKind::Event && e.Span > 1)
+            if (e.Kind == TMarkKind::Event && e.Span > 1) {
+                const std::size_t before = runs.size();
                 extend(e.Text, true, Light(sheet_.Rgb(e.Color)), Ink(sheet_.Rgb(e.Color)), e.Shortened);
+                // A timed trip's bar says its start where it begins.
+                if (runs.size() > before && marking.StartTimes && e.StartMinute >= 0)
+                    runs.back().Name = ClockTime(e.StartMinute) + " " + e.Text;
+            }
         std::vector<std::string_view> seen;
         for (const TMarkedDay& d : marking.Shaded) {
             if (d.Date != date || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;
