@@ -81,6 +81,9 @@ template <class... F>
 struct TOverloaded : F... {
     using F::operator()...;
 };
+// Clang before 17 deduces no aggregate's arguments by itself.
+template <class... F>
+TOverloaded(F...) -> TOverloaded<F...>;
 
 } // namespace
 
