@@ -44,9 +44,13 @@ run_in() {
 # owner can enter (a home of mode 700). Sets ncli; false without root or setpriv.
 nobody_cli() {
   [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null || return 1
+  # With a runtime folder of nobody's own: Qt would make one in the temporary folder.
   ncli=$work/nobody/orvanta-cli
   if [ ! -x "$ncli" ]; then
-    chmod 755 "$work"; mkdir -p "$work/nobody"; cp "$cli" "$ncli"; chmod 755 "$work/nobody" "$ncli"
+    chmod 755 "$work"; mkdir -p "$work/nobody/runtime"; cp "$cli" "$work/nobody/orvanta-cli.bin"
+    chown 65534:65534 "$work/nobody/runtime"; chmod 700 "$work/nobody/runtime"
+    printf '#!/bin/sh\nXDG_RUNTIME_DIR=%s exec %s "$@"\n' "$work/nobody/runtime" "$work/nobody/orvanta-cli.bin" >"$ncli"
+    chmod 755 "$work/nobody" "$ncli" "$work/nobody/orvanta-cli.bin"
   fi
   setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$ncli"
 }
