@@ -21,7 +21,8 @@ for m in $(seq 1 12); do
     \( -size 600x160 plasma:"#$hill"-'#2E4B3B' -resize 1800x480! \) -gravity south -composite \
     -quality 88 "$folder/bilder/$(printf %02d "$m").jpg"
 done
-convert -seed 13 -size 1800x1200 gradient:'#F6C28B'-'#6FB7E8' \
-  \( -size 600x140 plasma:'#4F9A3E'-'#2E4B3B' -resize 1800x420! \) -gravity south -composite \
+# Upright, as the cover's room is.
+convert -seed 13 -size 2000x2400 gradient:'#F6C28B'-'#6FB7E8' \
+  \( -size 500x200 plasma:'#4F9A3E'-'#2E4B3B' -resize 2000x800! \) -gravity south -composite \
   -quality 88 "$folder/titel.jpg"
 echo "$folder/bilder: 12 Bilder, $folder/titel.jpg"
