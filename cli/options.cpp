@@ -168,6 +168,14 @@ std::string CalendarSource(const std::string& option, const std::string& text) {
     }
 }
 
+// A keyword as the tables spell it: every keyword takes any letter case, as papers, regions
+// and colour names always did ("--format=PDF" as "--paper=a4").
+std::string Keyword(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::vector<std::string> Split(const std::string& text, char sep) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -227,8 +235,8 @@ TFontSpec ParseFont(const std::string& option, const std::string& text, const TF
         spec.Size = ParseInteger(option + " (Größe)", parts[1], limits::kFontSizeMin, limits::kFontSizeMax);
     if (parts.size() > 2 && !parts[2].empty()) {
         spec.Style = 0;
-        if (parts[2] != "regular") {
-            for (const std::string& word : Split(parts[2], ',')) {
+        if (Keyword(parts[2]) != "regular") {
+            for (const std::string& word : Split(Keyword(parts[2]), ',')) {
                 if (word == "bold") spec.Style |= fsBold;
                 else if (word == "italic") spec.Style |= fsItalic;
                 else if (word == "underline") spec.Style |= fsUnderline;
@@ -244,7 +252,7 @@ TFontSpec ParseFont(const std::string& option, const std::string& text, const TF
 std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::string& text) {
     std::vector<TOutputFormat> formats;
     for (const std::string& word : Split(text, ',')) {
-        const auto format = FormatByName(word);
+        const auto format = FormatByName(Keyword(word));
         if (!format)
             Bad(option, text, "erlaubt: " + Joined(kFormats, [](const auto& f) {
                                   return std::string(f.Name);
@@ -450,8 +458,8 @@ const std::vector<TOptionRow> kOptionRows = {
                  "und auf das Feld beschneiden (Vorgabe start: jeder Text\n"
                  "beginnt in der Mitte seines Feldes)"},
      [](TParsing& p, auto& n, auto& v) {
-         if (v == "center") p.r.CellStyle.CenterTexts = true;
-         else if (v == "start") p.r.CellStyle.CenterTexts = false;
+         if (Keyword(v) == "center") p.r.CellStyle.CenterTexts = true;
+         else if (Keyword(v) == "start") p.r.CellStyle.CenterTexts = false;
          else Bad(n, v, "erlaubt: center oder start");
      }},
     {"--line-width",
@@ -470,8 +478,8 @@ const std::vector<TOptionRow> kOptionRows = {
               "Kalenderwochen (KW) und den Nachbarmonaten in leeren Feldern;\n"
               "Wörter aus derselben Sprache wie die Monatsnamen (unter C Deutsch)"},
      [](TParsing& p, auto& n, auto& v) {
-         if (v == "grid") p.r.Kind = TLayoutKind::Grid;
-         else if (v == "wall") p.r.Kind = TLayoutKind::Wall;
+         if (Keyword(v) == "grid") p.r.Kind = TLayoutKind::Grid;
+         else if (Keyword(v) == "wall") p.r.Kind = TLayoutKind::Wall;
          else Bad(n, v, "erlaubt: grid oder wall");
      }},
     {"--margin",
@@ -526,8 +534,8 @@ const std::vector<TOptionRow> kOptionRows = {
               "weniger als 150 dpi auf dem Papier wird als Warnung genannt,\n"
               "eines, von dem cover mehr als ein Drittel abschneidet, als Hinweis"},
      [](TParsing& p, auto& n, auto& v) {
-         if (v == "cover") p.settings.PhotoFit = TPhotoFit::Cover;
-         else if (v == "contain") p.settings.PhotoFit = TPhotoFit::Contain;
+         if (Keyword(v) == "cover") p.settings.PhotoFit = TPhotoFit::Cover;
+         else if (Keyword(v) == "contain") p.settings.PhotoFit = TPhotoFit::Contain;
          else Bad(n, v, "erlaubt: cover oder contain");
      }},
     {"--cover",
