@@ -150,9 +150,9 @@ int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngin
     const TOutputDirectory dir = options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
     const TPageRequest& r = plan.Page;
     try {
-        if (options.wholeYear) CheckSavedNames(r, plan.Context, 1, 12, true, plan.YearPage, dir);
-        else if (plan.YearPage) CheckSavedNames(r, plan.Context, 1, 0, false, plan.YearPage, dir);
-        else CheckSavedNames(r, plan.Context, r.Monat, r.Monat, false, std::nullopt, dir);
+        if (options.wholeYear) CheckSavedNames(r, plan.Context, 1, 12, true, plan.YearPage, plan.Cover, dir);
+        else if (plan.YearPage) CheckSavedNames(r, plan.Context, 1, 0, false, plan.YearPage, std::nullopt, dir);
+        else CheckSavedNames(r, plan.Context, r.Monat, r.Monat, false, std::nullopt, std::nullopt, dir);
     } catch (const Error& e) { return Refused(e); }
     PrepareJobProcess(dir);
     TFontEngineMeasurer measurer(fonts);
@@ -176,7 +176,7 @@ int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngin
         if (options.jobs)
             observer.Note = [](const std::string& text) { std::cerr << "orvanta-cli: Hinweis: " << text << '\n'; };
         RunParallelYearJob(r, plan.Context, fonts, options.jobs.value_or(DefaultYearJobs(r)), dir, observer,
-                           plan.YearPage);
+                           plan.YearPage, plan.Cover);
     } else if (plan.YearPage) {
         RunYearPageJob(*plan.YearPage, plan.Context, measurer, canvas, dir,
                        [&](const std::string& name) { report(0, name); });
@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
         try {
             TListing list("die Liste der Kalender", false, true);
             for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
-                list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url);
+                list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url +
+                          (c.OtherOrigin ? "  (anderer Server, ohne Anmeldung)" : ""));
             return list.Failed() ? 1 : 0;
         } catch (const Error& e) {
             std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
                   << "\" ist auf diesem System nicht eingerichtet: die Monatsnamen sind englisch\n";
     }
 
-    const TJobScope scope = options.wholeYear ? TJobScope::Year() : TJobScope::Month(options.settings.Page.Monat);
+    const TJobScope scope = options.wholeYear ? TJobScope::Year() : TJobScope::Month(options.settings.Month);
     if (options.listHolidays || options.listPhotos) {
         // A listing draws nothing: no font session, no picture read.
         TJobPlan plan;

@@ -282,7 +282,6 @@ TPaper ParsePaper(const std::string& option, const std::string& text) {
 struct TParsing {
     TOptions& o;
     TRequestSettings& settings;
-    TPageRequest& r;
 };
 
 // Every option once, in the order --help shows them: its name, its short form, whether it
@@ -296,24 +295,30 @@ const std::vector<TOptionRow> kOptionRows = {
       "\n"
       "Seite:\n",
       2},
-     [](TParsing& p, auto& n, auto& v) { p.r.Hoehe = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax); }},
+     [](TParsing& p, auto& n, auto& v) {
+         p.settings.Height = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax);
+     }},
     {"--width",
      "",
      true,
      {"=N", "Breite in Pixeln, 1 bis 99999 (Vorgabe 500)", {}, 2},
      [](TParsing& p, auto& n, auto& v) {
-         p.r.Breite = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax);
+         p.settings.Width = ParseInteger(n, v, limits::kPageSizeMin, limits::kPageSizeMax);
      }},
     {"--year",
      "-y",
      true,
      {"=N", "Jahr, 1 bis 9999 (Vorgabe 2017)", {}, 2},
-     [](TParsing& p, auto& n, auto& v) { p.r.Jahr = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax); }},
+     [](TParsing& p, auto& n, auto& v) {
+         p.settings.Year = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax);
+     }},
     {"--month",
      "-m",
      true,
      {"=N", "Monat, 1 bis 12 (Vorgabe 1)", {}, 2},
-     [](TParsing& p, auto& n, auto& v) { p.r.Monat = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax); }},
+     [](TParsing& p, auto& n, auto& v) {
+         p.settings.Month = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax);
+     }},
     {"--whole-year",
      "",
      false,
@@ -368,32 +373,28 @@ const std::vector<TOptionRow> kOptionRows = {
       0,
       [] { return FontHelp("Tageszahlen", TPageRequest{}.ZahlenFont); }},
      [](TParsing& p, auto& n, auto& v) {
-         p.r.ZahlenFont = ParseFont(n, v, p.r.ZahlenFont);
-         p.settings.Given.DayFont = true;
+         p.settings.DayFont = ParseFont(n, v, p.settings.DayFont.value_or(TPageRequest{}.ZahlenFont));
      }},
     {"--weekday-font",
      "",
      true,
      {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Wochentage", TPageRequest{}.WochentageFont); }},
      [](TParsing& p, auto& n, auto& v) {
-         p.r.WochentageFont = ParseFont(n, v, p.r.WochentageFont);
-         p.settings.Given.WeekdayFont = true;
+         p.settings.WeekdayFont = ParseFont(n, v, p.settings.WeekdayFont.value_or(TPageRequest{}.WochentageFont));
      }},
     {"--month-font",
      "",
      true,
      {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Monatsname", TPageRequest{}.MonatFont); }},
      [](TParsing& p, auto& n, auto& v) {
-         p.r.MonatFont = ParseFont(n, v, p.r.MonatFont);
-         p.settings.Given.MonthFont = true;
+         p.settings.MonthFont = ParseFont(n, v, p.settings.MonthFont.value_or(TPageRequest{}.MonatFont));
      }},
     {"--week-font",
      "",
      true,
      {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Kalenderwochen", TPageRequest{}.KWFont); }},
      [](TParsing& p, auto& n, auto& v) {
-         p.r.KWFont = ParseFont(n, v, p.r.KWFont);
-         p.settings.Given.WeekFont = true;
+         p.settings.WeekFont = ParseFont(n, v, p.settings.WeekFont.value_or(TPageRequest{}.KWFont));
      }},
     {"--band-color",
      "",
@@ -403,15 +404,12 @@ const std::vector<TOptionRow> kOptionRows = {
       "Farben (FARBE = #RGB, #RRGGBB oder ein Name wie clGray, clBtnFace, red, skyblue;\n"
       "Groß- und Kleinschreibung gleich):\n",
       2},
-     [](TParsing& p, auto& n, auto& v) {
-         p.r.MonatFarbe = ParseColor(n, v);
-         p.settings.Given.BandColor = true;
-     }},
+     [](TParsing& p, auto& n, auto& v) { p.settings.BandColor = ParseColor(n, v); }},
     {"--background-color",
      "",
      true,
      {"=FARBE", "Hintergrund (Vorgabe clWhite)", {}, 2},
-     [](TParsing& p, auto& n, auto& v) { p.r.HintergrundFarbe = ParseColor(n, v); }},
+     [](TParsing& p, auto& n, auto& v) { p.settings.BackgroundColor = ParseColor(n, v); }},
     {"--list-colors",
      "",
      false,
@@ -458,18 +456,15 @@ const std::vector<TOptionRow> kOptionRows = {
                  "und auf das Feld beschneiden (Vorgabe start: jeder Text\n"
                  "beginnt in der Mitte seines Feldes)"},
      [](TParsing& p, auto& n, auto& v) {
-         if (Keyword(v) == "center") p.r.CellStyle.CenterTexts = true;
-         else if (Keyword(v) == "start") p.r.CellStyle.CenterTexts = false;
+         if (Keyword(v) == "center") p.settings.CenterTexts = true;
+         else if (Keyword(v) == "start") p.settings.CenterTexts = false;
          else Bad(n, v, "erlaubt: center oder start");
      }},
     {"--line-width",
      "",
      true,
      {"=N", "Gitterlinien N Pixel breit, 1 bis 1000 (Vorgabe 1)"},
-     [](TParsing& p, auto& n, auto& v) {
-         p.r.CellStyle.LineWidth = ParseInteger(n, v, 1, 1000);
-         p.settings.Given.LineWidth = true;
-     }},
+     [](TParsing& p, auto& n, auto& v) { p.settings.LineWidth = ParseInteger(n, v, 1, 1000); }},
     {"--layout",
      "",
      true,
@@ -478,8 +473,8 @@ const std::vector<TOptionRow> kOptionRows = {
               "Kalenderwochen (KW) und den Nachbarmonaten in leeren Feldern;\n"
               "Wörter aus derselben Sprache wie die Monatsnamen (unter C Deutsch)"},
      [](TParsing& p, auto& n, auto& v) {
-         if (Keyword(v) == "grid") p.r.Kind = TLayoutKind::Grid;
-         else if (Keyword(v) == "wall") p.r.Kind = TLayoutKind::Wall;
+         if (Keyword(v) == "grid") p.settings.Layout = TLayoutKind::Grid;
+         else if (Keyword(v) == "wall") p.settings.Layout = TLayoutKind::Wall;
          else Bad(n, v, "erlaubt: grid oder wall");
      }},
     {"--margin",
@@ -587,7 +582,7 @@ const std::vector<TOptionRow> kOptionRows = {
      true,
      {"=FARBE", "Tageszahl eines markierten Tages (Vorgabe clRed, sobald\n"
                 "Feiertage oder Termine verlangt sind)"},
-     [](TParsing& p, auto& n, auto& v) { p.r.Marking.HolidayColor = ParseColor(n, v); }},
+     [](TParsing& p, auto& n, auto& v) { p.settings.HolidayColor = ParseColor(n, v); }},
     {"--sunday-color",
      "",
      true,
@@ -597,12 +592,12 @@ const std::vector<TOptionRow> kOptionRows = {
       {},
       6,
       29},
-     [](TParsing& p, auto& n, auto& v) { p.r.Marking.SundayColor = ParseColor(n, v); }},
+     [](TParsing& p, auto& n, auto& v) { p.settings.SundayColor = ParseColor(n, v); }},
     {"--saturday-color",
      "",
      true,
      {"=FARBE", "Tageszahlen der Samstage", {}, 6, 29},
-     [](TParsing& p, auto& n, auto& v) { p.r.Marking.SaturdayColor = ParseColor(n, v); }},
+     [](TParsing& p, auto& n, auto& v) { p.settings.SaturdayColor = ParseColor(n, v); }},
     {"--names",
      "",
      false,
@@ -613,13 +608,13 @@ const std::vector<TOptionRow> kOptionRows = {
           "als Warnung genannt (mit --layout=wall immer, dort in einer\n"
           "Größe je Blatt und auch nach Bindestrichen und an Silben\n"
           "umbrochen; höchstens eine kleinere, wo ein Tag dann ganz passt)"},
-     [](TParsing& p, auto&, auto&) { p.r.Marking.ShowNames = true; }},
+     [](TParsing& p, auto&, auto&) { p.settings.ShowNames = true; }},
     {"--name-font",
      "",
      true,
      {"=SCHRIFT", "Schrift der Namen (Vorgabe: die Tagesschrift, 70 % so groß)"},
      [](TParsing& p, auto& n, auto& v) {
-         p.settings.NameFont = ParseFont(n, v, p.settings.NameFont.value_or(p.r.Marking.NameFont));
+         p.settings.NameFont = ParseFont(n, v, p.settings.NameFont.value_or(TDayMarking{}.NameFont));
      }},
     {"--name-min-size",
      "",
@@ -628,20 +623,20 @@ const std::vector<TOptionRow> kOptionRows = {
             "nach dem Blatt: A4 hochkant 7, quer oder unter einem Foto 6,\n"
             "andere Papiere im Verhältnis)"},
      [](TParsing& p, auto& n, auto& v) {
-         p.r.Marking.NameMinSize = ParseInteger(n, v, limits::kFontSizeMin, limits::kFontSizeMax);
+         p.settings.NameMinSize = ParseInteger(n, v, limits::kFontSizeMin, limits::kFontSizeMax);
      }},
     {"--event-color",
      "",
      true,
      {"=FARBE", "Namen der Termine ohne eigene Farbe (COLOR) in ihrer Datei\n"
                 "(Vorgabe #1F4E79, ein ruhiges Blau); Feiertage in --holiday-color"},
-     [](TParsing& p, auto& n, auto& v) { p.r.Marking.EventColor = ParseColor(n, v); }},
+     [](TParsing& p, auto& n, auto& v) { p.settings.EventColor = ParseColor(n, v); }},
     {"--ages",
      "",
      false,
      {"", "einem jährlichen Termin, der in einem früheren Jahr begann, die\n"
           "Jahre anfügen: \"Geburtstag Oma Gertrud (80)\""},
-     [](TParsing& p, auto&, auto&) { p.r.Marking.Ages = true; }},
+     [](TParsing& p, auto&, auto&) { p.settings.Ages = true; }},
     {"--no-times",
      "",
      false,
@@ -649,7 +644,7 @@ const std::vector<TOptionRow> kOptionRows = {
           "Namen schreiben (Vorgabe: \"08:30 Zahnarzt\", in der Zeitzone\n"
           "des Betrachters, die Termine mit Uhrzeit nach denen des\n"
           "ganzen Tages)"},
-     [](TParsing& p, auto&, auto&) { p.r.Marking.StartTimes = false; }},
+     [](TParsing& p, auto&, auto&) { p.settings.StartTimes = false; }},
     {"--shade",
      "",
      true,
@@ -760,7 +755,7 @@ const std::vector<TOptionRow> kOptionRows = {
 
 TOptions ParseCommandLine(const std::vector<std::string>& args) {
     TOptions o;
-    TParsing parsing{o, o.settings, o.settings.Page};
+    TParsing parsing{o, o.settings};
     const auto find = [](std::string_view name) -> const TOptionRow* {
         for (const TOptionRow& row : kOptionRows)
             if (row.Name == name || (!row.Short.empty() && row.Short == name)) return &row;
@@ -804,7 +799,6 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
             value = args[++i];
         }
         row->Set(parsing, name, value);
-        o.settings.SizeGiven = o.settings.SizeGiven || name == "--width" || name == "--height";
     }
     return o;
 }
@@ -863,12 +857,12 @@ std::vector<std::string> UsageNotes(const TOptions& o) {
     if (!AsksForMarks(o.settings)) {
         if (o.listHolidays)
             notes.push_back("Hinweis: --list-holidays ohne --holidays oder --events: es gibt keine markierten Tage");
-        else if (o.settings.Page.Marking.ShowNames)
+        else if (o.settings.ShowNames)
             notes.push_back("Hinweis: --names ohne --holidays oder --events: es gibt keine Namen zu schreiben");
     }
-    if (o.settings.Page.Marking.Ages && o.settings.EventFiles.empty())
+    if (o.settings.Ages && o.settings.EventFiles.empty())
         notes.push_back("Hinweis: --ages ohne --events: es gibt keine Termine, deren Jahre sich zählen ließen");
-    if (!o.settings.Page.Marking.StartTimes && o.settings.Page.Kind != TLayoutKind::Wall)
+    if (!o.settings.StartTimes && o.settings.Layout != TLayoutKind::Wall)
         notes.push_back("Hinweis: --no-times ohne --layout=wall: nur das Wandblatt schreibt Uhrzeiten");
     if (o.jobs && !o.wholeYear)
         notes.push_back("Hinweis: --jobs ohne --whole-year: eine einzelne Seite zeichnet ein Auftrag");

@@ -195,7 +195,7 @@ private slots:
     }
 
     void defaultsAfterShow() {
-        const TPageRequest r = form->ReadRequest();
+        const TPageRequest r = PrepareRequest(form->ReadSettings()).Page;
         QCOMPARE(r.Hoehe, 500);
         QCOMPARE(r.Breite, 500);
         QCOMPARE(r.Jahr, 2017);

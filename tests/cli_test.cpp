@@ -23,23 +23,29 @@ namespace {
 
 cli::TOptions Parse(std::vector<std::string> args) { return cli::ParseCommandLine(args); }
 
+// The page the settings come to, with what the layout chooses filled in.
+TPageRequest Page(const cli::TOptions& o) { return PrepareRequest(o.settings).Page; }
+
 std::string ParseError(std::vector<std::string> args) {
     return orvanta::testing::ErrorText([&] { Parse(args); });
 }
 
 TEST(Options, DefaultsAreThoseOfTheWindow) {
     const cli::TOptions o = Parse({});
-    EXPECT_EQ(o.settings.Page.Hoehe, 500);
-    EXPECT_EQ(o.settings.Page.Breite, 500);
-    EXPECT_EQ(o.settings.Page.Jahr, 2017);
-    EXPECT_EQ(o.settings.Page.Monat, 1);
-    EXPECT_EQ(o.settings.Page.ZahlenFont, (TFontSpec{"Arial", 10, 0, 0}));
-    EXPECT_EQ(o.settings.Page.WochentageFont, (TFontSpec{"Arial", 14, fsBold, 0}));
-    EXPECT_EQ(o.settings.Page.MonatFont, (TFontSpec{"Arial", 16, fsBold, 0}));
-    EXPECT_EQ(o.settings.Page.KWFont, (TFontSpec{"Arial", 10, 0, 0}));
-    EXPECT_EQ(o.settings.Page.MonatFarbe, 0x808080u);
-    EXPECT_EQ(o.settings.Page.HintergrundFarbe, 0xFFFFFFu);
+    EXPECT_EQ(Page(o).Hoehe, 500);
+    EXPECT_EQ(Page(o).Breite, 500);
+    EXPECT_EQ(Page(o).Jahr, 2017);
+    EXPECT_EQ(Page(o).Monat, 1);
+    EXPECT_EQ(Page(o).ZahlenFont, (TFontSpec{"Arial", 10, 0, 0}));
+    EXPECT_EQ(Page(o).WochentageFont, (TFontSpec{"Arial", 14, fsBold, 0}));
+    EXPECT_EQ(Page(o).MonatFont, (TFontSpec{"Arial", 16, fsBold, 0}));
+    EXPECT_EQ(Page(o).KWFont, (TFontSpec{"Arial", 10, 0, 0}));
+    EXPECT_EQ(Page(o).MonatFarbe, 0x808080u);
+    EXPECT_EQ(Page(o).HintergrundFarbe, 0xFFFFFFu);
     EXPECT_FALSE(o.wholeYear);
+    // Nothing given: each layout chooses its own.
+    EXPECT_FALSE(o.settings.Width || o.settings.Height || o.settings.DayFont || o.settings.WeekdayFont ||
+                 o.settings.MonthFont || o.settings.WeekFont || o.settings.BandColor || o.settings.LineWidth);
 }
 
 TEST(Options, ValuesAreRead) {
@@ -47,17 +53,17 @@ TEST(Options, ValuesAreRead) {
                                    "--day-font=DejaVu Serif:12:bold,italic:#FF0000", "--month-font=:20",
                                    "--week-font=::underline,strikeout:clBlue", "--weekday-font=Arial::regular",
                                    "--band-color=clSkyBlue", "--background-color=#102030", "-o", "out"});
-    EXPECT_EQ(o.settings.Page.Hoehe, 604);
-    EXPECT_EQ(o.settings.Page.Breite, 1001);
-    EXPECT_EQ(o.settings.Page.Jahr, 2016);
-    EXPECT_EQ(o.settings.Page.Monat, 2);
+    EXPECT_EQ(Page(o).Hoehe, 604);
+    EXPECT_EQ(Page(o).Breite, 1001);
+    EXPECT_EQ(Page(o).Jahr, 2016);
+    EXPECT_EQ(Page(o).Monat, 2);
     EXPECT_TRUE(o.wholeYear);
-    EXPECT_EQ(o.settings.Page.ZahlenFont, (TFontSpec{"DejaVu Serif", 12, fsBold | fsItalic, 0x0000FF}));
-    EXPECT_EQ(o.settings.Page.MonatFont, (TFontSpec{"Arial", 20, fsBold, 0}));
-    EXPECT_EQ(o.settings.Page.KWFont, (TFontSpec{"Arial", 10, fsUnderline | fsStrikeOut, 0xFF0000}));
-    EXPECT_EQ(o.settings.Page.WochentageFont, (TFontSpec{"Arial", 14, 0, 0}));
-    EXPECT_EQ(o.settings.Page.MonatFarbe, 0xF0CAA6u);
-    EXPECT_EQ(o.settings.Page.HintergrundFarbe, 0x302010u);
+    EXPECT_EQ(Page(o).ZahlenFont, (TFontSpec{"DejaVu Serif", 12, fsBold | fsItalic, 0x0000FF}));
+    EXPECT_EQ(Page(o).MonatFont, (TFontSpec{"Arial", 20, fsBold, 0}));
+    EXPECT_EQ(Page(o).KWFont, (TFontSpec{"Arial", 10, fsUnderline | fsStrikeOut, 0xFF0000}));
+    EXPECT_EQ(Page(o).WochentageFont, (TFontSpec{"Arial", 14, 0, 0}));
+    EXPECT_EQ(Page(o).MonatFarbe, 0xF0CAA6u);
+    EXPECT_EQ(Page(o).HintergrundFarbe, 0x302010u);
     EXPECT_EQ(o.outputDir, "out");
 }
 
@@ -68,7 +74,7 @@ TEST(Options, MarkingOptionsAndTheirDefaults) {
                "--sunday-color=green", "--saturday-color=#123456", "--names", "--name-font=Liberation Serif:9:italic"});
     EXPECT_EQ(o.settings.HolidayRegion, "DE-BY");
     EXPECT_EQ(o.settings.EventFiles, (std::vector<std::string>{"a.ics", "b.ics"}));
-    const TDayMarking& m = o.settings.Page.Marking;
+    const TDayMarking m = Page(o).Marking;
     EXPECT_EQ(m.HolidayColor, 0xFF0000u);
     EXPECT_EQ(m.SundayColor, 0x008000u);
     EXPECT_EQ(m.SaturdayColor, 0x563412u);
@@ -91,19 +97,19 @@ TEST(Options, MarkingOptionsAndTheirDefaults) {
 }
 
 TEST(Options, SystemColourNamesGiveSystemColours) {
-    EXPECT_EQ(Parse({"--background-color=clBtnFace"}).settings.Page.HintergrundFarbe, 0x8000000Fu);
-    EXPECT_EQ(Parse({"--band-color=clForm"}).settings.Page.MonatFarbe, 0x8000001Fu);
+    EXPECT_EQ(Page(Parse({"--background-color=clBtnFace"})).HintergrundFarbe, 0x8000000Fu);
+    EXPECT_EQ(Page(Parse({"--band-color=clForm"})).MonatFarbe, 0x8000001Fu);
 }
 
 TEST(Options, ShortOptionsAndColourSpellings) {
     const cli::TOptions o = Parse({"-y", "2026", "-m12", "-o", "out", "--band-color=RED", "--background-color=#f80",
                                    "--day-font=::bold:cLsKyBlUe"});
-    EXPECT_EQ(o.settings.Page.Jahr, 2026);
-    EXPECT_EQ(o.settings.Page.Monat, 12);
+    EXPECT_EQ(Page(o).Jahr, 2026);
+    EXPECT_EQ(Page(o).Monat, 12);
     EXPECT_EQ(o.outputDir, "out");
-    EXPECT_EQ(o.settings.Page.MonatFarbe, 0x0000FFu);
-    EXPECT_EQ(o.settings.Page.HintergrundFarbe, 0x0088FFu);
-    EXPECT_EQ(o.settings.Page.ZahlenFont.Color, 0xF0CAA6u);
+    EXPECT_EQ(Page(o).MonatFarbe, 0x0000FFu);
+    EXPECT_EQ(Page(o).HintergrundFarbe, 0x0088FFu);
+    EXPECT_EQ(Page(o).ZahlenFont.Color, 0xF0CAA6u);
     EXPECT_TRUE(Parse({"-V"}).version);
     EXPECT_TRUE(Parse({"--list-colors"}).listColors);
     struct Row {
@@ -120,10 +126,10 @@ TEST(Options, ShortOptionsAndColourSpellings) {
 // in upper or mixed case sets what the table's spelling sets.
 TEST(Options, KeywordsTakeAnyLetterCase) {
     const auto formats = [](const cli::TOptions& o) { return o.settings.Formats; };
-    const auto layout = [](const cli::TOptions& o) { return o.settings.Page.Kind; };
-    const auto align = [](const cli::TOptions& o) { return o.settings.Page.CellStyle.CenterTexts; };
+    const auto layout = [](const cli::TOptions& o) { return o.settings.Layout; };
+    const auto align = [](const cli::TOptions& o) { return o.settings.CenterTexts; };
     const auto fit = [](const cli::TOptions& o) { return o.settings.PhotoFit; };
-    const auto style = [](const cli::TOptions& o) { return o.settings.Page.ZahlenFont.Style; };
+    const auto style = [](const cli::TOptions& o) { return o.settings.DayFont.value().Style; };
     EXPECT_EQ(formats(Parse({"--format=PDF,Png"})), formats(Parse({"--format=pdf,png"})));
     EXPECT_EQ(formats(Parse({"--format=SVG"})).size(), 1u);
     EXPECT_EQ(layout(Parse({"--layout=WALL"})), TLayoutKind::Wall);
@@ -240,8 +246,8 @@ TEST(Options, ConflictsAndBoundsAreHeldOnBothSides) {
         }
     }
     // The years the calendar has, and no other.
-    EXPECT_EQ(Parse({"--year=9999"}).settings.Page.Jahr, 9999);
-    EXPECT_EQ(Parse({"--year=1"}).settings.Page.Jahr, 1);
+    EXPECT_EQ(Page(Parse({"--year=9999"})).Jahr, 9999);
+    EXPECT_EQ(Page(Parse({"--year=1"})).Jahr, 1);
     EXPECT_NE(ParseError({"--year=10000"}).find("erlaubt: ganze Zahl von 1 bis 9999"), std::string::npos);
 }
 

@@ -213,10 +213,10 @@ def main():
         first = run(f"--events={base}/feed.ics")
         check("a feed fetched", first.returncode == 0 and "2027-03-10  Elternabend" in first.stdout, said(first))
         files = sorted(os.listdir(os.path.join(cache, "orvanta")))
-        check("cached under a digest of the URL", len(files) == 2 and all(
-            re.fullmatch(r"[0-9a-f]{64}\.(ics|meta)", f) for f in files), str(files))
+        check("cached as one file under a digest of the URL", len(files) == 1 and all(
+            re.fullmatch(r"[0-9a-f]{64}\.entry", f) for f in files), str(files))
         modes = [stat.S_IMODE(os.stat(os.path.join(cache, "orvanta", f)).st_mode) for f in files]
-        check("cache files only the user may read", modes == [0o600, 0o600], str(modes))
+        check("cache files only the user may read", modes == [0o600], str(modes))
         check("cache folder only the user may enter",
               stat.S_IMODE(os.stat(os.path.join(cache, "orvanta")).st_mode) == 0o700)
         second = run(f"--events={base}/feed.ics")

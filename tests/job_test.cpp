@@ -214,7 +214,8 @@ TEST(YearJob, TheYearPageFirstThenTheMonthsInOrder) {
         r.Breite = r.Hoehe = 200;
         TJobContext context;
         context.Formats = {TOutputFormat::Png, TOutputFormat::Pdf};
-        TPageRequest yearPage = r;
+        TYearPageRequest yearPage;
+        yearPage.Breite = yearPage.Hoehe = 200;
         yearPage.YearPage.StartMonth = 8;
         std::vector<std::string> saved;
         TYearObserver observer;
@@ -382,9 +383,9 @@ TEST(YearJob, TwoPagesUnderOneNameAreRefusedBeforeTheFirst) {
               "Namensmuster \"kalender\" braucht %m oder %B");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{});
     context.FileName = "%m";
-    EXPECT_NO_THROW(CheckSavedNames(r, context, 1, 12, true, std::nullopt, dir));
+    EXPECT_NO_THROW(CheckSavedNames(r, context, 1, 12, true, std::nullopt, std::nullopt, dir));
     // The year page's name taken by a month.
-    TPageRequest yearPage = r;
+    TYearPageRequest yearPage;
     context.FileName = "jahr_%Y_uebersicht";
-    EXPECT_THROW(CheckSavedNames(r, context, 1, 1, false, yearPage, dir), Error);
+    EXPECT_THROW(CheckSavedNames(r, context, 1, 1, false, yearPage, std::nullopt, dir), Error);
 }

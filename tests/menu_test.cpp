@@ -1130,6 +1130,20 @@ private slots:
         const TJobPlan wall = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
         QCOMPARE(wall.Page.Kind, TLayoutKind::Wall);
         QCOMPARE(wall.Page.Wall.MarginMm, 12.0);
+        QCOMPARE(wall.Page.Wall.LineWidth, std::optional<std::int32_t>(4));
+        // The seed's font buttons and band colour are the grid's; the wall sizes its own.
+        const TFontHolder dayFont = window->Form1->FontDialog1->Font;
+        window->Form1->FontDialog1->Font.Size = 30;
+        window->Form1->ColorBox1->SetSelected(clSilver);
+        const TJobPlan seedChanged = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        QVERIFY(!seedChanged.Page.Wall.DayFont && !seedChanged.Page.Wall.BandColor);
+        o.Wall = false;
+        const TJobPlan gridChanged = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
+        QCOMPARE(gridChanged.Page.ZahlenFont.Size, 30);
+        QCOMPARE(gridChanged.Page.MonatFarbe, TColor(clSilver));
+        o.Wall = true;
+        window->Form1->FontDialog1->Font = dayFont;
+        window->Form1->ColorBox1->SetSelected(clGray);
 
         // A combination the policy refuses is said at once and not taken.
         TMenuOptions tooBig;
@@ -1177,9 +1191,34 @@ private slots:
         QCOMPARE(o.EventFiles, (std::vector<std::string>{"b.ics", "c.ics"}));
         QVERIFY(o.ShowNames);
         QVERIFY(!o.StartTimes);
-        QVERIFY(!ApplyMenuOptions({}, o).Page.Marking.StartTimes);
+        QVERIFY(!ApplyMenuOptions({}, o).StartTimes);
         QCOMPARE(o.SundayColor, std::optional<TColor>(0x000080) /* clMaroon */);
         QCOMPARE(o.SaturdayColor, std::optional<TColor>());
+    }
+
+    // A subscription's login is kept for the calendars on the origin it was typed for; one a
+    // server found elsewhere is subscribed without it, and no password is kept for it.
+    void subscriptionLoginStaysWithItsOrigin() {
+        TMenuOptions o;
+        TPasswords passwords(false);
+        TMarkingDialog dialog(o);
+        dialog.Passwords = &passwords;
+        const std::string home = "https://dav.example.org/anna/familie/", other = "https://evil.test/kalender/",
+                          port = "https://dav.example.org:8443/x/", plain = "http://dav.example.org/anna/";
+        dialog.ChooseSubscription = [&](QWidget*) -> std::optional<TSubscription> {
+            TSubscription s;
+            s.Address = "webcal://dav.example.org/";
+            s.Urls = {home, other, port, plain};
+            s.User = "anna";
+            s.Password = TSecret("geheim");
+            return s;
+        };
+        dialog.findChild<QPushButton*>("SubscribeCalendar")->click();
+        dialog.Store(o);
+        QCOMPARE(o.EventFiles, (std::vector<std::string>{home, other, port, plain}));
+        QCOMPARE(o.EventUsers, (std::vector<std::pair<std::string, std::string>>{{home, "anna"}}));
+        QVERIFY(passwords.Find(home, "anna") && passwords.Find(home, "anna")->View() == "geheim");
+        for (const std::string& url : {other, port, plain}) QVERIFY2(!passwords.Find(url, "anna"), url.c_str());
     }
 
     // Region, iCalendar files, paper and output folder come back in the next run; Form1's
@@ -1634,7 +1673,7 @@ private slots:
     // small its zoom: a thin fill scaled below a pixel would vanish.
     void previewShowsEveryLine() {
         TRequestSettings settings;
-        settings.Page.Kind = TLayoutKind::Wall;
+        settings.Layout = TLayoutKind::Wall;
         settings.Paper = PaperByName("A4");
         settings.Dpi = 1200;
         const TJobPlan plan = PrepareRequest(settings, ContextFromEnvironment());

@@ -429,7 +429,7 @@ TEST(PhotoPage, AMonthTakesTheWeekRowsItNeeds) {
 TEST(CoverPage, ThePictureAboveTheYearWithNothingUnderOrOverIt) {
     for (const TPhotoFit fit : {TPhotoFit::Cover, TPhotoFit::Contain}) {
         SCOPED_TRACE(fit == TPhotoFit::Cover ? "cover" : "contain");
-        TPageRequest r;
+        TCoverRequest r;
         r.Breite = 1240;
         r.Hoehe = 1754;
         r.Jahr = 2027;

@@ -39,6 +39,8 @@ cases=(
   "wall-photos|$all --layout=wall --month=6 --year=2026 --width=700 --height=1000 --photos=$photos --photo-height=40"
   "wall-photo|--format=png,pdf --layout=wall --month=2 --paper=A6 --dpi=90 --photo=$photos/07.png --photo-fit=contain"
   "wall-photo-year|--format=png,pdf --layout=wall --whole-year --year=2026 --width=400 --height=560 --photos=$photos --jobs=2"
+  "cover-wall|--format=png,pdf --layout=wall --whole-year --year=2027 --width=400 --height=560 --photos=$photos --cover=$photos/03.png --year-page --jobs=2"
+  "cover-grid|--format=bmp,pdf --whole-year --year=2026 --width=300 --height=300 --cover=$photos/05.png --photo-fit=contain --year-page --margin=12 --day-font=:14"
   "year-page|$all --year-page --year=2026 --holidays=DE --width=1200 --height=900"
   "year-page-start|$all --year-page --start-month=9 --year=2026 --holidays=DE-BY --events=$events/family.ics --paper=A5 --dpi=96"
   "year-page-wall|--format=png,pdf --year-page --layout=wall --margin=15 --year=2027 --width=800 --height=1100"

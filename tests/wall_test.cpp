@@ -420,7 +420,7 @@ TEST(WallRequest, DefaultsDependOnTheLayout) {
     EXPECT_FALSE(g.Page.Marking.SundayColor);
 
     TRequestSettings wall;
-    wall.Page.Kind = TLayoutKind::Wall;
+    wall.Layout = TLayoutKind::Wall;
     wall.Paper = PaperByName("A4");
     const TJobPlan w = PrepareRequest(wall);
     EXPECT_EQ(w.Context.FileName, "kalender_%Y-%m");
@@ -428,9 +428,8 @@ TEST(WallRequest, DefaultsDependOnTheLayout) {
     EXPECT_EQ(w.Page.Marking.SundayColor, clRed);
     EXPECT_FALSE(w.Page.Wall.DayFont) << "sized for the sheet";
 
-    wall.Page.Marking.HolidayColor = clGray;
-    wall.Page.ZahlenFont.Size = 40;
-    wall.Given.DayFont = true;
+    wall.HolidayColor = clGray;
+    wall.DayFont = TFontSpec{kDefaultFace, 40, 0, clBlack};
     wall.MarginMm = 5;
     wall.FileName = "%Y/%m";
     EXPECT_EQ(orvanta::testing::PolicyText([&] { PrepareRequest(wall); }),
@@ -701,7 +700,7 @@ TEST(WallShade, BelongsToTheWallLayout) {
     grid.ShadeColor = clSilver;
     EXPECT_FALSE(orvanta::testing::PolicyText([&] { PrepareRequest(grid); }).empty());
     TRequestSettings wall;
-    wall.Page.Kind = TLayoutKind::Wall;
+    wall.Layout = TLayoutKind::Wall;
     wall.Paper = PaperByName("A4");
     EXPECT_EQ(PrepareRequest(wall).Page.Marking.ShadeColor, TDayMarking{}.ShadeColor);
     wall.ShadeColor = clSilver;

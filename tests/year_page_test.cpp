@@ -29,8 +29,8 @@ struct TSheet {
 // A4 upright and across at 300 dpi, a small screen page across at 96.
 constexpr TSheet kSheets[] = {{2480, 3508, 300, 3, 4}, {3508, 2480, 300, 4, 3}, {1000, 700, 96, 4, 3}};
 
-TPageRequest YearRequest(const TSheet& s, std::int32_t year, std::int32_t startMonth = 1) {
-    TPageRequest r;
+TYearPageRequest YearRequest(const TSheet& s, std::int32_t year, std::int32_t startMonth = 1) {
+    TYearPageRequest r;
     r.Breite = s.Breite;
     r.Hoehe = s.Hoehe;
     r.Jahr = year;
@@ -40,7 +40,7 @@ TPageRequest YearRequest(const TSheet& s, std::int32_t year, std::int32_t startM
     return r;
 }
 
-TResolvedPage Lay(const TPageRequest& r, int dpi) {
+TResolvedPage Lay(const TYearPageRequest& r, int dpi) {
     TRenderContext context;
     context.PixelsPerInch = dpi;
     return LayOutYearPage(r, context, GermanPageLanguage(), orvanta::testing::Measurer());
@@ -178,12 +178,12 @@ TEST(YearPage, MonthsThreeByFourUprightFourByThreeAcross) {
 
 TEST(YearPage, HolidaysAndWeekendsInTheirColours) {
     TRequestSettings settings;
-    settings.Page.Jahr = 2027;
+    settings.Year = 2027;
     settings.Paper = PaperByName("A4");
     settings.YearPage = true;
     settings.StartMonth = 8; // into 2028: its holidays are marked too
     settings.HolidayRegion = "DE-BY";
-    settings.Page.Marking.SaturdayColor = RgbToColor(0, 0, 0xFF);
+    settings.SaturdayColor = RgbToColor(0, 0, 0xFF);
     TJobPlan prepared = PrepareRequest(settings);
     ASSERT_TRUE(prepared.YearPage);
     prepared.YearPage->Marking.Days = ReadMarkedDays(settings, 2027, 2028, "UTC");
@@ -251,7 +251,7 @@ TEST(YearPage, TitleNamesTheYearOrBothYears) {
 TEST(YearPage, NothingInkedOutsideTheMargins) {
     for (const TSheet& sheet : kSheets)
         for (const double margin : {0.0, 10.0, 25.0}) {
-            TPageRequest r = YearRequest(sheet, 2027, 8);
+            TYearPageRequest r = YearRequest(sheet, 2027, 8);
             r.Wall.MarginMm = margin;
             r.HintergrundFarbe = RgbToColor(0xFF, 0xFF, 0xE0);           // ink of its own
             r.Wall.TitleFont = TFontSpec{"Arial", 400, fsBold, clBlack}; // shrunk to the width
@@ -291,7 +291,7 @@ TEST(YearPageRequest, TheWallsDefaultsOnlyForTheYearPage) {
 
     grid.MarginMm = 15; // the year page's margins, also beside the grid
     grid.StartMonth = 8;
-    grid.Page.Marking.HolidayColor = clGray;
+    grid.HolidayColor = clGray;
     const TJobPlan given = PrepareRequest(grid);
     EXPECT_EQ(given.YearPage->Wall.MarginMm, 15);
     EXPECT_EQ(given.YearPage->YearPage.StartMonth, 8);

@@ -180,41 +180,48 @@ void TForm1::FormShow() {
     set(FontDialog4, defaults.KWFont, false);
 }
 
-TPageRequest TForm1::ReadRequest() const { return PrepareRequest(ReadSettings()).Page; }
-
 TRequestSettings TForm1::ReadSettings() const {
     TRequestSettings settings;
-    TPageRequest& r = settings.Page;
-    r.Hoehe = SpinEdit1->Value();
-    r.Breite = SpinEdit2->Value();
-    r.Jahr = SpinEdit3->Value();
-    r.Monat = SpinEdit4->Value();
-    r.ZahlenFont = FontDialog1->Font.Spec();
-    r.WochentageFont = FontDialog2->Font.Spec();
-    r.MonatFont = FontDialog3->Font.Spec();
-    r.KWFont = FontDialog4->Font.Spec();
-    r.MonatFarbe = ColorBox1->Selected();
-    r.HintergrundFarbe = ColorBox2->Selected();
-    settings.SizeGiven = true;
+    settings.Height = SpinEdit1->Value();
+    settings.Width = SpinEdit2->Value();
+    settings.Year = SpinEdit3->Value();
+    settings.Month = SpinEdit4->Value();
+    // The holders always hold a font and the box a colour: the seed's own is none chosen, so
+    // that a layout with a look of its own keeps it.
+    const TPageRequest seed;
+    const auto chosen = [](const auto& value, const auto& seedValue) {
+        return value == seedValue ? std::nullopt : std::optional(value);
+    };
+    settings.DayFont = chosen(FontDialog1->Font.Spec(), seed.ZahlenFont);
+    settings.WeekdayFont = chosen(FontDialog2->Font.Spec(), seed.WochentageFont);
+    settings.MonthFont = chosen(FontDialog3->Font.Spec(), seed.MonatFont);
+    settings.WeekFont = chosen(FontDialog4->Font.Spec(), seed.KWFont);
+    settings.BandColor = chosen(ColorBox1->Selected(), seed.MonatFarbe);
+    settings.BackgroundColor = ColorBox2->Selected();
     return settings;
+}
+
+TJobPlan TForm1::PlanFor(const TJobScope& scope) {
+    return PlanJob(ReadSettings(), scope, TJobEnvironment{context_, ProcessZoneName(), &fonts_});
 }
 
 void TForm1::Button2Click() {
     Guard([this] {
-        const TPageRequest r = ReadRequest();
-        Image1->SetPageSize(r.Breite, r.Hoehe);
-        RunMonthPageJob(r, context_, measurer_, Image1->Canvas(), TOutputDirectory());
+        const TJobPlan plan = PlanFor(TJobScope::Month(SpinEdit4->Value()));
+        Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        RunMonthPageJob(plan.Page, plan.Context, measurer_, Image1->Canvas(), TOutputDirectory());
     });
     Image1->update(); // also after a failure: a partly drawn page stays in view
 }
 
 void TForm1::Button5Click() {
     Guard([this] {
-        const TPageRequest r = ReadRequest();
-        Image1->SetPageSize(r.Breite, r.Hoehe);
+        const TJobPlan plan = PlanFor(TJobScope::Year());
+        Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
         TYearObserver observer;
         observer.MonthStarting = [this](std::int32_t month) { SpinEdit4->SetValue(month); };
-        RunYearJob(r, context_, measurer_, Image1->Canvas(), TOutputDirectory(), observer);
+        RunYearJob(plan.Page, plan.Context, measurer_, Image1->Canvas(), TOutputDirectory(), observer, plan.YearPage,
+                   plan.Cover);
     });
     Image1->update();
 }

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window. A click takes this path:
-//   Button2 -> Button2Click -> Guard -> ReadRequest (spin edits, font holders, colour
-//   boxes) -> RunMonthPageJob with the window's Context (screen resolution, desktop
+//   Button2 -> Button2Click -> Guard -> ReadSettings (spin edits, font holders, colour
+//   boxes) -> PlanJob -> RunMonthPageJob with the window's Context (screen resolution, desktop
 //   palette, the locale's month names) on Image1's canvas -> Image1 repaints from its
 //   surface when the handler returns.
 // Button5Click runs the year job, which sets SpinEdit4 before each month. An error leaves
@@ -17,6 +17,7 @@
 #include "orvanta/job.hpp"
 #include "orvanta/memory.hpp"
 #include "orvanta/page.hpp"
+#include "orvanta/plan.hpp"
 
 #include <QWidget>
 
@@ -67,9 +68,8 @@ public:
     void Button7Click();
     void FormShow();
 
-    // What the controls hold, as given, and the request the shared policy makes of it.
+    // What the controls hold, as given.
     TRequestSettings ReadSettings() const;
-    TPageRequest ReadRequest() const;
     // What the window's jobs draw with: the screen's resolution, the desktop's palette
     // and the locale's month names. Kept in step with the desktop's change notices.
     const TJobContext& Context() const noexcept { return context_; }
@@ -94,6 +94,8 @@ protected:
 
 private:
     void SetSystemPalette(const TSystemPalette& palette);
+    // The controls' job, planned as every other: the settings, the shared plan, its run.
+    TJobPlan PlanFor(const TJobScope& scope);
     TJobContext context_;
     TMachineMemory memory_;
     TFontEngineSession fonts_;

@@ -168,10 +168,12 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
         bool ok = false;
         const QString prompt = (refused ? QStringLiteral("Der Server hat die Anmeldung abgelehnt. ") : QString()) +
                                QStringLiteral("Passwort von %1 bei %2:").arg(user, url);
-        const QString password =
+        QString password =
             QInputDialog::getText(this, QStringLiteral("Passwort"), prompt, QLineEdit::Password, QString(), &ok);
         if (!ok) return std::nullopt;
-        return password.toStdString();
+        std::string typed = password.toStdString();
+        password.fill(QChar(u'\0')); // the dialog's copy, where no other shares it
+        return typed;
     };
     EditMarkingOptions = [this](TMenuOptions& o) {
         TMarkingDialog dialog(o, this);
@@ -192,12 +194,13 @@ TRequestSettings TMainWindow::Settings() const {
     TRequestSettings settings = ApplyMenuOptions(Form1->ReadSettings(), options_);
     // Each subscription's login goes to the fetch in memory, as --password-file's would.
     for (const auto& [url, user] : options_.EventUsers) {
-        std::optional<std::string> password = Passwords->Find(url, user);
+        TSharedSecret password = Passwords->Find(url, user);
         if (!password && AskPassword) {
-            password = AskPassword(QString::fromStdString(feeds::ShownUrl(url)), QString::fromStdString(user), false);
-            if (password) Passwords->Keep(url, user, *password);
+            if (std::optional<std::string> typed =
+                    AskPassword(QString::fromStdString(feeds::ShownUrl(url)), QString::fromStdString(user), false))
+                password = Passwords->Keep(url, user, TSecret::Taken(*typed));
         }
-        settings.Feeds.Logins.push_back({url, user, password.value_or(std::string())});
+        settings.Feeds.Logins.push_back({url, user, password ? password : SharedSecret(TSecret())});
     }
     return settings;
 }
@@ -224,13 +227,12 @@ bool TMainWindow::AskAgain(const Error& refused, TRequestSettings& settings) {
     bool asked = false;
     for (feeds::TFeedSettings::TLogin& login : settings.Feeds.Logins) {
         // An empty password is one the user declined to give: not asked for again.
-        if (login.Password.empty() || shown(login.Url) != refused.refusal()->Url) continue;
+        if (!login.Password || login.Password->Empty() || shown(login.Url) != refused.refusal()->Url) continue;
         Passwords->Forget(login.Url, login.User);
         std::optional<std::string> password =
             AskPassword(QString::fromStdString(feeds::ShownUrl(login.Url)), QString::fromStdString(login.User), true);
         if (!password) return false;
-        Passwords->Keep(login.Url, login.User, *password);
-        login.Password = std::move(*password);
+        login.Password = Passwords->Keep(login.Url, login.User, TSecret::Taken(*password));
         asked = true;
     }
     return asked;
@@ -363,7 +365,7 @@ void TMainWindow::ShowAndSave() {
     QStringList written;
     Form1->Guarded([&] {
         const TRequestSettings settings = Settings();
-        const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Month(settings.Page.Monat));
+        const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Month(settings.Month));
         if (!planned) return;
         const TJobPlan& plan = *planned;
         Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
@@ -398,7 +400,7 @@ void TMainWindow::SaveWholeYear() {
         };
         try {
             RunYearJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
-                       observer, plan.YearPage);
+                       observer, plan.YearPage, plan.Cover);
         } catch (...) {
             if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
             throw;

@@ -110,7 +110,7 @@ void TMainWindow::SaveAs() {
         const QString where = info.absoluteFilePath();
         TRequestSettings settings = Settings();
         settings.Formats = {target->Format};
-        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Page.Monat));
+        const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Month));
         try {
             const TOutputDirectory dir(info.absolutePath().toStdString());
             Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
@@ -166,7 +166,7 @@ void TMainWindow::ExportYear() {
         try {
             const TOutputDirectory dir(QDir(target->Folder).absolutePath().toStdString());
             RunParallelYearJob(plan.Page, plan.Context, Form1->Fonts(), UsableProcessorCount(), dir, observer,
-                               plan.YearPage);
+                               plan.YearPage, plan.Cover);
         } catch (const std::exception& e) {
             ShowSaved(written, QStringLiteral("Fehler. "));
             Fail(QStringLiteral("Das Jahr ließ sich nicht in „%1“ speichern").arg(target->Folder), e);

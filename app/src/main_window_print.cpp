@@ -109,9 +109,8 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
             target = paper;
         } else if (sheet) {
             settings.Landscape = false;
-            settings.SizeGiven = true;
-            settings.Page.Breite = paper.width();
-            settings.Page.Hoehe = paper.height();
+            settings.Width = paper.width();
+            settings.Height = paper.height();
             settings.Dpi = dpi;
             target = paper;
         }

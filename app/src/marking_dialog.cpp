@@ -130,9 +130,9 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
             const QString shown = QString::fromStdString(url);
             if (files_->findItems(shown, Qt::MatchExactly).isEmpty()) files_->addItem(shown);
             std::erase_if(users_, [&](const auto& u) { return u.first == url; });
-            if (s->User.empty()) continue;
+            if (!s->LoginFor(url)) continue; // a calendar on another server is not sent the login
             users_.emplace_back(url, s->User);
-            if (Passwords != nullptr) Passwords->Keep(url, s->User, s->Password);
+            if (Passwords != nullptr) Passwords->Keep(url, s->User, s->Password.Copy());
         }
     });
     fileBox->addWidget(subscribe);

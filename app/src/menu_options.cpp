@@ -7,32 +7,42 @@ namespace orvanta::app {
 TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions& options) {
     if (options.Paper) {
         settings.Paper = PaperByName(*options.Paper);
-        settings.SizeGiven = !settings.Paper; // an unknown remembered name: the window's size
+        // A known paper replaces the window's size; an unknown remembered name keeps it.
+        if (settings.Paper) {
+            settings.Width.reset();
+            settings.Height.reset();
+        }
     }
     settings.Landscape = settings.Paper && options.Landscape;
     settings.Dpi = options.Dpi;
-    settings.Page.CellStyle.CenterTexts = options.CenterTexts;
-    settings.Page.CellStyle.LineWidth = options.LineWidth;
+    settings.CenterTexts = options.CenterTexts;
+    // 1 is the grid's own width, and under the wall "sized for the sheet".
+    if (options.LineWidth != 1) settings.LineWidth = options.LineWidth;
     settings.FileName = options.FileName;
     settings.HolidayRegion = options.Region;
     settings.EventFiles = options.EventFiles;
-    settings.Page.Marking.ShowNames = options.ShowNames;
+    settings.ShowNames = options.ShowNames;
     if (options.NameSize) {
         // As --name-font=:N: the names' own font at that size.
         settings.NameFont = TDayMarking{}.NameFont;
         settings.NameFont->Size = *options.NameSize;
     }
-    if (options.NameMinSize) settings.Page.Marking.NameMinSize = *options.NameMinSize;
-    settings.Page.Marking.Ages = options.Ages;
-    settings.Page.Marking.StartTimes = options.StartTimes;
-    settings.Page.Marking.SaturdayColor = options.SaturdayColor;
-    settings.Page.Marking.SundayColor = options.SundayColor;
-    settings.Page.Marking.HolidayColor = options.HolidayColor;
-    if (options.EventColor) settings.Page.Marking.EventColor = *options.EventColor;
+    settings.NameMinSize = options.NameMinSize;
+    settings.Ages = options.Ages;
+    settings.StartTimes = options.StartTimes;
+    settings.SaturdayColor = options.SaturdayColor;
+    settings.SundayColor = options.SundayColor;
+    settings.HolidayColor = options.HolidayColor;
+    settings.EventColor = options.EventColor;
     if (options.Wall) {
-        settings.Page.Kind = TLayoutKind::Wall;
+        settings.Layout = TLayoutKind::Wall;
+        // The seed's font buttons and band colour are the grid's: the wall sizes its own.
+        settings.DayFont.reset();
+        settings.WeekdayFont.reset();
+        settings.MonthFont.reset();
+        settings.WeekFont.reset();
+        settings.BandColor.reset();
         settings.MarginMm = options.MarginMm;
-        settings.Given.LineWidth = options.LineWidth != 1;
         settings.ShadeFiles = options.ShadeFiles;
         settings.ShadeColor = options.ShadeColor;
         if (!options.PhotoFolder.isEmpty()) {

@@ -62,7 +62,7 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
 // The same settings asking for the year on one page as well, from the options' first month.
 TRequestSettings WithYearPage(TRequestSettings settings, const TMenuOptions& options);
 
-// Remembered between runs, every field under its key of settingsKeys(); a value out of its
+// Remembered between runs, every field under its key of MenuSettingsKeys(); a value out of its
 // range is clamped to it, one that cannot be read keeps the default.
 TMenuOptions LoadMenuOptions(QSettings& store);
 void SaveMenuOptions(const TMenuOptions& options, QSettings& store);

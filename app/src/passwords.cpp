@@ -21,24 +21,16 @@ const SecretSchema* Schema() {
     return &schema;
 }
 
-void Wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-    s.clear();
-}
-
 } // namespace
 
 // Without a session bus there is no Secret Service; asking would only start a bus of its own.
 TPasswords::TPasswords(bool keyring) : keyring_(keyring && std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {}
 
-TPasswords::~TPasswords() {
-    for (auto& [key, password] : memory_) Wipe(password);
-}
+TPasswords::~TPasswords() = default;
 
-std::optional<std::string> TPasswords::Find(const std::string& url, const std::string& user) {
+TSharedSecret TPasswords::Find(const std::string& url, const std::string& user) {
     if (const auto it = memory_.find({url, user}); it != memory_.end()) return it->second;
-    if (!keyring_) return std::nullopt;
+    if (!keyring_) return nullptr;
     GError* error = nullptr;
     gchar* found = secret_password_lookup_sync(Schema(), nullptr, &error, "url", url.c_str(), "user", user.c_str(),
                                                static_cast<char*>(nullptr));
@@ -46,33 +38,33 @@ std::optional<std::string> TPasswords::Find(const std::string& url, const std::s
         // No Secret Service answers: this run asks instead.
         g_error_free(error);
         keyring_ = false;
-        return std::nullopt;
+        return nullptr;
     }
-    if (found == nullptr) return std::nullopt;
-    std::string password(found);
-    secret_password_free(found);
+    if (found == nullptr) return nullptr;
+    TSharedSecret password = SharedSecret(TSecret(found));
+    secret_password_free(found); // libsecret wipes its own copy
     memory_[{url, user}] = password;
     return password;
 }
 
-void TPasswords::Keep(const std::string& url, const std::string& user, const std::string& password) {
+TSharedSecret TPasswords::Keep(const std::string& url, const std::string& user, TSecret given) {
+    TSharedSecret password = SharedSecret(std::move(given));
     memory_[{url, user}] = password;
-    if (!keyring_) return;
+    if (!keyring_) return password;
     GError* error = nullptr;
     const std::string label = "Orvanta: " + user + " bei " + url;
-    secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr, &error,
+    secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password->CStr(), nullptr, &error,
                                "url", url.c_str(), "user", user.c_str(), static_cast<char*>(nullptr));
     if (error != nullptr) {
         g_error_free(error);
         keyring_ = false;
     }
+    return password;
 }
 
 void TPasswords::Forget(const std::string& url, const std::string& user) {
-    if (const auto it = memory_.find({url, user}); it != memory_.end()) {
-        Wipe(it->second);
-        memory_.erase(it);
-    }
+    // Wiped once the last fetch holding it lets go.
+    memory_.erase({url, user});
     if (!keyring_) return;
     GError* error = nullptr;
     secret_password_clear_sync(Schema(), nullptr, &error, "url", url.c_str(), "user", user.c_str(),

@@ -5,9 +5,11 @@
 // this header: GLib's names collide with Qt's keywords.
 #pragma once
 
+#include "orvanta/secret.hpp"
+
 #include <map>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace orvanta::app {
@@ -20,15 +22,19 @@ public:
     TPasswords(const TPasswords&) = delete;
     TPasswords& operator=(const TPasswords&) = delete;
 
-    std::optional<std::string> Find(const std::string& url, const std::string& user);
-    void Keep(const std::string& url, const std::string& user, const std::string& password);
+    // Null where none is known. Shared, not copied: the fetches use this one.
+    TSharedSecret Find(const std::string& url, const std::string& user);
+    TSharedSecret Keep(const std::string& url, const std::string& user, TSecret password);
+    TSharedSecret Keep(const std::string& url, const std::string& user, std::string_view password) {
+        return Keep(url, user, TSecret(password));
+    }
     // A password the server refused: gone from this run and from the keyring, so that the
     // user is asked again instead of meeting the same refusal every time.
     void Forget(const std::string& url, const std::string& user);
 
 private:
     bool keyring_;
-    std::map<std::pair<std::string, std::string>, std::string> memory_;
+    std::map<std::pair<std::string, std::string>, TSharedSecret> memory_;
 };
 
 } // namespace orvanta::app

@@ -23,6 +23,17 @@
 #include <utility>
 
 namespace orvanta::app {
+namespace {
+
+// The field's text as a secret; the UTF-8 bytes on the way are wiped (the field keeps its own).
+TSecret TypedPassword(const QLineEdit& field) {
+    QByteArray bytes = field.text().toUtf8();
+    TSecret secret(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    bytes.fill('\0');
+    return secret;
+}
+
+} // namespace
 
 TSubscribeDialog::TSubscribeDialog(feeds::TFeedSettings settings, QWidget* parent)
     : QDialog(parent), settings_(std::move(settings)) {
@@ -79,9 +90,10 @@ TSubscription TSubscribeDialog::Result() const {
     for (int i = 0; i < found_->count(); ++i)
         if (found_->item(i)->isSelected())
             s.Urls.push_back(found_->item(i)->data(Qt::UserRole).toString().toStdString());
-    if (s.Urls.empty()) s.Urls.push_back(address_->text().trimmed().toStdString());
+    s.Address = address_->text().trimmed().toStdString();
+    if (s.Urls.empty()) s.Urls.push_back(s.Address);
     s.User = user_->text().trimmed().toStdString();
-    if (!s.User.empty()) s.Password = password_->text().toStdString();
+    if (!s.User.empty()) s.Password = TypedPassword(*password_);
     return s;
 }
 
@@ -94,7 +106,7 @@ void TSubscribeDialog::Search() {
     settings.Cancel = &cancel;
     if (!user_->text().trimmed().isEmpty()) {
         settings.User = user_->text().trimmed().toStdString();
-        settings.Password = password_->text().toStdString();
+        settings.Password = SharedSecret(TypedPassword(*password_));
         settings.PasswordFile.reset();
     }
     std::vector<feeds::TFoundCalendar> found;
@@ -125,9 +137,10 @@ void TSubscribeDialog::Search() {
         return;
     }
     for (const feeds::TFoundCalendar& c : found) {
-        auto* item = new QListWidgetItem(QString::fromStdString(c.Name) + QStringLiteral(" – ") +
-                                             QString::fromStdString(feeds::ShownUrl(c.Url)),
-                                         found_);
+        auto* item = new QListWidgetItem(
+            QString::fromStdString(c.Name) + QStringLiteral(" – ") + QString::fromStdString(feeds::ShownUrl(c.Url)) +
+                (c.OtherOrigin ? QStringLiteral(" (anderer Server, ohne Anmeldung)") : QString()),
+            found_);
         item->setData(Qt::UserRole, QString::fromStdString(c.Url));
         if (!c.Color.empty()) item->setForeground(QColor(QString::fromStdString(c.Color)));
     }

@@ -15,10 +15,14 @@ class QListWidget;
 
 namespace orvanta::app {
 
-// What "Kalender abonnieren…" gives: the calendars' URLs and the one login for them all.
+// What "Kalender abonnieren…" gives: the calendars' URLs and the one login for those of
+// them on the origin of the address it was given for.
 struct TSubscription {
     std::vector<std::string> Urls;
-    std::string User, Password; // no user: none
+    std::string Address; // the login's
+    std::string User;    // empty: no login
+    TSecret Password;
+    bool LoginFor(const std::string& url) const { return !User.empty() && feeds::SameOrigin(Address, url); }
 };
 
 // Address, user and password; for a server's address the calendars found there to pick.

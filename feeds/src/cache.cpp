@@ -4,6 +4,7 @@
 
 #include "io.hpp"
 
+#include "orvanta/atomic_file.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
 
@@ -17,7 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <random>
+#include <span>
 
 namespace orvanta::feeds {
 namespace {
@@ -40,12 +41,15 @@ int MakeFolders(const std::string& dir) {
     return 0;
 }
 
+// The record ahead of a body: a few header values, each of which libcurl caps.
+constexpr std::uint64_t kMaxRecordBytes = 1u << 20;
+
 std::optional<std::string> ReadWhole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); // a FIFO must not hang us
     if (fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<std::uint64_t>(st.st_size) > kMaxBodyBytes) {
+        static_cast<std::uint64_t>(st.st_size) > kMaxBodyBytes + kMaxRecordBytes) {
         ::close(fd);
         return std::nullopt;
     }
@@ -64,30 +68,64 @@ std::string OneLine(const std::string& s) {
     return out;
 }
 
-std::string Record(const TCacheEntry& e) {
-    return "etag " + OneLine(e.ETag) + "\nlast-modified " + OneLine(e.LastModified) + "\ncolor " + OneLine(e.Color) +
-           "\ncaldav " + (e.CalDav ? "1" : "0") + "\nstored " + std::to_string(e.Stored) + "\n";
-}
+constexpr std::string_view kMagic = "orvanta-cache 1\n";
+constexpr const char* kEntry = ".entry";
 
-void ReadRecord(const std::string& text, TCacheEntry& e) {
+// The record of the earlier layout: the same lines, the body in a file of its own.
+void ReadFields(std::string_view text, TCacheEntry& e, std::optional<std::uint64_t>* bodySize = nullptr) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(pos, end - pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         const std::size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        const std::string name = line.substr(0, space), value = line.substr(space + 1);
+        if (space == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, space);
+        const std::string value(line.substr(space + 1));
         if (name == "etag") e.ETag = value;
         else if (name == "last-modified") e.LastModified = value;
         else if (name == "color") e.Color = value;
         else if (name == "caldav") e.CalDav = value == "1";
         else if (name == "stored") e.Stored = std::strtoll(value.c_str(), nullptr, 10);
+        else if (name == "body" && bodySize != nullptr && !value.empty() &&
+                 value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 12)
+            *bodySize = std::strtoull(value.c_str(), nullptr, 10);
     }
 }
 
+std::string Path(const std::string& dir, const std::string& key, const char* ext) { return dir + "/" + key + ext; }
+
 } // namespace
+
+namespace {
+// Everything of an entry's file before its body.
+std::string Head(const TCacheEntry& e) {
+    return std::string(kMagic) + "etag " + OneLine(e.ETag) + "\nlast-modified " + OneLine(e.LastModified) + "\ncolor " +
+           OneLine(e.Color) + "\ncaldav " + (e.CalDav ? "1" : "0") + "\nstored " + std::to_string(e.Stored) +
+           "\nbody " + std::to_string(e.Body.size()) + "\n\n";
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+} // namespace
+
+std::string EncodeEntry(const TCacheEntry& e) { return Head(e) + e.Body; }
+
+std::optional<TCacheEntry> DecodeEntry(std::string_view text) {
+    if (text.substr(0, kMagic.size()) != kMagic) return std::nullopt;
+    const std::size_t blank = text.find("\n\n", kMagic.size() - 1);
+    if (blank == std::string_view::npos) return std::nullopt;
+    TCacheEntry e;
+    std::optional<std::uint64_t> size;
+    ReadFields(text.substr(kMagic.size(), blank + 1 - kMagic.size()), e, &size);
+    // A body cut short, or grown, is not the one the record describes.
+    const std::string_view body = text.substr(blank + 2);
+    if (!size || *size != body.size()) return std::nullopt;
+    e.Body = std::string(body);
+    return e;
+}
 
 std::string CacheKey(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -106,55 +144,47 @@ TCache::TCache(const std::string& dir) : dir_(dir.empty() ? DefaultDir() : dir) 
 
 std::optional<TCacheEntry> TCache::Load(const std::string& key) const {
     if (!Usable()) return std::nullopt;
-    const auto record = ReadWhole(dir_ + "/" + key + ".meta");
-    auto body = record ? ReadWhole(dir_ + "/" + key + ".ics") : std::nullopt;
+    if (auto text = ReadWhole(Path(dir_, key, kEntry))) return DecodeEntry(*text);
+    const auto record = ReadWhole(Path(dir_, key, ".meta"));
+    auto body = record ? ReadWhole(Path(dir_, key, ".ics")) : std::nullopt;
     if (!body) return std::nullopt;
     TCacheEntry e;
-    ReadRecord(*record, e);
+    ReadFields(*record, e);
     e.Body = std::move(*body);
     return e;
 }
 
-void TCache::WriteFile(const std::string& name, const std::string& bytes) const {
-    const auto failed = [&](int e) {
-        return Error::FetchFailed("Zwischenspeicher \"" + dir_ +
-                                  "\" lässt sich nicht schreiben: " + GermanSystemError(e));
-    };
-    if (const int e = MakeFolders(dir_)) throw failed(e);
-    // Written beside the target and renamed over it: a reader never sees half an entry.
-    std::random_device random;
-    const std::string target = dir_ + "/" + name;
-    const std::string temp = target + ".tmp" + std::to_string(random());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw failed(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int e = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw failed(e);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        throw failed(e);
-    }
-}
-
 void TCache::Store(const std::string& key, const TCacheEntry& entry) const {
     if (!Usable()) return;
-    WriteFile(key + ".ics", entry.Body);
-    WriteFile(key + ".meta", Record(entry));
+    const auto failed = [&](const std::string& why) {
+        return Error::FetchFailed("Zwischenspeicher \"" + dir_ + "\" lässt sich nicht schreiben: " + why);
+    };
+    if (const int e = MakeFolders(dir_)) throw failed(GermanSystemError(e));
+    if (const int fd = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); fd >= 0) ::close(fd);
+    else throw failed(GermanSystemError(errno));
+    try {
+        const TOutputDirectory dir(dir_);
+        // What a run killed part-way (SIGKILL, a power cut) left behind.
+        RemoveStaleTemporaries(dir);
+        TAtomicFile file(dir, key + kEntry, TFileSystem::Posix(), 0600);
+        // As EncodeEntry has it, without a second copy of a body of up to 32 MB.
+        file.Sink().Write(Bytes(Head(entry)));
+        file.Sink().Write(Bytes(entry.Body));
+        file.Commit();
+        dir.Flush();
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::CreateFile && e.kind() != ErrorKind::StreamWrite && e.kind() != ErrorKind::BadInput)
+            throw;
+        throw failed(e.reason().empty() ? e.what() : e.reason());
+    }
+    // The earlier layout's files would only be read if this entry went missing.
+    ::unlink(Path(dir_, key, ".meta").c_str());
+    ::unlink(Path(dir_, key, ".ics").c_str());
 }
 
-void TCache::Touch(const std::string& key, const TCacheEntry& entry) const {
+void TCache::Drop(const std::string& key) const noexcept {
     if (!Usable()) return;
-    WriteFile(key + ".meta", Record(entry));
+    for (const char* ext : {kEntry, ".meta", ".ics"}) ::unlink(Path(dir_, key, ext).c_str());
 }
 
 } // namespace orvanta::feeds

@@ -4,6 +4,7 @@
 
 #include "cache.hpp"
 #include "dav.hpp"
+#include "origin.hpp"
 #include "orvanta/errors.hpp"
 #include "transfer.hpp"
 
@@ -59,8 +60,8 @@ std::string Origin(const std::string& url) {
     return Lower(Part(u, CURLUPART_SCHEME)) + "://" + Lower(Part(u, CURLUPART_HOST)) + (port.empty() ? "" : ":" + port);
 }
 
-// An href of a WebDAV answer as a URL. A server may point to another one only over https:
-// the login goes along, and never in the clear to a place the user did not name.
+// An href of a WebDAV answer as a URL. A server may point to another one only over https;
+// the login does not go along (the session keeps it to its own origin).
 std::string Resolved(const std::string& base, const std::string& href) {
     if (href.empty()) return {};
     const TUrl u = Parsed(base);
@@ -118,6 +119,24 @@ void CheckStatus(const TResponse& r, const std::string& url, const std::string& 
         if (const std::string wait = RetryWait(r.RetryAfter, Now()); !wait.empty()) reason += "; " + wait;
         throw TUnreachable{"Server " + ServerOf(url), reason};
     }
+}
+
+// A captive portal's login page, a proxy's error page: the usual answer that is no calendar.
+bool IsHtml(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '<') return false;
+    const std::string head = Lower(text.substr(first, 4096));
+    return head.find("<html") != std::string::npos || head.find("<!doctype html") != std::string::npos;
+}
+
+// A refusal from an origin the login was not sent to: the user is told why.
+void CheckLogin(const TResponse& r, const TSession& session, const std::string& shown) {
+    if (!r.OtherOrigin || (r.Status != 401 && r.Status != 403)) return;
+    throw Error::FetchFailed(shown + ": der Server verweist auf " + OriginOf(r.EffectiveUrl) +
+                             "; dorthin geht die Anmeldung für " + session.LoginOrigin() +
+                             " nicht mit, und ohne sie lehnt " + OriginOf(r.EffectiveUrl) + " ab (HTTP " +
+                             std::to_string(r.Status) + ")");
 }
 
 std::string LastSegment(const std::string& href) {
@@ -260,7 +279,7 @@ TFeedSettings ForUrl(const std::string& target, const TFeedSettings& settings) {
 } // namespace
 
 TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std::int32_t lastYear,
-                            const TFeedSettings& given, const TNote& note) {
+                            const TFeedSettings& given, const TNote& note, const TCalendarReader& read) {
     const std::string target = CheckedUrl(url);
     const TFeedSettings settings = ForUrl(target, given);
     const std::string shown = ShownUrl(target);
@@ -270,28 +289,63 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
     const auto tell = [&](const std::string& text) {
         if (note) note(text);
     };
-    const auto keep = [&](const std::string& key, const TCacheEntry& entry, bool bodyToo) {
+    const auto keep = [&](const std::string& key, const TCacheEntry& entry) {
         try {
-            if (bodyToo) cache.Store(key, entry);
-            else cache.Touch(key, entry);
+            cache.Store(key, entry);
         } catch (const Error& e) {
             if (e.kind() != ErrorKind::FetchFailed) throw;
             tell(e.what());
         }
     };
+    // Why a text is no calendar; empty when it is one.
+    const auto unreadable = [&](const std::string& text) -> std::string {
+        if (text.empty()) return "leere Antwort";
+        if (IsHtml(text)) return "HTML-Seite";
+        if (!read) return {};
+        try {
+            read(text);
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::BadInput) throw;
+            return e.what();
+        }
+        return {};
+    };
+    // The cached copy, read; one that cannot be read is dropped, and `dropped` says why.
+    std::string dropped;
+    const auto readable = [&](const std::string& key, std::optional<TCacheEntry> entry) {
+        if (!entry) return entry;
+        if (const std::string why = unreadable(entry->Body); !why.empty()) {
+            cache.Drop(key);
+            dropped = "die zwischengespeicherte Fassung war nicht lesbar (" + why + ") und ist verworfen";
+            return std::optional<TCacheEntry>();
+        }
+        return entry;
+    };
     const auto copy = [&]() {
-        auto entry = cache.Load(feedKey);
-        return entry ? entry : cache.Load(queryKey);
+        auto entry = readable(feedKey, cache.Load(feedKey));
+        return entry ? entry : readable(queryKey, cache.Load(queryKey));
+    };
+    // A copy standing in for an answer that cannot be used.
+    const auto fallBack = [&](const std::string& why) -> TCalendarText {
+        const auto entry = copy();
+        if (!entry)
+            throw Error::FetchFailed(shown + ": " + why + "; " +
+                                     (dropped.empty() ? "es gibt keine zwischengespeicherte Fassung" : dropped));
+        tell(shown + ": " + why + "; es gilt der Stand vom " + Stamp(entry->Stored));
+        return {entry->Body, entry->Color, shown};
+    };
+    const auto noCalendar = [](const std::string& at, const std::string& why) {
+        return "Server " + ServerOf(at) + " lieferte keinen lesbaren Kalender (" + why + ")";
     };
     if (settings.Offline) {
         const auto entry = copy();
         if (!entry)
-            throw Error::FetchFailed(shown +
-                                     ": keine zwischengespeicherte Fassung (mit --offline wird nichts abgerufen)");
+            throw Error::FetchFailed(shown + ": " + (dropped.empty() ? "keine zwischengespeicherte Fassung" : dropped) +
+                                     " (mit --offline wird nichts abgerufen)");
         return {entry->Body, entry->Color, shown};
     }
 
-    const TSession session(settings);
+    const TSession session(settings, target);
     // A copy fetched whole says the URL is a plain feed: no probe, one request to revalidate it.
     std::optional<TCacheEntry> cached = cache.Load(feedKey);
     try {
@@ -308,6 +362,7 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             std::find_if(props.begin(), props.end(), [](const TDavResponse& r) { return r.Calendar; });
         if (calendar != props.end()) {
             const TResponse answer = session.Perform({"REPORT", at, Query(firstYear, lastYear), {"Depth: 1"}});
+            CheckLogin(answer, session, shown);
             CheckStatus(answer, at, shown);
             if (answer.Status != 207) throw Refused(shown, answer.Status);
             // In the order of their names: a server's own order may change from one answer to
@@ -316,14 +371,28 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             std::stable_sort(found.begin(), found.end(),
                              [](const TDavResponse& a, const TDavResponse& b) { return a.Href < b.Href; });
             std::vector<std::string> objects;
-            for (TDavResponse& r : found)
+            std::size_t withoutData = 0;
+            for (TDavResponse& r : found) {
                 if (!r.CalendarData.empty()) objects.push_back(std::move(r.CalendarData));
+                else if (!r.Href.empty() && r.Href.back() != '/') ++withoutData; // a collection carries none
+            }
+            // A server that answers the query without the data it asked for (some want a
+            // multiget): the events are not there, and an empty calendar is no good copy.
+            if (objects.empty() && withoutData > 0)
+                return fallBack("Server " + ServerOf(at) + " lieferte zu " + std::to_string(withoutData) +
+                                " Terminen keine Kalenderdaten (calendar-data)");
             TCacheEntry entry;
             entry.Body = MergedCalendar(objects);
+            if (const std::string why = unreadable(entry.Body); !why.empty()) return fallBack(noCalendar(at, why));
             entry.Color = calendar->Color;
             entry.CalDav = true;
             entry.Stored = Now();
-            keep(queryKey, entry, true);
+            if (withoutData == 0) keep(queryKey, entry);
+            else
+                tell(shown + ": Server " + ServerOf(at) + " lieferte zu " + std::to_string(withoutData) + " von " +
+                     std::to_string(withoutData + objects.size()) +
+                     " Terminen keine Kalenderdaten (calendar-data); sie fehlen, und die Antwort wird nicht "
+                     "zwischengespeichert");
             return {std::move(entry.Body), std::move(entry.Color), shown};
         }
 
@@ -333,28 +402,33 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             if (!cached->LastModified.empty()) get.Headers.push_back("If-Modified-Since: " + cached->LastModified);
         }
         TResponse answer = session.Perform(get);
+        CheckLogin(answer, session, shown);
         CheckStatus(answer, target, shown);
         if (answer.Status == 304 && cached) {
-            TCacheEntry entry = std::move(*cached);
-            entry.Stored = Now();
-            keep(feedKey, entry, false);
-            return {std::move(entry.Body), {}, shown};
+            if (unreadable(cached->Body).empty()) {
+                // The whole entry again, the body as it was: one file, one rename.
+                TCacheEntry entry = std::move(*cached);
+                entry.Stored = Now();
+                keep(feedKey, entry);
+                return {std::move(entry.Body), {}, shown};
+            }
+            // A copy the server confirms but nobody can read: asked for again, without its validators.
+            cache.Drop(feedKey);
+            cached.reset();
+            answer = session.Perform({"GET", target, {}, {}});
+            CheckStatus(answer, target, shown);
         }
         if (answer.Status != 200) throw Refused(shown, answer.Status);
+        if (const std::string why = unreadable(answer.Body); !why.empty())
+            return fallBack(noCalendar(answer.EffectiveUrl, why));
         TCacheEntry entry;
         entry.Body = std::move(answer.Body);
         entry.ETag = answer.ETag;
         entry.LastModified = answer.LastModified;
         entry.Stored = Now();
-        keep(feedKey, entry, true);
+        keep(feedKey, entry);
         return {std::move(entry.Body), {}, shown};
-    } catch (const TUnreachable& u) {
-        const std::string why = u.Said();
-        const auto entry = cached ? std::move(cached) : cache.Load(queryKey);
-        if (!entry) throw Error::FetchFailed(shown + ": " + why + "; es gibt keine zwischengespeicherte Fassung");
-        tell(shown + ": " + why + "; es gilt der Stand vom " + Stamp(entry->Stored));
-        return {entry->Body, entry->Color, shown};
-    }
+    } catch (const TUnreachable& u) { return fallBack(u.Said()); }
 }
 
 std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSettings& given) {
@@ -362,13 +436,14 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
     const TFeedSettings settings = ForUrl(target, given);
     const std::string shown = ShownUrl(target);
     if (settings.Offline) throw Error::BadInput("--list-calendars fragt den Server und geht darum nicht mit --offline");
-    const TSession session(settings);
+    const TSession session(settings, target);
     struct TAnswer {
         std::string Base;
         std::vector<TDavResponse> Responses;
     };
     const auto propfind = [&](const std::string& at, const char* depth) {
         const TResponse r = session.Perform({"PROPFIND", at, kPropfind, {std::string("Depth: ") + depth}});
+        CheckLogin(r, session, shown);
         CheckStatus(r, at, shown);
         TAnswer a{r.EffectiveUrl, {}};
         if (r.Status == 207) a.Responses = ParseMultistatus(r.Body, ShownUrl(at));
@@ -382,7 +457,8 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
             if (!r.Calendar || !r.EventsToo) continue;
             const std::string at = Resolved(a.Base, r.Href);
             if (at.empty()) continue;
-            found.push_back({r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, at});
+            found.push_back({r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, at,
+                             OriginOf(at) != session.LoginOrigin()});
         }
         return found;
     };
@@ -390,7 +466,9 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
         const TAnswer a = propfind(start, "0");
         if (a.Responses.empty()) return {};
         const TDavResponse& r = a.Responses.front();
-        if (r.Calendar) return {{r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, a.Base}};
+        if (r.Calendar)
+            return {{r.DisplayName.empty() ? LastSegment(r.Href) : r.DisplayName, r.Color, a.Base,
+                     OriginOf(a.Base) != session.LoginOrigin()}};
         if (!r.HomeHref.empty()) return calendarsIn(Resolved(a.Base, r.HomeHref));
         if (!r.PrincipalHref.empty()) {
             const std::string principal = Resolved(a.Base, r.PrincipalHref);

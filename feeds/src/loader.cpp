@@ -51,6 +51,7 @@ TLoaded Load() {
         module->FoundCalendarSize != sizeof(TFoundCalendar))
         return {nullptr, prefix + "das Modul \"" + path.string() + "\" gehört zu einer anderen Fassung von Orvanta (" +
                              (module != nullptr ? module->Version : "ohne Kennung") + " statt " ORVANTA_VERSION ")"};
+    module->JoinTemporaries(ProcessTemporaries());
     return {module, {}};
 }
 
@@ -67,12 +68,14 @@ std::string CheckedUrl(std::string_view text) { return Module().Checked(text); }
 std::string ShownUrl(std::string_view url) { return Module().Shown(url); }
 
 TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std::int32_t lastYear,
-                            const TFeedSettings& settings, const TNote& note) {
-    return Module().Fetch(url, firstYear, lastYear, settings, note);
+                            const TFeedSettings& settings, const TNote& note, const TCalendarReader& read) {
+    return Module().Fetch(url, firstYear, lastYear, settings, note, read);
 }
 
 std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSettings& settings) {
     return Module().Find(url, settings);
 }
+
+bool SameOrigin(std::string_view a, std::string_view b) { return Module().Same(a, b); }
 
 } // namespace orvanta::feeds

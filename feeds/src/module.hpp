@@ -6,6 +6,7 @@
 // (orvanta::Error) cross as they do between two static libraries.
 #pragma once
 
+#include "orvanta/atomic_file.hpp"
 #include "orvanta/feeds.hpp"
 
 #include <cstddef>
@@ -21,6 +22,10 @@ struct TFeedsModule {
     decltype(&ShownUrl) Shown;
     decltype(&FetchCalendar) Fetch;
     decltype(&FindCalendars) Find;
+    decltype(&SameOrigin) Same;
+    // The module's saves (the cache) join the program's temporaries, which its signal
+    // handler removes.
+    decltype(&ShareTemporaries) JoinTemporaries;
 };
 
 // The one symbol the module exports.

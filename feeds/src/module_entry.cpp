@@ -12,6 +12,8 @@ constexpr orvanta::feeds::TFeedsModule kModule{
     &orvanta::feeds::ShownUrl,
     &orvanta::feeds::FetchCalendar,
     &orvanta::feeds::FindCalendars,
+    &orvanta::feeds::SameOrigin,
+    &orvanta::ShareTemporaries,
 };
 } // namespace
 

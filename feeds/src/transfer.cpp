@@ -3,6 +3,7 @@
 #include "transfer.hpp"
 
 #include "io.hpp"
+#include "origin.hpp"
 
 #include "orvanta/errors.hpp"
 #include "orvanta/input_file.hpp"
@@ -12,6 +13,7 @@
 #include <openssl/pem.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,38 +35,56 @@ int Cancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
+// libcurl keeps its own copies of the login (the options, the Authorization header it
+// builds) and frees them as they are: its memory is wiped here before it is given back.
+void Wiped(void* p) {
+    if (p == nullptr) return;
+    TSecret::Wipe(static_cast<char*>(p), ::malloc_usable_size(p));
+    std::free(p);
+}
+void* Moved(void* p, std::size_t size) {
+    if (p == nullptr) return std::malloc(size);
+    if (size == 0) {
+        Wiped(p);
+        return nullptr;
+    }
+    void* q = std::malloc(size);
+    if (q == nullptr) return nullptr;
+    std::memcpy(q, p, std::min(size, ::malloc_usable_size(p)));
+    Wiped(p);
+    return q;
+}
+char* Duplicated(const char* s) {
+    const std::size_t n = std::strlen(s) + 1;
+    auto* copy = static_cast<char*>(std::malloc(n));
+    if (copy != nullptr) std::memcpy(copy, s, n);
+    return copy;
+}
+
 void GlobalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(
+        once, [] { curl_global_init_mem(CURL_GLOBAL_DEFAULT, std::malloc, Wiped, Moved, Duplicated, std::calloc); });
 }
 
-// Overwritten before it is freed, so a password does not linger in freed memory.
-void Wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-    s.clear();
-}
-
-std::string ReadPasswordFile(const std::string& path) {
+TSecret ReadPasswordFile(const std::string& path) {
     const TInputFile file(path);
     if (file.Fault() != TInputFile::TFault::None) throw Error::BadInput("Passwortdatei \"" + path + "\" " + file.Why());
     // As ssh refuses a key others may read: such a password is no longer the user's alone.
     if ((file.Stat().st_mode & 077) != 0)
         throw Error::BadInput("Passwortdatei \"" + path +
                               "\" dürfen auch andere lesen; sie wird nicht benutzt (chmod 600 macht sie privat)");
-    std::string text(kMaxPasswordBytes, '\0');
-    const long got = ReadUpTo(file.Fd(), text.data(), text.size());
+    // The file's bytes land in a secret of their own, so that they are wiped as it is.
+    TSecret text = TSecret::Buffer(kMaxPasswordBytes);
+    char* bytes = text.Data();
+    const long got = ReadUpTo(file.Fd(), bytes, text.Size());
     const int readError = errno;
-    if (got < 0) {
-        Wipe(text);
+    if (got < 0)
         throw Error::BadInput("Passwortdatei \"" + path + "\" lässt sich nicht lesen: " + GermanSystemError(readError));
-    }
     std::size_t end = 0;
-    while (end < static_cast<std::size_t>(got) && text[end] != '\n' && text[end] != '\r') ++end;
-    std::string password(text.data(), end);
-    Wipe(text);
-    if (password.empty()) throw Error::BadInput("Passwortdatei \"" + path + "\": die erste Zeile ist leer");
-    return password;
+    while (end < static_cast<std::size_t>(got) && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    if (end == 0) throw Error::BadInput("Passwortdatei \"" + path + "\": die erste Zeile ist leer");
+    return TSecret(text.View().substr(0, end));
 }
 
 // libcurl reads the CA file only once a TLS connection starts, and would wait there on a
@@ -219,6 +239,9 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
         response->ETag.clear();
         response->LastModified.clear();
         response->RetryAfter.clear();
+        response->Location.clear();
+    } else if (StartsWithNoCase(line, "location:")) {
+        response->Location = Trimmed(line.substr(9));
     } else if (StartsWithNoCase(line, "retry-after:")) {
         response->RetryAfter = Trimmed(line.substr(12));
     } else if (StartsWithNoCase(line, "etag:")) {
@@ -229,7 +252,19 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
     return size * count;
 }
 
-// libcurl writes the login into the URL it reports: a URL passed on must not carry it.
+struct TUrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using TUrl = std::unique_ptr<CURLU, TUrlDeleter>;
+
+TUrl Parsed(const std::string& url) {
+    TUrl u(curl_url());
+    if (!u) throw Error::OutOfMemory();
+    if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return nullptr;
+    return u;
+}
+
+// The URL as it is sent: a login goes by the session's options, never inside the URL.
 std::string WithoutLogin(const std::string& url) {
     CURLU* u = curl_url();
     if (u == nullptr) throw Error::OutOfMemory();
@@ -320,7 +355,8 @@ std::string RetryWait(const std::string& retryAfter, std::int64_t now) {
     return first + "ab " + text;
 }
 
-TSession::TSession(const TFeedSettings& settings) : settings_(settings) {
+TSession::TSession(const TFeedSettings& settings, const std::string& loginUrl)
+    : settings_(settings), origin_(OriginOf(loginUrl)) {
     GlobalInit();
     deadline_ = std::chrono::steady_clock::now() +
                 std::chrono::seconds(std::clamp<long>(settings_.TimeoutSeconds, kTimeoutMin, kTimeoutMax));
@@ -329,54 +365,42 @@ TSession::TSession(const TFeedSettings& settings) : settings_(settings) {
         throw Error::BadInput("Der Benutzername enthält einen Doppelpunkt; ein Passwort gehört nicht dorthin, "
                               "sondern in eine Passwortdatei, die nur der Benutzer lesen darf");
     if (settings_.CaFile) CheckCaFile(*settings_.CaFile);
-    if (settings_.Password) {
-        password_ = *settings_.Password;
-        Wipe(*settings_.Password);
-        settings_.Password.reset();
-        hasPassword_ = true;
-    } else if (settings_.PasswordFile) {
-        password_ = ReadPasswordFile(*settings_.PasswordFile);
-        hasPassword_ = true;
-    }
+    settings_.Password.reset();
+    if (settings.Password) password_ = settings.Password;
+    else if (settings_.PasswordFile) password_ = SharedSecret(ReadPasswordFile(*settings_.PasswordFile));
     // A netrc file named is checked even where a password makes it unused: it is the user's mistake either way.
-    if (!hasPassword_ || settings_.NetrcFile) netrc_ = CheckedNetrc(settings_.NetrcFile);
+    if (!password_ || settings_.NetrcFile) netrc_ = CheckedNetrc(settings_.NetrcFile);
+    // A user written into the URL is that URL's, as libcurl takes it; the URL itself goes
+    // out without it, and so does every hop.
+    if (const TUrl u = Parsed(loginUrl)) {
+        char* user = nullptr;
+        if (curl_url_get(u.get(), CURLUPART_USER, &user, CURLU_URLDECODE) == CURLUE_OK && user != nullptr &&
+            *user != '\0')
+            user_ = std::string(user);
+        curl_free(user);
+    }
+    if (!user_) user_ = settings_.User;
 }
 
-TSession::~TSession() { Wipe(password_); }
+TSession::~TSession() = default;
 
 TResponse TSession::Perform(const TRequest& request) const {
-    // One bound for all the requests of a fetch, as the user reads it.
-    const long long left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
-    if (left <= 0) throw TUnreachable{PartyOf(request.Url), "Zeitüberschreitung"};
     std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
     if (!curl) throw Error::OutOfMemory();
     CURL* c = curl.get();
-    TResponse response;
-    TSink sink{&response};
-    const bool secure = StartsWithNoCase(request.Url, "https:");
+    bool secure = StartsWithNoCase(request.Url, "https:"); // once over https, never down again
 
-    curl_easy_setopt(c, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    // Redirects are followed below, hop by hop; this bounds libcurl's own retries (a login asked again).
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-    // PROPFIND and REPORT keep their method and body across a redirect.
-    curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::min<long long>(kConnectSeconds * 1000, left)));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(std::clamp<long long>(left / 1000, 1, kStallSeconds)));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
     if (settings_.CaFile) {
         // The private CA joins the system's store instead of replacing it.
         curl_easy_setopt(c, CURLOPT_CAINFO, settings_.CaFile->c_str());
@@ -388,14 +412,6 @@ TResponse TSession::Perform(const TRequest& request) const {
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
-    if (settings_.User) curl_easy_setopt(c, CURLOPT_USERNAME, settings_.User->c_str());
-    if (hasPassword_) {
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
-    } else if (netrc_) {
-        // Only the file checked above; never one libcurl finds on its own.
-        curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
-        curl_easy_setopt(c, CURLOPT_NETRC_FILE, netrc_->c_str());
-    }
 
     std::unique_ptr<curl_slist, TListDeleter> headers;
     const auto addHeader = [&](const std::string& h) {
@@ -406,6 +422,7 @@ TResponse TSession::Perform(const TRequest& request) const {
     };
     for (const std::string& h : request.Headers) addHeader(h);
     if (request.Method != "GET") {
+        // PROPFIND and REPORT keep their method and body on every hop.
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.Body.c_str());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
@@ -413,83 +430,118 @@ TResponse TSession::Perform(const TRequest& request) const {
     }
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode rc = curl_easy_perform(c);
     const std::string shown = ShownUrl(request.Url);
-    // The hop that failed, after redirects: its server or the proxy on the way to it.
-    char* effective = nullptr;
-    const bool known = curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr;
-    const std::string at = known ? std::string(effective) : request.Url;
-    const std::string server = "Server " + ServerOf(at);
-    const std::string proxy = ProxyOf(at);
     const auto refused = [&](const std::string& why) { return Error::FetchFailed(shown + ": " + why); };
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.Status);
-    switch (rc) {
-    case CURLE_OK:
-        break;
-    case CURLE_OPERATION_TIMEDOUT: {
-        // Before any connection stood, the time ran out on the way: at the proxy, where there is one.
-        curl_off_t connected = 0;
-        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
-        throw TUnreachable{connected == 0 && !proxy.empty() ? "Proxy " + proxy : server, "Zeitüberschreitung"};
+    std::string url = WithoutLogin(request.Url);
+    for (long hops = 0;; ++hops) {
+        // One bound for all the requests of a fetch, as the user reads it.
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+        if (left <= 0) throw TUnreachable{PartyOf(url), "Zeitüberschreitung"};
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(std::min<long long>(kConnectSeconds * 1000, left)));
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(std::clamp<long long>(left / 1000, 1, kStallSeconds)));
+        TResponse response;
+        TSink sink{&response};
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
+        // The login, netrc's too, for its own origin only; another is asked without one.
+        const bool login = !origin_.empty() && OriginOf(url) == origin_;
+        curl_easy_setopt(c, CURLOPT_USERNAME, login && user_ ? user_->c_str() : nullptr);
+        curl_easy_setopt(c, CURLOPT_PASSWORD, login && password_ ? password_->CStr() : nullptr);
+        // Only the netrc file checked above; never one libcurl finds on its own.
+        const bool netrc = login && !password_ && netrc_;
+        curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(netrc ? CURL_NETRC_OPTIONAL : CURL_NETRC_IGNORED));
+        curl_easy_setopt(c, CURLOPT_NETRC_FILE, netrc ? netrc_->c_str() : nullptr);
+
+        const CURLcode rc = curl_easy_perform(c);
+        // The hop that failed: its server or the proxy on the way to it.
+        const std::string& at = url;
+        const std::string server = "Server " + ServerOf(at);
+        const std::string proxy = ProxyOf(at);
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.Status);
+        switch (rc) {
+        case CURLE_OK:
+            break;
+        case CURLE_OPERATION_TIMEDOUT: {
+            // Before any connection stood, the time ran out on the way: at the proxy, where there is one.
+            curl_off_t connected = 0;
+            curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+            throw TUnreachable{connected == 0 && !proxy.empty() ? "Proxy " + proxy : server, "Zeitüberschreitung"};
+        }
+        case CURLE_COULDNT_RESOLVE_HOST:
+            throw TUnreachable{server, "Name unbekannt"};
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy,
+                               proxy.empty() ? "Proxy unbekannt" : "Name unbekannt"};
+        case CURLE_COULDNT_CONNECT:
+            // Through a proxy, the only connection made is to the proxy.
+            throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy, "Verbindung abgelehnt"};
+        case CURLE_RECV_ERROR: {
+            long connectCode = 0;
+            curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+            if (connectCode >= 300 && !proxy.empty())
+                throw TUnreachable{"Proxy " + proxy,
+                                   "er verweigert den Weg zu " + server + ", HTTP " + std::to_string(connectCode)};
+            throw TUnreachable{server, "Verbindung abgebrochen"};
+        }
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+            throw TUnreachable{server, "Verbindung abgebrochen"};
+        case CURLE_PARTIAL_FILE:
+            throw TUnreachable{server, "unvollständig, kürzer als seine Content-Length", true};
+        case CURLE_SSL_CACERT_BADFILE:
+            if (settings_.CaFile)
+                throw Error::BadInput("Zertifikatsdatei \"" + *settings_.CaFile + "\" lässt sich nicht als PEM lesen");
+            throw refused("die Zertifikate des Systems lassen sich nicht lesen");
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_ISSUER_ERROR:
+            throw refused("Zertifikat von " + ServerOf(at) + " nicht vertrauenswürdig");
+        case CURLE_SSL_CONNECT_ERROR:
+            throw refused("keine sichere Verbindung zu " + ServerOf(at) + " (TLS)");
+        case CURLE_TOO_MANY_REDIRECTS:
+            // libcurl counts a Digest retry after stale=true as a hop: the last answer says which it was.
+            if (response.Status == 401 || response.Status == 407)
+                throw refused("Anmeldung abgelehnt: der Server nennt jede Anmeldung veraltet (Digest, stale=true) und "
+                              "verlangt immer wieder eine neue (HTTP " +
+                              std::to_string(response.Status) + ")");
+            throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            throw refused(secure ? "Weiterleitung verweigert: von https aus nur wieder zu https"
+                                 : "Weiterleitung verweigert: nur zu http oder https");
+        case CURLE_FILESIZE_EXCEEDED:
+            throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
+        case CURLE_WRITE_ERROR:
+            if (sink.TooLarge) throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
+            throw refused("Übertragung abgebrochen");
+        case CURLE_BAD_CONTENT_ENCODING:
+            throw refused("die Antwort ist fehlerhaft komprimiert");
+        case CURLE_ABORTED_BY_CALLBACK:
+            throw refused("abgebrochen");
+        case CURLE_LOGIN_DENIED:
+            throw refused("Anmeldung abgelehnt");
+        case CURLE_OUT_OF_MEMORY:
+            throw Error::OutOfMemory();
+        default:
+            throw refused(std::string("Übertragung gescheitert (") + curl_easy_strerror(rc) + ")");
+        }
+        const bool redirect = response.Status == 300 || response.Status == 301 || response.Status == 302 ||
+                              response.Status == 303 || response.Status == 307 || response.Status == 308;
+        if (!redirect || response.Location.empty()) {
+            response.EffectiveUrl = url;
+            response.OtherOrigin = !login;
+            return response;
+        }
+        if (hops == kMaxRedirects) throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
+        THop next = NextHop(url, response.Location, secure);
+        if (!next.Refusal.empty()) throw refused(next.Refusal);
+        url = std::move(next.Url);
+        secure = secure || StartsWithNoCase(url, "https:");
     }
-    case CURLE_COULDNT_RESOLVE_HOST:
-        throw TUnreachable{server, "Name unbekannt"};
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy,
-                           proxy.empty() ? "Proxy unbekannt" : "Name unbekannt"};
-    case CURLE_COULDNT_CONNECT:
-        // Through a proxy, the only connection made is to the proxy.
-        throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy, "Verbindung abgelehnt"};
-    case CURLE_RECV_ERROR: {
-        long connectCode = 0;
-        curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-        if (connectCode >= 300 && !proxy.empty())
-            throw TUnreachable{"Proxy " + proxy,
-                               "er verweigert den Weg zu " + server + ", HTTP " + std::to_string(connectCode)};
-        throw TUnreachable{server, "Verbindung abgebrochen"};
-    }
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        throw TUnreachable{server, "Verbindung abgebrochen"};
-    case CURLE_SSL_CACERT_BADFILE:
-        if (settings_.CaFile)
-            throw Error::BadInput("Zertifikatsdatei \"" + *settings_.CaFile + "\" lässt sich nicht als PEM lesen");
-        throw refused("die Zertifikate des Systems lassen sich nicht lesen");
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_ISSUER_ERROR:
-        throw refused("Zertifikat von " + ServerOf(at) + " nicht vertrauenswürdig");
-    case CURLE_SSL_CONNECT_ERROR:
-        throw refused("keine sichere Verbindung zu " + ServerOf(at) + " (TLS)");
-    case CURLE_TOO_MANY_REDIRECTS:
-        // libcurl counts a Digest retry after stale=true as a hop: the last answer says which it was.
-        if (response.Status == 401 || response.Status == 407)
-            throw refused("Anmeldung abgelehnt: der Server nennt jede Anmeldung veraltet (Digest, stale=true) und "
-                          "verlangt immer wieder eine neue (HTTP " +
-                          std::to_string(response.Status) + ")");
-        throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        throw refused(secure ? "Weiterleitung verweigert: von https aus nur wieder zu https"
-                             : "Weiterleitung verweigert: nur zu http oder https");
-    case CURLE_FILESIZE_EXCEEDED:
-        throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
-    case CURLE_WRITE_ERROR:
-        if (sink.TooLarge) throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
-        throw refused("Übertragung abgebrochen");
-    case CURLE_BAD_CONTENT_ENCODING:
-        throw refused("die Antwort ist fehlerhaft komprimiert");
-    case CURLE_ABORTED_BY_CALLBACK:
-        throw refused("abgebrochen");
-    case CURLE_LOGIN_DENIED:
-        throw refused("Anmeldung abgelehnt");
-    case CURLE_OUT_OF_MEMORY:
-        throw Error::OutOfMemory();
-    default:
-        throw refused(std::string("Übertragung gescheitert (") + curl_easy_strerror(rc) + ")");
-    }
-    response.EffectiveUrl = WithoutLogin(at);
-    return response;
 }
 
 } // namespace orvanta::feeds

@@ -75,28 +75,44 @@ TEncoders Encoders(const TJobContext& context) {
     return encoders;
 }
 
-TMadePage MakePage(const TPageRequest& request, const TPageEncoders& plan, TTextMeasurer& measurer, TCanvas& canvas,
-                   const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName,
-                   TPageKind kind) noexcept {
+namespace {
+
+template <class... F>
+struct TOverloaded : F... {
+    using F::operator()...;
+};
+
+} // namespace
+
+TMadePage MakePage(TPageOfJob request, const TPageEncoders& encoders, TTextMeasurer& measurer, TCanvas& canvas,
+                   const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName) noexcept {
     TMadePage made;
     try {
+        const TJobContext& context = encoders.Context;
         // What the request alone decides is refused before any memory is taken or drawn.
-        for (const auto* list : {&plan.Files, &plan.Documents})
-            for (const TPageEncoder* e : *list)
-                e->CheckSize(request.Breite, request.Hoehe, plan.Context.Render.PixelsPerInch);
-        const TJobContext& context = plan.Context;
+        const auto [breite, hoehe] = std::visit([](const auto* r) { return std::pair{r->Breite, r->Hoehe}; }, request);
+        for (const auto* list : {&encoders.Files, &encoders.Documents})
+            for (const TPageEncoder* e : *list) e->CheckSize(breite, hoehe, context.Render.PixelsPerInch);
         // One picture decoded at a time, and only at the size it is printed.
         const int ppi = context.Render.PixelsPerInch;
-        const std::optional<TResolvedPicture> photo = kind == TPageKind::YearPage ? std::nullopt
-                                                      : kind == TPageKind::Cover  ? CoverPhoto(request, ppi)
-                                                                                  : ReadMonthPhoto(request, ppi);
-        const TResolvedPicture* picture = photo ? &*photo : nullptr;
-        if (kind == TPageKind::YearPage) page = LayOutYearPage(request, context.Render, context.Language, measurer);
-        else if (kind == TPageKind::Cover) page = LayOutCoverPage(request, context.Render, measurer, picture);
-        else page = LayOutPage(request, context.Render, context.MonthNames, context.Language, measurer, picture);
+        page = std::visit(TOverloaded{
+                              [&](const TPageRequest* month) {
+                                  const std::optional<TResolvedPicture> photo = ReadMonthPhoto(*month, ppi);
+                                  return LayOutPage(*month, context.Render, context.MonthNames, context.Language,
+                                                    measurer, photo ? &*photo : nullptr);
+                              },
+                              [&](const TYearPageRequest* year) {
+                                  return LayOutYearPage(*year, context.Render, context.Language, measurer);
+                              },
+                              [&](const TCoverRequest* cover) {
+                                  const std::optional<TResolvedPicture> photo = CoverPhoto(*cover, ppi);
+                                  return LayOutCoverPage(*cover, context.Render, measurer, photo ? &*photo : nullptr);
+                              },
+                          },
+                          request);
         made.LeftOut = page.LeftOut;
-        const bool pixels =
-            std::any_of(plan.Files.begin(), plan.Files.end(), [](const TPageEncoder* e) { return e->NeedsPixels(); });
+        const bool pixels = std::any_of(encoders.Files.begin(), encoders.Files.end(),
+                                        [](const TPageEncoder* e) { return e->NeedsPixels(); });
         if (pixels) {
             canvas.Surface().SetBudget(&MachineMemory());
             PaintPage(page, canvas);
@@ -107,12 +123,22 @@ TMadePage MakePage(const TPageRequest& request, const TPageEncoders& plan, TText
         if (pixels) rendered.Pixels = canvas.Surface().View();
         const auto nameOf = [&](const TPageEncoder& e) {
             if (!fileName.empty()) return fileName;
-            if (kind == TPageKind::YearPage)
-                return YearPageFileName(request.Jahr, request.YearPage.StartMonth, e.Extension());
-            if (kind == TPageKind::Cover) return CoverFileName(context.FileName, request.Jahr, e.Extension());
-            return MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, e.Extension());
+            return std::visit(TOverloaded{
+                                  [&](const TPageRequest*) {
+                                      return MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName,
+                                                           e.Extension());
+                                  },
+                                  [&](const TYearPageRequest* year) {
+                                      return YearPageFileName(year->Jahr, year->YearPage.StartMonth, e.Extension());
+                                  },
+                                  [&](const TCoverRequest* cover) {
+                                      return CoverFileName(context.FileName, cover->Jahr, e.Extension());
+                                  },
+                              },
+                              request);
         };
-        for (const TPageEncoder* e : plan.Files) made.Files.push_back(WriteFile(*e, {&rendered, 1}, nameOf(*e), dir));
+        for (const TPageEncoder* e : encoders.Files)
+            made.Files.push_back(WriteFile(*e, {&rendered, 1}, nameOf(*e), dir));
     } catch (...) { made.Failure = std::current_exception(); }
     return made;
 }
@@ -132,15 +158,15 @@ void SaveMade(TMadePage& made, const std::function<void(const std::string&)>& sa
 
 using namespace jobs;
 
-std::vector<std::string> RunYearPageJob(const TPageRequest& request, const TJobContext& context,
+std::vector<std::string> RunYearPageJob(const TYearPageRequest& request, const TJobContext& context,
                                         TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                                         const std::function<void(const std::string&)>& saved) {
     const TFlushAtEnd flush{dir};
     const TEncoders encoders = Encoders(context);
-    TPageEncoders plan{context, {}, {}};
-    for (const auto& e : encoders) plan.Files.push_back(e.get());
+    TPageEncoders files{context, {}, {}};
+    for (const auto& e : encoders) files.Files.push_back(e.get());
     TResolvedPage page;
-    TMadePage made = MakePage(request, plan, measurer, canvas, dir, page, {}, TPageKind::YearPage);
+    TMadePage made = MakePage(&request, files, measurer, canvas, dir, page);
     std::vector<std::string> names;
     SaveMade(made,
              [&](const std::string& name) {
@@ -160,10 +186,10 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
     const TFlushAtEnd flush{dir};
     // A month alone is a file in every format, a document of one page included.
     const TEncoders encoders = Encoders(context);
-    TPageEncoders plan{context, {}, {}};
-    for (const auto& e : encoders) plan.Files.push_back(e.get());
+    TPageEncoders files{context, {}, {}};
+    for (const auto& e : encoders) files.Files.push_back(e.get());
     TResolvedPage page;
-    TMadePage made = MakePage(request, plan, measurer, canvas, dir, page, fileName);
+    TMadePage made = MakePage(&request, files, measurer, canvas, dir, page, fileName);
     std::vector<std::string> names;
     SaveMade(
         made,

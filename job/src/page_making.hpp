@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace orvanta::jobs {
@@ -45,14 +46,14 @@ struct TPageEncoders {
     std::vector<const TPageEncoder*> Documents;
 };
 
-// Which layout a page takes: a month's, the year on one page, or the year's cover.
-enum class TPageKind { Month, YearPage, Cover };
+// A page a job makes, each kind laid out by its own layout: a month's, the year on one page,
+// or the year's cover.
+using TPageOfJob = std::variant<const TPageRequest*, const TYearPageRequest*, const TCoverRequest*>;
 
 // Lays out, paints where a format needs pixels and encodes one page under temporary names;
 // never raises: a failure is kept in the result for SaveMade.
-TMadePage MakePage(const TPageRequest& request, const TPageEncoders& plan, TTextMeasurer& measurer, TCanvas& canvas,
-                   const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName = {},
-                   TPageKind kind = TPageKind::Month) noexcept;
+TMadePage MakePage(TPageOfJob request, const TPageEncoders& encoders, TTextMeasurer& measurer, TCanvas& canvas,
+                   const TOutputDirectory& dir, TResolvedPage& page, const std::string& fileName = {}) noexcept;
 
 // Renames the month's files into place in order, telling each one as it gets its name.
 void SaveMade(TMadePage& made, const std::function<void(const std::string&)>& saved, const TLeftOutObserver& leftOut);
@@ -130,11 +131,11 @@ void SaveYear(const TYearObserver& observer, TYearFiles& files,
 
 // The cover and the year page where asked for, before the months; false when the year was
 // cancelled there.
-bool SaveLeadPages(const TPageRequest& request, const std::optional<TPageRequest>& yearPage, TYearFiles& files,
-                   TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
+bool SaveLeadPages(const std::optional<TCoverRequest>& cover, const std::optional<TYearPageRequest>& yearPage,
+                   TYearFiles& files, TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                    const TYearObserver& observer);
 
-// The cover's picture, read at the size it is printed; none without a cover.
-std::optional<TResolvedPicture> CoverPhoto(const TPageRequest& request, int pixelsPerInch);
+// The cover's picture, read at the size it is printed.
+std::optional<TResolvedPicture> CoverPhoto(const TCoverRequest& cover, int pixelsPerInch);
 
 } // namespace orvanta::jobs

@@ -21,11 +21,10 @@ std::optional<TResolvedPicture> ReadMonthPhoto(const TPageRequest& request, int 
 
 namespace jobs {
 
-std::optional<TResolvedPicture> CoverPhoto(const TPageRequest& request, int ppi) {
-    if (!request.Cover) return std::nullopt;
-    const std::string& file = request.Cover->File;
+std::optional<TResolvedPicture> CoverPhoto(const TCoverRequest& cover, int ppi) {
+    const std::string& file = cover.Picture.File;
     const TPictureInfo info = PictureHeader(file);
-    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, CoverPhotoRoom(request, ppi), request.Cover->Fit, ppi);
+    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, CoverPhotoRoom(cover, ppi), cover.Picture.Fit, ppi);
     if (plan.Width <= 0 || plan.Height <= 0) return std::nullopt;
     return TResolvedPicture{plan.Rect,
                             std::make_shared<const TPicture>(ReadPicture(file, plan.Cut, plan.Width, plan.Height))};
@@ -80,10 +79,10 @@ std::vector<TPlanWarning> CheckPhotos(const TPageRequest& request, std::int32_t 
     return notes;
 }
 
-std::vector<TPlanWarning> CheckCover(const TPageRequest& request, const TJobContext& context) {
+std::vector<TPlanWarning> CheckCover(const std::optional<TCoverRequest>& cover, const TJobContext& context) {
     std::vector<TPlanWarning> notes;
-    if (request.Cover)
-        NotePhoto(request.Cover->File, CoverPhotoRoom(request, context.Render.PixelsPerInch), request.Cover->Fit,
+    if (cover)
+        NotePhoto(cover->Picture.File, CoverPhotoRoom(*cover, context.Render.PixelsPerInch), cover->Picture.Fit,
                   context, notes);
     return notes;
 }

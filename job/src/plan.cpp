@@ -27,7 +27,7 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
     r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone, &notes);
     for (const std::string& text : notes) plan.Warnings.push_back({TPlanWarning::TKind::Calendar, text});
     const bool photos = r.Wall.Photos && scope.LastMonth > 0;
-    if (!scope.WholeYear()) r.Cover.reset(); // a cover leads a whole year only
+    if (!scope.WholeYear()) plan.Cover.reset(); // a cover leads a whole year only
     if (photos) {
         // A whole year takes all twelve pictures of the folder and the single file for the page's month.
         const bool wholeYear = scope.WholeYear();
@@ -51,7 +51,7 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
     if (photos)
         for (TPlanWarning& w : CheckPhotos(r, scope.FirstMonth, scope.LastMonth, plan.Context))
             plan.Warnings.push_back(std::move(w));
-    for (TPlanWarning& w : CheckCover(r, plan.Context)) plan.Warnings.push_back(std::move(w));
+    for (TPlanWarning& w : CheckCover(plan.Cover, plan.Context)) plan.Warnings.push_back(std::move(w));
     for (std::string& text : CheckFonts(RequestFonts(r)))
         plan.Warnings.push_back({TPlanWarning::TKind::ReplacedFace, std::move(text)});
     return plan;

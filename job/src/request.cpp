@@ -50,17 +50,44 @@ void ApplyWallDefaults(const TRequestSettings& settings, int dpi, TPageRequest& 
     wallSettings.MarginMm = settings.MarginMm.value_or(10);
     if (2 * PaperPixels(wallSettings.MarginMm, dpi) >= std::min(r.Breite, r.Hoehe) / 2)
         throw Error::Setting({TSetting::Margin, TSettingReason::NoRoom, {}});
-    const TPageRequest& given = settings.Page;
-    if (settings.Given.DayFont) wallSettings.DayFont = given.ZahlenFont;
-    if (settings.Given.WeekdayFont) wallSettings.WeekdayFont = given.WochentageFont;
-    if (settings.Given.MonthFont) wallSettings.TitleFont = given.MonatFont;
-    if (settings.Given.WeekFont) wallSettings.WeekFont = given.KWFont;
-    if (settings.Given.BandColor) wallSettings.BandColor = given.MonatFarbe;
-    if (settings.Given.LineWidth) wallSettings.LineWidth = given.CellStyle.LineWidth;
+    wallSettings.DayFont = settings.DayFont;
+    wallSettings.WeekdayFont = settings.WeekdayFont;
+    wallSettings.TitleFont = settings.MonthFont;
+    wallSettings.WeekFont = settings.WeekFont;
+    wallSettings.BandColor = settings.BandColor;
+    wallSettings.LineWidth = settings.LineWidth;
     wallSettings.NameFont = settings.NameFont;
     if (settings.ShadeColor) r.Marking.ShadeColor = *settings.ShadeColor;
     if (!r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
     if (!r.Marking.SundayColor) r.Marking.SundayColor = r.Marking.HolidayColor;
+}
+
+// The grid's page as given: what is not given is the seed's.
+TPageRequest GivenPage(const TRequestSettings& settings) {
+    TPageRequest r;
+    r.Hoehe = settings.Height.value_or(r.Hoehe);
+    r.Breite = settings.Width.value_or(r.Breite);
+    r.Jahr = settings.Year;
+    r.Monat = settings.Month;
+    r.ZahlenFont = settings.DayFont.value_or(r.ZahlenFont);
+    r.WochentageFont = settings.WeekdayFont.value_or(r.WochentageFont);
+    r.MonatFont = settings.MonthFont.value_or(r.MonatFont);
+    r.KWFont = settings.WeekFont.value_or(r.KWFont);
+    r.MonatFarbe = settings.BandColor.value_or(r.MonatFarbe);
+    r.HintergrundFarbe = settings.BackgroundColor;
+    r.CellStyle.CenterTexts = settings.CenterTexts;
+    r.CellStyle.LineWidth = settings.LineWidth.value_or(r.CellStyle.LineWidth);
+    r.Kind = settings.Layout;
+    TDayMarking& m = r.Marking;
+    m.HolidayColor = settings.HolidayColor;
+    m.SundayColor = settings.SundayColor;
+    m.SaturdayColor = settings.SaturdayColor;
+    m.ShowNames = settings.ShowNames;
+    m.EventColor = settings.EventColor.value_or(m.EventColor);
+    m.NameMinSize = settings.NameMinSize;
+    m.Ages = settings.Ages;
+    m.StartTimes = settings.StartTimes;
+    return r;
 }
 
 } // namespace
@@ -71,7 +98,7 @@ void SetPrintResolution(TJobContext& context, int dpi) {
 }
 
 TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
-    TJobPlan out{settings.Page, std::nullopt, std::move(context), {}};
+    TJobPlan out{GivenPage(settings), std::nullopt, std::nullopt, std::move(context), {}};
     TPageRequest& r = out.Page;
     std::optional<int> printDpi = settings.Dpi;
     if (AsksForMarks(settings) && !r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
@@ -82,7 +109,8 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
         r.Marking.NameFont.Size = std::max(limits::kFontSizeMin, r.ZahlenFont.Size * 7 / 10);
         r.Marking.NameFont.Style = 0;
     }
-    if (settings.Paper && settings.SizeGiven) throw Error::Setting({TSetting::Paper, TSettingReason::ExcludesSize, {}});
+    if (settings.Paper && (settings.Width || settings.Height))
+        throw Error::Setting({TSetting::Paper, TSettingReason::ExcludesSize, {}});
     if (settings.Landscape && !settings.Paper)
         throw Error::Setting({TSetting::Landscape, TSettingReason::NeedsPaper, {}});
     if (const auto& paper = settings.Paper) {
@@ -119,12 +147,24 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
         if ((!settings.ShadeFiles.empty() || settings.ShadeColor) && !settings.YearPage)
             throw Error::Setting({TSetting::Shade, TSettingReason::NeedsWallOrYearPage, {}});
     }
-    if (settings.CoverFile) r.Cover = TCoverSettings{*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover)};
+    if (settings.CoverFile)
+        out.Cover = TCoverRequest{r.Hoehe,
+                                  r.Breite,
+                                  r.Jahr,
+                                  r.HintergrundFarbe,
+                                  r.Wall.MarginMm,
+                                  r.Wall.TitleFont,
+                                  {*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover)}};
     if (settings.YearPage) {
-        out.YearPage = r;
-        out.YearPage->Cover.reset();
-        if (!wall) ApplyWallDefaults(settings, dpi, *out.YearPage);
-        out.YearPage->YearPage.StartMonth = settings.StartMonth.value_or(1);
+        TPageRequest sheet = r;
+        if (!wall) ApplyWallDefaults(settings, dpi, sheet);
+        out.YearPage = TYearPageRequest{sheet.Hoehe,
+                                        sheet.Breite,
+                                        sheet.Jahr,
+                                        sheet.HintergrundFarbe,
+                                        sheet.Marking,
+                                        sheet.Wall,
+                                        {settings.StartMonth.value_or(1)}};
     }
     if (printDpi) SetPrintResolution(out.Context, *printDpi);
     out.Context.Formats = settings.Formats;
@@ -230,19 +270,28 @@ std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSe
                                      std::int32_t firstYear, std::int32_t lastYear, const std::string& zone,
                                      std::vector<std::string>* warnings) {
     if (!feeds::IsUrl(source)) return ReadEventDays(source, firstYear, lastYear, zone, warnings);
-    const feeds::TCalendarText calendar =
-        feeds::FetchCalendar(source, firstYear, lastYear, settings.Feeds, [&](const std::string& text) {
-            if (warnings != nullptr) warnings->push_back(text);
-        });
+    // Read inside the fetch, so that a text the reader refuses never replaces the cached copy;
+    // the days and warnings of the text it returns are the ones kept.
+    const std::string name = feeds::ShownUrl(feeds::CheckedUrl(source));
     std::vector<TMarkedDay> days;
-    try {
-        days = ParseEventDays(calendar.Text, calendar.Name, firstYear, lastYear, zone, warnings);
-    } catch (const Error& e) {
-        // What a server sent is no fault of the command line.
-        if (e.kind() != ErrorKind::BadInput) throw;
-        throw Error::FetchFailed(e.what());
-    }
-    for (TMarkedDay& d : days) d.Source = UrlSourceName(calendar.Name);
+    std::vector<std::string> readWarnings;
+    const auto read = [&](const std::string& text) {
+        std::vector<std::string> said;
+        try {
+            days = ParseEventDays(text, name, firstYear, lastYear, zone, &said);
+        } catch (const CalendarError& e) {
+            throw Error::BadInput(e.Line() > 0 ? "Zeile " + std::to_string(e.Line()) + ": " + e.Reason() : e.Reason());
+        }
+        readWarnings = std::move(said);
+    };
+    const feeds::TCalendarText calendar = feeds::FetchCalendar(
+        source, firstYear, lastYear, settings.Feeds,
+        [&](const std::string& text) {
+            if (warnings != nullptr) warnings->push_back(text);
+        },
+        read);
+    if (warnings != nullptr) warnings->insert(warnings->end(), readWarnings.begin(), readWarnings.end());
+    for (TMarkedDay& d : days) d.Source = UrlSourceName(name);
     if (!calendar.Color.empty())
         for (TMarkedDay& d : days)
             if (d.Color.empty()) d.Color = calendar.Color;

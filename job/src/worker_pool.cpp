@@ -77,7 +77,7 @@ private:
             }
             TPageRequest request = request_;
             request.Monat = month;
-            TMadePage made = MakePage(request, files_.Plan(), measurer, canvas, dir_, files_.PageOf(month, scratch));
+            TMadePage made = MakePage(&request, files_.Plan(), measurer, canvas, dir_, files_.PageOf(month, scratch));
             {
                 const std::lock_guard lock(mutex_);
                 made_[Index(month)] = std::move(made);
@@ -120,8 +120,8 @@ int WorkersThatFit(const TPageRequest& request, const TJobContext& context, int 
 
 void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
                         const TOutputDirectory& dir, const TYearObserver& observer,
-                        const std::optional<TPageRequest>& yearPage) {
-    CheckSavedNames(request, context, 1, 12, true, yearPage, dir);
+                        const std::optional<TYearPageRequest>& yearPage, const std::optional<TCoverRequest>& cover) {
+    CheckSavedNames(request, context, 1, 12, true, yearPage, cover, dir);
     jobs = std::clamp(jobs, 1, 12);
     const int fit = WorkersThatFit(request, context, jobs);
     if (fit < jobs && observer.Note)
@@ -133,17 +133,17 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
         TFontEngineMeasurer measurer(fonts);
         TSurface surface;
         TCanvas canvas(surface);
-        RunYearJob(request, context, measurer, canvas, dir, observer, yearPage);
+        RunYearJob(request, context, measurer, canvas, dir, observer, yearPage, cover);
         return;
     }
     const TFlushAtEnd flush{dir};
-    TYearFiles files(context, request.Jahr, dir, yearPage.has_value(), request.Cover.has_value());
-    if (yearPage || request.Cover) {
+    TYearFiles files(context, request.Jahr, dir, yearPage.has_value(), cover.has_value());
+    if (yearPage || cover) {
         // Before the workers start, so that their surface is gone before the workers' are taken.
         TFontEngineMeasurer measurer(fonts);
         TSurface surface;
         TCanvas canvas(surface);
-        if (!SaveLeadPages(request, yearPage, files, measurer, canvas, dir, observer)) return;
+        if (!SaveLeadPages(cover, yearPage, files, measurer, canvas, dir, observer)) return;
     }
     TMonthPool pool(request, fonts, dir, files, jobs);
     SaveYear(observer, files, [&](std::int32_t month) { return pool.Take(month); });

@@ -32,13 +32,14 @@ namespace {
 
 // A page before the months (the cover, the year on one page), made and saved first, told
 // as month 0; false when the year was cancelled there.
-bool SaveLeadPage(const TPageRequest& request, TPageKind kind, TYearFiles& files, TTextMeasurer& measurer,
-                  TCanvas& canvas, const TOutputDirectory& dir, const TYearObserver& observer) {
-    const std::int32_t slot = kind == TPageKind::Cover ? TYearFiles::kCover : 0;
+bool SaveLeadPage(TPageOfJob request, TYearFiles& files, TTextMeasurer& measurer, TCanvas& canvas,
+                  const TOutputDirectory& dir, const TYearObserver& observer) {
+    const bool cover = std::holds_alternative<const TCoverRequest*>(request);
+    const std::int32_t slot = cover ? TYearFiles::kCover : 0;
     TResolvedPage scratch;
     // The cover is made as a month is: a file where the months have theirs, a page of the documents.
-    const TPageEncoders& plan = kind == TPageKind::Cover ? files.Plan() : files.YearPagePlan();
-    TMadePage made = MakePage(request, plan, measurer, canvas, dir, files.PageOf(slot, scratch), {}, kind);
+    const TPageEncoders& encoders = cover ? files.Plan() : files.YearPagePlan();
+    TMadePage made = MakePage(request, encoders, measurer, canvas, dir, files.PageOf(slot, scratch));
     if (observer.Cancelled && observer.Cancelled()) return false;
     SaveMade(
         made,
@@ -52,11 +53,11 @@ bool SaveLeadPage(const TPageRequest& request, TPageKind kind, TYearFiles& files
 
 } // namespace
 
-bool SaveLeadPages(const TPageRequest& request, const std::optional<TPageRequest>& yearPage, TYearFiles& files,
-                   TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
+bool SaveLeadPages(const std::optional<TCoverRequest>& cover, const std::optional<TYearPageRequest>& yearPage,
+                   TYearFiles& files, TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                    const TYearObserver& observer) {
-    if (request.Cover && !SaveLeadPage(request, TPageKind::Cover, files, measurer, canvas, dir, observer)) return false;
-    return !yearPage || SaveLeadPage(*yearPage, TPageKind::YearPage, files, measurer, canvas, dir, observer);
+    if (cover && !SaveLeadPage(&*cover, files, measurer, canvas, dir, observer)) return false;
+    return !yearPage || SaveLeadPage(&*yearPage, files, measurer, canvas, dir, observer);
 }
 
 } // namespace jobs
@@ -65,21 +66,21 @@ using namespace jobs;
 
 void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
                 const TOutputDirectory& dir, const TYearObserver& observer,
-                const std::optional<TPageRequest>& yearPage) {
-    CheckSavedNames(request, context, 1, 12, true, yearPage, dir);
+                const std::optional<TYearPageRequest>& yearPage, const std::optional<TCoverRequest>& cover) {
+    CheckSavedNames(request, context, 1, 12, true, yearPage, cover, dir);
     const TFlushAtEnd flush{dir};
-    TYearFiles files(context, request.Jahr, dir, yearPage.has_value(), request.Cover.has_value());
-    if (!SaveLeadPages(request, yearPage, files, measurer, canvas, dir, observer)) return;
+    TYearFiles files(context, request.Jahr, dir, yearPage.has_value(), cover.has_value());
+    if (!SaveLeadPages(cover, yearPage, files, measurer, canvas, dir, observer)) return;
     TResolvedPage scratch;
     SaveYear(observer, files, [&](std::int32_t month) {
         request.Monat = month;
-        return MakePage(request, files.Plan(), measurer, canvas, dir, files.PageOf(month, scratch));
+        return MakePage(&request, files.Plan(), measurer, canvas, dir, files.PageOf(month, scratch));
     });
 }
 
 void CheckSavedNames(const TPageRequest& request, const TJobContext& context, std::int32_t firstMonth,
-                     std::int32_t lastMonth, bool year, const std::optional<TPageRequest>& yearPage,
-                     const TOutputDirectory& dir) {
+                     std::int32_t lastMonth, bool year, const std::optional<TYearPageRequest>& yearPage,
+                     const std::optional<TCoverRequest>& cover, const TOutputDirectory& dir) {
     const TEncoders encoders = Encoders(context);
     std::vector<std::string> names;
     for (const auto& e : encoders) {
@@ -88,7 +89,7 @@ void CheckSavedNames(const TPageRequest& request, const TJobContext& context, st
             names.push_back(YearFileName(request.Jahr, e->Extension()));
             continue;
         }
-        if (year && request.Cover) names.push_back(CoverFileName(context.FileName, request.Jahr, e->Extension()));
+        if (year && cover) names.push_back(CoverFileName(context.FileName, request.Jahr, e->Extension()));
         for (std::int32_t m = firstMonth; m <= lastMonth; ++m)
             names.push_back(
                 MonthFileName(context.FileName, request.Jahr, m, LongMonthName(context.MonthNames, m), e->Extension()));

@@ -11,7 +11,7 @@ namespace orvanta {
 namespace {
 
 // The picture's room and, below a gap, the title's.
-std::pair<TPixelRect, TPixelRect> PictureAndTitle(const TPageRequest& r, int ppi) {
+std::pair<TPixelRect, TPixelRect> PictureAndTitle(const TCoverRequest& r, int ppi) {
     const TPixelRect c = InsideMargins(r, ppi);
     const std::int32_t height = Round(c.H * 0.82), gap = Round(c.H * 0.03);
     const std::int32_t top = c.Y + height + gap;
@@ -20,11 +20,11 @@ std::pair<TPixelRect, TPixelRect> PictureAndTitle(const TPageRequest& r, int ppi
 
 } // namespace
 
-TPixelRect CoverPhotoRoom(const TPageRequest& request, int pixelsPerInch) {
+TPixelRect CoverPhotoRoom(const TCoverRequest& request, int pixelsPerInch) {
     return PictureAndTitle(request, pixelsPerInch).first;
 }
 
-TResolvedPage LayOutCoverPage(const TPageRequest& request, const TRenderContext& context, TTextMeasurer& measurer,
+TResolvedPage LayOutCoverPage(const TCoverRequest& request, const TRenderContext& context, TTextMeasurer& measurer,
                               const TResolvedPicture* photo) {
     TSheet sheet(request, context, measurer, 0);
     TResolvedPage& page = sheet.Page();
@@ -50,7 +50,7 @@ TResolvedPage LayOutCoverPage(const TPageRequest& request, const TRenderContext&
     if (room.W <= 0 || room.H <= 0) return sheet.Finish();
     const std::string title = std::to_string(request.Jahr);
     const TFontSpec font =
-        request.Wall.TitleFont.value_or(TFontSpec{kDefaultFace, sheet.Points(room.H * 0.7), fsBold, clBlack});
+        request.TitleFont.value_or(TFontSpec{kDefaultFace, sheet.Points(room.H * 0.7), fsBold, clBlack});
     sheet.Text(TTextRole::MonthName, title, sheet.Shrunk(font, title, room.W, room.H), background, room, 0, 0, true);
     return sheet.Finish();
 }

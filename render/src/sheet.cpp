@@ -4,21 +4,20 @@
 
 namespace orvanta {
 
-TPixelRect InsideMargins(const TPageRequest& request, int pixelsPerInch) {
-    const std::int32_t margin =
-        std::clamp(static_cast<std::int32_t>(std::lround(request.Wall.MarginMm / 25.4 * pixelsPerInch)), 0,
-                   std::max(0, (std::min(request.Breite, request.Hoehe) - 1) / 2));
-    return {margin, margin, request.Breite - 2 * margin, request.Hoehe - 2 * margin};
+TPixelRect InsideMargins(std::int32_t breite, std::int32_t hoehe, double marginMm, int pixelsPerInch) {
+    const std::int32_t margin = std::clamp(static_cast<std::int32_t>(std::lround(marginMm / 25.4 * pixelsPerInch)), 0,
+                                           std::max(0, (std::min(breite, hoehe) - 1) / 2));
+    return {margin, margin, breite - 2 * margin, hoehe - 2 * margin};
 }
 
-TSheet::TSheet(const TPageRequest& r, const TRenderContext& context, TTextMeasurer& measurer, std::int32_t month)
-    : context_(context), measurer_(measurer), ppi_(context.PixelsPerInch) {
-    page_.Breite = r.Breite;
-    page_.Hoehe = r.Hoehe;
+TSheet::TSheet(std::int32_t breite, std::int32_t hoehe, std::int32_t jahr, const TPixelRect& content,
+               const TRenderContext& context, TTextMeasurer& measurer, std::int32_t month)
+    : context_(context), measurer_(measurer), ppi_(context.PixelsPerInch), content_(content) {
+    page_.Breite = breite;
+    page_.Hoehe = hoehe;
     page_.PixelsPerInch = ppi_;
-    page_.Jahr = r.Jahr;
+    page_.Jahr = jahr;
     page_.Monat = month;
-    content_ = InsideMargins(r, ppi_);
 }
 
 TFontSpec TSheet::Shrunk(TFontSpec font, const std::string& text, std::int32_t width, std::int32_t height) const {

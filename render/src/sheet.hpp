@@ -35,13 +35,24 @@ inline TRgb Ink(TRgb c) {
     return {dark(c.R), dark(c.G), dark(c.B)};
 }
 
-// The room inside the wall layout's print margins (request.Wall.MarginMm).
-TPixelRect InsideMargins(const TPageRequest& request, int pixelsPerInch);
+// The room inside a sheet's print margins.
+TPixelRect InsideMargins(std::int32_t breite, std::int32_t hoehe, double marginMm, int pixelsPerInch);
+inline TPixelRect InsideMargins(const TPageRequest& r, int ppi) {
+    return InsideMargins(r.Breite, r.Hoehe, r.Wall.MarginMm, ppi);
+}
+inline TPixelRect InsideMargins(const TYearPageRequest& r, int ppi) {
+    return InsideMargins(r.Breite, r.Hoehe, r.Wall.MarginMm, ppi);
+}
+inline TPixelRect InsideMargins(const TCoverRequest& r, int ppi) {
+    return InsideMargins(r.Breite, r.Hoehe, r.MarginMm, ppi);
+}
 
 class TSheet {
 public:
     // A page of the request's size with nothing on it yet; month is the page's Monat.
-    TSheet(const TPageRequest& r, const TRenderContext& context, TTextMeasurer& measurer, std::int32_t month);
+    template <class Request>
+    TSheet(const Request& r, const TRenderContext& context, TTextMeasurer& measurer, std::int32_t month)
+        : TSheet(r.Breite, r.Hoehe, r.Jahr, InsideMargins(r, context.PixelsPerInch), context, measurer, month) {}
 
     // Whole points for a height in pixels (at least one).
     std::int32_t Points(double pixels) const { return std::max(1, static_cast<std::int32_t>(pixels * 72.0 / ppi_)); }
@@ -68,6 +79,8 @@ public:
     TResolvedPage Finish() { return std::move(page_); }
 
 private:
+    TSheet(std::int32_t breite, std::int32_t hoehe, std::int32_t jahr, const TPixelRect& content,
+           const TRenderContext& context, TTextMeasurer& measurer, std::int32_t month);
     const TRenderContext& context_;
     TTextMeasurer& measurer_;
     const int ppi_;

@@ -15,7 +15,7 @@ namespace {
 
 class TYearPage {
 public:
-    TYearPage(const TPageRequest& r, const TRenderContext& context, const TPageLanguage& language,
+    TYearPage(const TYearPageRequest& r, const TRenderContext& context, const TPageLanguage& language,
               TTextMeasurer& measurer)
         : r_(r), language_(language), sheet_(r, context, measurer, r.YearPage.StartMonth) {}
 
@@ -30,7 +30,7 @@ private:
     void Month(std::int32_t place, std::int32_t year, std::int32_t month, const TPixelRect& box);
     void Legend(const TPixelRect& room);
 
-    const TPageRequest& r_;
+    const TYearPageRequest& r_;
     const TPageLanguage& language_;
     TSheet sheet_;
     TFontSpec nameFont_, weekdayFont_, weekFont_, dayFont_;
@@ -191,8 +191,8 @@ TResolvedPage TYearPage::Make() {
 
 } // namespace
 
-TResolvedPage LayOutYearPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
-                             TTextMeasurer& measurer) {
+TResolvedPage LayOutYearPage(const TYearPageRequest& request, const TRenderContext& context,
+                             const TPageLanguage& language, TTextMeasurer& measurer) {
     return TYearPage(request, context, language, measurer).Make();
 }
 

@@ -4,6 +4,7 @@
 // file: the bytes go to a sink, which the atomic file provides.
 #pragma once
 
+#include "orvanta/byte_sink.hpp"
 #include "orvanta/formats.hpp"
 #include "orvanta/layout.hpp"
 #include "orvanta/surface.hpp"
@@ -17,12 +18,6 @@
 #include <string_view>
 
 namespace orvanta {
-
-class TByteSink {
-public:
-    virtual ~TByteSink() = default;
-    virtual void Write(std::span<const std::uint8_t> bytes) = 0;
-};
 
 // A page as the encoders receive it: laid out, and its pixels when it was painted.
 struct TRenderedPage {

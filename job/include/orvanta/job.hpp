@@ -51,7 +51,7 @@ std::vector<std::string> RunMonthPageJob(const TPageRequest& request, const TJob
 
 // The year on one page (LayOutYearPage) saved in each of the context's formats as
 // YearPageFileName; returns the file names, telling each to `saved` as RunMonthPageJob does.
-std::vector<std::string> RunYearPageJob(const TPageRequest& request, const TJobContext& context,
+std::vector<std::string> RunYearPageJob(const TYearPageRequest& request, const TJobContext& context,
                                         TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                                         const std::function<void(const std::string&)>& saved = {});
 
@@ -74,12 +74,13 @@ struct TYearObserver {
 // after December, instead of a file a month; its target is checked before the first month,
 // and each page is drawn into it (and let go) as soon as its month is saved. A `yearPage`
 // is made and saved first, in every format as RunYearPageJob saves it (told as month 0),
-// and leads the documents' pages; its failure ends the year before January. The request's
-// Cover comes before it: a file in each format that is no document (named by CoverFileName)
-// and the documents' first page.
+// and leads the documents' pages; its failure ends the year before January. A `cover`
+// comes before it: a file in each format that is no document (named by CoverFileName) and
+// the documents' first page.
 void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
                 const TOutputDirectory& dir, const TYearObserver& observer = {},
-                const std::optional<TPageRequest>& yearPage = std::nullopt);
+                const std::optional<TYearPageRequest>& yearPage = std::nullopt,
+                const std::optional<TCoverRequest>& cover = std::nullopt);
 
 // The same year with the months drawn and encoded by up to `jobs` workers, each on a
 // surface of its own (fewer when that many pages do not fit in memory, said through
@@ -89,17 +90,18 @@ void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer&
 // Each worker measures with its own TFontEngineMeasurer made from `fonts`.
 void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
                         const TOutputDirectory& dir, const TYearObserver& observer = {},
-                        const std::optional<TPageRequest>& yearPage = std::nullopt);
+                        const std::optional<TYearPageRequest>& yearPage = std::nullopt,
+                        const std::optional<TCoverRequest>& cover = std::nullopt);
 
 // The names a run saves under, all of them, before the first page is drawn: the month
 // pages of firstMonth ... lastMonth in every format (with the year's documents when
-// `year`, and then the cover where the request has one), and the year on one page when
+// `year`, and then the `cover` where there is one), and the year on one page when
 // there is one. Raises a German BadInput where two pages would share a name (the last
 // would replace the others) or where a name is longer than the folder's file system
 // allows (it would fail only after the first months).
 void CheckSavedNames(const TPageRequest& request, const TJobContext& context, std::int32_t firstMonth,
-                     std::int32_t lastMonth, bool year, const std::optional<TPageRequest>& yearPage,
-                     const TOutputDirectory& dir);
+                     std::int32_t lastMonth, bool year, const std::optional<TYearPageRequest>& yearPage,
+                     const std::optional<TCoverRequest>& cover, const TOutputDirectory& dir);
 
 // The photo file of request's month on a wall page; none without one.
 const std::string* MonthPhotoFile(const TPageRequest& request);
@@ -119,8 +121,8 @@ inline constexpr int kLeastPhotoDpi = 150;
 // filling its room cuts by more than a third of its height or width.
 std::vector<TPlanWarning> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
                                       const TJobContext& context);
-// The same for the request's cover.
-std::vector<TPlanWarning> CheckCover(const TPageRequest& request, const TJobContext& context);
+// The same for the cover, where there is one.
+std::vector<TPlanWarning> CheckCover(const std::optional<TCoverRequest>& cover, const TJobContext& context);
 
 // The processors this process may use: its CPU affinity, bounded by its cgroup's CPU quota.
 int UsableProcessorCount();

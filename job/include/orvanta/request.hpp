@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The request policy both front ends share: a front end only collects what the user gave
-// (TRequestSettings); what depends on other settings, the marked days read from their
-// sources and the checks of combinations are decided here, once. Plain C++.
+// What the user asked (TRequestSettings), the only record a front end writes, and the request
+// policy both front ends share: the page records made from it, what depends on other
+// settings, the marked days read (or fetched) from their sources and the checks of
+// combinations are decided here, once. No Qt.
 #pragma once
 
 #include "orvanta/calendar.hpp"
@@ -32,10 +33,26 @@ std::optional<TPaper> PaperByName(std::string_view name); // any letter case
 // Pixels of a length at a resolution, halves away from zero (A4 at 300 dpi: 2480 x 3508).
 std::int32_t PaperPixels(double millimetres, int dpi);
 
-// What a front end collects, as given: nothing derived.
+// What the user asked, as a front end collects it: nothing derived, nothing of the page's
+// own records. A setting not given (none) is the layout's to choose: the grid draws the
+// seed's page, the wall and the year page size it for the sheet.
 struct TRequestSettings {
-    TPageRequest Page;      // size, date, fonts, colours, layout, marking colours, names on or off
-    bool SizeGiven = false; // width or height given
+    std::optional<std::int32_t> Height, Width; // none: 500 x 500, or the paper's
+    std::int32_t Year = 2017;
+    std::int32_t Month = 1;
+    std::optional<TFontSpec> DayFont, WeekdayFont, MonthFont, WeekFont;
+    std::optional<TColor> BandColor;
+    TColor BackgroundColor = clWhite;
+    bool CenterTexts = false;
+    std::optional<std::int32_t> LineWidth;
+    TLayoutKind Layout = TLayoutKind::Grid;
+    // Marks: a marked day's number, the weekend's; none where not given.
+    std::optional<TColor> HolidayColor, SundayColor, SaturdayColor;
+    bool ShowNames = false;
+    std::optional<TColor> EventColor;
+    std::optional<std::int32_t> NameMinSize;
+    bool Ages = false;
+    bool StartTimes = true;
     std::optional<TPaper> Paper;
     bool Landscape = false;
     std::optional<int> Dpi;
@@ -46,11 +63,6 @@ struct TRequestSettings {
     feeds::TFeedSettings Feeds;               // how the URLs among them are fetched
     std::optional<TColor> ShadeColor;
     std::vector<TOutputFormat> Formats = {TOutputFormat::Bmp};
-    // The wall layout sizes what is not given for the sheet: which of these were.
-    struct TGiven {
-        bool DayFont = false, WeekdayFont = false, MonthFont = false, WeekFont = false;
-        bool BandColor = false, LineWidth = false;
-    } Given;
     std::optional<double> MarginMm;
     std::optional<std::string> FileName; // a pattern of MonthFileName
     // Photos (wall layout): a folder's pictures for the months, one file for the page's month.
@@ -86,12 +98,13 @@ struct TPlanWarning {
     std::string Text; // German
 };
 
-// A job as it is run: the months' request, the year on one page where asked for, and the
-// one context (resolution, formats, file names). The one record from the settings to the
-// pages; PlanJob (plan.hpp) fills in what is read from files.
+// A job as it is run: the months' request, the year on one page and a whole year's cover
+// where asked for, and the one context (resolution, formats, file names). The one record
+// from the settings to the pages; PlanJob (plan.hpp) fills in what is read from files.
 struct TJobPlan {
     TPageRequest Page;
-    std::optional<TPageRequest> YearPage = std::nullopt;
+    std::optional<TYearPageRequest> YearPage = std::nullopt;
+    std::optional<TCoverRequest> Cover = std::nullopt;
     TJobContext Context;
     std::vector<TPlanWarning> Warnings;
 };

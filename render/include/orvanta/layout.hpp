@@ -105,8 +105,8 @@ TResolvedPage LayOutWallPage(const TPageRequest& request, const TRenderContext& 
 
 // The cover of a whole year: the picture in CoverPhotoRoom (planned by PlanPhoto), the year
 // as a MonthName run below it, centred; the page's Monat is 0.
-TPixelRect CoverPhotoRoom(const TPageRequest& request, int pixelsPerInch);
-TResolvedPage LayOutCoverPage(const TPageRequest& request, const TRenderContext& context, TTextMeasurer& measurer,
+TPixelRect CoverPhotoRoom(const TCoverRequest& request, int pixelsPerInch);
+TResolvedPage LayOutCoverPage(const TCoverRequest& request, const TRenderContext& context, TTextMeasurer& measurer,
                               const TResolvedPicture* photo);
 
 // The year on one page: a title with the year (both years where the months reach into the
@@ -115,7 +115,7 @@ TResolvedPage LayOutCoverPage(const TPageRequest& request, const TRenderContext&
 // MonthName; each month's name a MiniMonth with Row its place on the page (1 to 12) and
 // Column the month, followed in drawing order by that month's WeekdayName (Column 1 to 7),
 // WeekNumber and DayNumber runs (Row the week row 1 to 6, Column the weekday, Day the day).
-TResolvedPage LayOutYearPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
-                             TTextMeasurer& measurer);
+TResolvedPage LayOutYearPage(const TYearPageRequest& request, const TRenderContext& context,
+                             const TPageLanguage& language, TTextMeasurer& measurer);
 
 } // namespace orvanta

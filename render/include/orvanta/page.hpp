@@ -66,17 +66,23 @@ struct TPhotoSettings {
     friend bool operator==(const TPhotoSettings&, const TPhotoSettings&) = default;
 };
 
-// The wall calendar's own settings: what is unset is sized or chosen for the sheet.
-struct TWallSettings {
+// The wall calendar's look, which the year on one page and the cover share: what is unset
+// is sized or chosen for the sheet.
+struct TWallStyle {
     double MarginMm = 10; // nothing is inked outside
     std::optional<TFontSpec> TitleFont, DayFont, WeekdayFont, WeekFont, NameFont;
     std::optional<TColor> BandColor;
     std::optional<std::int32_t> LineWidth;
+    friend bool operator==(const TWallStyle&, const TWallStyle&) = default;
+};
+
+// The wall calendar's own settings: its look and the months' photos.
+struct TWallSettings : TWallStyle {
     std::optional<TPhotoSettings> Photos;
     friend bool operator==(const TWallSettings&, const TWallSettings&) = default;
 };
 
-// A whole year's cover: a picture and the year, a page of its own before January.
+// A whole year's cover picture and how it fills its room.
 struct TCoverSettings {
     std::string File;
     TPhotoFit Fit = TPhotoFit::Cover;
@@ -90,6 +96,7 @@ struct TYearPageSettings {
     friend bool operator==(const TYearPageSettings&, const TYearPageSettings&) = default;
 };
 
+// A month's page, the grid's or the wall's (Kind).
 struct TPageRequest {
     std::int32_t Hoehe = 500;
     std::int32_t Breite = 500;
@@ -105,10 +112,29 @@ struct TPageRequest {
     TDayMarking Marking;
     TLayoutKind Kind = TLayoutKind::Grid;
     TWallSettings Wall; // read only under TLayoutKind::Wall
-    // Read only by LayOutYearPage, which takes its margins and fonts from Wall.
+};
+
+// The year on one page: the sheet, the marks of the months it shows, the wall's look and
+// its first month.
+struct TYearPageRequest {
+    std::int32_t Hoehe = 500;
+    std::int32_t Breite = 500;
+    std::int32_t Jahr = 2017;
+    TColor HintergrundFarbe = clWhite;
+    TDayMarking Marking;
+    TWallStyle Wall;
     TYearPageSettings YearPage;
-    // Read only by a whole year's job, which makes the cover first where there is one.
-    std::optional<TCoverSettings> Cover;
+};
+
+// A whole year's cover: the sheet, its margins and title face, its picture.
+struct TCoverRequest {
+    std::int32_t Hoehe = 500;
+    std::int32_t Breite = 500;
+    std::int32_t Jahr = 2017;
+    TColor HintergrundFarbe = clWhite;
+    double MarginMm = 10;
+    std::optional<TFontSpec> TitleFont;
+    TCoverSettings Picture;
 };
 
 // "Mo" ... "So": the weekday names of the second row, Monday first.

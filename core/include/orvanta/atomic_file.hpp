@@ -6,7 +6,7 @@
 // of an uncommitted file removes the temporary.
 #pragma once
 
-#include "orvanta/encoder.hpp"
+#include "orvanta/byte_sink.hpp"
 #include "orvanta/errors.hpp"
 
 #include <atomic>
@@ -70,6 +70,17 @@ private:
 // process ends by the signal as it would have without.
 void InstallInterruptCleanup();
 
+// The temporaries that clean-up removes. A module opened at run time carries its own copy
+// of this library; its saves join the program's registry, which the handler sweeps.
+struct TTemporaryRegistry {
+    void (*Lock)();
+    void (*Unlock)();
+    int (*Register)(int dirfd, const char* name);
+    void (*Unregister)(int slot);
+};
+const TTemporaryRegistry* ProcessTemporaries() noexcept;
+void ShareTemporaries(const TTemporaryRegistry* registry) noexcept;
+
 // One file name, never a path: raises "Unable to create file "<name>"" for a name with
 // a separator or a NUL, which would otherwise write somewhere else.
 void CheckFileName(const std::string& name);
@@ -77,9 +88,10 @@ void CheckFileName(const std::string& name);
 class TAtomicFile {
 public:
     // Checks the name and what stands there now (only a writable regular file is
-    // replaced; its permission bits are kept), then creates the temporary.
-    // Raises "Unable to create file "<name>"".
-    TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs = TFileSystem::Posix());
+    // replaced; its permission bits are kept), then creates the temporary, with newMode
+    // (less the umask) when nothing stands there. Raises "Unable to create file "<name>"".
+    TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs = TFileSystem::Posix(),
+                mode_t newMode = 0666);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;

@@ -118,6 +118,9 @@ TInFlight g_inFlight[kInFlightSlots];
 // sweep on: no worker can create a temporary the sweep has already passed.
 std::atomic_flag g_registering = ATOMIC_FLAG_INIT;
 
+extern const TTemporaryRegistry kOwnRegistry;
+extern std::atomic<const TTemporaryRegistry*> g_registry;
+
 sigset_t InterruptSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -132,10 +135,10 @@ public:
     TRegistryLock() {
         const sigset_t block = InterruptSignals();
         ::pthread_sigmask(SIG_BLOCK, &block, &previous_);
-        while (g_registering.test_and_set(std::memory_order_acquire)) {}
+        g_registry.load(std::memory_order_acquire)->Lock();
     }
     ~TRegistryLock() {
-        g_registering.clear(std::memory_order_release);
+        g_registry.load(std::memory_order_acquire)->Unlock();
         ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
     TRegistryLock(const TRegistryLock&) = delete;
@@ -145,23 +148,40 @@ private:
     sigset_t previous_;
 };
 
+void LockOwnRegistry() {
+    while (g_registering.test_and_set(std::memory_order_acquire)) {}
+}
+
+void UnlockOwnRegistry() { g_registering.clear(std::memory_order_release); }
+
 // Call under TRegistryLock.
-int RegisterInFlight(int dirfd, const std::string& name) {
-    if (name.size() >= sizeof g_inFlight[0].name) return -1;
+int RegisterInOwnRegistry(int dirfd, const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (length >= sizeof g_inFlight[0].name) return -1;
     for (int i = 0; i < kInFlightSlots; ++i) {
         TInFlight& slot = g_inFlight[i];
         if (slot.used.load(std::memory_order_relaxed)) continue;
         slot.dirfd = dirfd;
-        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        std::memcpy(slot.name, name, length + 1);
         slot.used.store(true, std::memory_order_release); // published whole, for the handler
         return i;
     }
     return -1; // more saves at once than slots; that one is left to the next start's clean-up
 }
 
-void UnregisterInFlight(int slot) {
+void UnregisterInOwnRegistry(int slot) {
     if (slot >= 0) g_inFlight[slot].used.store(false, std::memory_order_release);
 }
+
+const TTemporaryRegistry kOwnRegistry{LockOwnRegistry, UnlockOwnRegistry, RegisterInOwnRegistry,
+                                      UnregisterInOwnRegistry};
+std::atomic<const TTemporaryRegistry*> g_registry{&kOwnRegistry};
+
+int RegisterInFlight(int dirfd, const std::string& name) {
+    return g_registry.load(std::memory_order_acquire)->Register(dirfd, name.c_str());
+}
+
+void UnregisterInFlight(int slot) { g_registry.load(std::memory_order_acquire)->Unregister(slot); }
 
 extern "C" void RemoveInFlightAndDie(int sig) {
     // Never released: the process ends below, and a worker about to create a temporary
@@ -175,6 +195,12 @@ extern "C" void RemoveInFlightAndDie(int sig) {
     ::raise(sig);
 }
 } // namespace
+
+const TTemporaryRegistry* ProcessTemporaries() noexcept { return g_registry.load(std::memory_order_acquire); }
+
+void ShareTemporaries(const TTemporaryRegistry* registry) noexcept {
+    g_registry.store(registry != nullptr ? registry : &kOwnRegistry, std::memory_order_release);
+}
 
 void InstallInterruptCleanup() {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -213,7 +239,7 @@ private:
     const TOutputDirectory& dir_;
 };
 
-TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs)
+TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSystem& fs, mode_t newMode)
     : fs_(fs), dir_(dir), dirfd_(dir.Fd()), name_(std::move(name)) {
     CheckFileName(name_);
     struct stat st {};
@@ -242,7 +268,7 @@ TAtomicFile::TAtomicFile(const TOutputDirectory& dir, std::string name, TFileSys
         {
             const TRegistryLock lock;
             inFlight_ = RegisterInFlight(dirfd_, temporary);
-            fd_ = fs_.OpenAt(dirfd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd_ = fs_.OpenAt(dirfd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode);
             error = errno;
             if (fd_ < 0) {
                 UnregisterInFlight(inFlight_);
