@@ -565,11 +565,27 @@ const std::vector<TOptionRow> kOptionRows = {
      "",
      true,
      {"=DATEI.ics", "die Tage der Termine einer iCalendar-Datei, auch wiederholte;\n"
-                    "Uhrzeiten gelten am Tag ihres Beginns in der Ortszeit (TZ);\n"
+                    "Uhrzeiten in der Ortszeit (TZ); ein Termin innerhalb eines Tages\n"
+                    "(auch bis 6 Uhr am Morgen danach) steht am Tag seines Beginns,\n"
+                    "ein längerer als Balken über alle seine Tage, mit der Uhrzeit\n"
+                    "am ersten;\n"
                     "Unlesbares wird mit Warnung ausgelassen; mehrfach möglich"},
      [](TParsing& p, auto& n, auto& v) {
          if (v.empty()) Bad(n, v, "erlaubt: der Name einer iCalendar-Datei oder eine Adresse");
          p.settings.EventFiles.push_back(CalendarSource(n, v));
+     }},
+    {"--leap-day",
+     "",
+     true,
+     {"=TAG", "28.2. oder 1.3.: ein jährlicher Termin am 29. Februar steht in\n"
+              "Jahren ohne diesen Tag am 28. Februar oder am 1. März;\n"
+              "aus (Vorgabe): wie die Datei sagt, nach iCalendar nur in\n"
+              "Schaltjahren"},
+     [](TParsing& p, auto& n, auto& v) {
+         if (v == "28.2." || v == "28.2") p.settings.LeapDay = TLeapDay::February28;
+         else if (v == "1.3." || v == "1.3") p.settings.LeapDay = TLeapDay::March1;
+         else if (v == "aus") p.settings.LeapDay = TLeapDay::AsWritten;
+         else Bad(n, v, "erlaubt: 28.2., 1.3. oder aus");
      }},
     {"--list-holidays",
      "",

@@ -3,8 +3,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Real calendars that other projects publish as test data, and a few of our own, read by the program
 (--list-holidays, TZ=Europe/Berlin) and by python3-recurring-ical-events, compared day by
-day over a year. Where they differ, the table names the days and the RFC clause by which
-the program is right; any other difference fails.
+day over a year. Where they differ, the table names the days and the RFC clause (or the
+program's own rule) by which the program is right; any other difference fails. A timed event
+is on each day it touches for the reference, which the program follows but for a night's
+first hours; a yearly event on 29 February is compared with and without --leap-day.
     calendar_corpus_check.py <orvanta-cli> <corpus folder>"""
 import datetime, os, shutil, subprocess, sys, tempfile
 
@@ -87,6 +89,8 @@ def generated(*lines):
             "SUMMARY:Serie\r\n" + "".join(l + "\r\n" for l in lines) + "END:VEVENT\r\nEND:VCALENDAR\r\n")
 
 
+NIGHT = ("the program's rule: an end by 06:00 of the next morning belongs to the day before, a party till "
+         "02:00 is no event over two days; the reference shows every day the event touches")
 UNTIL_FIRST = ("RFC 5545 3.8.5.3: DTSTART is the first instance whatever UNTIL says; Debian's 2.0.1 drops it "
                "where both are in UTC")
 GENERATED = [
@@ -102,6 +106,19 @@ GENERATED = [
      generated("DTSTART:20270110T100000", "RRULE:FREQ=WEEKLY;UNTIL=20270109T100000")),
     ("until-first-utc.ics", 2027, {"+Serie": UNTIL_FIRST},
      generated("DTSTART:20270110T100000Z", "RRULE:FREQ=DAILY;UNTIL=20260110T100000Z")),
+    # Timed events over several days: a school trip, weekends away, one ending at midnight.
+    ("trip-five-days.ics", 2027, {},
+     generated("DTSTART;TZID=Europe/Berlin:20270510T080000", "DTEND;TZID=Europe/Berlin:20270514T170000")),
+    ("trip-weekends.ics", 2027, {},
+     generated("DTSTART;TZID=Europe/Berlin:20270507T160000", "DTEND;TZID=Europe/Berlin:20270509T140000",
+               "RRULE:FREQ=WEEKLY;COUNT=3")),
+    ("trip-utc-new-year.ics", 2027, {},
+     generated("DTSTART:20261231T150000Z", "DURATION:P1DT20H")),
+    ("ends-at-midnight.ics", 2027, {},
+     generated("DTSTART;TZID=Europe/Berlin:20270510T080000", "DTEND;TZID=Europe/Berlin:20270513T000000")),
+    ("party-till-two.ics", 2027, {"-Serie": NIGHT},
+     generated("DTSTART;TZID=Europe/Berlin:20270515T200000", "DTEND;TZID=Europe/Berlin:20270516T020000",
+               "RRULE:FREQ=MONTHLY;COUNT=3")),
 ]
 
 
@@ -116,8 +133,14 @@ def reference(path, year):
         name = str(e.get("SUMMARY", "")) or "Termin"
         start = e["DTSTART"].dt
         if isinstance(start, datetime.datetime):
-            first = start.astimezone(BERLIN).date() if start.tzinfo else start.date()
-            span = 1  # a timed event is shown on the day it begins
+            end = e["DTEND"].dt if "DTEND" in e else start + (e["DURATION"].dt if "DURATION" in e else
+                                                                datetime.timedelta(0))
+            local = lambda t: t.astimezone(BERLIN).replace(tzinfo=None) if t.tzinfo else t
+            first, last = local(start), local(end)
+            # every day the event touches, its end exclusive
+            days_touched = (last - datetime.timedelta(microseconds=1)).date() if last > first else first.date()
+            first = first.date()
+            span = max(1, (days_touched - first).days + 1)
         else:
             first, end = start, e.get("DTEND")
             end = end.dt if end is not None else start + (e["DURATION"].dt if "DURATION" in e else datetime.timedelta(1))
@@ -129,8 +152,8 @@ def reference(path, year):
     return days
 
 
-def program(path, year):
-    p = subprocess.run([cli, "--events=" + path, "-y", str(year), "--whole-year", "--list-holidays"],
+def program(path, year, extra=()):
+    p = subprocess.run([cli, "--events=" + path, "-y", str(year), "--whole-year", "--list-holidays", *extra],
                        capture_output=True, env=dict(os.environ, TZ="Europe/Berlin", LANG="C.UTF-8"))
     if p.returncode != 0:
         return None, p.stderr.decode("utf-8", "replace")
@@ -178,5 +201,30 @@ for name, year, known in CASES:
     for key, reason in sorted(known.items()):
         if key not in by_name:
             fail("%s %d: the known difference %s (%s) is gone" % (name, year, key, reason))
+
+# A birthday on 29 February: the reference (RFC 5545) has it in leap years only, as the
+# program has it by default and with "aus"; with 28.2. or 1.3. the program adds that day in
+# the common years, and nothing else.
+birthday = os.path.join(own, "leap-day.ics")
+with open(birthday, "w", encoding="utf-8") as f:
+    f.write(generated("DTSTART;VALUE=DATE:20240229", "RRULE:FREQ=YEARLY"))
+for year in (2027, 2028, 2100):
+    theirs = reference(birthday, year)
+    leap = year % 4 == 0 and (year % 100 != 0 or year % 400 == 0)
+    if leap != any(d.startswith("%d-02-29" % year) for d in theirs):
+        fail("leap-day.ics %d: the reference shows %s" % (year, sorted(theirs)))
+    for choice, day in ((None, None), ("aus", None), ("28.2.", (2, 28)), ("1.3.", (3, 1))):
+        ours, err = program(birthday, year, [] if choice is None else ["--leap-day=" + choice])
+        want = set(theirs)
+        if day is not None and not leap:
+            want.add("%s  Serie" % datetime.date(year, *day).isoformat())
+        label = "leap-day.ics %d %s" % (year, choice or "(default)")
+        if ours is None:
+            fail("%s: refused: %s" % (label, err.strip()))
+        elif ours != want:
+            fail("%s: %s, expected %s" % (label, sorted(ours), sorted(want)))
+        else:
+            print("%-62s %d: %3d days, as the reference%s" % (label, year, len(ours),
+                                                              "" if want == theirs else " and the asked day"))
 shutil.rmtree(own)
 sys.exit(1 if failed else 0)

@@ -552,6 +552,49 @@ TEST_F(Cli, AnEventTwiceOnADayIsOneEntryAtItsEarliestStart) {
     EXPECT_EQ(svg.find(":00 Training<"), svg.rfind(":00 Training<")) << "one entry a day";
 }
 
+// A timed trip is listed on each of its days, a party till 02:00 on its evening only; a
+// leap-day birthday in a common year where --leap-day puts it; a choice it does not know refused.
+TEST_F(Cli, TripsAreListedOnEachDayAndLeapDaysWhereAsked) {
+    folder_->Write("klasse.ics",
+                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n"
+                   "BEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Klassenfahrt (Schullandheim)\r\n"
+                   "DTSTART;TZID=Europe/Berlin:20270510T080000\r\nDTEND;TZID=Europe/Berlin:20270514T170000\r\n"
+                   "END:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:2\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Party\r\n"
+                   "DTSTART;TZID=Europe/Berlin:20270515T200000\r\nDTEND;TZID=Europe/Berlin:20270516T020000\r\n"
+                   "END:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:3\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Geburtstag Lea\r\n"
+                   "DTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const auto may = Run({"--events=klasse.ics", "--list-holidays", "-y", "2027", "-m", "5"});
+    EXPECT_EQ(may.status, 0) << may.err;
+    EXPECT_EQ(may.out, "2027-05-10  Klassenfahrt (Schullandheim)  [klasse.ics]\n"
+                       "2027-05-11  Klassenfahrt (Schullandheim)  [klasse.ics]\n"
+                       "2027-05-12  Klassenfahrt (Schullandheim)  [klasse.ics]\n"
+                       "2027-05-13  Klassenfahrt (Schullandheim)  [klasse.ics]\n"
+                       "2027-05-14  Klassenfahrt (Schullandheim)  [klasse.ics]\n"
+                       "2027-05-15  Party  [klasse.ics]\n");
+    for (const auto& [choice, year, month, out] :
+         std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
+             {"", "2027", "2", ""},
+             {"--leap-day=aus", "2027", "2", ""},
+             {"--leap-day=28.2.", "2027", "2", "2027-02-28  Geburtstag Lea  [klasse.ics]\n"},
+             {"--leap-day=1.3.", "2027", "2", ""},
+             {"--leap-day=1.3.", "2027", "3", "2027-03-01  Geburtstag Lea  [klasse.ics]\n"},
+             {"--leap-day=1.3.", "2028", "2", "2028-02-29  Geburtstag Lea  [klasse.ics]\n"},
+             {"--leap-day=1.3.", "2028", "3", ""}}) {
+        std::vector<std::string> args{"--events=klasse.ics", "--list-holidays", "-y", year, "-m", month};
+        if (!choice.empty()) args.push_back(choice);
+        const auto run = Run(args);
+        EXPECT_EQ(run.status, 0) << choice << " " << year << ": " << run.err;
+        EXPECT_EQ(run.out, out) << choice << " " << year << "-" << month;
+    }
+    const auto bad = Run({"--events=klasse.ics", "--list-holidays", "--leap-day=29.2."});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(
+        bad.err.rfind("orvanta-cli: ungültiger Wert für --leap-day: \"29.2.\" (erlaubt: 28.2., 1.3. oder aus)", 0), 0u)
+        << bad.err;
+}
+
 // A calendar that is no calendar ends the program with 2 before anything is drawn, but
 // without the hint at the usage: the options were right. A broken line in a calendar is
 // only left out.

@@ -135,7 +135,8 @@ def wall_cases(tmp):
         if times:
             # The all-day ones and the bars carry none; a time is never broken over two lines.
             check(f"{name}: times only on appointments",
-                  all(CLOCK.fullmatch(c.split(" ")[0]) and c.split(" ")[0] in TIMES.values() for c in clocks),
+                  all(CLOCK.fullmatch(c.split(" ")[0].removesuffix("…"))
+                      and c.split(" ")[0].removesuffix("…") in TIMES.values() for c in clocks),
                   str(clocks))
             broken = [r["text"] for r in entry_runs
                       if re.search(r"\d:\d?$|^:|^\d?\d?:\d", r["text"].strip()) and not CLOCK.match(r["text"])]

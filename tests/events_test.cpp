@@ -140,6 +140,181 @@ TEST(ReadEventDays, StartTimesOnTheViewersClock) {
     for (const auto& row : rows) EXPECT_EQ(timed(row.event, row.zone), row.want) << row.zone << "\n" << row.event;
 }
 
+// Each marked day of 2027 with its start (or "ganztags") and the days its occurrence spans.
+std::vector<std::string> Spans(const std::string& events, const char* zone, TLeapDay leapDay = TLeapDay::AsWritten,
+                               std::int32_t year = 2027) {
+    std::vector<std::string> lines;
+    for (const TMarkedDay& d : ParseEventDays(Calendar(events), "t.ics", year, year, zone, nullptr, leapDay)) {
+        char line[64];
+        if (d.StartMinute < 0)
+            std::snprintf(line, sizeof line, "%02d-%02d ganztags /%d", d.Date.Monat, d.Date.Tag, d.Span);
+        else
+            std::snprintf(line, sizeof line, "%02d-%02d %02d:%02d /%d", d.Date.Monat, d.Date.Tag, d.StartMinute / 60,
+                          d.StartMinute % 60, d.Span);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A timed event that lasts past the next morning is on each of its days, its start on the
+// first, as an all-day event over those days; one ending at midnight or in the night's first
+// hours (up to 06:00 on the viewer's clock) is on the day it begins.
+TEST(ReadEventDays, TimedEventsOverSeveralDaysMarkEachDay) {
+    const auto timed = [](const std::string& start, const std::string& end) {
+        return Event("UID:1\r\nSUMMARY:Z\r\nDTSTART" + start + "\r\n" + end + "\r\n");
+    };
+    const struct {
+        std::string event;
+        const char* zone;
+        std::vector<std::string> want;
+    } rows[] = {
+        // The school trip, Monday 08:00 to Friday 17:00.
+        {timed(";TZID=Europe/Berlin:20270510T080000", "DTEND;TZID=Europe/Berlin:20270514T170000"),
+         "Europe/Berlin",
+         {"05-10 08:00 /5", "05-11 ganztags /5", "05-12 ganztags /5", "05-13 ganztags /5", "05-14 ganztags /5"}},
+        // A party till two in the morning, one ending at midnight, one at 06:00: one day each.
+        {timed(";TZID=Europe/Berlin:20270515T200000", "DTEND;TZID=Europe/Berlin:20270516T020000"),
+         "Europe/Berlin",
+         {"05-15 20:00 /1"}},
+        {timed(";TZID=Europe/Berlin:20270515T200000", "DTEND;TZID=Europe/Berlin:20270516T000000"),
+         "Europe/Berlin",
+         {"05-15 20:00 /1"}},
+        {timed(";TZID=Europe/Berlin:20270515T220000", "DTEND;TZID=Europe/Berlin:20270516T060000"),
+         "Europe/Berlin",
+         {"05-15 22:00 /1"}},
+        // A minute later it is a day of its own.
+        {timed(";TZID=Europe/Berlin:20270515T220000", "DTEND;TZID=Europe/Berlin:20270516T060100"),
+         "Europe/Berlin",
+         {"05-15 22:00 /2", "05-16 ganztags /2"}},
+        // Three days ending at midnight: the day of the end is not one of them.
+        {timed(";TZID=Europe/Berlin:20270510T080000", "DTEND;TZID=Europe/Berlin:20270513T000000"),
+         "Europe/Berlin",
+         {"05-10 08:00 /3", "05-11 ganztags /3", "05-12 ganztags /3"}},
+        // DURATION as DTEND; a floating time on the same clock everywhere.
+        {timed(":20270510T100000", "DURATION:P2DT3H"),
+         "America/New_York",
+         {"05-10 10:00 /3", "05-11 ganztags /3", "05-12 ganztags /3"}},
+        // In UTC, 20:00 to 04:30 the next morning; in Berlin 22:00 to 06:30: past the morning.
+        {timed(":20270510T200000Z", "DTEND:20270511T043000Z"), "UTC", {"05-10 20:00 /1"}},
+        {timed(":20270510T200000Z", "DTEND:20270511T043000Z"),
+         "Europe/Berlin",
+         {"05-10 22:00 /2", "05-11 ganztags /2"}},
+        // An end in another zone than the start: 17:00 in London is 18:00 in Berlin.
+        {timed(";TZID=Europe/Berlin:20270510T080000", "DTEND;TZID=Europe/London:20270511T050000"),
+         "Europe/Berlin",
+         {"05-10 08:00 /1"}},
+        {timed(";TZID=Europe/Berlin:20270510T080000", "DTEND;TZID=Europe/London:20270511T053000"),
+         "Europe/Berlin",
+         {"05-10 08:00 /2", "05-11 ganztags /2"}},
+        // Every weekend from Friday afternoon to Sunday.
+        {timed(";TZID=Europe/Berlin:20270507T160000",
+               "DTEND;TZID=Europe/Berlin:20270509T140000\r\nRRULE:FREQ=WEEKLY;COUNT=2"),
+         "Europe/Berlin",
+         {"05-07 16:00 /3", "05-08 ganztags /3", "05-09 ganztags /3", "05-14 16:00 /3", "05-15 ganztags /3",
+          "05-16 ganztags /3"}},
+        // Begun in the year before, the asked year has its last days; a yearly one from long
+        // ago reaches in, too.
+        {timed(";TZID=Europe/Berlin:20261230T100000", "DTEND;TZID=Europe/Berlin:20270102T120000"),
+         "Europe/Berlin",
+         {"01-01 ganztags /4", "01-02 ganztags /4"}},
+        {timed(";TZID=Europe/Berlin:20001230T100000", "DTEND;TZID=Europe/Berlin:20010102T120000\r\nRRULE:FREQ=YEARLY"),
+         "Europe/Berlin",
+         {"01-01 ganztags /4", "01-02 ganztags /4", "12-30 10:00 /4", "12-31 ganztags /4"}},
+        // An end before the start, or no end: the day it begins.
+        {timed(";TZID=Europe/Berlin:20270510T080000", "DTEND;TZID=Europe/Berlin:20270508T080000"),
+         "Europe/Berlin",
+         {"05-10 08:00 /1"}},
+        {timed(";TZID=Europe/Berlin:20270510T080000", "SUMMARY:Z"), "Europe/Berlin", {"05-10 08:00 /1"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(Spans(row.event, row.zone), row.want) << row.zone << "\n" << row.event;
+}
+
+// A yearly event on 29 February is in common years where the user asks for it, with the
+// years counted as in a leap year; in leap years, and by default, it is as RFC 5545 has it.
+TEST(ReadEventDays, LeapDayBirthdaysGoWhereTheUserAsks) {
+    const std::string birthday = Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY\r\n");
+    const struct {
+        std::string event;
+        TLeapDay leapDay;
+        std::int32_t year;
+        std::vector<std::string> want;
+    } rows[] = {
+        {birthday, TLeapDay::AsWritten, 2027, {}},
+        {birthday, TLeapDay::February28, 2027, {"02-28 ganztags /1"}},
+        {birthday, TLeapDay::March1, 2027, {"03-01 ganztags /1"}},
+        {birthday, TLeapDay::AsWritten, 2028, {"02-29 ganztags /1"}},
+        {birthday, TLeapDay::February28, 2028, {"02-29 ganztags /1"}},
+        {birthday, TLeapDay::March1, 2028, {"02-29 ganztags /1"}},
+        // Not before the year it began; 2100 is no leap year.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20280229\r\nRRULE:FREQ=YEARLY\r\n"),
+         TLeapDay::February28,
+         2027,
+         {}},
+        {birthday, TLeapDay::March1, 2100, {"03-01 ganztags /1"}},
+        // At its time; an EXDATE takes the day out; UNTIL and COUNT end it.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;TZID=Europe/Berlin:20240229T100000\r\nRRULE:FREQ=YEARLY\r\n"),
+         TLeapDay::February28,
+         2027,
+         {"02-28 10:00 /1"}},
+        {birthday + "", TLeapDay::AsWritten, 2026, {}},
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY\r\n"
+               "EXDATE;VALUE=DATE:20270228\r\n"),
+         TLeapDay::February28,
+         2027,
+         {}},
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;UNTIL=20270227\r\n"),
+         TLeapDay::February28,
+         2027,
+         {}},
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;UNTIL=20270301\r\n"),
+         TLeapDay::March1,
+         2027,
+         {"03-01 ganztags /1"}},
+        // COUNT counts the leap years' instances: two are 2024 and 2028.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;COUNT=2\r\n"),
+         TLeapDay::February28,
+         2027,
+         {"02-28 ganztags /1"}},
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;COUNT=2\r\n"),
+         TLeapDay::February28,
+         2029,
+         {}},
+        // Every second year from 2024: 2026 and 2030, not 2027.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\n"),
+         TLeapDay::February28,
+         2027,
+         {}},
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\n"),
+         TLeapDay::February28,
+         2026,
+         {"02-28 ganztags /1"}},
+        // A rule that says its own days, or what to skip, is as written.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"),
+         TLeapDay::March1,
+         2027,
+         {"02-28 ganztags /1"}},
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29\r\n"),
+         TLeapDay::March1,
+         2027,
+         {"03-01 ganztags /1"}},
+        // Monthly on the 29th is no birthday.
+        {Event("UID:1\r\nSUMMARY:Z\r\nDTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=MONTHLY;COUNT=40\r\n"),
+         TLeapDay::February28,
+         2027,
+         {"01-29 ganztags /1", "03-29 ganztags /1", "04-29 ganztags /1", "05-29 ganztags /1", "06-29 ganztags /1"}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> got = Spans(row.event, "Europe/Berlin", row.leapDay, row.year);
+        if (got.size() > 5) got.resize(5);
+        EXPECT_EQ(got, row.want) << static_cast<int>(row.leapDay) << " " << row.year << "\n" << row.event;
+    }
+    // The years are counted as from the leap year: three on 28 February 2027.
+    const auto days =
+        ParseEventDays(Calendar(birthday), "t.ics", 2027, 2027, "Europe/Berlin", nullptr, TLeapDay::February28);
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].FirstYear, 2024);
+}
+
 // A sub-daily series without COUNT is walked a day at a time; its days begin where the same
 // series counted, walked instance by instance through libical, begins them. (A minutely
 // series with BYHOUR or BYSECOND libical walks off DTSTART's grid; the row above follows

@@ -1184,6 +1184,9 @@ private slots:
         auto* times = dialog.findChild<QCheckBox*>("StartTimes");
         QVERIFY(times->isChecked()); // times are shown unless the user turns them off
         times->setChecked(false);
+        auto* leapDay = dialog.findChild<QComboBox*>("LeapDay");
+        QCOMPARE(leapDay->currentIndex(), 0); // as the file says unless asked
+        leapDay->setCurrentIndex(leapDay->findText(QStringLiteral("am 1. März")));
         auto* sunday = dialog.findChild<QComboBox*>("SundayColor");
         sunday->setCurrentIndex(sunday->findText("clMaroon"));
         dialog.Store(o);
@@ -1192,6 +1195,8 @@ private slots:
         QVERIFY(o.ShowNames);
         QVERIFY(!o.StartTimes);
         QVERIFY(!ApplyMenuOptions({}, o).StartTimes);
+        QVERIFY(o.LeapDay == TLeapDay::March1);
+        QVERIFY(ApplyMenuOptions({}, o).LeapDay == TLeapDay::March1);
         QCOMPARE(o.SundayColor, std::optional<TColor>(0x000080) /* clMaroon */);
         QCOMPARE(o.SaturdayColor, std::optional<TColor>());
     }
@@ -1302,6 +1307,7 @@ private slots:
         o.NameMinSize = 7;
         o.Ages = true;
         o.StartTimes = false;
+        o.LeapDay = TLeapDay::February28;
         o.SaturdayColor = TColor{0xFF0000}; // clBlue
         o.SundayColor = clRed;
         o.HolidayColor = TColor{0x008000};           // clGreen
@@ -1317,6 +1323,7 @@ private slots:
         QVERIFY(back == o);
         QCOMPARE(again.value(QStringLiteral("Feiertage/Terminfarbe")).toString(), QStringLiteral("#123456"));
         QCOMPARE(again.value(QStringLiteral("Feiertage/Sonntagsfarbe")).toString(), QStringLiteral("clRed"));
+        QCOMPARE(again.value(QStringLiteral("Feiertage/Schalttag")).toString(), QStringLiteral("28.2."));
 
         const QStringList keys = MenuSettingsKeys();
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());

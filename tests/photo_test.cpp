@@ -411,12 +411,13 @@ TEST(PhotoPage, AMonthTakesTheWeekRowsItNeeds) {
                 if (const auto* f = std::get_if<TResolvedFill>(&item);
                     f && f->Color == TRgb{0x70, 0x70, 0x70} && f->Rect.W == 1240 - 2 * margin && f->Rect.H <= 3)
                     lines.insert(f->Rect.Y);
-            // The band's two lines and one between each two rows; the bottom edge is the margin's.
+            // The band's two lines, one between each two rows, and the bottom edge's inside the margin.
             const std::int32_t rows = photoed ? c.Rows : 6;
-            ASSERT_EQ(lines.size(), static_cast<std::size_t>(rows + 1));
+            ASSERT_EQ(lines.size(), static_cast<std::size_t>(rows + 2));
             const std::vector<std::int32_t> y(lines.begin(), lines.end());
-            const std::int32_t pitch = y[y.size() - 1] - y[y.size() - 2];
-            EXPECT_NEAR(1754 - margin - y.back(), pitch, 2); // the last row ends at the bottom margin
+            EXPECT_EQ(y.back(), 1754 - margin - 1);
+            const std::int32_t pitch = y[y.size() - 2] - y[y.size() - 3];
+            EXPECT_NEAR(1754 - margin - y[y.size() - 2], pitch, 2); // the last row ends at the bottom margin
             std::set<std::int32_t> numbered;
             for (const TResolvedItem& item : page.Items)
                 if (const auto* t = std::get_if<TResolvedText>(&item); t && t->Role == TTextRole::DayNumber)

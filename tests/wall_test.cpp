@@ -608,6 +608,55 @@ TEST(WallBars, AMultiDayEventIsOneBarAWeekRowNamedOnce) {
         }
 }
 
+// A timed trip over several days is a bar like an all-day one, its start before its name on
+// its first day (a row further on names it without); a party till 02:00 is an entry of its
+// evening only.
+TEST(WallBars, ATimedTripIsABarWithItsStartOnTheFirstDay) {
+    const std::string trips =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\n"
+        "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Klassenfahrt\r\nDTSTART;TZID=Europe/Berlin:20270510T080000\r\n"
+        "DTEND;TZID=Europe/Berlin:20270514T170000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Party\r\nDTSTART;TZID=Europe/Berlin:20270515T200000\r\n"
+        "DTEND;TZID=Europe/Berlin:20270516T020000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Zeltlager\r\nDTSTART;TZID=Europe/Berlin:20270521T180000\r\n"
+        "DTEND;TZID=Europe/Berlin:20270525T120000\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    for (const TSheet& sheet : kSheets)
+        for (const bool times : {true, false}) {
+            const std::string what =
+                std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + (times ? "" : ", --no-times");
+            TPageRequest r = WallRequest(sheet, 2027, 5);
+            r.Marking.Days = ParseEventDays(trips, "klasse.ics", 2027, 2027, "Europe/Berlin");
+            r.Marking.StartTimes = times;
+            const TResolvedPage page = Lay(r, sheet.Dpi);
+            std::map<std::int32_t, std::vector<const TResolvedText*>> byDay;
+            for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+                if (t->Visible) byDay[t->Day].push_back(t);
+            const auto texts = [&](std::int32_t day) {
+                std::string all;
+                for (const TResolvedText* t : byDay[day]) all += (all.empty() ? "" : "|") + t->Text;
+                return all;
+            };
+            EXPECT_EQ(texts(10), times ? "08:00 Klassenfahrt" : "Klassenfahrt") << what;
+            for (const std::int32_t day : {11, 12, 13, 14, 16, 22, 23, 25})
+                EXPECT_EQ(texts(day), "") << what << ", " << day;
+            EXPECT_EQ(texts(15), times ? "20:00 Party" : "Party") << what;
+            EXPECT_EQ(texts(21), times ? "18:00 Zeltlager" : "Zeltlager") << what;
+            EXPECT_EQ(texts(24), "Zeltlager") << what;
+            // The bar under the name from Monday to Friday.
+            const std::vector<TResolvedFill> fills = Fills(page);
+            ASSERT_EQ(byDay[10].size(), 1u) << what;
+            const TResolvedText* name = byDay[10][0];
+            const auto bar = std::find_if(fills.begin(), fills.end(), [&](const TResolvedFill& f) {
+                return f.Color == name->Brush && Within(*name->Visible, f.Rect);
+            });
+            ASSERT_NE(bar, fills.end()) << what;
+            const TPixelRect &a = ClipOfDay(page, 10), &b = ClipOfDay(page, 14);
+            EXPECT_EQ(bar->Rect.X, a.X) << what;
+            EXPECT_EQ(bar->Rect.X + bar->Rect.W, b.X + b.W) << what;
+        }
+}
+
 // Two events that share a name are two bars, each named on its own days; the merge of
 // runs into one name is a shaded period's, not theirs.
 TEST(WallBars, EventsOfOneNameInAWeekEachCarryIt) {
@@ -734,27 +783,34 @@ TEST(WallBars, MoreBarsThanACellHoldsAreToldNotLost) {
     }
 }
 
-// The words of a family's year as they may be broken: "|" a syllable (a hyphen is added),
-// "!" after the word's own hyphen or slash; numbers and times never.
+// The words of a family's year as they may be broken: "|" a syllable, "=" a compound's joint
+// (a hyphen is added to both), "!" after the word's own hyphen or slash; numbers and times
+// never, nor two letters alone, nor inside parentheses.
 TEST(Hyphenation, GermanWordsBreakAtTheirHyphensAndSyllablesOnly) {
     if (HyphenationPatterns().empty()) GTEST_SKIP() << "hyphen-de is not installed";
     const struct {
         std::string_view Word, Expected;
     } cases[] = {
-        {"Fußball-Jugendmannschaft", "Fuß|ball-!Ju|gend|mann|schaft"},
-        {"Saisonabschlussfeier", "Sai|son|ab|schluss|fei|er"},
-        {"Schmidt-Oberhäuser", "Schmidt-!Ober|häu|ser"},
+        {"Fußball-Jugendmannschaft", "Fuß=ball-!Jugend=mann|schaft"},
+        {"Saisonabschlussfeier", "Sai|son=abschluss=feier"},
+        {"Steuererklärungsabgabefrist", "Steuer=erklä|rungs=abgabe=frist"},
+        {"Sportabend", "Sport=abend"},
+        {"Schwiegermuttergeburtstagsfeier", "Schwie|ger|mut|ter=geburts=tags=feier"},
+        {"Mama", "Mama"},
+        {"Lena", "Lena"},
+        {"(Anna-Lena)", "(Anna-Lena)"},
+        {"Schmidt-Oberhäuser", "Schmidt-!Ober=häu|ser"},
         {"19:30", "19:30"},
         {"2027", "2027"},
         {"10-12", "10-12"},
         {"Zoo", "Zoo"},
-        {"Eltern/Lehrer", "El|tern/!Leh|rer"},
+        {"Eltern/Lehrer", "Eltern/!Leh|rer"},
     };
     for (const auto& c : cases) {
         std::string marked;
         std::size_t at = 0;
         for (const TWordBreak& b : WordBreaks(c.Word)) {
-            marked.append(c.Word.substr(at, b.After - at)).append(b.Syllable ? "|" : "!");
+            marked.append(c.Word.substr(at, b.After - at)).append(b.Joint ? "=" : b.Syllable ? "|" : "!");
             at = b.After;
         }
         marked.append(c.Word.substr(at));
@@ -963,5 +1019,116 @@ TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
             if (t != *dentist && t->Visible && (*dentist)->Visible) {
                 EXPECT_FALSE(Overlap(*t->Visible, *(*dentist)->Visible)) << what << ", " << t->Text;
             }
+    }
+}
+
+namespace {
+
+// The lines of each day's entries, as drawn.
+std::map<std::int32_t, std::vector<std::string>> DayLines(const TResolvedPage& page) {
+    std::map<std::int32_t, std::vector<std::string>> lines;
+    for (const TResolvedText* t : Runs(page, TTextRole::DayName)) lines[t->Day].push_back(t->Text);
+    return lines;
+}
+
+} // namespace
+
+// Breaks a typesetter would make, through the page and its measurer: at a space before a
+// word is broken, a word broken only where it does not fit a line by itself, a compound at
+// its joint before a syllable, never two letters on a line or a name in parentheses split;
+// and a syllable break ends in its hyphen. "/" marks the line ends.
+TEST(WallEntries, BrokenAsATypesetterBreaks) {
+    if (HyphenationPatterns().empty()) GTEST_SKIP() << "hyphen-de is not installed";
+    const struct {
+        TSheet Sheet;
+        std::int32_t Points;
+        std::string_view Entry, Expected;
+    } cases[] = {
+        {kSheets[2], 9, "Tag der Deutschen Einheit", "Tag der/Deutschen/Einheit"},
+        {kSheets[2], 9, "Geburtstag Mama (43)", "Geburtstag/Mama (43)"},
+        {kSheets[2], 9, "Schwimmen", "Schwimmen"},
+        {kSheets[2], 9, "Christi Himmelfahrt", "Christi/Himmelfahrt"},
+        {kSheets[2], 9, "Klavier Lena", "Klavier Lena"},
+        {kSheets[2], 9, "Steuererklärungsabgabefrist", "Steuer-/erklärungs-/abgabefrist"},
+        {kSheets[2], 9, "Sportabend", "Sportabend"},
+        {kSheets[2], 9, "Schwiegermuttergeburtstagsfeier", "Schwiegermut-/tergeburtstags-/feier"},
+        {kSheets[2], 9, "Geburtstag (Anna-Lena)", "Geburtstag/(Anna-Lena)"},
+        {kSheets[2], 12, "Tag der Deutschen Einheit", "Tag der/Deutschen/Einheit"},
+        {kSheets[2], 12, "Sportabend", "Sportabend"},
+        {kSheets[2], 12, "Christi Himmelfahrt", "Christi/Himmel-/fahrt"},
+        {kSheets[2], 12, "Schwimmen", "Schwimmen"},
+        {kSheets[2], 12, "Klavier Lena", "Klavier Lena"},
+        {kSheets[2], 18, "Sportabend", "Sport-/abend"},
+    };
+    for (const auto& c : cases) {
+        TPageRequest r = WallRequest(c.Sheet, 2027, 3);
+        r.Wall.NameFont = TFontSpec{"Liberation Sans", c.Points, 0, clBlack};
+        r.Marking.NameMinSize = c.Points;
+        r.Marking.Days = {{{2027, 3, 10}, std::string(c.Entry), "f.ics", TMarkKind::Event}};
+        const TResolvedPage page = Lay(r, c.Sheet.Dpi);
+        std::string drawn;
+        const auto lines = DayLines(page);
+        for (const std::string& line : lines.count(10) != 0 ? lines.at(10) : std::vector<std::string>{}) {
+            if (!drawn.empty()) drawn += '/';
+            drawn += line;
+        }
+        EXPECT_EQ(drawn, c.Expected) << c.Entry << " at " << c.Points << " pt";
+    }
+}
+
+// The frame closes on every side: the right and bottom lines keep their last dark column and
+// row inside the content, however thin the lines are at the sheet's size.
+TEST(WallPage, TheFrameClosesAtEverySize) {
+    const TSheet sheets[] = {{800, 480, 96}, {600, 800, 96}, {1072, 1448, 96}, {1872, 1404, 96}, {2480, 3508, 300}};
+    constexpr TRgb kLine{0x70, 0x70, 0x70};
+    for (const TSheet& s : sheets) {
+        const std::string what = std::to_string(s.Breite) + "x" + std::to_string(s.Hoehe);
+        const TResolvedPage page = Lay(WallRequest(s, 2027, 3), s.Dpi);
+        std::vector<TPixelRect> across, down;
+        for (const TResolvedFill& f : Fills(page))
+            if (f.Color == kLine) (f.Rect.W > f.Rect.H ? across : down).push_back(f.Rect);
+        ASSERT_FALSE(across.empty() || down.empty()) << what;
+        // The horizontal lines span the content's width, the vertical ones reach its bottom.
+        std::int32_t right = 0, bottom = 0;
+        for (const auto* lines : {&across, &down})
+            for (const TPixelRect& l : *lines) {
+                right = std::max(right, l.X + l.W);
+                bottom = std::max(bottom, l.Y + l.H);
+            }
+        const auto covers = [](const TPixelRect& rect, std::int32_t x, std::int32_t y) {
+            return rect.X <= x && x < rect.X + rect.W && rect.Y <= y && y < rect.Y + rect.H;
+        };
+        const std::int32_t middleY = (down.front().Y + bottom) / 2, middleX = (across.front().X + right) / 2;
+        EXPECT_TRUE(
+            std::any_of(down.begin(), down.end(), [&](const TPixelRect& d) { return covers(d, right - 1, middleY); }))
+            << what << ": the right frame line";
+        EXPECT_TRUE(std::any_of(across.begin(), across.end(),
+                                [&](const TPixelRect& a) { return covers(a, middleX, bottom - 1); }))
+            << what << ": the bottom frame line";
+    }
+}
+
+// A day that fits whole only at exactly the least size is shown whole at it: more and more
+// entries until one point more than the floor would tell some and the floor tells none.
+TEST(WallEntries, ADayThatFitsOnlyAtTheFloorIsShownWhole) {
+    for (const TSheet& sheet : kSheets) {
+        const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
+        bool found = false;
+        for (std::int32_t floor = 5; floor <= 10 && !found; ++floor)
+            for (std::int32_t count = 1; count <= 20 && !found; ++count) {
+                TPageRequest r = WallRequest(sheet, 2027, 3);
+                r.Wall.NameFont = TFontSpec{"Liberation Sans", floor + 3, 0, clBlack};
+                for (std::int32_t k = 0; k < count; ++k)
+                    r.Marking.Days.push_back({{2027, 3, 10}, "Termin " + std::to_string(k), "f.ics", TMarkKind::Event});
+                r.Marking.NameMinSize = floor + 1;
+                if (Lay(r, sheet.Dpi).LeftOut.empty()) continue;
+                r.Marking.NameMinSize = floor;
+                const TResolvedPage page = Lay(r, sheet.Dpi);
+                if (!page.LeftOut.empty()) continue;
+                found = true;
+                for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+                    if (t->Day == 10) { EXPECT_EQ(t->Font.Size, floor) << what << ": " << t->Text; }
+            }
+        EXPECT_TRUE(found) << what << ": no count of entries fits only at the floor";
     }
 }

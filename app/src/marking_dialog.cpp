@@ -167,6 +167,14 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
     times_->setChecked(options.StartTimes);
     form->addRow(QString(), times_);
 
+    leapDay_ = new QComboBox(this);
+    leapDay_->setObjectName(QStringLiteral("LeapDay"));
+    leapDay_->addItem(QStringLiteral("wie die Datei sagt (nur in Schaltjahren)"), int(TLeapDay::AsWritten));
+    leapDay_->addItem(QStringLiteral("am 28. Februar"), int(TLeapDay::February28));
+    leapDay_->addItem(QStringLiteral("am 1. März"), int(TLeapDay::March1));
+    leapDay_->setCurrentIndex(leapDay_->findData(int(options.LeapDay)));
+    form->addRow(QStringLiteral("Termine am 29. &Februar in anderen Jahren:"), leapDay_);
+
     saturday_ = ColorChoice(this, "SaturdayColor", options.SaturdayColor);
     form->addRow(QStringLiteral("&Samstage:"), saturday_);
     sunday_ = ColorChoice(this, "SundayColor", options.SundayColor);
@@ -204,6 +212,7 @@ void TMarkingDialog::Store(TMenuOptions& options) const {
     options.NameMinSize = nameMinSize_->value() > 0 ? std::optional(nameMinSize_->value()) : std::nullopt;
     options.Ages = ages_->isChecked();
     options.StartTimes = times_->isChecked();
+    options.LeapDay = static_cast<TLeapDay>(leapDay_->currentData().toInt());
     options.SaturdayColor = ChosenColor(saturday_);
     options.SundayColor = ChosenColor(sunday_);
     options.HolidayColor = ChosenColor(holiday_);

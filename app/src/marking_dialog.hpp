@@ -48,6 +48,7 @@ private:
     QSpinBox* nameMinSize_;
     QCheckBox* ages_;
     QCheckBox* times_;
+    QComboBox* leapDay_;
     QComboBox* saturday_;
     QComboBox* sunday_;
     QComboBox* holiday_;

@@ -30,6 +30,7 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
     settings.NameMinSize = options.NameMinSize;
     settings.Ages = options.Ages;
     settings.StartTimes = options.StartTimes;
+    settings.LeapDay = options.LeapDay;
     settings.SaturdayColor = options.SaturdayColor;
     settings.SundayColor = options.SundayColor;
     settings.HolidayColor = options.HolidayColor;

@@ -48,7 +48,8 @@ struct TMenuOptions {
     std::optional<int> NameSize;    // points; none: 70 % of the day numbers' font
     std::optional<int> NameMinSize; // points; none: the page's own legible floor
     bool Ages = false;
-    bool StartTimes = true; // the wall page's times before the names
+    bool StartTimes = true;                 // the wall page's times before the names
+    TLeapDay LeapDay = TLeapDay::AsWritten; // a 29 February birthday in a common year
     std::optional<TColor> SaturdayColor, SundayColor, HolidayColor, EventColor;
     std::vector<std::string> ShadeFiles; // periods tinted on the wall and the year page
     std::optional<TColor> ShadeColor;

@@ -180,6 +180,19 @@ const std::vector<TSetting>& Settings() {
                     limits::kFontSizeMax),
         Bool("Feiertage/Alter", &TMenuOptions::Ages),
         Bool("Feiertage/Uhrzeiten", &TMenuOptions::StartTimes),
+        // As --leap-day writes it; anything else is as the file says.
+        {"Feiertage/Schalttag",
+         [](const QVariant& v, TMenuOptions& o) {
+             const QString s = v.toString();
+             o.LeapDay = s == QStringLiteral("28.2.")  ? TLeapDay::February28
+                         : s == QStringLiteral("1.3.") ? TLeapDay::March1
+                                                       : TLeapDay::AsWritten;
+         },
+         [](const TMenuOptions& o) {
+             return QVariant(o.LeapDay == TLeapDay::February28 ? QStringLiteral("28.2.")
+                             : o.LeapDay == TLeapDay::March1   ? QStringLiteral("1.3.")
+                                                               : QStringLiteral("aus"));
+         }},
         Color("Feiertage/Samstagsfarbe", &TMenuOptions::SaturdayColor),
         Color("Feiertage/Sonntagsfarbe", &TMenuOptions::SundayColor),
         Color("Feiertage/Feiertagsfarbe", &TMenuOptions::HolidayColor),

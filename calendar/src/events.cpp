@@ -42,6 +42,10 @@ constexpr std::size_t kMaxMarkedDays = 200'000;  // (event, day) pairs a file ma
 constexpr std::size_t kMaxNameBytes = 200;       // a day cell shows far less
 constexpr std::size_t kMaxZoneDates = 2'000;     // RDATEs of one time-zone definition
 constexpr std::size_t kMaxShownBytes = 160;      // of the file's text inside an error
+// A timed event ending by this time of the next morning belongs to the day it began: a
+// late party or a night shift is no trip over two days.
+constexpr std::int32_t kNightEndsSeconds = 6 * 3600;
+constexpr std::int64_t kMaxLengthSeconds = std::int64_t{400} * 86400; // longer: a day or two more than a page
 
 // Text from the file made safe for a terminal and short: control characters, bidi
 // overrides and bytes that are not UTF-8 are shown escaped.
@@ -283,6 +287,7 @@ struct TTimes {
     icaltimetype Start = icaltime_null_time();
     icaltimezone* Zone = nullptr; // of its wall-clock times; none: floating
     std::int32_t Span = 1;        // days of an all-day event
+    std::int64_t Length = 0;      // seconds of a timed event
 };
 
 // The asked days an event marks, as a bitmap; names are made once per marked day at the end.
@@ -317,7 +322,7 @@ struct TExclusions {
 class TReader {
 public:
     TReader(std::string_view text, const std::string& name, std::int32_t firstYear, std::int32_t lastYear,
-            const std::string& localZone, std::vector<std::string>* warnings);
+            const std::string& localZone, std::vector<std::string>* warnings, TLeapDay leapDay);
     std::vector<TMarkedDay> Days();
 
 private:
@@ -355,6 +360,8 @@ private:
                TMarks& marks);
     void Output(const TMarks& marks, std::vector<TMarkedDay>& out) const;
     void Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, TMarks& marks);
+    void MarkFollowingDays(TMarks& marks, const icaltimetype& t, const TTimes& times);
+    void LeapDays(const icalrecurrencetype& rule, const TTimes& times, const TExclusions& ex, TMarks& marks);
     void MarkDay(TMarks& marks, std::int32_t day) const {
         if (day < lo_ || day > hi_) return;
         marks.Set(static_cast<std::size_t>(day - lo_));
@@ -384,6 +391,7 @@ private:
     std::string name_;
     std::string source_;
     std::int32_t lo_ = 0, hi_ = 0, lastYear_ = 0; // the asked days
+    TLeapDay leapDay_ = TLeapDay::AsWritten;
     icaltimezone* local_ = nullptr;
     std::int64_t work_ = 0;
     std::int64_t eventWork_ = -1; // of the rule being walked; -1: none
@@ -409,8 +417,9 @@ int TReader::LineOf(std::string_view needle) const {
 }
 
 TReader::TReader(std::string_view text, const std::string& name, std::int32_t firstYear, std::int32_t lastYear,
-                 const std::string& localZone, std::vector<std::string>* warnings)
-    : text_(text), name_(name), source_(name.substr(name.find_last_of('/') + 1)), warnings_(warnings) {
+                 const std::string& localZone, std::vector<std::string>* warnings, TLeapDay leapDay)
+    : text_(text), name_(name), source_(name.substr(name.find_last_of('/') + 1)), leapDay_(leapDay),
+      warnings_(warnings) {
     SetUpLibical();
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3); // a byte-order mark some tools write
     lastYear_ = std::clamp(lastYear, 1, 9999);
@@ -735,9 +744,38 @@ bool TReader::Start(icalcomponent* event, const std::string& name, TTimes& times
     return true;
 }
 
-// An all-day event covers its days up to DTEND (exclusive); a timed one marks the day it begins.
+// An all-day event covers its days up to DTEND (exclusive); a timed one keeps its length,
+// for the days after the one it begins.
 void TReader::Span(icalcomponent* event, const std::string& name, TTimes& times) {
-    if (!times.Start.is_date) return;
+    if (!times.Start.is_date) {
+        std::int64_t length = 0;
+        if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+            icaltimetype end = icalproperty_get_dtend(p);
+            if (icaltime_is_null_time(end) || end.is_date || !ValidTime(end)) return;
+            // An end in a zone not known, or floating beside a zoned start, is read on the
+            // start's clock; an unknown zone is said once, for the start.
+            icaltimezone* zone = icaltime_is_utc(end) ? icaltimezone_get_utc_timezone() : nullptr;
+            icalparameter* tzid = zone == nullptr ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr;
+            if (const char* id = tzid != nullptr ? icalparameter_get_tzid(tzid) : nullptr) {
+                zone = icalcomponent_get_timezone(calendar_.get(), id);
+                if (zone == nullptr) zone = ExportersZoneOf(id);
+            }
+            if (zone == nullptr) zone = times.Zone;
+            if (zone == nullptr || times.Zone == nullptr) {
+                length = WallSeconds(end) - WallSeconds(times.Start);
+            } else {
+                end.zone = zone;
+                length = icaltime_as_timet_with_zone(end, zone) - icaltime_as_timet_with_zone(times.Start, times.Zone);
+            }
+        } else if (icalproperty* d = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+            const icaldurationtype l = icalproperty_get_duration(d);
+            if (l.is_neg) return;
+            length =
+                ((std::int64_t{l.weeks} * 7 + l.days) * 24 + l.hours) * 3600 + std::int64_t{l.minutes} * 60 + l.seconds;
+        }
+        times.Length = std::clamp<std::int64_t>(length, 0, kMaxLengthSeconds);
+        return;
+    }
     icaltimetype end = icaltime_null_time();
     if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
         end = icalproperty_get_dtend(p);
@@ -828,7 +866,10 @@ void TReader::Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, 
             }
             break;
         }
-    if (!t.is_date) return MarkTime(*target, t, times.Zone);
+    if (!t.is_date) {
+        MarkTime(*target, t, times.Zone);
+        return MarkFollowingDays(*target, t, times);
+    }
     const std::int32_t span = target->Span;
     std::int32_t first = std::max(DayOf(t), lo_);
     const std::int32_t last = std::min(DayOf(t) + (span - 1), hi_);
@@ -837,6 +878,63 @@ void TReader::Occur(icaltimetype t, const TTimes& times, const TExclusions& ex, 
     target->LastStart = std::max(target->LastStart, DayOf(t));
     target->MarkedTo = std::max(target->MarkedTo, last);
     for (std::int32_t d = first; d <= last; ++d) MarkDay(*target, d);
+}
+
+// The days after its first that a timed instance reaches, on the viewer's clock, are marked
+// as an all-day event's are; an end at midnight or in the night's first hours is not a day.
+void TReader::MarkFollowingDays(TMarks& marks, const icaltimetype& t, const TTimes& times) {
+    if (times.Length <= 0) return;
+    const icaltimetype begin = ViewerTime(t, times.Zone);
+    icaltimetype end = t;
+    if (times.Zone != nullptr) {
+        end.zone = times.Zone;
+        end = icaltime_convert_to_zone(end, icaltimezone_get_utc_timezone());
+    }
+    icaltime_adjust(&end, static_cast<int>(times.Length / 86400), 0, 0, static_cast<int>(times.Length % 86400));
+    if (times.Zone != nullptr) end = icaltime_convert_to_zone(end, local_);
+    if (!ValidTime(end)) return;
+    const std::int32_t first = DayOf(begin);
+    const std::int32_t last =
+        DayOf(end) - (end.hour * 3600 + end.minute * 60 + end.second <= kNightEndsSeconds ? 1 : 0);
+    if (last <= first) return;
+    marks.Span = std::max(marks.Span, last - first + 1);
+    const std::int32_t from = std::max(first + 1, lo_), to = std::min(last, hi_);
+    // A long event repeated often marks many days: they count as the rule's work.
+    if (to >= from) Charge(to - from + 1);
+    for (std::int32_t d = from; d <= to; ++d) MarkDay(marks, d);
+}
+
+// A yearly event on 29 February stands in a common year on the day asked for, in the years
+// its rule would have had it: from the year after DTSTART, every INTERVAL years, up to
+// UNTIL; with COUNT only while the leap years' instances have not used it up.
+// A rule naming its own days, or saying itself what to skip (RSCALE, SKIP), is as written.
+void TReader::LeapDays(const icalrecurrencetype& rule, const TTimes& times, const TExclusions& ex, TMarks& marks) {
+    if (leapDay_ == TLeapDay::AsWritten || rule.freq != ICAL_YEARLY_RECURRENCE || times.Start.month != 2 ||
+        times.Start.day != 29 || (rule.rscale != nullptr && *rule.rscale != '\0') || rule.skip != ICAL_SKIP_OMIT)
+        return;
+    const auto none = [](const short* a) { return a[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+    const auto only = [](const short* a, short v) {
+        return a[0] == ICAL_RECURRENCE_ARRAY_MAX || (a[0] == v && a[1] == ICAL_RECURRENCE_ARRAY_MAX);
+    };
+    if (!none(rule.by_second) || !none(rule.by_minute) || !none(rule.by_hour) || !none(rule.by_day) ||
+        !none(rule.by_year_day) || !none(rule.by_week_no) || !none(rule.by_set_pos) || !only(rule.by_month, 2) ||
+        !only(rule.by_month_day, 29))
+        return;
+    const std::int32_t from = std::max(times.Start.year + 1, DateOfDayNumber(lo_).Jahr - 1);
+    const std::int32_t to = std::min(9999, lastYear_ + 1);
+    std::int32_t instances = 0; // the rule's own up to the year, EXDATEs or not: what COUNT counts
+    for (std::int32_t year = times.Start.year; year <= to; ++year) {
+        if ((year - times.Start.year) % rule.interval != 0) continue;
+        if (MonthLength(year, 2) == 29) {
+            ++instances;
+            continue;
+        }
+        if (rule.count > 0 && instances >= rule.count) break;
+        if (year < from) continue;
+        const std::int32_t day = leapDay_ == TLeapDay::February28 ? DayNumber(year, 2, 28) : DayNumber(year, 3, 1);
+        if (!icaltime_is_null_time(rule.until) && DayOf(rule.until) < day) break;
+        Occur(WithDay(times.Start, day), times, ex, marks);
+    }
 }
 
 void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes& times, const TExclusions& ex,
@@ -877,7 +975,7 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
         shiftBack = std::max(shiftBack, f.Shift / 86400 + 1);
         shiftAhead = std::max(shiftAhead, -f.Shift / 86400 + 1);
     }
-    std::int32_t longest = times.Span;
+    std::int32_t longest = std::max<std::int32_t>(times.Span, static_cast<std::int32_t>(times.Length / 86400) + 1);
     for (const TFuture& f : ex.Futures)
         if (f.Marks != nullptr) longest = std::max(longest, f.Marks->Span);
     const std::int32_t windowLo = static_cast<std::int32_t>(
@@ -922,6 +1020,7 @@ void TReader::Rules(icalcomponent* event, const std::string& name, const TTimes&
         return;
     }
     eventWork_ = -1;
+    if (walked == TWalkResult::Walked) LeapDays(rule, times, ex, marks);
     if (walked == TWalkResult::Impossible)
         Warn(LineOf("RRULE"), "die Wiederholungsregel (RRULE) des Termins \"" + Shown(name) +
                                   "\" trifft nie zu (etwa ein 30. Februar), der Termin wird nicht gezeigt");
@@ -1049,15 +1148,16 @@ CalendarError::CalendarError(std::string file, int line, std::string reason)
 
 std::vector<TMarkedDay> ParseEventDays(std::string_view text, const std::string& name, std::int32_t firstYear,
                                        std::int32_t lastYear, const std::string& localZone,
-                                       std::vector<std::string>* warnings) {
+                                       std::vector<std::string>* warnings, TLeapDay leapDay) {
     try {
-        TReader reader(text, name, firstYear, lastYear, localZone, warnings);
+        TReader reader(text, name, firstYear, lastYear, localZone, warnings, leapDay);
         return reader.Days();
     } catch (const std::bad_alloc&) { throw Error::OutOfMemory(); }
 }
 
 std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firstYear, std::int32_t lastYear,
-                                      const std::string& localZone, std::vector<std::string>* warnings) {
+                                      const std::string& localZone, std::vector<std::string>* warnings,
+                                      TLeapDay leapDay) {
     const auto refuse = [&](const std::string& what) { throw CalendarError(path, 0, what); };
     std::string text;
     try {
@@ -1084,7 +1184,7 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
         }
         text.resize(got);
     } catch (const std::bad_alloc&) { throw Error::OutOfMemory(); }
-    return ParseEventDays(text, path, firstYear, lastYear, localZone, warnings);
+    return ParseEventDays(text, path, firstYear, lastYear, localZone, warnings, leapDay);
 }
 
 std::string LocalZoneName(const char* tz) {

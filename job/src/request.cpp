@@ -269,7 +269,7 @@ std::string UrlSourceName(const std::string& url) {
 std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSettings& settings,
                                      std::int32_t firstYear, std::int32_t lastYear, const std::string& zone,
                                      std::vector<std::string>* warnings) {
-    if (!feeds::IsUrl(source)) return ReadEventDays(source, firstYear, lastYear, zone, warnings);
+    if (!feeds::IsUrl(source)) return ReadEventDays(source, firstYear, lastYear, zone, warnings, settings.LeapDay);
     // Read inside the fetch, so that a text the reader refuses never replaces the cached copy;
     // the days and warnings of the text it returns are the ones kept.
     const std::string name = feeds::ShownUrl(feeds::CheckedUrl(source));
@@ -278,7 +278,7 @@ std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSe
     const auto read = [&](const std::string& text) {
         std::vector<std::string> said;
         try {
-            days = ParseEventDays(text, name, firstYear, lastYear, zone, &said);
+            days = ParseEventDays(text, name, firstYear, lastYear, zone, &said, settings.LeapDay);
         } catch (const CalendarError& e) {
             throw Error::BadInput(e.Line() > 0 ? "Zeile " + std::to_string(e.Line()) + ": " + e.Reason() : e.Reason());
         }

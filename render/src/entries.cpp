@@ -72,13 +72,17 @@ public:
     }
 
 private:
-    // Lines at spaces; a word that does not fit is broken after its own hyphen or slash,
-    // else at a syllable (with a hyphen added), as late as the line allows; what still
-    // does not fit alone on a line is elided.
+    // Lines at spaces, as a typesetter breaks them: a word that does not fit the line goes to
+    // the next; only a word too wide for a line of its own is broken, after its own hyphen or
+    // slash, else at a compound's joint, else at a syllable (with a hyphen added), each as late
+    // as the line allows; what still does not fit alone on a line is elided.
     void WrapBreaking(const std::string& text, std::size_t entry, std::vector<TLine>& lines, bool& cut) {
         std::string line;
         const auto first = [&] { return lines.empty() || lines.back().Entry != entry; };
         const auto put = [&](std::string done) { lines.push_back({std::move(done), entry, first()}); };
+        const auto piece = [](const std::string& word, const TWordBreak& b) {
+            return word.substr(0, b.After) + (b.Syllable ? "-" : "");
+        };
         std::size_t at = 0;
         while (at <= text.size()) {
             std::size_t end = text.find(' ', at);
@@ -91,17 +95,23 @@ private:
                     line = lead + rest;
                     break;
                 }
+                if (!line.empty() && Fits(rest, false)) {
+                    put(std::move(line));
+                    line.clear();
+                    continue;
+                }
                 const std::vector<TWordBreak> breaks = WordBreaks(rest);
                 std::optional<TWordBreak> best;
-                for (const bool syllable : {false, true}) {
+                const auto kind = [](const TWordBreak& b) { return !b.Syllable ? 0 : b.Joint ? 1 : 2; };
+                // After other words only a hyphen or a joint: a syllable break goes to a line of its own.
+                for (const int wanted : {0, 1, 2}) {
+                    if (wanted == 2 && !line.empty()) break;
                     for (const TWordBreak& b : breaks)
-                        if (b.Syllable == syllable &&
-                            Fits(lead + rest.substr(0, b.After) + (b.Syllable ? "-" : ""), first()))
-                            best = b;
+                        if (kind(b) == wanted && Fits(lead + piece(rest, b), first())) best = b;
                     if (best) break;
                 }
                 if (best) {
-                    put(lead + rest.substr(0, best->After) + (best->Syllable ? "-" : ""));
+                    put(lead + piece(rest, *best));
                     line.clear();
                     rest.erase(0, best->After);
                     continue;

@@ -4,6 +4,7 @@
 
 #include <hyphen.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,6 +36,11 @@ namespace orvanta {
 
 namespace {
 
+struct TLetterBreak {
+    std::size_t After = 0; // letters before it
+    bool Joint = false;
+};
+
 // Where Debian's hyphen-de installs them; the patterns are ISO 8859-1.
 constexpr const char* kPatternFiles[] = {"/usr/share/hyphen/hyph_de_DE.dic", "/usr/share/hyphen/hyph_de.dic"};
 
@@ -45,9 +52,13 @@ struct TPatterns {
     std::string Path;
     std::vector<std::string> Lines;   // in the file's order: the charset, directives, patterns
     std::vector<std::string> Letters; // of each pattern line, its letters (empty: not a pattern)
-    std::mutex Lock;                  // libhyphen says nothing of threads
-    // Each word's breaks (by letter) once: a page asks for the same words at each size.
-    std::unordered_map<std::string, std::vector<std::size_t>> Known;
+    // The words the compound level lists as parts ("abend1essen": "abend", "essen"), each also
+    // with a joining "s": libhyphen finds many joints only as syllables, some not at all
+    // ("spor-ta-bend"), so a word is also cut into these parts.
+    std::unordered_set<std::string> Parts;
+    std::mutex Lock; // libhyphen says nothing of threads
+    // Each word's breaks once: a page asks for the same words at each size.
+    std::unordered_map<std::string, std::vector<TLetterBreak>> Known;
 };
 
 bool IsDirective(const std::string& line) {
@@ -78,6 +89,23 @@ TPatterns& Patterns() {
             }
             if (p->Lines.size() > 1) {
                 p->Path = path;
+                for (std::size_t i = 1; i < p->Lines.size() && p->Lines[i] != "NEXTLEVEL"; ++i) {
+                    if (p->Letters[i].empty() || p->Lines[i].find('.') != std::string::npos) continue;
+                    std::string part;
+                    for (const char c : p->Lines[i] + "1") {
+                        if (c == '/' || c == ' ' || c == '\t') break;
+                        if (c < '0' || c > '9') {
+                            part.push_back(c);
+                            continue;
+                        }
+                        if (part.size() >= 2) {
+                            p->Parts.insert(part);
+                            p->Parts.insert(part + "s");
+                        }
+                        part.clear();
+                    }
+                    if (part.size() >= 2) p->Parts.insert(part);
+                }
                 break;
             }
             p->Lines.clear();
@@ -127,7 +155,8 @@ std::optional<std::string> Latin1Lower(std::string_view word, std::vector<std::s
     return out;
 }
 
-// Where libhyphen breaks lower-case ISO 8859-1 letters: the number of letters before each break.
+// Where libhyphen breaks lower-case ISO 8859-1 letters: the number of letters before each
+// break, none leaving fewer than three letters of the word or of a compound part.
 std::vector<std::size_t> Hyphenate(const TPatterns& p, const std::string& letters) {
     std::vector<std::size_t> found;
     HyphenDict* dict = DictionaryFor(p, letters);
@@ -137,7 +166,7 @@ std::vector<std::size_t> Hyphenate(const TPatterns& p, const std::string& letter
     int* pos = nullptr;
     int* cut = nullptr;
     const int failed = hnj_hyphen_hyphenate3(dict, letters.data(), static_cast<int>(letters.size()), hyphens.data(),
-                                             nullptr, &rep, &pos, &cut, 2, 2, 2, 2);
+                                             nullptr, &rep, &pos, &cut, 3, 3, 3, 3);
     hnj_hyphen_free(dict);
     for (std::size_t i = 0; failed == 0 && i + 1 < letters.size(); ++i) {
         const bool changed = rep != nullptr && rep[i] != nullptr; // an old spelling's change: not taken
@@ -155,22 +184,92 @@ std::vector<std::size_t> Hyphenate(const TPatterns& p, const std::string& letter
     return found;
 }
 
+constexpr std::size_t kLeastPiece = 3; // letters a break leaves on either side
+
+// The joints of a compound: the word cut into the fewest listed parts (a two-letter prefix
+// counting half), of those the cut
+// that libhyphen's breaks agree with most ("geburts|tag", not "geburt|stag"). Nothing where the word is no chain of
+// parts.
+std::vector<std::size_t> Joints(const TPatterns& p, const std::string& letters,
+                                const std::vector<std::size_t>& syllables) {
+    const std::size_t n = letters.size();
+    struct TBest {
+        bool Reached = false;
+        std::size_t Parts = 0, Disagree = 0, From = 0;
+    };
+    std::vector<TBest> best(n + 1);
+    best[0].Reached = true;
+    const auto agrees = [&](std::size_t at) {
+        return at == n || std::find(syllables.begin(), syllables.end(), at) != syllables.end();
+    };
+    std::string piece;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!best[i].Reached) continue;
+        for (std::size_t j = i + 2; j <= n; ++j) {
+            piece.assign(letters, i, j - i);
+            // A first part the list lacks ("schwieger"), before listed ones: only where no cut of
+            // listed parts alone exists.
+            const bool unlisted = p.Parts.count(piece) == 0;
+            if (unlisted && (i > 0 || j - i < 4 || j == n)) continue;
+            // A prefix of two letters counts half a part: "saison|ab|schluss", not "sai|sonab|schluss".
+            const std::size_t cost = unlisted ? 1000 : j - i < 3 ? 1 : 2;
+            const TBest next{true, best[i].Parts + cost, best[i].Disagree + (agrees(j) ? 0 : 1), i};
+            TBest& b = best[j];
+            if (!b.Reached || next.Parts < b.Parts || (next.Parts == b.Parts && next.Disagree < b.Disagree)) b = next;
+        }
+    }
+    std::vector<std::size_t> joints;
+    if (!best[n].Reached || best[n].From == 0) return joints;
+    for (std::size_t at = best[n].From; at > 0; at = best[at].From) joints.insert(joints.begin(), at);
+    // A part of two letters goes with the next: the joint after it goes.
+    std::vector<std::size_t> merged;
+    for (std::size_t k = 0; k < joints.size(); ++k)
+        if (joints[k] - (k > 0 ? joints[k - 1] : 0) >= kLeastPiece) merged.push_back(joints[k]);
+    std::vector<std::size_t> kept;
+    for (std::size_t k = 0; k < merged.size(); ++k) {
+        const std::size_t at = merged[k], before = k > 0 ? merged[k - 1] : 0;
+        const std::size_t after = k + 1 < merged.size() ? merged[k + 1] : n;
+        if (at < kLeastPiece || n - at < kLeastPiece || after - at < kLeastPiece) continue;
+        // A joint libhyphen does not see stands only between parts of some length.
+        if (!agrees(at) && (at - before < 4 || after - at < 4)) continue;
+        kept.push_back(at);
+    }
+    return kept;
+}
+
+// The joints and, between them, the syllables libhyphen finds at least three letters from a joint.
+std::vector<TLetterBreak> Breaks(const TPatterns& p, const std::string& letters) {
+    const std::vector<std::size_t> syllables = Hyphenate(p, letters);
+    const std::vector<std::size_t> joints = Joints(p, letters, syllables);
+    std::vector<TLetterBreak> breaks;
+    for (const std::size_t at : syllables) {
+        const bool near = std::any_of(joints.begin(), joints.end(), [&](std::size_t j) {
+            return j != at && (j > at ? j - at : at - j) < kLeastPiece;
+        });
+        if (!near && std::find(joints.begin(), joints.end(), at) == joints.end()) breaks.push_back({at, false});
+    }
+    for (const std::size_t at : joints) breaks.push_back({at, true});
+    std::sort(breaks.begin(), breaks.end(),
+              [](const TLetterBreak& a, const TLetterBreak& b) { return a.After < b.After; });
+    return breaks;
+}
+
 // The syllable breaks of a part of letters only, as byte offsets of the part.
 void Syllables(std::string_view part, std::size_t offset, std::vector<TWordBreak>& breaks) {
     TPatterns& p = Patterns();
     std::vector<std::size_t> starts;
     const std::optional<std::string> letters = Latin1Lower(part, starts);
-    if (p.Path.empty() || !letters || letters->size() < 4) return;
-    std::vector<std::size_t> found; // letters before each break
+    if (p.Path.empty() || !letters || letters->size() < 2 * kLeastPiece) return;
+    std::vector<TLetterBreak> found;
     {
         const std::lock_guard<std::mutex> hold(p.Lock);
         if (const auto known = p.Known.find(*letters); known != p.Known.end()) found = known->second;
         else {
-            found = Hyphenate(p, *letters);
+            found = Breaks(p, *letters);
             if (p.Known.size() < 100000) p.Known.emplace(*letters, found);
         }
     }
-    for (const std::size_t after : found) breaks.push_back({offset + starts[after], true});
+    for (const TLetterBreak& b : found) breaks.push_back({offset + starts[b.After], true, b.Joint});
 }
 
 } // namespace
@@ -179,6 +278,20 @@ std::string_view HyphenationPatterns() { return Patterns().Path; }
 
 std::vector<TWordBreak> WordBreaks(std::string_view word) {
     std::vector<TWordBreak> breaks;
+    // A name in parentheses stays whole: "(Anna-Lena)", the "(Oma" and "Erna)" of "(Oma Erna)".
+    const std::size_t open = word.find('('), close = word.rfind(')');
+    if (open != std::string_view::npos || close != std::string_view::npos) {
+        const std::size_t from = open == std::string_view::npos ? 0 : open;
+        const std::size_t to = close == std::string_view::npos || close < from ? word.size() : close;
+        std::vector<TWordBreak> outside;
+        for (const TWordBreak& b : WordBreaks(word.substr(0, from))) outside.push_back(b);
+        if (to < word.size())
+            for (TWordBreak b : WordBreaks(word.substr(to + 1))) {
+                b.After += to + 1;
+                outside.push_back(b);
+            }
+        return outside;
+    }
     std::size_t partStart = 0;
     for (std::size_t i = 0; i <= word.size(); ++i) {
         if (i < word.size() && word[i] != '-' && word[i] != '/') continue;

@@ -299,11 +299,14 @@ void TWallPage::WeekdayBand() {
     underTheLines_ = sheet_.Page().Items.size();
 
     // Every bound of the grid, inside the content.
+    // A line on the content's far edge would lie wholly outside it where it is one pixel
+    // wide: its last pixel stays inside.
+    const auto start = [&](std::int32_t at, std::int32_t end) { return std::min(at - line_ / 2, end - 1); };
     for (const std::int32_t y : {gridTop_, rowsTop_}) sheet_.Fill({c.X, y - line_ / 2, c.W, line_}, kLine);
     for (std::size_t k = 0; k <= static_cast<std::size_t>(rows_); ++k)
-        sheet_.Fill({c.X, y_[k] - line_ / 2, c.W, line_}, kLine);
+        sheet_.Fill({c.X, start(y_[k], c.Y + c.H), c.W, line_}, kLine);
     for (const std::int32_t x : x_)
-        sheet_.Fill({x - line_ / 2, gridTop_ - line_ / 2, line_, c.Y + c.H - gridTop_}, kLine);
+        sheet_.Fill({start(x, c.X + c.W), gridTop_ - line_ / 2, line_, c.Y + c.H - gridTop_}, kLine);
 
     const TFontSpec weekdayFont = Font(r_.Wall.WeekdayFont, bandHeight_ * 0.55, fsBold, clBlack);
     bool full = true;
@@ -370,8 +373,13 @@ void TWallPage::PeriodLanes() {
             runs.back().Shortened = shortened;
         };
         for (const TDayEntry& e : EntriesOf(marking, date))
-            if (e.Kind == TMarkKind::Event && e.Span > 1)
+            if (e.Kind == TMarkKind::Event && e.Span > 1) {
+                const std::size_t before = runs.size();
                 extend(e.Text, true, Light(sheet_.Rgb(e.Color)), Ink(sheet_.Rgb(e.Color)), e.Shortened);
+                // A timed trip's bar says its start where it begins.
+                if (runs.size() > before && marking.StartTimes && e.StartMinute >= 0)
+                    runs.back().Name = ClockTime(e.StartMinute) + " " + e.Text;
+            }
         std::vector<std::string_view> seen;
         for (const TMarkedDay& d : marking.Shaded) {
             if (d.Date != date || std::find(seen.begin(), seen.end(), d.Name) != seen.end()) continue;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "orvanta/calendar.hpp"
+#include "orvanta/events.hpp"
 #include "orvanta/feeds.hpp"
 #include "orvanta/file_patterns.hpp"
 #include "orvanta/formats.hpp"
@@ -59,6 +60,7 @@ struct TRequestSettings {
     std::optional<TFontSpec> NameFont;
     std::optional<std::string> HolidayRegion; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;      // files or URLs of calendars on servers
+    TLeapDay LeapDay = TLeapDay::AsWritten;   // a 29 February birthday in a common year
     std::vector<std::string> ShadeFiles;      // periods to tint (wall layout)
     feeds::TFeedSettings Feeds;               // how the URLs among them are fetched
     std::optional<TColor> ShadeColor;
