@@ -47,8 +47,11 @@ class TListing {
 public:
     // Each line goes out as it comes (a file as it is written); a list made at once (a year's
     // marked days, tens of thousands of lines) goes out in stdout's blocks, checked at the end.
-    explicit TListing(const char* what = "die Liste der geschriebenen Dateien", bool atOnce = false)
-        : what_(what), atOnce_(atOnce) {}
+    // A list read by someone (--list-*) ends quietly when its reader leaves early (| head), as
+    // Unix tools do; the list of files written is the job's record and says it is lost.
+    explicit TListing(const char* what = "die Liste der geschriebenen Dateien", bool atOnce = false,
+                      bool readerMayLeave = false)
+        : what_(what), atOnce_(atOnce), readerMayLeave_(readerMayLeave) {}
     void Line(const std::string& path) {
         if (failed_) return;
         const std::string line = cli::QuoteForTerminal(path) + "\n";
@@ -57,23 +60,31 @@ public:
     }
     bool Failed() {
         if (!failed_ && atOnce_ && std::fflush(stdout) != 0) Fail();
-        return failed_;
+        return failed_ && !readerLeft_;
     }
 
 private:
     void Fail() {
         failed_ = true;
+        if (readerMayLeave_ && errno == EPIPE) {
+            readerLeft_ = true;
+            return;
+        }
         std::cerr << "orvanta-cli: " << what_ << " lässt sich nicht ausgeben: " << StdoutError(errno) << '\n';
     }
     const char* what_;
     bool atOnce_;
+    bool readerMayLeave_;
     bool failed_ = false;
+    bool readerLeft_ = false;
 };
 
-// A text on stdout whose loss is an error: --help into a full device is no success.
+// A text on stdout whose loss is an error: --help into a full device is no success. A reader
+// that has read enough and closed the pipe (| head) is no failure.
 int Print(const std::string& text) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+    if (errno == EPIPE) return 0;
     std::cerr << "orvanta-cli: die Ausgabe lässt sich nicht schreiben: " << StdoutError(errno) << '\n';
     return 1;
 }
@@ -104,7 +115,7 @@ void Warn(const TJobPlan& plan) {
 
 // The marked days of the page's month (of its year with --whole-year), one a line.
 int ListMarkedDays(const cli::TOptions& options, const TJobPlan& plan) {
-    TListing list("die Liste der markierten Tage", true);
+    TListing list("die Liste der markierten Tage", true, true);
     for (const TMarkedDay& d : plan.Page.Marking.Days) {
         if (!options.wholeYear && d.Date.Monat != plan.Page.Monat) continue;
         char date[16];
@@ -122,7 +133,7 @@ int ListPhotos(const cli::TOptions& options, const TJobPlan& plan) {
                      "Aufruf: orvanta-cli --help\n";
         return 2;
     }
-    TListing list("die Liste der Bilder");
+    TListing list("die Liste der Bilder", false, true);
     for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
         const std::string& file = r.Wall.Photos->Files[m];
         if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
@@ -209,7 +220,7 @@ int main(int argc, char** argv) {
     if (options.listDevices) return Print(cli::DeviceListText());
     if (options.listCalendars) {
         try {
-            TListing list("die Liste der Kalender");
+            TListing list("die Liste der Kalender", false, true);
             for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
                 list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url +
                           (c.OtherOrigin ? "  (anderer Server, ohne Anmeldung)" : ""));

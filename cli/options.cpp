@@ -168,6 +168,14 @@ std::string CalendarSource(const std::string& option, const std::string& text) {
     }
 }
 
+// A keyword as the tables spell it: every keyword takes any letter case, as papers, regions
+// and colour names always did ("--format=PDF" as "--paper=a4").
+std::string Keyword(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::vector<std::string> Split(const std::string& text, char sep) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -227,8 +235,8 @@ TFontSpec ParseFont(const std::string& option, const std::string& text, const TF
         spec.Size = ParseInteger(option + " (Größe)", parts[1], limits::kFontSizeMin, limits::kFontSizeMax);
     if (parts.size() > 2 && !parts[2].empty()) {
         spec.Style = 0;
-        if (parts[2] != "regular") {
-            for (const std::string& word : Split(parts[2], ',')) {
+        if (Keyword(parts[2]) != "regular") {
+            for (const std::string& word : Split(Keyword(parts[2]), ',')) {
                 if (word == "bold") spec.Style |= fsBold;
                 else if (word == "italic") spec.Style |= fsItalic;
                 else if (word == "underline") spec.Style |= fsUnderline;
@@ -244,7 +252,7 @@ TFontSpec ParseFont(const std::string& option, const std::string& text, const TF
 std::vector<TOutputFormat> ParseFormats(const std::string& option, const std::string& text) {
     std::vector<TOutputFormat> formats;
     for (const std::string& word : Split(text, ',')) {
-        const auto format = FormatByName(word);
+        const auto format = FormatByName(Keyword(word));
         if (!format)
             Bad(option, text, "erlaubt: " + Joined(kFormats, [](const auto& f) {
                                   return std::string(f.Name);
@@ -484,8 +492,8 @@ const std::vector<TOptionRow> kOptionRows = {
                  "und auf das Feld beschneiden (Vorgabe start: jeder Text\n"
                  "beginnt in der Mitte seines Feldes)"},
      [](TParsing& p, auto& n, auto& v) {
-         if (v == "center") p.settings.CenterTexts = true;
-         else if (v == "start") p.settings.CenterTexts = false;
+         if (Keyword(v) == "center") p.settings.CenterTexts = true;
+         else if (Keyword(v) == "start") p.settings.CenterTexts = false;
          else Bad(n, v, "erlaubt: center oder start");
      }},
     {"--line-width",
@@ -502,11 +510,12 @@ const std::vector<TOptionRow> kOptionRows = {
               "Wörter aus derselben Sprache wie die Monatsnamen (unter C Deutsch);\n"
               "panel: der Monat und die nächsten Termine für einen Bildschirm"},
      [](TParsing& p, auto& n, auto& v) {
-         if (v == "grid") p.settings.Layout = TLayoutKind::Grid;
-         else if (v == "wall") p.settings.Layout = TLayoutKind::Wall;
-         else if (v == "panel") p.settings.Layout = TLayoutKind::Panel;
+         const std::string layout = Keyword(v);
+         if (layout == "grid") p.settings.Layout = TLayoutKind::Grid;
+         else if (layout == "wall") p.settings.Layout = TLayoutKind::Wall;
+         else if (layout == "panel") p.settings.Layout = TLayoutKind::Panel;
          else Bad(n, v, "erlaubt: grid, wall oder panel");
-         p.o.panel.gridGiven = v == "grid";
+         p.o.panel.gridGiven = layout == "grid";
      }},
     {"--margin",
      "",
@@ -560,8 +569,8 @@ const std::vector<TOptionRow> kOptionRows = {
               "weniger als 150 dpi auf dem Papier wird als Warnung genannt,\n"
               "eines, von dem cover mehr als ein Drittel abschneidet, als Hinweis"},
      [](TParsing& p, auto& n, auto& v) {
-         if (v == "cover") p.settings.PhotoFit = TPhotoFit::Cover;
-         else if (v == "contain") p.settings.PhotoFit = TPhotoFit::Contain;
+         if (Keyword(v) == "cover") p.settings.PhotoFit = TPhotoFit::Cover;
+         else if (Keyword(v) == "contain") p.settings.PhotoFit = TPhotoFit::Contain;
          else Bad(n, v, "erlaubt: cover oder contain");
      }},
     {"--cover",

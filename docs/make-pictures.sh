@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
 docs=$(pwd)/docs
 work=$(mktemp -d)
-cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; wait 2>/dev/null; rm -rf "$work"; }
+cleanup() { kill "${app_pid:-}" "${x_pid:-}" 2>/dev/null || true; wait 2>/dev/null; rm -rf "$work" "${shown:-}"; }
 trap cleanup EXIT
 
 (cd "$work" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" -y 2026 -m 3 --width=640 --height=480 \
@@ -32,36 +32,7 @@ mkdir "$work/bayern"
 convert "$work/bayern/monat_Mai.png" -strip "$docs/holidays.png"
 
 mkdir "$work/wand"
-cat >"$work/wand/familie.ics" <<'ICS'
-BEGIN:VCALENDAR
-VERSION:2.0
-PRODID:-//Orvanta//Bilder//DE
-BEGIN:VEVENT
-UID:oma
-SUMMARY:Geburtstag Oma Gertrud
-DTSTART;VALUE=DATE:19471012
-RRULE:FREQ=YEARLY
-COLOR:darkorchid
-END:VEVENT
-BEGIN:VEVENT
-UID:chor
-SUMMARY:Chorprobe
-DTSTART;VALUE=DATE:20271006
-RRULE:FREQ=WEEKLY;COUNT=4
-END:VEVENT
-BEGIN:VEVENT
-UID:fest
-SUMMARY:Elternabend in der Schule
-DTSTART;VALUE=DATE:20271003
-END:VEVENT
-BEGIN:VEVENT
-UID:zahn
-SUMMARY:Zahnarzt
-DTSTART;VALUE=DATE:20271021
-COLOR:seagreen
-END:VEVENT
-END:VCALENDAR
-ICS
+cp examples/familie.ics "$work/wand/"
 (cd "$work/wand" && LANG=de_DE.UTF-8 "$build/cli/orvanta-cli" --layout=wall --paper=A4 -y 2027 -m 10 \
    --holidays=DE-BY --events=familie.ics --ages --format=png >/dev/null)
 convert "$work/wand/kalender_2027-10.png" -resize 620x +dither -colors 64 -strip "$docs/wall.png"
@@ -79,11 +50,17 @@ convert -seed 7 -size 2400x1600 gradient:'#6FB7E8'-'#FFF1CF' \( -size 2400x640 p
    --photo=huegel.jpg --holidays=DE-BY --format=png >/dev/null)
 convert "$work/foto/kalender_2027-06.png" -resize 620x -quality 92 -strip "$docs/photo.jpg"
 
+# The status bar names the file written with its folder: one that is the same each time.
+shown=/tmp/Kalender
+rm -rf "$shown" && mkdir "$shown"
+# The window as it starts for a new user: none of this user's remembered choices.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
 source tests/xvfb_session.sh
-start_window "$work" "$build/app/orvanta" de_DE.UTF-8 || exit 1
+start_window "$shown" "$build/app/orvanta" de_DE.UTF-8 || exit 1
 sleep 0.5
 xdotool mousemove --window "$win" 140 157 click 1
 sleep 1
 import -window "$top" "$work/window.png"
 convert "$work/window.png" -strip "$docs/window.png"
-echo "wrote docs/page.png and docs/window.png"
+echo "wrote the pictures in docs/"

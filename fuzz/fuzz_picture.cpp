@@ -11,22 +11,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace orvanta;
 
 namespace {
 
-// One file, rewritten for each input: the readers take files by name.
+// One file, rewritten for each input: the readers take files by name. A memory file named
+// through /proc leaves nothing on the disk, however the run ends.
 const std::string& FileName() {
     static const std::string name = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-fuzz-picture-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
+        const int fd = memfd_create("orvanta-fuzz-picture", 0);
         if (fd < 0) std::abort();
-        close(fd);
-        return pattern;
+        return "/proc/self/fd/" + std::to_string(fd);
     }();
     return name;
 }

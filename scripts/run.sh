@@ -4,12 +4,17 @@
 # Installs what is missing, builds, and starts the window; without a display it says so
 # and writes the default month page with the command line instead.
 set -euo pipefail
+# The page goes where the caller stands, as the README says, not into the repository.
+caller=$PWD
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/install-deps.sh run build
 cmake --preset app
 cmake --build --preset app -j "$(nproc)"
 if [ -n "${WAYLAND_DISPLAY:-}" ] || { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }; then
-  exec ./build-app/app/orvanta
+  cd "$caller"
+  exec "$root/build-app/app/orvanta"
 fi
 echo "Kein Bildschirm erreichbar: das Standardblatt entsteht mit orvanta-cli." >&2
-exec ./build-app/cli/orvanta-cli "$@"
+cd "$caller"
+exec "$root/build-app/cli/orvanta-cli" "$@"

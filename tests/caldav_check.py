@@ -7,7 +7,8 @@ series with a moved and a cancelled instance.
 
 The pages drawn from the server's calendar equal, byte for byte, those drawn from the same
 events as a file (the collection's calendar-color given to the file as its COLOR); so does
---list-holidays but for the source column; the server's log shows the calendar-query
+--list-holidays but for the source column, which names the calendar by its host and
+last path part; the server's log shows the calendar-query
 REPORT with the years' time range; --list-calendars from the server's root finds the
 calendar; a wrong password ends with status 1, a German message, nothing written and the
 password nowhere in the output.
@@ -144,10 +145,16 @@ def main():
                 check(f"{case}: the server's calendar draws the file's page", pages["file"] == pages["server"] and
                       len(pages["file"]) == 1, str({k: list(v) for k, v in pages.items()}))
             listed = {}
+            sources = {}
             for source, args in (("file", ["--events=familie.ics"]), ("server", [f"--events={url}", *login])):
                 r = run("--whole-year", "--list-holidays", *args)
                 check(f"--list-holidays from the {source}", r.returncode == 0 and r.stdout != "", r.stderr)
                 listed[source] = re.sub(r"  \[[^]]*\]$", "", r.stdout, flags=re.M)
+                sources[source] = set(re.findall(r"  \[([^]]*)\]$", r.stdout, flags=re.M))
+            # The collection's address ends in "/": its host and last part name it, not "[]".
+            host = root.split("://", 1)[1].rstrip("/")
+            check("--list-holidays names the server's calendar by its host and last part",
+                  sources == {"file": {"familie.ics"}, "server": {f"{host}/familie"}}, str(sources))
             check("--list-holidays: the same days and names", listed["file"] == listed["server"],
                   f"\n{listed['file']}\n---\n{listed['server']}")
             check("the series with its moved instance reached the reader",

@@ -122,6 +122,29 @@ TEST(Options, ShortOptionsAndColourSpellings) {
         EXPECT_EQ(ParseColorText(r.text), r.value) << r.text;
 }
 
+// Every keyword takes any letter case, as papers, regions and colour names do: the value
+// in upper or mixed case sets what the table's spelling sets.
+TEST(Options, KeywordsTakeAnyLetterCase) {
+    const auto formats = [](const cli::TOptions& o) { return o.settings.Formats; };
+    const auto layout = [](const cli::TOptions& o) { return o.settings.Layout; };
+    const auto align = [](const cli::TOptions& o) { return o.settings.CenterTexts; };
+    const auto fit = [](const cli::TOptions& o) { return o.settings.PhotoFit; };
+    const auto style = [](const cli::TOptions& o) { return o.settings.DayFont.value().Style; };
+    EXPECT_EQ(formats(Parse({"--format=PDF,Png"})), formats(Parse({"--format=pdf,png"})));
+    EXPECT_EQ(formats(Parse({"--format=SVG"})).size(), 1u);
+    EXPECT_EQ(layout(Parse({"--layout=WALL"})), TLayoutKind::Wall);
+    EXPECT_EQ(layout(Parse({"--layout=Grid"})), TLayoutKind::Grid);
+    EXPECT_EQ(align(Parse({"--align=CENTER"})), true);
+    EXPECT_EQ(align(Parse({"--align=Start"})), false);
+    EXPECT_EQ(fit(Parse({"--photo-fit=Contain"})), TPhotoFit::Contain);
+    EXPECT_EQ(fit(Parse({"--photo-fit=COVER"})), TPhotoFit::Cover);
+    EXPECT_EQ(style(Parse({"--day-font=Arial:12:Bold,ITALIC"})), fsBold | fsItalic);
+    EXPECT_EQ(style(Parse({"--day-font=Arial:12:Regular"})), 0);
+    EXPECT_EQ(PrepareRequest(Parse({"--paper=a4"}).settings).Page.Breite, 2480);
+    // Only the letters' case: a keyword misspelt is still refused with the table's words.
+    EXPECT_THROW(Parse({"--format=PDFX"}), Error);
+}
+
 TEST(Options, BadValuesAreRefusedWithTheirName) {
     struct Row {
         std::vector<std::string> args;

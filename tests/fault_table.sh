@@ -44,9 +44,13 @@ run_in() {
 # owner can enter (a home of mode 700). Sets ncli; false without root or setpriv.
 nobody_cli() {
   [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null || return 1
+  # With a runtime folder of nobody's own: Qt would make one in the temporary folder.
   ncli=$work/nobody/orvanta-cli
   if [ ! -x "$ncli" ]; then
-    chmod 755 "$work"; mkdir -p "$work/nobody"; cp "$cli" "$ncli"; chmod 755 "$work/nobody" "$ncli"
+    chmod 755 "$work"; mkdir -p "$work/nobody/runtime"; cp "$cli" "$work/nobody/orvanta-cli.bin"
+    chown 65534:65534 "$work/nobody/runtime"; chmod 700 "$work/nobody/runtime"
+    printf '#!/bin/sh\nXDG_RUNTIME_DIR=%s exec %s "$@"\n' "$work/nobody/runtime" "$work/nobody/orvanta-cli.bin" >"$ncli"
+    chmod 755 "$work/nobody" "$ncli" "$work/nobody/orvanta-cli.bin"
   fi
   setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$ncli"
 }
@@ -332,7 +336,17 @@ if want 18; then
 # 18. Another job's temporary is not taken for a dead one across pid namespaces: a job in
 #     its own namespace cleans up while a large year is being written; both succeed.
 d=$(fresh namespaces)
-if [ "$(id -u)" = 0 ] && unshare --pid --fork --mount-proc true 2>/dev/null; then
+why=""
+if [ "$(id -u)" != 0 ]; then
+  why="needs root"
+elif ! command -v unshare >/dev/null; then
+  why="needs unshare (util-linux)"
+elif ! ns_err=$(unshare --pid --fork --mount-proc true 2>&1); then
+  # Root and unshare are there; the kernel or the sandbox refused the namespaces.
+  ns_err=${ns_err%%$'\n'*}
+  why="no pid and mount namespace here (${ns_err:-unshare failed})"
+fi
+if [ -z "$why" ]; then
   (cd "$d" && exec env LANG=C.UTF-8 "$cli" --width=6000 --height=6000 --whole-year >/dev/null 2>"$work/first.err") &
   pid=$!
   for _ in $(seq 2000); do
@@ -346,7 +360,7 @@ if [ "$(id -u)" = 0 ] && unshare --pid --fork --mount-proc true 2>/dev/null; the
   [ "$(ls "$d" | wc -l)" = 12 ] && disk=ok || disk="$(ls "$d" | wc -l) files"
   report "clean-up from another pid namespace" 0 "" "$status" "$err" "$disk" "$d"
 else
-  skip "clean-up from another pid namespace" "needs root and unshare"
+  skip "clean-up from another pid namespace" "$why"
 fi
 fi
 
@@ -426,6 +440,36 @@ err=$(cd "$d" && env LANG=C.UTF-8 "$cli" --width=30 --height=20 --format=bmp,png
 disk=ok
 for f in monat_January.bmp monat_January.png; do cmp -s "$d/$f" "$d/ref/$f" || disk="$f differs"; done
 report "stdout closed (>&-)" 1 "orvanta-cli: die Liste der geschriebenen Dateien lässt sich nicht ausgeben: die Standardausgabe ist geschlossen" "$status" "$err" "$disk" "$d"
+fi
+
+if want 23; then
+# 23. A list read by someone who has seen enough (| head) ends quietly with 0, as Unix tools
+#     do; into a full device it is still an error. The reader is gone before the first
+#     byte (a pipe whose read end is closed): a real head races the writer.
+d=$(fresh lists)
+closed_pipe() {
+  (cd "$d" && env LANG=C.UTF-8 /usr/bin/python3 -c '
+import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+p = subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.PIPE)
+sys.stderr.write(p.stderr.decode("utf-8", "replace"))
+sys.exit(p.returncode)' "$@")
+}
+for args in "--list-colors" "--list-devices" "--help" "--version" \
+            "--list-holidays -y 2027 --whole-year --holidays=DE-BY"; do
+  # shellcheck disable=SC2086
+  err=$(closed_pipe "$cli" $args 2>&1); status=$?
+  report "closed pipe: ${args%% *}" 0 "" "$status" "$err" ok "$d"
+  # shellcheck disable=SC2086
+  err=$( { (cd "$d" && env LANG=C.UTF-8 "$cli" $args; echo "status $?" >&3) | head -n 1 >/dev/null; } 3>"$work/head.status" 2>&1)
+  status=$(sed 's/status //' "$work/head.status")
+  report "| head -n 1: ${args%% *}" 0 "" "$status" "$err" ok "$d"
+done
+err=$(cd "$d" && env LANG=C.UTF-8 "$cli" --list-colors 2>&1 >/dev/full); status=$?
+report "--list-colors on a full device" 1 "orvanta-cli: die Ausgabe lässt sich nicht schreiben: Auf dem Gerät ist kein Speicherplatz mehr verfügbar" "$status" "$err" ok "$d"
+err=$(cd "$d" && env LANG=C.UTF-8 "$cli" --list-holidays -y 2027 --whole-year --holidays=DE-BY 2>&1 >/dev/full); status=$?
+report "--list-holidays on a full device" 1 "orvanta-cli: die Liste der markierten Tage lässt sich nicht ausgeben: Auf dem Gerät ist kein Speicherplatz mehr verfügbar" "$status" "$err" ok "$d"
 fi
 
 if [ "$failures" -gt 0 ]; then echo "$failures row(s) failed"; exit 1; fi

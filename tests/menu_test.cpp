@@ -193,6 +193,7 @@ class MenuTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
+    QTemporaryDir configHome;
     std::unique_ptr<QSettings> store;
     std::unique_ptr<TMainWindow> window;
     QStringList reported;     // both kinds of report, in order
@@ -309,6 +310,10 @@ class MenuTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Qt's file dialogs keep their state in QtProject.conf of the user's configuration:
+        // the run has a configuration folder of its own, removed with the test object.
+        QVERIFY(configHome.isValid());
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
         UseDeterministicHashes(); // the window's PDF files are compared with orvanta-cli's
         qputenv("LANG", "C.UTF-8");
         qputenv("SOURCE_DATE_EPOCH", "1700000000");

@@ -17,7 +17,8 @@ check() { if [ "$2" = 0 ]; then echo "PASS  $1"; else echo "FAIL  $1"; failures=
 
 (cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/pkg/orvanta_*.deb)
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'root privileges'
+# lintian leaves a cache of its own (mldbm-elf-*) in the temporary folder: in this one.
+TMPDIR=$work lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'root privileges'
 check "lintian: no error, no warning" "${PIPESTATUS[0]}"
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/org.orvanta.Orvanta.desktop"

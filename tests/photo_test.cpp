@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -270,8 +271,13 @@ TEST(ReadPicture, RefusesWhatNoReaderTakesWholeNamingTheFileAndWhy) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ExpectBadInput("Bild \"" + fifo + "\" lässt sich nicht verwenden: das ist keine gewöhnliche Datei",
                    [&] { PictureHeader(fifo); });
-    // A name that is no UTF-8 is the file's own name still.
+    // A name that is no UTF-8 is the file's own name still. QTemporaryDir removes by
+    // QString names, which cannot name it: removed here by its bytes.
     const std::string latin1 = Write(dir, "\xE4rger.jpg", JpegWithOrientation(Stored(1), 1));
+    const struct TRemoved {
+        std::string Path;
+        ~TRemoved() { std::remove(Path.c_str()); }
+    } removed{latin1};
     EXPECT_EQ(InspectPicture(latin1).Width, 64);
 
     const std::string missing = dir.filePath("fehlt.jpg").toStdString();

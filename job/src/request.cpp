@@ -249,6 +249,22 @@ std::array<std::string, 12> AssignPhotos(const TRequestSettings& settings, std::
 
 namespace {
 
+// What a calendar on a server is called where its days are listed: its host and the last
+// part of its path ("dav.example.org/familie"). The last part alone says nothing ("5"), and
+// a collection's address ends in "/" (nothing at all).
+std::string UrlSourceName(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    std::string rest = scheme == std::string::npos ? url : url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const std::size_t slash = rest.find('/');
+    std::string host = rest.substr(0, slash);
+    host = host.substr(host.find('@') + 1); // never a user's name or password
+    std::string path = slash == std::string::npos ? std::string() : rest.substr(slash);
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    const std::string last = path.substr(path.find_last_of('/') + 1);
+    return last.empty() ? host : host + "/" + last;
+}
+
 // A file read, a URL fetched (feeds::FetchCalendar); a cached copy standing in for its
 // server is one of the warnings.
 std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSettings& settings,
@@ -276,6 +292,7 @@ std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSe
         },
         read);
     if (warnings != nullptr) warnings->insert(warnings->end(), readWarnings.begin(), readWarnings.end());
+    for (TMarkedDay& d : days) d.Source = UrlSourceName(name);
     if (!calendar.Color.empty())
         for (TMarkedDay& d : days)
             if (d.Color.empty()) d.Color = calendar.Color;
