@@ -14,7 +14,7 @@ test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchma
       lintian desktop-file-utils appstream mandoc man-db reuse git bash-completion
       pngcheck poppler-utils qpdf librsvg2-bin python3-pil python3-pdfminer libxml2-utils libxml2-dev libqpdf-dev
       python3-icalendar python3-recurring-ical-events tesseract-ocr tesseract-ocr-deu
-      cups cups-client cups-bsd printer-driver-cups-pdf openssl radicale apache2-utils strace)
+      cups cups-client cups-bsd printer-driver-cups-pdf openssl radicale apache2-utils strace curl)
 
 sets=("$@")
 ((${#sets[@]})) || sets=(run build test)
