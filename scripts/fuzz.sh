@@ -28,6 +28,7 @@ for t in "${targets[@]}"; do
   echo "== $t: ${seconds}s"
   status=0
   (cd "$work" && UBSAN_OPTIONS=halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
+     LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
      "$program" -max_total_time="$seconds" -print_final_stats=1 "$t") >"$work/$t.log" 2>&1 \
     || status=$?
   grep -E "^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" \
