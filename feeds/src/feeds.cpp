@@ -52,14 +52,6 @@ std::string Part(const TUrl& u, CURLUPart part) {
     return out;
 }
 
-// scheme://host[:port] of a URL, to tell whether two URLs share a server.
-std::string Origin(const std::string& url) {
-    const TUrl u = Parsed(url);
-    if (!u) return {};
-    const std::string port = Part(u, CURLUPART_PORT);
-    return Lower(Part(u, CURLUPART_SCHEME)) + "://" + Lower(Part(u, CURLUPART_HOST)) + (port.empty() ? "" : ":" + port);
-}
-
 // An href of a WebDAV answer as a URL. A server may point to another one only over https;
 // the login does not go along (the session keeps it to its own origin).
 std::string Resolved(const std::string& base, const std::string& href) {
@@ -67,7 +59,7 @@ std::string Resolved(const std::string& base, const std::string& href) {
     const TUrl u = Parsed(base);
     if (!u || curl_url_set(u.get(), CURLUPART_URL, href.c_str(), 0) != CURLUE_OK) return {};
     const std::string url = Part(u, CURLUPART_URL);
-    if (Origin(url) != Origin(base) && Lower(Part(u, CURLUPART_SCHEME)) != "https") return {};
+    if (!SameOrigin(url, base) && Lower(Part(u, CURLUPART_SCHEME)) != "https") return {};
     return url;
 }
 
@@ -486,7 +478,7 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
         const TUrl u = Parsed(target);
         const std::string path = u ? Part(u, CURLUPART_PATH) : std::string();
         // A server's bare address: RFC 6764 names where its CalDAV service lives.
-        if (path.empty() || path == "/") found = from(Origin(target) + "/.well-known/caldav");
+        if (path.empty() || path == "/") found = from(Resolved(target, "/.well-known/caldav"));
         if (found.empty()) found = from(target);
         if (found.empty())
             throw Error::FetchFailed(shown + ": keine Kalender gefunden (der Server antwortet nicht wie ein "
