@@ -87,6 +87,8 @@ void FinishPanelOptions(TOptions& o) {
         s.Width = across ? profile->Height : profile->Width;
         s.Height = across ? profile->Width : profile->Height;
         s.Panel.GreyLevels = profile->GreyLevels;
+        s.Panel.Device = std::string(profile->Name);
+        s.Panel.EventColor = s.EventColor;
         s.Panel.HasRed = false;
         for (const TInk& ink : profile->Inks)
             s.Panel.HasRed = s.Panel.HasRed || (ink.Nominal.R == 255 && ink.Nominal.G == 0 && ink.Nominal.B == 0);
