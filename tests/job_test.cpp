@@ -429,7 +429,7 @@ TEST(MarkedDays, TheUsersEventColourBeforeACalendarsNotBeforeAnEventsOwn) {
         const std::vector<TDayEntry> entries = EntriesOf(plan.Page.Marking, {2027, 5, 19});
         ASSERT_EQ(entries.size(), 1u) << n;
         EXPECT_EQ(entries[0].Color, c.Want) << "case " << n << ": calendar " << c.CalendarColor << ", event "
-                                             << c.EventColor << ", user " << (c.User ? "black" : "none");
+                                            << c.EventColor << ", user " << (c.User ? "black" : "none");
     }
 }
 

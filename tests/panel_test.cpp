@@ -254,8 +254,8 @@ TEST(TextInk, NearestReadableInkOrBlack) {
     for (const TCase& c : cases) {
         const TDeviceProfile* profile = FindDevice(c.Device);
         ASSERT_NE(profile, nullptr) << c.Device;
-        const auto want = std::find_if(profile->Inks.begin(), profile->Inks.end(),
-                                       [&](const TInk& i) { return i.Name == c.Ink; });
+        const auto want =
+            std::find_if(profile->Inks.begin(), profile->Inks.end(), [&](const TInk& i) { return i.Name == c.Ink; });
         ASSERT_NE(want, profile->Inks.end()) << c.Device << " " << c.Ink;
         const TInkRgb got = TextInk(c.Colour, profile->Inks);
         EXPECT_EQ(got, want->Nominal) << c.Device << " #" << int(c.Colour.R) << "," << int(c.Colour.G) << ","
@@ -331,9 +331,7 @@ TEST(PanelAgenda, CalendarColourAsTheNearestInk) {
         ASSERT_NE(line, lines.end()) << c.Device << " " << c.Color;
         EXPECT_EQ((*line)->Color, c.Want) << c.Device << " " << c.Color;
         for (const TResolvedText* other : lines) {
-            if (other->Text == "08:30 Zahnarzt") {
-                EXPECT_EQ(other->Color, c.Plain) << c.Device << " " << c.Color;
-            }
+            if (other->Text == "08:30 Zahnarzt") { EXPECT_EQ(other->Color, c.Plain) << c.Device << " " << c.Color; }
         }
         if (c.Device == "inky-impression-7.3" && c.Want == TRgb{0, 0, 255}) {
             const auto blue = std::count(painted.Image.Pixels.begin(), painted.Image.Pixels.end(), 5);
