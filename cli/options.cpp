@@ -20,9 +20,12 @@ namespace orvanta::cli {
 
 const char* const kHelpIntro =
     "Aufruf: orvanta-cli [OPTIONEN]\n"
-    "Zeichnet ein Monatsblatt (8 × 8 Felder: Monatsname, Wochentage, sechs Wochenzeilen,\n"
-    "Kalenderwochen nach ISO 8601) und speichert es als 24-Bit-BMP \"monat_<Monatsname>.bmp\",\n"
-    "mit --format auch oder nur als PNG, PDF oder SVG.\n";
+    "Zeichnet Kalender: Monatsblätter und Wandkalender mit Feiertagen, Terminen aus\n"
+    "iCalendar-Dateien und von CalDAV-Servern und Fotos, Jahresübersichten und das Bild für\n"
+    "ein E-Paper-Gerät, und speichert sie als BMP, PNG, PDF oder SVG (ein Jahr auch als ein\n"
+    "PDF). Ohne Optionen entsteht das Blatt von Anfang an: ein Monat in 8 × 8 Feldern\n"
+    "(Monatsname, Wochentage, sechs Wochenzeilen, Kalenderwochen nach ISO 8601) als\n"
+    "24-Bit-BMP \"monat_<Monatsname>.bmp\".\n";
 const char* const kHelpEnd =
     "\n"
     "Umgebung: LC_ALL, LC_TIME, LANG bestimmen die Monatsnamen; SOURCE_DATE_EPOCH das\n"
@@ -308,9 +311,14 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--year",
      "-y",
      true,
-     {"=N", "Jahr, 1 bis 9999 (Vorgabe 2017)", {}, 2},
+     {"=N",
+      "Jahr, 1 bis 9999 (Vorgabe 2017; mit --layout=wall oder --year-page\n"
+      "das laufende, ab Oktober das kommende)",
+      {},
+      2},
      [](TParsing& p, auto& n, auto& v) {
          p.settings.Year = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax);
+         p.o.yearGiven = true;
      }},
     {"--month",
      "-m",
@@ -429,8 +437,9 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--today",
      "",
      true,
-     {"=JJJJ-MM-TT", "mit --device oder --layout=panel: der heutige Tag und sein Monat\n"
-                     "(Vorgabe: das Datum dieses Rechners)"},
+     {"=JJJJ-MM-TT", "mit --device oder --layout=panel: der heutige Tag und sein Monat;\n"
+                     "mit --layout=wall oder --year-page ohne --year: der Tag, dessen\n"
+                     "Jahr gilt (Vorgabe: das Datum dieses Rechners)"},
      [](TParsing& p, auto& n, auto& v) { p.o.panel.today = ParseDate(n, v); }},
     {"--agenda-days",
      "",
@@ -929,6 +938,9 @@ std::vector<std::string> UsageNotes(const TOptions& o) {
         notes.push_back("Hinweis: --cover ohne --whole-year: ein Titelblatt steht nur vor einem ganzen Jahr");
     if (o.settings.PhotoFile && o.settings.PhotoFolder)
         notes.push_back("Hinweis: --photo ersetzt für den Monat von --month das Bild aus --photos");
+    if (o.currentYear)
+        notes.push_back("Hinweis: ohne --year gilt das Jahr " + std::to_string(*o.currentYear) +
+                        " (bis September das laufende, ab Oktober das kommende); ein anderes mit --year=JAHR");
     return notes;
 }
 
