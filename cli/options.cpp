@@ -640,7 +640,8 @@ const std::vector<TOptionRow> kOptionRows = {
      "",
      false,
      {"", "die markierten Tage des Monats (mit --whole-year des Jahres)\n"
-          "ausgeben: Datum, Name, Quelle; nichts zeichnen"},
+          "ausgeben: Datum, Name, Quelle; jeder Eintrag wie auf dem Blatt (Alter,\n"
+          "auf der Wandseite die Uhrzeit) und in seiner Reihenfolge; nichts zeichnen"},
      [](TParsing& p, auto&, auto&) { p.o.listHolidays = true; }},
     {"--holiday-color",
      "",
@@ -693,8 +694,11 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--event-color",
      "",
      true,
-     {"=FARBE", "Namen der Termine ohne eigene Farbe (COLOR) in ihrer Datei\n"
-                "(Vorgabe #1F4E79, ein ruhiges Blau); Feiertage in --holiday-color"},
+     {"=FARBE", "Namen der Termine ohne eigene Farbe (COLOR am Termin), auch vor der\n"
+                "Farbe ihres Kalenders (Vorgabe: die des Kalenders, sonst #1F4E79, ein\n"
+                "ruhiges Blau); Feiertage in --holiday-color; auf einem Farb-Display\n"
+                "die nächste Tinte, die auf Weiß lesbar bleibt (Kontrast ab 2:1),\n"
+                "sonst Schwarz, auf Graustufen Schwarz"},
      [](TParsing& p, auto& n, auto& v) { p.settings.EventColor = ParseColor(n, v); }},
     {"--ages",
      "",
@@ -740,8 +744,9 @@ const std::vector<TOptionRow> kOptionRows = {
       "                          webcal://… und webcals://… (beide über https); ein\n"
       "                          CalDAV-Kalender wird nur nach den Terminen der Jahre des\n"
       "                          Blattes gefragt, alles andere ganz geladen; seine Farbe gilt für\n"
-      "                          Termine ohne eigene; gespeichert unter $XDG_CACHE_HOME/orvanta,\n"
-      "                          bei unerreichbarem Server gilt der gespeicherte Stand (Warnung)\n"},
+      "                          Termine ohne eigene, wenn --event-color fehlt; gespeichert unter\n"
+      "                          $XDG_CACHE_HOME/orvanta, bei unerreichbarem Server gilt der\n"
+      "                          gespeicherte Stand (Warnung)\n"},
      [](TParsing& p, auto& n, auto& v) {
          // Not repeated: what is no URL may still be a login with its password ("bob:pw@host").
          if (!feeds::IsUrl(v))

@@ -402,6 +402,48 @@ TEST_F(Cli, AWallPageWithoutAYearIsForTheComingOneFromOctober) {
     EXPECT_EQ(Names(), std::vector<std::string>{"kalender_2027-01.png"});
 }
 
+// --list-holidays says each entry as the page writes it and in the page's order: on the wall
+// page a trip's bar first, then the all-day entries, then the timed ones by their start
+// (a name twice a day once, at its earliest); with --ages the years; the grid page, whose
+// names carry no time, in the file's order.
+TEST_F(Cli, ListedAsThePageShowsThem) {
+    const auto event = [](const std::string& uid, const std::string& start, const std::string& name,
+                          const std::string& more = "") {
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20270101T000000Z\r\nDTSTART" + start + "\r\n" + more +
+               "SUMMARY:" + name + "\r\nEND:VEVENT\r\n";
+    };
+    folder_->Write("t.ics",
+                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//DE\r\n" +
+                       event("z", ":20270510T143000Z", "Zahnarzt") + event("t1", ":20270510T100000Z", "Turnen") +
+                       event("g", ";VALUE=DATE:19500510", "Geburtstag Oma", "RRULE:FREQ=YEARLY\r\n") +
+                       event("f", ":20270510T080000Z", "Frühstück") + event("t2", ":20270510T090000Z", "Turnen") +
+                       event("r", ";VALUE=DATE:20270510", "Reise", "DTEND;VALUE=DATE:20270512\r\n") +
+                       "END:VCALENDAR\r\n");
+    const std::vector<std::string> common = {"--list-holidays", "--events=t.ics", "--year=2027", "--month=5"};
+    struct Row {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    for (const Row& r : std::vector<Row>{
+             {{"--layout=wall", "--ages"},
+              "2027-05-10  Reise  [t.ics]\n2027-05-10  Geburtstag Oma (77)  [t.ics]\n"
+              "2027-05-10  08:00 Frühstück  [t.ics]\n2027-05-10  09:00 Turnen  [t.ics]\n"
+              "2027-05-10  14:30 Zahnarzt  [t.ics]\n2027-05-11  Reise  [t.ics]\n"},
+             {{"--layout=wall", "--no-times"},
+              "2027-05-10  Reise  [t.ics]\n2027-05-10  Zahnarzt  [t.ics]\n2027-05-10  Turnen  [t.ics]\n"
+              "2027-05-10  Geburtstag Oma  [t.ics]\n2027-05-10  Frühstück  [t.ics]\n2027-05-11  Reise  [t.ics]\n"},
+             {{"--ages"},
+              "2027-05-10  Zahnarzt  [t.ics]\n2027-05-10  Turnen  [t.ics]\n2027-05-10  Geburtstag Oma (77)  [t.ics]\n"
+              "2027-05-10  Frühstück  [t.ics]\n2027-05-10  Reise  [t.ics]\n2027-05-11  Reise  [t.ics]\n"},
+         }) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const auto run = RunProcess(ORVANTA_CLI, args, dir_.string(), {"LANG=C.UTF-8", "TZ=UTC"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, r.out) << ::testing::PrintToString(r.args);
+    }
+}
+
 TEST_F(Cli, WholeYearUnderAGermanLocale) {
     const auto run = Run({"--whole-year", "--year=2016", "--width=120", "--height=100"}, {"LANG=de_DE.UTF-8"});
     EXPECT_EQ(run.status, 0) << run.err;
