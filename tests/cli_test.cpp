@@ -400,6 +400,15 @@ TEST_F(Cli, AWallPageWithoutAYearIsForTheComingOneFromOctober) {
     EXPECT_EQ(run.out, "kalender_2027-01.png\n");
     EXPECT_NE(run.err.find("Hinweis: ohne --year gilt das Jahr 2027"), std::string::npos) << run.err;
     EXPECT_EQ(Names(), std::vector<std::string>{"kalender_2027-01.png"});
+    // A reproducible build's fixed time dates the files, not the calendar.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&now, &local), nullptr);
+    const std::int32_t year = local.tm_year + 1900 + (local.tm_mon + 1 >= 10 ? 1 : 0);
+    const auto fixed = RunProcess(ORVANTA_CLI, {"--layout=wall", "--width=300", "--height=200", "--format=svg"},
+                                  dir_.string(), {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=0"});
+    EXPECT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_EQ(fixed.out, "kalender_" + std::to_string(year) + "-01.svg\n");
 }
 
 // --list-holidays says each entry as the page writes it and in the page's order: on the wall
