@@ -25,7 +25,7 @@ struct TCollect final : TByteSink {
 // is what the back ends must not need to be safe.
 inline const TResolvedPage& Template() {
     static const TResolvedPage page = [] {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = 240;
         r.Hoehe = 200;
         r.Jahr = 2026;

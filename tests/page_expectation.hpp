@@ -18,7 +18,7 @@ struct TBox {
     bool Contains(std::int32_t x, std::int32_t y) const { return x >= X && x < X + W && y >= Y && y < Y + H; }
 };
 
-inline TRgb ExpectedNonTextPixel(const TPageRequest& r, std::int32_t x, std::int32_t y, bool withBand,
+inline TRgb ExpectedNonTextPixel(const TGridPageRequest& r, std::int32_t x, std::int32_t y, bool withBand,
                                  const TSystemPalette& palette = DefaultSystemPalette()) {
     // A grid line at p that is w pixels wide covers p - w/2 ... p - w/2 + w - 1.
     const std::int32_t w = r.CellStyle.LineWidth;
@@ -48,7 +48,7 @@ inline std::vector<TBox> TextBoxes(const TPageDescription& page, TCanvas& canvas
 }
 
 // The pixels away from every box that break the rules, "x,y" each, at most five.
-inline std::vector<std::string> WrongNonTextPixels(const TSurface& surface, const TPageRequest& r,
+inline std::vector<std::string> WrongNonTextPixels(const TSurface& surface, const TGridPageRequest& r,
                                                    const std::vector<TBox>& boxes) {
     std::vector<std::string> wrong;
     for (std::int32_t y = 0; y < surface.Height(); ++y)

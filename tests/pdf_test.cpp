@@ -23,7 +23,7 @@ using orvanta::testing::ReadPdf;
 namespace {
 
 TResolvedPage MeasuredPage(std::int32_t month, std::int32_t width = 500, std::int32_t height = 500, int dpi = 96) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Jahr = 2026;
     r.Monat = month;
     r.Breite = width;

@@ -25,7 +25,7 @@ using orvanta::testing::WrongNonTextPixels;
 
 namespace {
 
-TResolvedPage Draw(const TPageRequest& r, TCanvas& canvas, const TRenderContext& context = {}) {
+TResolvedPage Draw(const TGridPageRequest& r, TCanvas& canvas, const TRenderContext& context = {}) {
     TResolvedPage page = LayOutPage(r, context, EnglishMonthNames(), orvanta::testing::Measurer());
     PaintPage(page, canvas);
     return page;
@@ -226,7 +226,7 @@ class NonTextPixels : public ::testing::TestWithParam<PageCase> {};
 // is filled with its brush and carries ink.
 TEST_P(NonTextPixels, MatchTheRules) {
     const PageCase c = GetParam();
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = c.w;
     r.Hoehe = c.h;
     r.Jahr = c.year;
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, NonTextPixels,
 // in its band) and drawn only there, even a font far too large for the cells.
 TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
     for (const std::int32_t daySize : {10, 40}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = 700;
         r.Hoehe = 560;
         r.Monat = 5;
@@ -287,7 +287,7 @@ TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
 // A name cut between words ends in "…" right after the last word, never after a space;
 // words that end narrow (the "…" fits where the last word goes) make cuts land at a space.
 TEST(DayNames, CutBetweenWordsLeavesNoSpaceBeforeTheEllipsis) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = 800;
     r.Hoehe = 600;
     r.Marking.ShowNames = true;
@@ -312,7 +312,7 @@ TEST(DayNames, CutBetweenWordsLeavesNoSpaceBeforeTheEllipsis) {
 // A name under its number from the cell's left edge; one too long is cut with "…" and told, never
 // drawn over a neighbour.
 TEST(DayNames, DrawnInTheCellOrLeftOut) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = 800;
     r.Hoehe = 600;
     r.Marking.ShowNames = true;
@@ -352,7 +352,7 @@ TEST(DayNames, DrawnInTheCellOrLeftOut) {
 }
 
 TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
-    TPageRequest r;
+    TGridPageRequest r;
     TSurface surface;
     TCanvas canvas(surface);
     Draw(r, canvas);
@@ -381,7 +381,7 @@ TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
 }
 
 TEST(PaintedPage, SystemColoursAreDrawnAsTheContextsPaletteHasThem) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = r.Hoehe = 64;
     r.HintergrundFarbe = *ColorByName("clBtnFace");
     r.MonatFarbe = *ColorByName("clHighlight");
@@ -401,7 +401,7 @@ TEST(PaintedPage, SystemColoursAreDrawnAsTheContextsPaletteHasThem) {
 // Points become pixels at the context's resolution: the month name (16 pt) is drawn
 // about 300/96 times as tall and wide at 300 ppi as at 96.
 TEST(PaintedPage, FontSizesFollowTheContextsResolution) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = r.Hoehe = 2000;
     TSurface surface;
     TCanvas canvas(surface);
@@ -428,7 +428,7 @@ TEST(PaintedPage, FontSizesFollowTheContextsResolution) {
 TEST(PaintedPage, DateFailureLeavesBackgroundAndGridOnly) {
     for (const auto& [year, text] :
          {std::pair{10000, "10000-1-1 is not a valid date specification"}, std::pair{70000, "Range check error"}}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Jahr = year;
         r.Breite = 120;
         r.Hoehe = 90;
@@ -446,12 +446,12 @@ TEST(PaintedPage, DateFailureLeavesBackgroundAndGridOnly) {
 TEST(PaintedPage, NothingOfAnEarlierPageRemains) {
     TSurface surface;
     TCanvas canvas(surface);
-    TPageRequest big;
+    TGridPageRequest big;
     big.Breite = 301; // stride with pad bytes
     big.Hoehe = 200;
     big.HintergrundFarbe = 0x123456;
     Draw(big, canvas);
-    TPageRequest small;
+    TGridPageRequest small;
     small.Breite = 298;
     small.Hoehe = 150;
     canvas.ApplyFont({"Arial", 40, fsItalic, 0x0000FF}); // what a font button may leave behind
@@ -511,7 +511,7 @@ TEST(ResolvedPage, FillsAreTheRastersPixelsOutsideTheTexts) {
     for (const Row row : {Row{"default", 500, 500, 1, false, false}, Row{"tiny", 3, 2, 1, false, false},
                           Row{"odd", 1001, 604, 1, false, true}, Row{"wide lines centred", 700, 560, 3, true, false},
                           Row{"even lines marked", 640, 480, 4, true, true}, Row{"flat", 900, 90, 2, true, true}}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = row.w;
         r.Hoehe = row.h;
         r.Monat = 5;
@@ -577,7 +577,7 @@ TEST(ResolvedPage, FillsAreTheRastersPixelsOutsideTheTexts) {
 // as much room left of the name's box as right of it (the spare pixel right).
 TEST(PrintLayout, MonthNameCentredInTheBandsInside) {
     for (const std::int32_t width : {500, 501, 777}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = width;
         r.Hoehe = 400;
         r.CellStyle.CenterTexts = true;
@@ -601,7 +601,7 @@ TEST(PrintLayout, MonthNameCentredInTheBandsInside) {
 // at all, never cut at the cell's bottom edge.
 TEST(DayNames, ShownWholeOrNotAtAll) {
     for (const std::int32_t height : {90, 120, 160, 400}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = 1200;
         r.Hoehe = height;
         r.Monat = 5;

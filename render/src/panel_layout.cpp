@@ -315,7 +315,7 @@ std::string FullDate(const TDate& day, const TPageLanguage& language) {
            LongMonthName(language.Months, day.Monat) + " " + std::to_string(day.Jahr);
 }
 
-TPanelPage PanelPageOf(const TPageRequest& request) {
+TPanelPage PanelPageOf(const TPanelPageRequest& request) {
     TPanelPage p;
     p.Width = request.Breite;
     p.Height = request.Hoehe;
@@ -326,7 +326,7 @@ TPanelPage PanelPageOf(const TPageRequest& request) {
     p.Today = request.Panel.Today;
     p.Marked = request.Marking.Days;
     p.Shaded = request.Marking.Shaded;
-    p.Face = request.ZahlenFont.Name;
+    p.Face = request.Face;
     p.Agenda = AgendaOf(p.Marked, p.Today, request.Panel.AgendaDays);
     return p;
 }
