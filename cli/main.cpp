@@ -189,8 +189,7 @@ int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngin
             [&](const std::string& name) { report(month, name); }, leftOut);
     } else {
         RunMonthPageJob(
-            r, plan.Context, measurer, canvas, dir, [&](const std::string& name) { report(month, name); }, {},
-            leftOut);
+            r, plan.Context, measurer, canvas, dir, [&](const std::string& name) { report(month, name); }, {}, leftOut);
     }
     return 0;
 }

@@ -80,7 +80,8 @@ TEST(Options, MarkingOptionsAndTheirDefaults) {
     EXPECT_EQ(m.SundayColor, 0x008000u);
     EXPECT_EQ(m.SaturdayColor, 0x563412u);
     EXPECT_TRUE(m.ShowNames);
-    EXPECT_EQ(SheetOf(PrepareRequest(o.settings).Page).Marking.NameFont, (TFontSpec{"Liberation Serif", 9, fsItalic, 0}));
+    EXPECT_EQ(SheetOf(PrepareRequest(o.settings).Page).Marking.NameFont,
+              (TFontSpec{"Liberation Serif", 9, fsItalic, 0}));
 
     // Asked for marks without a colour: red; names in the day font at 70 %, plain.
     const TJobPlan defaults = PrepareRequest(Parse({"--holidays=DE", "--day-font=Arial:20:bold"}).settings);

@@ -842,11 +842,12 @@ private slots:
         const TRequestSettings settings = ApplyMenuOptions(window->Form1->ReadSettings(), o);
         const TJobPlan p = PrepareRequest(settings);
         QCOMPARE(settings.PhotoFolder.has_value(), photos);
-        QCOMPARE(std::get<TWallPageRequest>(p.Page).Wall.Photos.has_value(), photos);
+        const auto* wallPage = std::get_if<TWallPageRequest>(&p.Page);
+        QCOMPARE(wallPage != nullptr && wallPage->Wall.Photos.has_value(), photos);
         if (photos) {
             QCOMPARE(*settings.PhotoFolder, folder.trimmed().toStdString());
-            QCOMPARE(std::get<TWallPageRequest>(p.Page).Wall.Photos->HeightPercent, height);
-            QCOMPARE(int(std::get<TWallPageRequest>(p.Page).Wall.Photos->Fit), fit);
+            QCOMPARE(wallPage->Wall.Photos->HeightPercent, height);
+            QCOMPARE(int(wallPage->Wall.Photos->Fit), fit);
         }
         QVERIFY(!p.YearPage); // the overview only where an action asks for it
     }
@@ -1136,7 +1137,8 @@ private slots:
         window->Form1->FontDialog1->Font.Size = 30;
         window->Form1->ColorBox1->SetSelected(clSilver);
         const TJobPlan seedChanged = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
-        QVERIFY(!std::get<TWallPageRequest>(seedChanged.Page).Wall.DayFont && !std::get<TWallPageRequest>(seedChanged.Page).Wall.BandColor);
+        QVERIFY(!std::get<TWallPageRequest>(seedChanged.Page).Wall.DayFont &&
+                !std::get<TWallPageRequest>(seedChanged.Page).Wall.BandColor);
         o.Wall = false;
         const TJobPlan gridChanged = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
         QCOMPARE(std::get<TGridPageRequest>(gridChanged.Page).ZahlenFont.Size, 30);

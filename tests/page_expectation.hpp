@@ -6,6 +6,7 @@
 
 #include "orvanta/canvas.hpp"
 #include "orvanta/page.hpp"
+#include "test_support.hpp"
 
 #include <string>
 #include <variant>
@@ -35,13 +36,19 @@ inline TRgb ExpectedNonTextPixel(const TGridPageRequest& r, std::int32_t x, std:
     return ResolveColor(r.HintergrundFarbe, palette);
 }
 
+// The box the canvas's TextOut fills for utf8 in its current font: advance width x line height.
+inline TSize TextBox(const TCanvas& canvas, std::string_view utf8) {
+    const TTextMetrics m = Measurer().Measure(utf8, canvas.Font(), canvas.Context.PixelsPerInch);
+    return {m.Width, m.Height};
+}
+
 // The boxes of every text of a page, in drawing order, measured in each text's own font.
 inline std::vector<TBox> TextBoxes(const TPageDescription& page, TCanvas& canvas) {
     std::vector<TBox> boxes;
     for (const TPageOp& op : page.Ops)
         if (const auto* t = std::get_if<TTextOp>(&op)) {
             canvas.ApplyFont(t->Font);
-            const TSize s = canvas.TextExtent(t->Text);
+            const TSize s = TextBox(canvas, t->Text);
             boxes.push_back({t->X, t->Y, s.Width, s.Height});
         }
     return boxes;

@@ -20,6 +20,7 @@
 using namespace orvanta;
 using orvanta::testing::ExpectedNonTextPixel;
 using orvanta::testing::TBox;
+using orvanta::testing::TextBox;
 using orvanta::testing::TextBoxes;
 using orvanta::testing::WrongNonTextPixels;
 
@@ -140,8 +141,9 @@ TEST(FontPixelHeight, PointsToPixelsHalvesAwayFromZero) {
 }
 
 TEST(Text, ArialResolvesToAMetricCompatibleFace) {
-    EXPECT_EQ(ResolvedFontFamily({"Arial", 10, 0, 0}), "Liberation Sans");
-    EXPECT_EQ(ResolvedFontFamily({"Arial", 16, fsBold, 0}), "Liberation Sans");
+    TTextMeasurer& measurer = orvanta::testing::Measurer();
+    EXPECT_EQ(measurer.Measure("Mo", {"Arial", 10, 0, 0}, 96).Family, "Liberation Sans");
+    EXPECT_EQ(measurer.Measure("Mo", {"Arial", 16, fsBold, 0}, 96).Family, "Liberation Sans");
 }
 
 // The box is filled with the brush, the glyphs lie inside it in the font's colour, and
@@ -150,7 +152,7 @@ TEST(Text, BoxIsFilledAndInkedInsideOnly) {
     Board b(80, 40);
     b.canvas.BrushColor = 0x00FF00;                      // green box
     b.canvas.ApplyFont({"Arial", 14, fsBold, 0x0000FF}); // red glyphs
-    const TSize box = b.canvas.TextExtent("Mo");
+    const TSize box = TextBox(b.canvas, "Mo");
     ASSERT_GT(box.Width, 10);
     ASSERT_GT(box.Height, 15);
     b.canvas.TextOut(7, 5, "Mo");
@@ -176,7 +178,7 @@ TEST(Text, ClippedAtNegativeCoordinates) {
     Board b(20, 20);
     b.canvas.BrushColor = 0x00FF00;
     b.canvas.ApplyFont({"Arial", 10, 0, 0});
-    const TSize box = b.canvas.TextExtent("52");
+    const TSize box = TextBox(b.canvas, "52");
     b.canvas.TextOut(-5, -10, "52");
     for (std::int32_t y = 0; y < 20; ++y)
         for (std::int32_t x = 0; x < 20; ++x)
@@ -359,7 +361,7 @@ TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
     // A text's box begins at its anchor: the top-left pixel is brush, and the box holds ink.
     auto hasInk = [&](std::int32_t x, std::int32_t y, const TFontSpec& font, const std::string& text, TRgb brush) {
         canvas.ApplyFont(font);
-        const TSize s = canvas.TextExtent(text);
+        const TSize s = TextBox(canvas, text);
         EXPECT_EQ(surface.Pixel(x, y), brush) << text;
         int ink = 0;
         for (std::int32_t yy = y; yy < y + s.Height; ++yy)
@@ -383,8 +385,8 @@ TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
 TEST(PaintedPage, SystemColoursAreDrawnAsTheContextsPaletteHasThem) {
     TGridPageRequest r;
     r.Breite = r.Hoehe = 64;
-    r.HintergrundFarbe = *ColorByName("clBtnFace");
-    r.MonatFarbe = *ColorByName("clHighlight");
+    r.HintergrundFarbe = *ParseColorText("clBtnFace");
+    r.MonatFarbe = *ParseColorText("clHighlight");
     TSurface surface;
     TCanvas canvas(surface);
     Draw(r, canvas);

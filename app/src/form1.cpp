@@ -76,10 +76,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Höhe:"), {57, 32});
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Breite:"), {56, 64});
     const TSeedDefaults& defaults = SeedDefaults();
-    SpinEdit1 =
-        MakeSpinEdit(this, "SpinEdit1", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Height, {101, 24, 114, 23});
-    SpinEdit2 = MakeSpinEdit(this, "SpinEdit2", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Width,
-                             {101, 56, 114, 23});
+    SpinEdit1 = MakeSpinEdit(this, "SpinEdit1", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Height,
+                             {101, 24, 114, 23});
+    SpinEdit2 =
+        MakeSpinEdit(this, "SpinEdit2", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Width, {101, 56, 114, 23});
     Label3 = MakeLabel(this, "Label3", QStringLiteral("Vorschau, Teilausschnitt:"), {32, 192});
     Label4 = MakeLabel(this, "Label4", QStringLiteral("Jahr, Monat:"), {24, 97});
     SpinEdit3 = MakeSpinEdit(this, "SpinEdit3", limits::kYearMin, limits::kYearMax, defaults.Year, {101, 89, 86, 23});

@@ -142,10 +142,10 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
         }
         const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
         const std::int32_t year = SheetOf(plan.Page).Jahr;
-        printer.setDocName(yearPage ? QStringLiteral("Jahresübersicht %1").arg(year)
-                                    : QString::fromStdString(pages.size() == 1
-                                                                 ? pages[0].MonthName + " " + std::to_string(year)
-                                                                 : std::to_string(year)));
+        printer.setDocName(yearPage
+                               ? QStringLiteral("Jahresübersicht %1").arg(year)
+                               : QString::fromStdString(pages.size() == 1 ? pages[0].Name + " " + std::to_string(year)
+                                                                          : std::to_string(year)));
         QPainter painter;
         if (!painter.begin(&printer))
             throw std::runtime_error(

@@ -68,8 +68,8 @@ void SaveMade(TMadePage& made, const std::function<void(const std::string&)>& sa
 class TYearFiles {
 public:
     TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir, bool yearPage, bool cover)
-        : encoders_(Encoders(context)), pageEncoders_{context, {}, {}}, yearPageEncoders_{context, {}, {}}, cover_(cover ? 1 : 0),
-          first_(cover_ + (yearPage ? 1 : 0)) {
+        : encoders_(Encoders(context)), pageEncoders_{context, {}, {}}, yearPageEncoders_{context, {}, {}},
+          cover_(cover ? 1 : 0), first_(cover_ + (yearPage ? 1 : 0)) {
         for (const auto& e : encoders_) {
             yearPageEncoders_.Files.push_back(e.get());
             if (!e->IsDocument()) {

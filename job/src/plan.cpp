@@ -41,8 +41,7 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
     if (auto& yearPage = plan.YearPage) {
         std::vector<std::string> later;
         const bool laterStart = yearPage->YearPage.StartMonth != 1;
-        yearPage->Marking.Days =
-            laterStart ? ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone, &later) : marks.Days;
+        yearPage->Marking.Days = laterStart ? ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone, &later) : marks.Days;
         yearPage->Marking.Shaded =
             laterStart ? ReadShadedDays(settings, r.Jahr, r.Jahr + 1, zone, &later) : marks.Shaded;
         // What the first reading said already is not said twice.

@@ -102,9 +102,8 @@ TGridPageRequest GivenGrid(const TRequestSettings& settings) {
 const TSeedDefaults& SeedDefaults() {
     static const TSeedDefaults defaults = [] {
         const TGridPageRequest seed;
-        return TSeedDefaults{seed.Hoehe,         seed.Breite,         seed.Jahr,   seed.Monat,
-                             seed.ZahlenFont,    seed.WochentageFont, seed.MonatFont, seed.KWFont,
-                             seed.MonatFarbe,    seed.HintergrundFarbe};
+        return TSeedDefaults{seed.Hoehe,          seed.Breite,    seed.Jahr,   seed.Monat,      seed.ZahlenFont,
+                             seed.WochentageFont, seed.MonatFont, seed.KWFont, seed.MonatFarbe, seed.HintergrundFarbe};
     }();
     return defaults;
 }
@@ -175,8 +174,12 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
         TMonthSheet sheet = wallPage ? TMonthSheet(*wallPage) : r;
         TWallStyle style = wallPage ? TWallStyle(wallPage->Wall) : TWallStyle{};
         if (!wall) ApplyWallDefaults(settings, dpi, sheet, style);
-        yearPage = TYearPageRequest{sheet.Hoehe,    sheet.Breite, sheet.Jahr,
-                                    sheet.HintergrundFarbe, sheet.Marking, style,
+        yearPage = TYearPageRequest{sheet.Hoehe,
+                                    sheet.Breite,
+                                    sheet.Jahr,
+                                    sheet.HintergrundFarbe,
+                                    sheet.Marking,
+                                    style,
                                     {settings.StartMonth.value_or(1)}};
     }
     if (printDpi) SetPrintResolution(context, *printDpi);

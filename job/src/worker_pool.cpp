@@ -76,7 +76,8 @@ private:
                 month = next_++;
             }
             const TPageRequest request = ForMonth(request_, month);
-            TMadePage made = MakePage(&request, files_.PageEncoders(), measurer, canvas, dir_, files_.PageOf(month, scratch));
+            TMadePage made =
+                MakePage(&request, files_.PageEncoders(), measurer, canvas, dir_, files_.PageOf(month, scratch));
             {
                 const std::lock_guard lock(mutex_);
                 made_[Index(month)] = std::move(made);
@@ -118,8 +119,8 @@ int WorkersThatFit(const TPageRequest& monthPage, const TJobContext& context, in
 
 } // namespace
 
-void RunParallelYearJob(const TPageRequest& request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
-                        const TOutputDirectory& dir, const TYearObserver& observer,
+void RunParallelYearJob(const TPageRequest& request, const TJobContext& context, const TFontEngineSession& fonts,
+                        int jobs, const TOutputDirectory& dir, const TYearObserver& observer,
                         const std::optional<TYearPageRequest>& yearPage, const std::optional<TCoverRequest>& cover) {
     CheckSavedNames(request, context, 1, 12, true, yearPage, cover, dir);
     jobs = std::clamp(jobs, 1, 12);

@@ -41,7 +41,7 @@ TResolvedPage LayOutGridPage(const TGridPageRequest& request, const TRenderConte
     page.PixelsPerInch = context.PixelsPerInch;
     page.Jahr = description.Jahr;
     page.Monat = description.Monat;
-    page.MonthName = description.MonthName;
+    page.Name = description.MonthName;
     page.Failure = description.Failure;
     const TPixelRect sheet{0, 0, page.Breite, page.Hoehe};
     const TResolvedText* previous = nullptr;

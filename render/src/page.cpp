@@ -218,9 +218,12 @@ TColor DayNumberColor(const TDayMarking& marking, TColoredDays which, const std:
 TLayoutKind KindOf(const TPageRequest& page) noexcept {
     static_assert(std::variant_size_v<TPageRequest> == 3);
     switch (page.index()) {
-    case 1: return TLayoutKind::Wall;
-    case 2: return TLayoutKind::Panel;
-    default: return TLayoutKind::Grid;
+    case 1:
+        return TLayoutKind::Wall;
+    case 2:
+        return TLayoutKind::Panel;
+    default:
+        return TLayoutKind::Grid;
     }
 }
 

@@ -181,7 +181,7 @@ TResolvedPage TWallPage::Make() {
     try {
         first_ = FirstWeekdayColumn(r_.Jahr, r_.Monat);
         length_ = MonthLength(r_.Jahr, r_.Monat);
-        sheet_.Page().MonthName = LongMonthName(language_.Months, r_.Monat);
+        sheet_.Page().Name = LongMonthName(language_.Months, r_.Monat);
     } catch (const Error& e) {
         sheet_.Page().Failure = e;
         return sheet_.Finish();
@@ -281,7 +281,7 @@ std::int32_t TWallPage::LegibleFloor() const {
 void TWallPage::Title() {
     const TPixelRect& c = calendar_;
     const TPixelRect titleRoom{c.X, c.Y, c.W, titleHeight_};
-    const std::string title = sheet_.Page().MonthName + " " + std::to_string(r_.Jahr);
+    const std::string title = sheet_.Page().Name + " " + std::to_string(r_.Jahr);
     const TFontSpec titleFont =
         sheet_.Shrunk(Font(r_.Wall.TitleFont, titleHeight_ * 0.62, fsBold, clBlack), title, c.W);
     TResolvedText& heading = sheet_.Text(TTextRole::MonthName, title, titleFont, background_, titleRoom, c.X, 0);
@@ -672,8 +672,8 @@ void TWallPage::SmallMonths() {
 
 } // namespace
 
-TResolvedPage LayOutWallPage(const TWallPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
-                             TTextMeasurer& measurer, const TResolvedPicture* photo) {
+TResolvedPage LayOutWallPage(const TWallPageRequest& request, const TRenderContext& context,
+                             const TPageLanguage& language, TTextMeasurer& measurer, const TResolvedPicture* photo) {
     return TWallPage(request, context, language, measurer, photo).Make();
 }
 

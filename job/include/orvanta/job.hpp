@@ -88,8 +88,8 @@ void RunYearJob(const TPageRequest& request, const TJobContext& context, TTextMe
 // reported in month order, nothing saved after the first failing month (a later month
 // finished early is discarded), observer called on the calling thread only.
 // Each worker measures with its own TFontEngineMeasurer made from `fonts`.
-void RunParallelYearJob(const TPageRequest& request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
-                        const TOutputDirectory& dir, const TYearObserver& observer = {},
+void RunParallelYearJob(const TPageRequest& request, const TJobContext& context, const TFontEngineSession& fonts,
+                        int jobs, const TOutputDirectory& dir, const TYearObserver& observer = {},
                         const std::optional<TYearPageRequest>& yearPage = std::nullopt,
                         const std::optional<TCoverRequest>& cover = std::nullopt);
 

@@ -65,7 +65,9 @@ struct TResolvedPage {
     std::int32_t Breite = 0, Hoehe = 0;
     int PixelsPerInch = 96; // fonts were sized at this; the physical page is pixels / this inches
     std::int32_t Jahr = 0, Monat = 0;
-    std::string MonthName;
+    // What the page is called, with its year in the documents' titles: a month's name, or the
+    // year page's and the cover's own word.
+    std::string Name;
     std::vector<TResolvedItem> Items;   // in drawing order
     std::vector<TLeftOutEntry> LeftOut; // in date order
     // A date the calendar refused: the page is drawn as far as Items go, then this is raised.
@@ -104,11 +106,12 @@ TResolvedPage LayOutGridPage(const TGridPageRequest& request, const TRenderConte
                              const TMonthNames& monthNames, TTextMeasurer& measurer);
 
 // The wall calendar: title with the year, print margins, cells for writing.
-TResolvedPage LayOutWallPage(const TWallPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
-                             TTextMeasurer& measurer, const TResolvedPicture* photo = nullptr);
+TResolvedPage LayOutWallPage(const TWallPageRequest& request, const TRenderContext& context,
+                             const TPageLanguage& language, TTextMeasurer& measurer,
+                             const TResolvedPicture* photo = nullptr);
 
 // The cover of a whole year: the picture in CoverPhotoRoom (planned by PlanPhoto), the year
-// as a MonthName run below it, centred; the page's Monat is 0.
+// as a MonthName run below it, centred; the page's Monat is 0, its Name "Titelblatt".
 TPixelRect CoverPhotoRoom(const TCoverRequest& request, int pixelsPerInch);
 TResolvedPage LayOutCoverPage(const TCoverRequest& request, const TRenderContext& context, TTextMeasurer& measurer,
                               const TResolvedPicture* photo);
