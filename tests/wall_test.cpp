@@ -413,6 +413,30 @@ TEST(WallPage, TinyPagesShowNoEmptyRuns) {
     }
 }
 
+// The policy makes the record of the layout asked for, holding what that layout reads; another
+// month of it is the same kind, the plan's own page untouched.
+TEST(PageRecords, EachLayoutGetsItsOwnKind) {
+    const TFontSpec face{"DejaVu Serif", 11, 0, 0};
+    for (const TLayoutKind layout : {TLayoutKind::Grid, TLayoutKind::Wall, TLayoutKind::Panel}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        TRequestSettings settings;
+        settings.Layout = layout;
+        settings.Year = 2030;
+        settings.Month = 7;
+        settings.DayFont = face;
+        const TJobPlan plan = PrepareRequest(settings);
+        ASSERT_EQ(KindOf(plan.Page), layout);
+        const TPageRequest august = ForMonth(plan.Page, 8);
+        EXPECT_EQ(KindOf(august), layout);
+        EXPECT_EQ(SheetOf(august).Monat, 8);
+        EXPECT_EQ(SheetOf(august).Jahr, 2030);
+        EXPECT_EQ(SheetOf(plan.Page).Monat, 7);
+        if (const auto* grid = std::get_if<TGridPageRequest>(&plan.Page)) EXPECT_EQ(grid->ZahlenFont, face);
+        if (const auto* wall = std::get_if<TWallPageRequest>(&plan.Page)) EXPECT_EQ(wall->Wall.DayFont, face);
+        if (const auto* panel = std::get_if<TPanelPageRequest>(&plan.Page)) EXPECT_EQ(panel->Face, face.Name);
+    }
+}
+
 TEST(WallRequest, DefaultsDependOnTheLayout) {
     TRequestSettings grid;
     const TJobPlan g = PrepareRequest(grid);
