@@ -98,8 +98,8 @@ private:
     // The least legible entry size of this sheet: 7 pt on A4 upright, 6 pt across or below
     // a photo, other papers in proportion to their shorter side.
     std::int32_t LegibleFloor() const;
-    // The size entries take on this sheet where they have room: 10 pt on A4 upright, 9 pt
-    // across or below a photo, other papers in proportion.
+    // The size entries take on this sheet where they have room: 9 pt on A4, upright, across
+    // or below a photo, other papers in proportion to their shorter side.
     std::int32_t NaturalEntrySize() const;
     // Whether the month has anything to write in its cells: entries, bars or periods.
     bool AnyEntry() const;
@@ -328,9 +328,8 @@ bool TWallPage::AnyEntry() const {
 }
 
 std::int32_t TWallPage::NaturalEntrySize() const {
-    const bool across = r_.Breite > r_.Hoehe || photo_ != nullptr;
     const double shorterMm = std::min(r_.Breite, r_.Hoehe) * 25.4 / sheet_.Ppi();
-    return std::max(1, Round((across ? 9.0 : 10.0) * shorterMm / 210.0));
+    return std::max(1, Round(9.0 * shorterMm / 210.0));
 }
 
 // The month and the year, large.
@@ -595,7 +594,7 @@ void TWallPage::ChooseEntrySize() {
     SetEntrySize(most);
     const bool anyEntry = std::any_of(days_.begin(), days_.end(), [](const TDay& d) { return !d.Texts.empty(); });
     if (r_.Wall.NameFont || most <= nameFloor_ || (!anyEntry && runs_.empty())) return;
-    TEntryOutcome atMost = Outcome();
+    const TEntryOutcome atMost = Outcome();
     const auto all = [](const std::vector<bool>& v) { return std::find(v.begin(), v.end(), false) == v.end(); };
     if (all(atMost.Whole) && all(atMost.Named)) return;
     SetEntrySize(nameFloor_);
@@ -607,12 +606,13 @@ void TWallPage::ChooseEntrySize() {
             if (atFloor.Named[k] && !o.Named[k]) return false;
         return true;
     };
-    for (std::int32_t size = most; size > nameFloor_; --size) {
-        if (size < most) {
-            SetEntrySize(size);
-            atMost = Outcome();
-        }
-        if (keeps(atMost)) return;
+    if (keeps(atMost)) {
+        SetEntrySize(most);
+        return;
+    }
+    for (std::int32_t size = most - 1; size > nameFloor_; --size) {
+        SetEntrySize(size);
+        if (keeps(Outcome())) return;
     }
     SetEntrySize(nameFloor_);
 }
