@@ -8,6 +8,7 @@
 #include "orvanta/layout.hpp"
 #include "orvanta/request.hpp"
 #include "orvanta/save.hpp"
+#include "orvanta/utf8.hpp"
 #include "policy_text.hpp"
 #include "test_support.hpp"
 
@@ -1270,5 +1271,23 @@ TEST(WallEntries, ADayThatFitsOnlyAtTheFloorSetsThePagesSize) {
                 EXPECT_EQ(EntrySizes(page), std::set<std::int32_t>{floor}) << what << ", " << count << " entries";
             }
         EXPECT_TRUE(found) << what << ": no count of entries fits only at the floor";
+    }
+}
+
+// A name too long for any line is cut between two characters, however many bytes each
+// takes, and ends in "…".
+TEST(WallEntries, ANameCutBetweenCharacters) {
+    std::string word;
+    for (int k = 0; k < 60; ++k) word += k % 3 == 0 ? "Ä" : k % 3 == 1 ? "€" : "𝄞";
+    for (const TSheet& sheet : kSheets) {
+        TPageRequest r = WallRequest(sheet, 2027, 3);
+        r.Marking.Days = {{{2027, 3, 10}, word, "f.ics", TMarkKind::Event}};
+        const TResolvedPage page = Lay(r, sheet.Dpi);
+        int cut = 0;
+        for (const TResolvedText* t : Runs(page, TTextRole::DayName)) {
+            EXPECT_TRUE(utf8::IsValid(t->Text)) << sheet.Breite << ": " << t->Text;
+            cut += t->Text.ends_with("\xE2\x80\xA6");
+        }
+        EXPECT_EQ(cut, 1) << sheet.Breite;
     }
 }

@@ -5,6 +5,7 @@
 // everything inside the print margins, sized in proportion to the sheet. Below a photo
 // the room is smaller: only the week rows the month needs, so that each keeps more height.
 #include "orvanta/layout.hpp"
+#include "orvanta/utf8.hpp"
 
 #include "entries.hpp"
 #include "lanes.hpp"
@@ -745,8 +746,7 @@ void TWallPage::MarkedMiniMonth(std::int32_t year, std::int32_t month, const TPi
     title.Day = 0;
     for (std::int32_t k = 0; k < 7; ++k) {
         const std::string& day = language_.ShortWeekdays[static_cast<std::size_t>(k)];
-        std::size_t initial = day.empty() ? 0 : 1; // one character, however many bytes
-        while (initial < day.size() && (static_cast<unsigned char>(day[initial]) & 0xC0) == 0x80) ++initial;
+        const std::size_t initial = day.empty() ? 0 : utf8::Decode(day, 0).Length; // one character
         TFontSpec f = bold;
         f.Color = DayNumberColor(r_.Marking, TColoredDays::Holidays, {}, k + 1, font.Color);
         TResolvedText& run =
