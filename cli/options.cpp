@@ -663,8 +663,8 @@ const std::vector<TOptionRow> kOptionRows = {
           "Feld sagt \"+N weitere\"; jeder nicht ganz gezeigte Eintrag wird\n"
           "als Warnung genannt (mit --layout=wall immer, dort in einer\n"
           "Größe je Blatt: der größten bis 9 pt auf A4 (andere Papiere im\n"
-          "Verhältnis), in der jeder Tag ganz bleibt, der es in der kleinsten\n"
-          "ist, ein voller Tag mit \"+N weitere\"; auch nach Bindestrichen\n"
+          "Verhältnis), in der es so viele Einträge ganz zeigt wie in der\n"
+          "kleinsten, ein voller Tag mit \"+N weitere\"; auch nach Bindestrichen\n"
           "und an Silben umbrochen; höchstens eine kleinere, wo ein Tag\n"
           "dann ganz passt)"},
      [](TParsing& p, auto&, auto&) { p.settings.ShowNames = true; }},

@@ -1198,30 +1198,45 @@ TEST(WallEntries, AsLargeAsThePageAllows) {
     }
 }
 
-// A crowded day does not set the page's size: it keeps its "+N weitere", the other days are
-// as large as without it, and only its own entries are told.
-TEST(WallEntries, ACrowdedDayKeepsItsMoreAndLeavesThePageItsSize) {
+// A crowded month: the page shows as many entries in full as at the floor, at the largest
+// size that does (one point more shows fewer), and the crowded day keeps its "+N weitere".
+TEST(WallEntries, ACrowdedMonthShowsAsMuchAsAtTheFloor) {
     const std::vector<TMarkedDay> family = FamilyYear();
+    constexpr std::int32_t kFloor = 6;
     for (const TSheet& sheet : {kSheets[0], kSheets[1]})
         for (const bool photo : {false, true}) {
             const std::string what =
                 std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + (photo ? " with a photo" : "");
             TPageRequest r = WallRequest(sheet, 2027, 1);
             r.Marking.Days = family;
-            const std::set<std::int32_t> calm = EntrySizes(LayWithPhoto(r, sheet.Dpi, photo));
+            r.Marking.NameMinSize = kFloor;
             for (std::int32_t hour = 7; hour < 21; ++hour)
                 r.Marking.Days.push_back(
                     {{2027, 1, 20}, "Termin " + std::to_string(hour), "t", TMarkKind::Event, "", 1, 0, hour * 60});
             SortMarkedDays(r.Marking.Days);
             const TResolvedPage page = LayWithPhoto(r, sheet.Dpi, photo);
-            EXPECT_EQ(EntrySizes(page), calm) << what;
+            const std::set<std::int32_t> sizes = EntrySizes(page);
+            ASSERT_EQ(sizes.size(), 1u) << what;
+            const std::int32_t size = *sizes.begin();
+            EXPECT_GE(size, kFloor) << what;
             bool more = false;
             for (const TResolvedText* t : Runs(page, TTextRole::DayName))
                 if (t->Day == 20 && t->Text.ends_with(" weitere")) more = t->Visible.has_value();
             EXPECT_TRUE(more) << what << ": the crowded day says how many more";
-            EXPECT_FALSE(page.LeftOut.empty()) << what;
             for (const TLeftOutEntry& e : page.LeftOut)
                 EXPECT_EQ(e.Date, (TDate{2027, 1, 20})) << what << ": " << e.Name;
+            // Below a photo the weekday band follows the floor: the sizes compare only without one.
+            if (photo) continue;
+            TPageRequest atFloor = r;
+            atFloor.Wall.NameFont = TFontSpec{kDefaultFace, kFloor, 0, clBlack};
+            EXPECT_EQ(page.LeftOut.size(), Lay(atFloor, sheet.Dpi).LeftOut.size())
+                << what << ": as many as at the floor";
+            TPageRequest larger = r;
+            larger.Marking.NameMinSize = size + 1;
+            const TResolvedPage up = Lay(larger, sheet.Dpi);
+            if (EntrySizes(up).count(size + 1) != 0) {
+                EXPECT_GT(up.LeftOut.size(), page.LeftOut.size()) << what << ": " << size + 1 << " pt shows fewer";
+            }
         }
 }
 
