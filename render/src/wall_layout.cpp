@@ -117,10 +117,11 @@ private:
     struct TRunPlace {
         TPixelRect Strip, Room;
     };
-    // What the page shows at the entry size set: by day, whether its entries are whole and
-    // whether it has a line at all; by period, whether its name is told as left out.
+    // What the page shows at the entry size set: the entries shown in full, the periods
+    // named, and whether that is all of them.
     struct TEntryOutcome {
-        std::vector<bool> Whole, AnyLine, Named;
+        std::size_t Entries = 0, Periods = 0;
+        bool Whole = true;
     };
     void SetEntrySize(std::int32_t size);
     void LabelLines(TPeriodRun& run) const;
@@ -566,26 +567,26 @@ TFittedEntries TWallPage::FitDay(std::int32_t day, std::int32_t size) const {
 
 TWallPage::TEntryOutcome TWallPage::Outcome() const {
     TEntryOutcome outcome;
-    outcome.Whole.assign(days_.size(), true);
-    outcome.AnyLine.assign(days_.size(), true);
-    outcome.Named.assign(periods_, true);
     for (std::int32_t day = 1; day <= length_; ++day) {
-        if (days_[static_cast<std::size_t>(day)].Texts.empty()) continue;
-        const TFittedEntries fitted = FitDay(day, nameFont_.Size);
-        outcome.Whole[static_cast<std::size_t>(day)] = fitted.NotShown.empty();
-        outcome.AnyLine[static_cast<std::size_t>(day)] = !fitted.Runs.empty();
+        const TDay& d = days_[static_cast<std::size_t>(day)];
+        if (d.Texts.empty()) continue;
+        const std::size_t notShown = FitDay(day, nameFont_.Size).NotShown.size();
+        outcome.Entries += d.Texts.size() - notShown;
+        outcome.Whole = outcome.Whole && notShown == 0;
     }
+    std::vector<bool> named(periods_, true);
     for (const TPeriodRun& run : runs_) {
         const std::optional<TRunPlace> place = PlaceOf(run);
-        if (!place || (run.Label && !FitLabel(run, *place).NotShown.empty())) outcome.Named[run.Span.Period] = false;
+        if (!place || (run.Label && !FitLabel(run, *place).NotShown.empty())) named[run.Span.Period] = false;
     }
+    outcome.Periods = static_cast<std::size_t>(std::count(named.begin(), named.end(), true));
+    outcome.Whole = outcome.Whole && outcome.Periods == periods_;
     return outcome;
 }
 
 // One entry size for the page: the user's, or the largest from the sheet's natural size
-// down to the floor that loses nothing the floor shows: every day whole at the floor stays
-// whole, every period named stays named. A day that the floor does not show whole either
-// keeps its "+N weitere" and has no say, lest the most crowded day set the page's size.
+// down to the floor at which the page shows as many entries in full, and names as many
+// periods, as at the floor. A day too crowded for the floor keeps its "+N weitere".
 void TWallPage::ChooseEntrySize() {
     // Below a photo the weekday names are sized to stay above the natural size: no more.
     std::int32_t most = nameFont_.Size;
@@ -596,16 +597,11 @@ void TWallPage::ChooseEntrySize() {
     const bool anyEntry = std::any_of(days_.begin(), days_.end(), [](const TDay& d) { return !d.Texts.empty(); });
     if (r_.Wall.NameFont || most <= nameFloor_ || (!anyEntry && runs_.empty())) return;
     const TEntryOutcome atMost = Outcome();
-    const auto all = [](const std::vector<bool>& v) { return std::find(v.begin(), v.end(), false) == v.end(); };
-    if (all(atMost.Whole) && all(atMost.Named)) return;
+    if (atMost.Whole) return;
     SetEntrySize(nameFloor_);
     const TEntryOutcome atFloor = Outcome();
     const auto keeps = [&](const TEntryOutcome& o) {
-        for (std::size_t k = 0; k < o.Whole.size(); ++k)
-            if ((atFloor.Whole[k] && !o.Whole[k]) || (atFloor.AnyLine[k] && !o.AnyLine[k])) return false;
-        for (std::size_t k = 0; k < o.Named.size(); ++k)
-            if (atFloor.Named[k] && !o.Named[k]) return false;
-        return true;
+        return o.Entries >= atFloor.Entries && o.Periods >= atFloor.Periods;
     };
     if (keeps(atMost)) {
         SetEntrySize(most);
