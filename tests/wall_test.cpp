@@ -1175,7 +1175,7 @@ std::vector<TMarkedDay> FamilyYear() {
 }
 
 // The page with a grey photo above it where `photo` is asked, at half the height.
-TResolvedPage LayWithPhoto(TPageRequest r, int dpi, bool photo) {
+TResolvedPage LayWithPhoto(TWallPageRequest r, int dpi, bool photo) {
     if (!photo) return Lay(r, dpi);
     r.Wall.Photos = TPhotoSettings{};
     const TPhotoPlan plan = PlanPhoto(3000, 2000, PhotoRoom(r, dpi), TPhotoFit::Cover, dpi);
@@ -1210,7 +1210,7 @@ TEST(WallEntries, AsLargeAsThePageAllows) {
     for (const auto& c : cases) {
         const std::string what =
             std::to_string(c.Sheet.Breite) + "x" + std::to_string(c.Sheet.Hoehe) + (c.Photo ? " with a photo" : "");
-        TPageRequest r = WallRequest(c.Sheet, 2027, 1);
+        TWallPageRequest r = WallRequest(c.Sheet, 2027, 1);
         r.Marking.Days = family;
         const TResolvedPage page = LayWithPhoto(r, c.Sheet.Dpi, c.Photo);
         const std::set<std::int32_t> sizes = EntrySizes(page);
@@ -1231,7 +1231,7 @@ TEST(WallEntries, ACrowdedMonthShowsAsMuchAsAtTheFloor) {
         for (const bool photo : {false, true}) {
             const std::string what =
                 std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + (photo ? " with a photo" : "");
-            TPageRequest r = WallRequest(sheet, 2027, 1);
+            TWallPageRequest r = WallRequest(sheet, 2027, 1);
             r.Marking.Days = family;
             r.Marking.NameMinSize = kFloor;
             for (std::int32_t hour = 7; hour < 21; ++hour)
@@ -1251,11 +1251,11 @@ TEST(WallEntries, ACrowdedMonthShowsAsMuchAsAtTheFloor) {
                 EXPECT_EQ(e.Date, (TDate{2027, 1, 20})) << what << ": " << e.Name;
             // Below a photo the weekday band follows the floor: the sizes compare only without one.
             if (photo) continue;
-            TPageRequest atFloor = r;
+            TWallPageRequest atFloor = r;
             atFloor.Wall.NameFont = TFontSpec{kDefaultFace, kFloor, 0, clBlack};
             EXPECT_EQ(page.LeftOut.size(), Lay(atFloor, sheet.Dpi).LeftOut.size())
                 << what << ": as many as at the floor";
-            TPageRequest larger = r;
+            TWallPageRequest larger = r;
             larger.Marking.NameMinSize = size + 1;
             const TResolvedPage up = Lay(larger, sheet.Dpi);
             if (EntrySizes(up).count(size + 1) != 0) {
@@ -1277,7 +1277,7 @@ TEST(WallShade, OfTwoEquallyLongRunsInARowTheFirstIsNamed) {
         for (const bool bars : {false, true}) {
             const std::string what =
                 std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + (bars ? ", bars" : ", shaded");
-            TPageRequest r = WallRequest(sheet, 2027, 3);
+            TWallPageRequest r = WallRequest(sheet, 2027, 3);
             // As bars, the two events are two: each carries its name.
             (bars ? r.Marking.Days : r.Marking.Shaded) = ParseEventDays(week, "projekt.ics", 2027, 2027, "UTC");
             const TResolvedPage page = Lay(r, sheet.Dpi);
@@ -1297,7 +1297,7 @@ TEST(WallEntries, ADayThatFitsOnlyAtTheFloorSetsThePagesSize) {
         bool found = false;
         for (std::int32_t floor = 4; floor <= 6 && !found; ++floor)
             for (std::int32_t count = 1; count <= 24 && !found; ++count) {
-                TPageRequest r = WallRequest(sheet, 2027, 3);
+                TWallPageRequest r = WallRequest(sheet, 2027, 3);
                 r.Marking.Days = {{{2027, 3, 3}, "Zahnarzt", "f.ics", TMarkKind::Event}};
                 for (std::int32_t k = 0; k < count; ++k)
                     r.Marking.Days.push_back({{2027, 3, 10}, "Termin " + std::to_string(k), "f.ics", TMarkKind::Event});
@@ -1319,7 +1319,7 @@ TEST(WallEntries, ANameCutBetweenCharacters) {
     std::string word;
     for (int k = 0; k < 60; ++k) word += k % 3 == 0 ? "Ä" : k % 3 == 1 ? "€" : "𝄞";
     for (const TSheet& sheet : kSheets) {
-        TPageRequest r = WallRequest(sheet, 2027, 3);
+        TWallPageRequest r = WallRequest(sheet, 2027, 3);
         r.Marking.Days = {{{2027, 3, 10}, word, "f.ics", TMarkKind::Event}};
         const TResolvedPage page = Lay(r, sheet.Dpi);
         int cut = 0;
