@@ -672,8 +672,11 @@ const std::vector<TOptionRow> kOptionRows = {
           "--name-min-size, dann endet die letzte Zeile mit \"…\" und das\n"
           "Feld sagt \"+N weitere\"; jeder nicht ganz gezeigte Eintrag wird\n"
           "als Warnung genannt (mit --layout=wall immer, dort in einer\n"
-          "Größe je Blatt und auch nach Bindestrichen und an Silben\n"
-          "umbrochen; höchstens eine kleinere, wo ein Tag dann ganz passt)"},
+          "Größe je Blatt: der größten bis 9 pt auf A4 (andere Papiere im\n"
+          "Verhältnis), in der es so viele Einträge ganz zeigt wie in der\n"
+          "kleinsten, ein voller Tag mit \"+N weitere\"; auch nach Bindestrichen\n"
+          "und an Silben umbrochen; höchstens eine kleinere, wo ein Tag\n"
+          "dann ganz passt)"},
      [](TParsing& p, auto&, auto&) { p.settings.ShowNames = true; }},
     {"--name-font",
      "",
