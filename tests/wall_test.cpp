@@ -435,9 +435,9 @@ TEST(PageRecords, EachLayoutGetsItsOwnKind) {
         EXPECT_EQ(SheetOf(august).Monat, 8);
         EXPECT_EQ(SheetOf(august).Jahr, 2030);
         EXPECT_EQ(SheetOf(plan.Page).Monat, 7);
-        if (const auto* grid = std::get_if<TGridPageRequest>(&plan.Page)) EXPECT_EQ(grid->ZahlenFont, face);
-        if (const auto* wall = std::get_if<TWallPageRequest>(&plan.Page)) EXPECT_EQ(wall->Wall.DayFont, face);
-        if (const auto* panel = std::get_if<TPanelPageRequest>(&plan.Page)) EXPECT_EQ(panel->Face, face.Name);
+        if (const auto* grid = std::get_if<TGridPageRequest>(&plan.Page)) { EXPECT_EQ(grid->ZahlenFont, face); }
+        if (const auto* wall = std::get_if<TWallPageRequest>(&plan.Page)) { EXPECT_EQ(wall->Wall.DayFont, face); }
+        if (const auto* panel = std::get_if<TPanelPageRequest>(&plan.Page)) { EXPECT_EQ(panel->Face, face.Name); }
     }
 }
 
