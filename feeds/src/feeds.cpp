@@ -113,6 +113,10 @@ void CheckStatus(const TResponse& r, const std::string& url, const std::string& 
     }
 }
 
+// An answer to PROPFIND from a server that is reachable but no WebDAV server there: a
+// plain web server answers 501 (not implemented) or 405 (not allowed).
+bool NoWebDav(long status) { return status == 405 || status == 501; }
+
 // A captive portal's login page, a proxy's error page: the usual answer that is no calendar.
 bool IsHtml(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -238,9 +242,9 @@ std::string CheckedUrl(std::string_view text) {
     const bool hasPassword = curl_url_get(u.get(), CURLUPART_PASSWORD, &password, 0) == CURLUE_OK;
     curl_free(password);
     if (hasPassword)
-        throw Error::BadInput("Die Adresse " + ShownUrl(url) +
-                              " enthält ein Passwort; es wird nicht benutzt, denn eine Befehlszeile sehen alle "
-                              "Benutzer des Rechners (--user mit --password-file oder ~/.netrc nehmen)");
+        throw Error::Setting({TSetting::CalendarAddress, TSettingReason::PasswordInAddress, {ShownUrl(url)}},
+                             ErrorKind::BadInput,
+                             "Die Adresse " + ShownUrl(url) + " enthält ein Passwort; es wird nicht benutzt");
     if (Part(u, CURLUPART_HOST).empty()) throw Error::BadInput("\"" + ShownUrl(url) + "\" nennt keinen Server");
     return url;
 }
@@ -331,9 +335,11 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
     };
     if (settings.Offline) {
         const auto entry = copy();
-        if (!entry)
-            throw Error::FetchFailed(shown + ": " + (dropped.empty() ? "keine zwischengespeicherte Fassung" : dropped) +
-                                     " (mit --offline wird nichts abgerufen)");
+        if (!entry) {
+            const std::string why = dropped.empty() ? "keine zwischengespeicherte Fassung" : dropped;
+            throw Error::Setting({TSetting::Offline, TSettingReason::NoCopy, {shown, why}}, ErrorKind::FetchFailed,
+                                 shown + ": " + why);
+        }
         return {entry->Body, entry->Color, shown};
     }
 
@@ -427,19 +433,39 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
     const std::string target = CheckedUrl(url);
     const TFeedSettings settings = ForUrl(target, given);
     const std::string shown = ShownUrl(target);
-    if (settings.Offline) throw Error::BadInput("--list-calendars fragt den Server und geht darum nicht mit --offline");
+    if (settings.Offline)
+        throw Error::Setting({TSetting::CalendarSearch, TSettingReason::NeedsServer, {}}, ErrorKind::BadInput,
+                             "Die Suche nach Kalendern fragt den Server und geht darum nicht ohne ihn");
     const TSession session(settings, target);
     struct TAnswer {
         std::string Base;
         std::vector<TDavResponse> Responses;
+        bool NoDav = false; // the server does not speak WebDAV there
     };
     const auto propfind = [&](const std::string& at, const char* depth) {
         const TResponse r = session.Perform({"PROPFIND", at, kPropfind, {std::string("Depth: ") + depth}});
         CheckLogin(r, session, shown);
+        // A method the server does not know or allow there is no failure of the server.
+        if (NoWebDav(r.Status)) return TAnswer{r.EffectiveUrl, {}, true};
         CheckStatus(r, at, shown);
         TAnswer a{r.EffectiveUrl, {}};
         if (r.Status == 207) a.Responses = ParseMultistatus(r.Body, ShownUrl(at));
         return a;
+    };
+    // A web server's file: offered whole, as the URL given, when it is a text and no HTML page.
+    const auto plainFeed = [&]() -> std::vector<TFoundCalendar> {
+        const TResponse r = session.Perform({"GET", target, {}, {}});
+        CheckLogin(r, session, shown);
+        CheckStatus(r, target, shown);
+        if (r.Status != 200) throw Refused(shown, r.Status);
+        if (r.Body.empty() || IsHtml(r.Body))
+            throw Error::FetchFailed(shown + ": der Server spricht kein WebDAV, und die Adresse liefert keinen "
+                                             "Kalender (" +
+                                     std::string(r.Body.empty() ? "leere Antwort" : "HTML-Seite") + ")");
+        const TUrl u = Parsed(target);
+        std::string name = LastSegment(u ? Part(u, CURLUPART_PATH) : std::string());
+        if (name.empty()) name = ServerOf(target);
+        return {{name, {}, target, false, true}};
     };
     const auto calendarsIn = [&](const std::string& home) {
         std::vector<TFoundCalendar> found;
@@ -454,8 +480,9 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
         }
         return found;
     };
-    const auto from = [&](const std::string& start) -> std::vector<TFoundCalendar> {
+    const auto from = [&](const std::string& start, bool feedToo) -> std::vector<TFoundCalendar> {
         const TAnswer a = propfind(start, "0");
+        if (a.NoDav && feedToo) return plainFeed();
         if (a.Responses.empty()) return {};
         const TDavResponse& r = a.Responses.front();
         if (r.Calendar)
@@ -478,8 +505,8 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
         const TUrl u = Parsed(target);
         const std::string path = u ? Part(u, CURLUPART_PATH) : std::string();
         // A server's bare address: RFC 6764 names where its CalDAV service lives.
-        if (path.empty() || path == "/") found = from(Resolved(target, "/.well-known/caldav"));
-        if (found.empty()) found = from(target);
+        if (path.empty() || path == "/") found = from(Resolved(target, "/.well-known/caldav"), false);
+        if (found.empty()) found = from(target, true);
         if (found.empty())
             throw Error::FetchFailed(shown + ": keine Kalender gefunden (der Server antwortet nicht wie ein "
                                              "CalDAV-Server, oder das Konto hat keine)");

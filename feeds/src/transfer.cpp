@@ -402,9 +402,9 @@ TResponse TSession::Perform(const TRequest& request) const {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
     if (settings_.CaFile) {
-        // The private CA joins the system's store instead of replacing it.
+        // The private CA takes the bundle's place; the folder of certificates libcurl was
+        // built with stays, so the system's store still counts.
         curl_easy_setopt(c, CURLOPT_CAINFO, settings_.CaFile->c_str());
-        curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
     if (settings_.Cancel != nullptr) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Cancelled);
