@@ -459,8 +459,9 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
         CheckStatus(r, target, shown);
         if (r.Status != 200) throw Refused(shown, r.Status);
         if (r.Body.empty() || IsHtml(r.Body))
-            throw Error::FetchFailed(shown + ": der Server spricht kein WebDAV, und die Adresse liefert keinen "
-                                             "Kalender (" +
+            throw Error::FetchFailed(shown +
+                                     ": der Server spricht kein WebDAV, und die Adresse liefert keinen "
+                                     "Kalender (" +
                                      std::string(r.Body.empty() ? "leere Antwort" : "HTML-Seite") + ")");
         const TUrl u = Parsed(target);
         std::string name = LastSegment(u ? Part(u, CURLUPART_PATH) : std::string());
