@@ -40,7 +40,8 @@ std::string SettingText(const TSettingFault& fault) {
         return "--shade und --shade-color gelten nur zusammen mit --layout=wall oder --year-page";
     case TSetting::StartMonth:
         if (fault.Reason == R::NotAMonth) return "--start-month muss ein Monat von 1 bis 12 sein";
-        return "--start-month gilt nur zusammen mit --year-page";    case TSetting::CalendarAddress:
+        return "--start-month gilt nur zusammen mit --year-page";
+    case TSetting::CalendarAddress:
         return "Die Adresse " + Value(fault, 0) +
                " enthält ein Passwort; es wird nicht benutzt, denn eine Befehlszeile sehen alle "
                "Benutzer des Rechners (--user mit --password-file oder ~/.netrc nehmen)";
