@@ -65,9 +65,8 @@ std::string SettingText(const TSettingFault& fault) {
         return "Getönte Zeiträume gelten nur für den Wandkalender oder die Jahresübersicht";
     case TSetting::StartMonth:
         if (fault.Reason == R::NotAMonth) return "Jahresübersicht ab Monat muss ein Monat von 1 bis 12 sein";
-        return "Jahresübersicht ab Monat gilt nur zusammen mit der Jahresübersicht"; // The subscription's fields; the
-                                                                                     // window keeps no password in an
-                                                                                     // address it stores.
+        return "Jahresübersicht ab Monat gilt nur zusammen mit der Jahresübersicht";
+    // The subscription's fields; the window keeps no password in an address it stores.
     case TSetting::CalendarAddress:
         return "Die Adresse " + Value(fault, 0) +
                " enthält ein Passwort; es wird nicht benutzt, denn die Adresse wird in den Einstellungen "
