@@ -380,7 +380,7 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
                 return fallBack("Server " + ServerOf(at) + " lieferte zu " + std::to_string(withoutData) +
                                 " Terminen keine Kalenderdaten (calendar-data)");
             TCacheEntry entry;
-            entry.Body = MergedCalendar(objects);
+            entry.Body = CalendarStream(objects);
             if (const std::string why = unreadable(entry.Body); !why.empty()) return fallBack(noCalendar(at, why));
             entry.Color = calendar->Color;
             entry.CalDav = true;
