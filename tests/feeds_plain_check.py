@@ -7,7 +7,8 @@ Servers of this test's own on 127.0.0.1 that speak no WebDAV: python's http.serv
 PROPFIND with 501 by itself, another with 405. --list-calendars offers such a URL as one plain
 feed (it is reachable, not "unreachable"), an HTML page there is refused with the reason, and a
 server failing with 500 is still unreachable. The faults the feeds raise without a front end's
-words are said with the command line's options.
+words are said with the command line's options; a libcrypto without SHA-256 is named as the
+reason the cache cannot be used.
 
     feeds_plain_check.py ORVANTA_CLI
 """
@@ -123,6 +124,19 @@ def main():
             for name, args, status, text in cases:
                 r = run(*args)
                 check(name, r.returncode == status and r.stderr == text, said(r))
+
+            # A libcrypto that offers no SHA-256 (a provider configuration without the default
+            # one): the cache's names cannot be made, and that is what is said, not a lack of memory.
+            config = os.path.join(home, "ohne-sha.cnf")
+            with open(config, "w") as f:
+                f.write("openssl_conf = init\n[init]\nproviders = providers\n[providers]\nnull = null\n"
+                        "[null]\nactivate = 1\n")
+            env["OPENSSL_CONF"] = config
+            digest = run(f"--events={url}", "-o", os.path.join(home, "seite.bmp"))
+            del env["OPENSSL_CONF"]
+            check("no SHA-256 in libcrypto: said so",
+                  digest.returncode == 1 and "SHA-256" in digest.stderr and "memory" not in digest.stderr,
+                  said(digest))
     finally:
         for server in servers.values():
             server.shutdown()
