@@ -1164,11 +1164,6 @@ std::vector<TMarkedDay> TReader::Days() {
 
 } // namespace
 
-CalendarError::CalendarError(std::string file, int line, std::string reason)
-    : Error(ErrorKind::BadInput,
-            "Termindatei \"" + file + "\"" + (line > 0 ? ", Zeile " + std::to_string(line) : "") + ": " + reason),
-      file_(std::move(file)), line_(line), reason_(std::move(reason)) {}
-
 std::vector<TMarkedDay> ParseEventDays(std::string_view text, const std::string& name, std::int32_t firstYear,
                                        std::int32_t lastYear, const std::string& localZone,
                                        std::vector<std::string>* warnings, TLeapDay leapDay) {
@@ -1212,18 +1207,7 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
 
 std::string LocalZoneName(const char* tz) {
     SetUpLibical();
-    std::string name;
-    if (tz == nullptr) {
-        char target[512];
-        const ssize_t n = ::readlink("/etc/localtime", target, sizeof target - 1);
-        if (n > 0) {
-            name.assign(target, static_cast<std::size_t>(n));
-            const std::size_t at = name.find("zoneinfo/");
-            name = at == std::string::npos ? "" : name.substr(at + 9);
-        }
-    } else {
-        name = tz[0] == ':' ? tz + 1 : tz;
-    }
+    const std::string name = ConfiguredZoneName(tz);
     return KnownZones().count(name) != 0 ? name : "UTC";
 }
 

@@ -22,9 +22,10 @@ enum class ErrorKind {
     StreamWrite,
     OutOfMemory,
     FileTooLarge,
-    BadInput,    // the program's own German messages about what the user gave it
-    FetchFailed, // a calendar on a server that could not be had, with the reason in German
-    NoFont,      // no face with digits at all: every text would be empty boxes
+    BadInput,     // the program's own German messages about what the user gave it
+    FetchFailed,  // a calendar on a server that could not be had, with the reason in German
+    NoFont,       // no face with digits at all: every text would be empty boxes
+    Installation, // a part of the program that is missing or of another build
 };
 
 // A setting the request policy or the feeds refuse, named by what it is and why, not by how
