@@ -399,7 +399,6 @@ TCalendarText TFetch::FromCollection(const TSession& session, const std::string&
     entry.Body = CalendarStream(objects);
     if (const std::string why = Unreadable(entry.Body); !why.empty()) return FallBack(NoCalendar(at, why));
     entry.Color = calendar.Color;
-    entry.CalDav = true;
     entry.Stored = Now();
     if (withoutData == 0) Keep(queryKey_, entry);
     else
