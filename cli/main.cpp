@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
     } catch (const Error& e) {
         // Checking a URL needs the feeds module; one that cannot be loaded is the installation's fault.
         if (e.kind() == ErrorKind::FetchFailed) {
-            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e)) << '\n';
             return 1;
         }
         return Refused(e);
@@ -267,10 +267,11 @@ int main(int argc, char** argv) {
             TListing list("die Liste der Kalender", false, true);
             for (const feeds::TFoundCalendar& c : feeds::FindCalendars(*options.listCalendars, options.settings.Feeds))
                 list.Line(c.Name + "  " + (c.Color.empty() ? "-" : c.Color) + "  " + c.Url +
-                          (c.OtherOrigin ? "  (anderer Server, ohne Anmeldung)" : ""));
+                          (c.OtherOrigin ? "  (anderer Server, ohne Anmeldung)" : "") +
+                          (c.PlainFeed ? "  (Kalender-Feed ohne WebDAV, als Ganzes abonniert)" : ""));
             return list.Failed() ? 1 : 0;
         } catch (const Error& e) {
-            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+            std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e)) << '\n';
             return e.kind() == ErrorKind::BadInput ? 2 : 1;
         }
     }
@@ -298,7 +299,7 @@ int main(int argc, char** argv) {
             plan = PlanJob(options.settings, scope, ProcessEnvironment(nullptr));
         } catch (const Error& e) {
             if (e.kind() != ErrorKind::BadInput) {
-                std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(e.what()) << '\n';
+                std::cerr << "orvanta-cli: " << cli::EscapeForTerminal(cli::ErrorText(e)) << '\n';
                 return 1;
             }
             return Refused(e);

@@ -167,7 +167,7 @@ std::string CalendarSource(const std::string& option, const std::string& text) {
     } catch (const Error& e) {
         // A missing feeds module is no wrong value.
         if (e.kind() != ErrorKind::BadInput) throw;
-        throw Error::BadInput("ungültiger Wert für " + option + ": " + e.what());
+        throw Error::BadInput("ungültiger Wert für " + option + ": " + ErrorText(e));
     }
 }
 

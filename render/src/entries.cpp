@@ -31,15 +31,9 @@ public:
 
     // The text cut at a character boundary so that it and "…" fit; "…" alone at worst.
     std::string Elided(std::string text, bool first = true) {
-        std::vector<std::size_t> starts; // of its characters
-        for (std::size_t i = 0; i < text.size(); i += utf8::Decode(text, i).Length) starts.push_back(i);
         while (!text.empty() && !Fits(text + std::string(kEllipsis), first)) {
-            text.erase(starts.back());
-            starts.pop_back();
-            while (!text.empty() && text.back() == ' ') {
-                text.pop_back();
-                starts.pop_back();
-            }
+            text.erase(utf8::LastCharacterAt(text));
+            while (!text.empty() && text.back() == ' ') text.pop_back();
         }
         return text + std::string(kEllipsis);
     }
