@@ -1862,7 +1862,7 @@ private slots:
                 QCOMPARE(chmod(QFile::encodeName(p).constData(), static_cast<mode_t>(m)), 0);
         }
         const std::string url = "https://kalender.example/privat/basic.ics?token=s3cr3t";
-        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
         const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", config.toUtf8());
         const mode_t mask = umask(022); // the usual one, under which a plain save is 0644
@@ -1879,7 +1879,7 @@ private slots:
             user.MarkingAction->trigger();
         }
         umask(mask);
-        if (hadConfigHome) qputenv("XDG_CONFIG_HOME", configHome);
+        if (hadConfigHome) qputenv("XDG_CONFIG_HOME", oldConfigHome);
         else qunsetenv("XDG_CONFIG_HOME");
         QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
         const auto mode = [](const QString& p) {
