@@ -1315,6 +1315,10 @@ private slots:
         o.ShadeFiles = {"ferien.ics"};
         o.ShadeColor = clSilver;
         o.OutputFolder = File("aus");
+        o.Device = "kindle";
+        o.DeviceFormat = "png";
+        o.DeviceRotation = 90;
+        o.DevicePreviewFile = true;
         const TMenuOptions defaults;
         QVERIFY(o.Paper != defaults.Paper && o.FileName != defaults.FileName && o.ShadeColor != defaults.ShadeColor);
         SaveMenuOptions(o, *store);
@@ -1555,6 +1559,137 @@ private slots:
         QVERIFY(ReadFile(File(file)) == expected);
         const TImage* image = window->Form1->Image1;
         QCOMPARE(image->Surface().Width(), window->Settings().Paper ? 827 : 500);
+    }
+
+    // With a device of Seite, "Anzeigen und Speichern" writes the device's file, the command
+    // line's bytes for the same settings, and the preview shows the panel's own preview
+    // image (the command line's --preview) pixel for pixel.
+    void seedButtonWritesTheDevicesFile_data() {
+        QTest::addColumn<TMenuOptions>("options");
+        QTest::addColumn<QStringList>("cli");
+        QTest::addColumn<QString>("file");
+        TMenuOptions o;
+        o.Device = "trmnl";
+        o.Region = "DE-BY";
+        QTest::addRow("trmnl, Bayern") << o << QStringList{"--device=trmnl", "--holidays=DE-BY"}
+                                       << "kalender_2027-05.bmp";
+        o = {};
+        o.Device = "trmnl";
+        o.DeviceFormat = "png";
+        o.DevicePreviewFile = true;
+        o.EventFiles = {(kEvents + "family.ics").toStdString()};
+        o.ShowNames = true;
+        QTest::addRow("trmnl png, events, preview file")
+            << o
+            << QStringList{"--device=trmnl", "--format=png", "--preview", "--events=" + kEvents + "family.ics",
+                           "--names"}
+            << "kalender_2027-05.png";
+        o = {};
+        o.Device = "kindle";
+        o.DeviceRotation = 90;
+        // A paper of Seite does not count beside a device.
+        o.Paper = "A4";
+        o.Dpi = 150;
+        QTest::addRow("kindle turned, paper ignored")
+            << o << QStringList{"--device=kindle", "--rotate=90"} << "kalender_2027-05.png";
+        o = {};
+        o.Device = "inky-impression-7.3";
+        o.Region = "DE-BY";
+        QTest::addRow("inky 7.3 raw") << o << QStringList{"--device=inky-impression-7.3", "--holidays=DE-BY"}
+                                      << "kalender_2027-05.bin";
+        o = {};
+        o.Device = "waveshare-7in5-bwr";
+        o.Wall = true;
+        QTest::addRow("waveshare bwr, wall")
+            << o << QStringList{"--device=waveshare-7in5-bwr", "--layout=wall"} << "kalender_2017-01.bin";
+    }
+    void seedButtonWritesTheDevicesFile() {
+        QFETCH(TMenuOptions, options);
+        QFETCH(QStringList, cli);
+        QFETCH(QString, file);
+        window->Today = [] { return TDate{2027, 5, 18}; };
+        SetOptions(options);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+        window->Form1->Button2->click();
+        QDir::setCurrent(before);
+        QVERIFY2(reported.isEmpty() && seedReported.isEmpty(),
+                 qPrintable((reported + seedReported).join('\n')));
+        const QString previewName = file.left(file.lastIndexOf('.')) + ".vorschau.png";
+        QCOMPARE(Status(), QStringLiteral("Gespeichert: ") + File(file) +
+                               (options.DevicePreviewFile ? ", " + File(previewName) : QString()));
+        QTemporaryDir cliDir;
+        std::vector<std::string> args;
+        for (const QString& a : cli) args.push_back(a.toStdString());
+        if (!options.Wall) args.push_back("--today=2027-05-18");
+        if (!cli.contains("--preview")) args.push_back("--preview");
+        QCOMPARE(RunCli(cliDir.path(), args), std::string());
+        const std::string expected = ReadFile(cliDir.filePath(file));
+        QVERIFY(!expected.empty());
+        QVERIFY2(ReadFile(File(file)) == expected, qPrintable(file));
+        if (options.DevicePreviewFile) QVERIFY(ReadFile(File(previewName)) == ReadFile(cliDir.filePath(previewName)));
+        else QVERIFY(!QFile::exists(File(previewName)));
+        // What the window shows is the panel's preview, in the page's orientation.
+        const QImage shown(cliDir.filePath(previewName));
+        QVERIFY(!shown.isNull());
+        const TSurface& surface = window->Form1->Image1->Surface();
+        QCOMPARE(QSize(surface.Width(), surface.Height()), shown.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const TRgb p = surface.Pixel(x, y);
+                differing += QColor(p.R, p.G, p.B) != shown.pixelColor(x, y);
+            }
+        QCOMPARE(differing, 0);
+    }
+
+    // Where Seite sets the size, Höhe and Breite are read-only and the label beside them
+    // names what the buttons write; without it they are the user's again, as they were.
+    void seedFieldsShowWhoSetsTheSize() {
+        window->Form1->SpinEdit1->SetValue(321);
+        QVERIFY(window->PageSizeLabel->isHidden() && window->Form1->SpinEdit1->isEnabled());
+        TMenuOptions o;
+        o.Paper = "A4";
+        o.Dpi = 100;
+        SetOptions(o);
+        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("A4 (Seite)\n827 × 1169"));
+        QVERIFY(!window->PageSizeLabel->isHidden());
+        QVERIFY(!window->Form1->SpinEdit1->isEnabled() && !window->Form1->SpinEdit2->isEnabled());
+        o.Landscape = true;
+        SetOptions(o);
+        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("A4 quer (Seite)\n1169 × 827"));
+        o = {};
+        o.Device = "kindle";
+        o.DeviceRotation = 90;
+        SetOptions(o);
+        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("kindle (Gerät)\n800 × 600"));
+        // The label sits in the gap between the fields and the font buttons.
+        const QRect label = window->PageSizeLabel->geometry();
+        QVERIFY2(label.left() >= window->Form1->SpinEdit1->geometry().right() &&
+                     label.right() < window->Form1->Button4->geometry().left(),
+                 qPrintable(QStringLiteral("%1..%2").arg(label.left()).arg(label.right())));
+        SetOptions(TMenuOptions{});
+        QVERIFY(window->PageSizeLabel->isHidden() && window->Form1->SpinEdit1->isEnabled());
+        QCOMPARE(window->Form1->SpinEdit1->Value(), 321);
+    }
+
+    // A device shows one month: the jobs of many pages say so and write nothing.
+    void yearJobsRefusedWithADevice() {
+        TMenuOptions o;
+        o.Device = "trmnl";
+        SetOptions(o);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+        window->Form1->Button5->click();
+        window->ExportYearAction->trigger();
+        window->SaveYearPageAction->trigger();
+        QDir::setCurrent(before);
+        QCOMPARE(reported.size(), 3);
+        for (const QString& r : reported)
+            QVERIFY2(r.contains("geht nicht mit einem Gerät") && r.contains("„Anzeigen und Speichern“"), qPrintable(r));
+        QVERIFY(reported[0].startsWith("„Komplettes Jahr speichern“"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files).filter(QRegularExpression("^kalender|^jahr")), QStringList());
     }
 
     // "Komplettes Jahr speichern" writes the year the menus describe; the status bar names

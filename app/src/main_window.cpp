@@ -198,7 +198,7 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
 TMainWindow::~TMainWindow() = default;
 
 TRequestSettings TMainWindow::Settings() const {
-    TRequestSettings settings = ApplyMenuOptions(Form1->ReadSettings(), options_);
+    TRequestSettings settings = ApplyMenuOptions(Form1->ReadSettings(), options_, Today());
     // Each subscription's login goes to the fetch in memory, as --password-file's would.
     for (const auto& [url, user] : options_.EventUsers) {
         TSharedSecret password = Passwords->Find(url, user);
@@ -370,7 +370,7 @@ void TMainWindow::ShowPageSize() {
     QString size;
     if (!source.isEmpty()) {
         try {
-            const TJobPlan plan = PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), options_));
+            const TJobPlan plan = PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), options_, Today()));
             size = QStringLiteral("\n%1 × %2").arg(plan.Page.Breite).arg(plan.Page.Hoehe);
         } catch (const std::exception&) {} // refused when Seite closes: the name says enough
     }
@@ -468,7 +468,7 @@ void TMainWindow::EditPage() {
     Attempt([this] {
         TMenuOptions o = options_;
         if (!EditPageOptions(o)) return;
-        PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), o)); // a combination it refuses is said now
+        PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), o, Today())); // a combination it refuses is said now
         options_ = o;
         Remember();
         ShowPageSize();

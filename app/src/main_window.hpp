@@ -126,6 +126,8 @@ public:
     // A subscription's password neither the keyring nor this run knows, or another after the
     // server refused the last one (`refused`); none: cancelled.
     std::function<std::optional<std::string>(const QString& url, const QString& user, bool refused)> AskPassword;
+    // Which day is today on a device's panel page; tests fix it.
+    std::function<TDate()> Today = [] { return LocalToday(); };
     // The subscriptions' passwords: the keyring where one answers, this run's memory.
     std::unique_ptr<TPasswords> Passwords = std::make_unique<TPasswords>();
 

@@ -108,7 +108,7 @@ void TPageDialog::DeviceRows(const TMenuOptions& options) {
     for (int degrees : {0, 90, 180, 270}) rotation_->addItem(QStringLiteral("%1°").arg(degrees), degrees);
     rotation_->setCurrentIndex(std::max(0, rotation_->findData(options.DeviceRotation)));
     rotation_->setToolTip(QStringLiteral("Wie das Gerät hängt: die Seite im Uhrzeigersinn gedreht in die Datei"));
-    form_->addRow(QStringLiteral("DrehQStringLiteral("D&rehung:")ung:"), rotation_);
+    form_->addRow(QStringLiteral("Dreh&ung:"), rotation_);
 
     devicePreview_ = new QCheckBox(QStringLiteral("Vors&chaubild (NAME.vorschau.png) dazu speichern"), this);
     devicePreview_->setObjectName(QStringLiteral("DevicePreview"));
