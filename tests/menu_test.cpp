@@ -881,14 +881,18 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("print");
         QTest::addColumn<int>("warnings");
-        QTest::addRow("sharp") << QSize(1200, 900) << true << 0;
-        QTest::addRow("soft") << QSize(80, 60) << true << 1;
-        QTest::addRow("soft, for the screen") << QSize(80, 60) << false << 0;
+        QTest::addColumn<QString>("said"); // the note's beginning and what it tells of
+        QTest::addRow("sharp") << QSize(1200, 900) << true << 0 << QString();
+        QTest::addRow("soft") << QSize(80, 60) << true << 1 << "Warnung:unscharf";
+        QTest::addRow("soft, for the screen") << QSize(80, 60) << false << 0 << QString();
+        // A crop the user chose (filling the room) is told as the command line tells it.
+        QTest::addRow("cropped") << QSize(300, 900) << false << 1 << "Hinweis:beschnitten";
     }
     void saveWithPhotos() {
         QFETCH(QSize, size);
         QFETCH(bool, print);
         QFETCH(int, warnings);
+        QFETCH(QString, said);
         const QString folder = File("bilder");
         MakePictures(folder, 2, size);
         window->Form1->SpinEdit4->SetValue(2);
@@ -901,8 +905,9 @@ private slots:
         QCOMPARE(Status(), "Gespeichert: " + mine);
         QCOMPARE(notes.size(), warnings);
         if (warnings > 0) {
-            QVERIFY2(notes[0].startsWith("Warnung: Bild \"" + folder + "/02.jpg\""), qPrintable(notes[0]));
-            QVERIFY(notes[0].contains("unscharf"));
+            const QString word = said.section(':', 0, 0);
+            QVERIFY2(notes[0].startsWith(word + ": Bild \"" + folder + "/02.jpg\""), qPrintable(notes[0]));
+            QVERIFY(notes[0].contains(said.section(':', 1)));
         }
 
         const QImage page(mine);
@@ -916,9 +921,15 @@ private slots:
             "--month=2",   "--width=420", "--height=600", "--layout=wall", "--photos=" + folder.toStdString(),
             "--format=png"};
         if (print) args.push_back("--dpi=96");
-        const std::string run = RunCli(cliDir.path(), args);
-        QVERIFY2(run.empty(), run.c_str());
+        args.insert(args.begin(), "--year=2017");
+        const auto run = orvanta::testing::RunProcess(ORVANTA_CLI, args, cliDir.path().toStdString(),
+                                                      {"LANG=C.UTF-8", "TZ=Europe/Berlin"});
+        QVERIFY2(run.status == 0, run.err.c_str());
         QVERIFY(ReadFile(mine) == ReadFile(cliDir.filePath("kalender_2017-02.png")));
+        // The same note in the same words as on the command line.
+        QString told;
+        for (const QString& n : notes) told += "orvanta-cli: " + n + "\n";
+        QCOMPARE(QString::fromStdString(run.err), told);
     }
 
     // A picture no reader takes, or too few of them, is said in the one report before
@@ -1855,32 +1866,45 @@ private slots:
         }
     }
 
+    // The whole page scaled into the preview's room, every page pixel counted (as a smooth
+    // downscale does), so that no grid line drops out or doubles; the label says so.
+    void fitPreview_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("shown");
+        QTest::addRow("landscape") << 1000 << 2000 << QSize(680, 340);
+        QTest::addRow("portrait, thin lines") << 3508 << 2480 << QSize(328, 464);
+    }
     void fitPreview() {
-        window->Form1->SpinEdit1->SetValue(1000);
-        window->Form1->SpinEdit2->SetValue(2000);
+        QFETCH(int, height);
+        QFETCH(int, width);
+        QFETCH(QSize, shown);
+        window->Form1->SpinEdit1->SetValue(height);
+        window->Form1->SpinEdit2->SetValue(width);
         window->Form1->Button2->click();
         TImage* image = window->Form1->Image1;
-        QCOMPARE(image->size(), QSize(2000, 1000));
+        QCOMPARE(image->size(), QSize(width, height));
+        QCOMPARE(window->Form1->Label3->text(), QStringLiteral("Vorschau, Teilausschnitt:"));
         window->FitPreviewAction->trigger();
         QCOMPARE(image->size(), QSize(680, 464));
-        // The whole page in 680 x 340, smooth: the page's bottom-right corner shows.
+        QCOMPARE(window->Form1->Label3->text(), QStringLiteral("Vorschau, eingepasst:"));
         const QImage shot = image->grab().toImage();
-        const QImage expected = QImage(image->Surface().Row(999), 2000, 1000,
-                                       static_cast<qsizetype>(image->Surface().Stride()), QImage::Format_BGR888)
-                                    .mirrored(false, true)
-                                    .scaled(680, 340, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        // Smooth scalers differ in detail only: on average a few levels per channel.
-        double difference = 0;
-        for (int y = 0; y < 340; ++y)
-            for (int x = 0; x < 680; ++x) {
+        const QImage page = QImage(image->Surface().Row(height - 1), width, height,
+                                   static_cast<qsizetype>(image->Surface().Stride()), QImage::Format_BGR888)
+                                .mirrored(false, true);
+        const QImage expected = page.scaled(680, 464, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(expected.size(), shown);
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
                 const QColor a = shot.pixelColor(x, y), b = expected.pixelColor(x, y);
-                difference +=
-                    std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
             }
-        QVERIFY2(difference / (680 * 340 * 3) < 6, qPrintable(QString::number(difference / (680 * 340 * 3))));
-        QCOMPARE(shot.pixelColor(679, 339), expected.pixelColor(679, 339)); // the page's last corner shows
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
         window->FitPreviewAction->trigger();
-        QCOMPARE(image->size(), QSize(2000, 1000));
+        QCOMPARE(image->size(), QSize(width, height));
+        QCOMPARE(window->Form1->Label3->text(), QStringLiteral("Vorschau, Teilausschnitt:"));
     }
 
     // A server that does not answer: the fetch shows a dialog whose Abbrechen stops it;
