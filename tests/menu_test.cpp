@@ -1097,6 +1097,41 @@ private slots:
         QCOMPARE(QDir(dir->path()).entryList({"*Titelblatt*"}, QDir::Files), QStringList{"monat_Titelblatt.bmp"});
     }
 
+    // The print dialog opens on the whole year, and the whole year is printed as it is
+    // exported: the cover and the year page first where Seite asks for them.
+    void printOpensOnTheWholeYear() {
+        window->Form1->SpinEdit1->SetValue(300);
+        window->Form1->SpinEdit2->SetValue(200);
+        window->Form1->SpinEdit4->SetValue(5);
+        const QString folder = File("bilder");
+        MakePictures(folder, 1, QSize(120, 80));
+        TMenuOptions o;
+        o.CoverFile = folder + "/01.png";
+        o.YearPageFirst = true;
+        SetOptions(o);
+        const QString out = File("druck.pdf");
+        int opened = -1;
+        window->ChoosePrinter = [&](QPrinter& p) {
+            opened = p.printRange();
+            ToFile(p, out, p.printRange());
+            return true;
+        };
+        window->PrintAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(opened, int(QPrinter::AllPages));
+        window->ChooseExportTarget = [this](const QString&) {
+            return std::optional(TExportTarget{File("export"), {TOutputFormat::Pdf}});
+        };
+        QVERIFY(QDir().mkpath(File("export")));
+        window->ExportYearAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(PdfPages(File("export/jahr_2017.pdf")), 14);
+        QCOMPARE(PdfPages(out), 14);
+        // A range of months is those months only.
+        PrintWith([&](QPrinter& p) { ToFile(p, out, QPrinter::PageRange, 3, 5); });
+        QCOMPARE(PdfPages(out), 3);
+    }
+
     void printYearPage() {
         const QString out = File("uebersicht.pdf");
         window->ChoosePrinter = [&](QPrinter& p) {
