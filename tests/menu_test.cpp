@@ -1247,6 +1247,97 @@ private slots:
         QCOMPARE(o.SaturdayColor, std::optional<TColor>());
     }
 
+    // "Zeitraum als Web-Adresse…" takes a feed's URL as a shaded period's source, as
+    // --shade does; what is no URL, or one that cannot be fetched, is said and not listed.
+    void shadeUrl_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("said");
+        QTest::addRow("https") << "https://ferien.example/bayern.ics" << true << "";
+        QTest::addRow("webcal, spaces around") << "  webcal://ferien.example/by.ics " << true << "";
+        QTest::addRow("a file name") << "ferien.ics" << false << "keine Web-Adresse";
+        QTest::addRow("ftp") << "ftp://ferien.example/by.ics" << false << "ftp";
+        QTest::addRow("a password inside") << "https://oma:geheim@ferien.example/by.ics" << false << "Passwort";
+        QTest::addRow("cancelled") << "" << false << "";
+    }
+    void shadeUrl() {
+        QFETCH(QString, typed);
+        QFETCH(bool, listed);
+        QFETCH(QString, said);
+        TMenuOptions o;
+        o.ShadeFiles = {"schule.ics"};
+        TMarkingDialog dialog(o);
+        dialog.ChooseShadeUrl = [&](QWidget*) { return typed; };
+        dialog.findChild<QPushButton*>("AddShadeUrl")->click();
+        dialog.findChild<QPushButton*>("AddShadeUrl")->click(); // listed once
+        const auto* problem = dialog.findChild<QLabel*>("ShadeUrlProblem");
+        QCOMPARE(problem->isHidden(), said.isEmpty());
+        QVERIFY2(problem->text().contains(said), qPrintable(problem->text()));
+        QVERIFY(!problem->text().contains("geheim"));
+        dialog.Store(o);
+        std::vector<std::string> expected{"schule.ics"};
+        if (listed) expected.push_back(typed.trimmed().toStdString());
+        QCOMPARE(o.ShadeFiles, expected);
+    }
+
+    // A shaded period from a feed draws the command line's --shade=URL bytes.
+    void shadeUrlDrawsAsTheCommandLine() {
+        const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\nBEGIN:VEVENT\r\n"
+                                     "UID:ferien-1\r\nDTSTART;VALUE=DATE:20170213\r\nDTEND;VALUE=DATE:20170218\r\n"
+                                     "SUMMARY:Winterferien\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        TFeedServer server(calendar, "oma:geheim-7Zq");
+        QVERIFY(server.Port() > 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/ferien.ics";
+        qputenv("XDG_CACHE_HOME", File("cache").toUtf8());
+        window->Passwords = std::make_unique<TPasswords>(false);
+        std::string password = "geheim-7Zq";
+        window->Passwords->Keep(url, "oma", TSecret::Taken(password));
+        window->Form1->SpinEdit4->SetValue(2);
+        window->EditMarkingOptions = [&](TMenuOptions& o) {
+            TMarkingDialog dialog(o, window.get());
+            dialog.ChooseShadeUrl = [&](QWidget*) { return QString::fromStdString(url); };
+            dialog.findChild<QPushButton*>("AddShadeUrl")->click();
+            dialog.Store(o);
+            o.EventUsers = {{url, "oma"}};
+            return true;
+        };
+        TMenuOptions page;
+        page.Wall = true;
+        SetOptions(page);
+        window->MarkingAction->trigger();
+        QCOMPARE(window->Options().ShadeFiles, std::vector<std::string>{url});
+        const QString mine = File("ferien.svg");
+        SaveTo(mine, TOutputFormat::Svg);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+
+        QTemporaryDir cliDir;
+        const QString passwordFile = cliDir.filePath("passwort");
+        {
+            std::ofstream out(passwordFile.toStdString());
+            out << "geheim-7Zq\n";
+        }
+        QCOMPARE(chmod(passwordFile.toLocal8Bit().constData(), 0600), 0);
+        const auto run = orvanta::testing::RunProcess(
+            ORVANTA_CLI,
+            {"--year=2017", "--month=2", "--layout=wall", "--width=500", "--height=500", "--format=svg",
+             "--shade=" + url, "--user=oma", "--password-file=" + passwordFile.toStdString()},
+            cliDir.path().toStdString(),
+            {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin",
+             "XDG_CACHE_HOME=" + cliDir.filePath("cache").toStdString()});
+        QVERIFY2(run.status == 0, run.err.c_str());
+        const std::string expected = ReadFile(cliDir.filePath("kalender_2017-02.svg"));
+        QVERIFY(!expected.empty());
+        QVERIFY(ReadFile(mine) == expected);
+        // The period did reach the page: without it the page differs.
+        QTemporaryDir plainDir;
+        const auto plain = orvanta::testing::RunProcess(
+            ORVANTA_CLI,
+            {"--year=2017", "--month=2", "--layout=wall", "--width=500", "--height=500", "--format=svg"},
+            plainDir.path().toStdString(), {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin"});
+        QCOMPARE(plain.status, 0);
+        QVERIFY(ReadFile(plainDir.filePath("kalender_2017-02.svg")) != expected);
+    }
+
     // A subscription's login is kept for the calendars on the origin it was typed for; one a
     // server found elsewhere is subscribed without it, and no password is kept for it.
     void subscriptionLoginStaysWithItsOrigin() {
