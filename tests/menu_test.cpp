@@ -1331,8 +1331,7 @@ private slots:
         // The period did reach the page: without it the page differs.
         QTemporaryDir plainDir;
         const auto plain = orvanta::testing::RunProcess(
-            ORVANTA_CLI,
-            {"--year=2017", "--month=2", "--layout=wall", "--width=500", "--height=500", "--format=svg"},
+            ORVANTA_CLI, {"--year=2017", "--month=2", "--layout=wall", "--width=500", "--height=500", "--format=svg"},
             plainDir.path().toStdString(), {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin"});
         QCOMPARE(plain.status, 0);
         QVERIFY(ReadFile(plainDir.filePath("kalender_2017-02.svg")) != expected);
@@ -1716,11 +1715,10 @@ private slots:
         o.DevicePreviewFile = true;
         o.EventFiles = {(kEvents + "family.ics").toStdString()};
         o.ShowNames = true;
-        QTest::addRow("trmnl png, events, preview file")
-            << o
-            << QStringList{"--device=trmnl", "--format=png", "--preview", "--events=" + kEvents + "family.ics",
-                           "--names"}
-            << "kalender_2027-05.png";
+        QTest::addRow("trmnl png, events, preview file") << o
+                                                         << QStringList{"--device=trmnl", "--format=png", "--preview",
+                                                                        "--events=" + kEvents + "family.ics", "--names"}
+                                                         << "kalender_2027-05.png";
         o = {};
         o.Device = "kindle";
         o.DeviceRotation = 90;
@@ -1751,8 +1749,7 @@ private slots:
         QDir::setCurrent(dir->path());
         window->Form1->Button2->click();
         QDir::setCurrent(before);
-        QVERIFY2(reported.isEmpty() && seedReported.isEmpty(),
-                 qPrintable((reported + seedReported).join('\n')));
+        QVERIFY2(reported.isEmpty() && seedReported.isEmpty(), qPrintable((reported + seedReported).join('\n')));
         const QString previewName = file.left(file.lastIndexOf('.')) + ".vorschau.png";
         QCOMPARE(Status(), QStringLiteral("Gespeichert: ") + File(file) +
                                (options.DevicePreviewFile ? ", " + File(previewName) : QString()));

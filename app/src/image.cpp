@@ -40,8 +40,7 @@ void TImage::paintEvent(QPaintEvent* event) {
         // (a painter's smoothing samples only the nearest four); the rows turned over first.
         const QImage whole(surface_.Row(surface_.Height() - 1), surface_.Width(), surface_.Height(),
                            static_cast<qsizetype>(surface_.Stride()), QImage::Format_BGR888);
-        const QImage shown =
-            whole.mirrored(false, true).scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage shown = whole.mirrored(false, true).scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QPainter p(this);
         p.drawImage(QPoint(0, 0), shown);
         return;

@@ -361,12 +361,12 @@ void ShowPanelPreview(const TDeviceProfile& profile, TSurface& surface) {
 void TMainWindow::ShowPageSize() {
     QString source;
     if (const std::optional<TDeviceOutput> device = MenuDevice(options_))
-        source = QStringLiteral("%1 (Gerät)").arg(QString::fromLatin1(device->Profile->Name.data(),
-                                                                       qsizetype(device->Profile->Name.size())));
+        source = QStringLiteral("%1 (Gerät)")
+                     .arg(QString::fromLatin1(device->Profile->Name.data(), qsizetype(device->Profile->Name.size())));
     else if (options_.Paper && PaperByName(*options_.Paper))
-        source = QStringLiteral("%1%2 (Seite)")
-                     .arg(QString::fromStdString(*options_.Paper),
-                          options_.Landscape ? QStringLiteral(" quer") : QString());
+        source =
+            QStringLiteral("%1%2 (Seite)")
+                .arg(QString::fromStdString(*options_.Paper), options_.Landscape ? QStringLiteral(" quer") : QString());
     QString size;
     if (!source.isEmpty()) {
         try {
@@ -378,8 +378,8 @@ void TMainWindow::ShowPageSize() {
     Form1->SpinEdit1->setEnabled(source.isEmpty());
     Form1->SpinEdit2->setEnabled(source.isEmpty());
     PageSizeLabel->setText(source + size);
-    PageSizeLabel->setToolTip(source.isEmpty() ? QString()
-                                               : QStringLiteral("Höhe und Breite gibt Seite vor: Breite × Höhe in Pixeln"));
+    PageSizeLabel->setToolTip(
+        source.isEmpty() ? QString() : QStringLiteral("Höhe und Breite gibt Seite vor: Breite × Höhe in Pixeln"));
     PageSizeLabel->adjustSize();
     PageSizeLabel->setVisible(!source.isEmpty());
 }
@@ -424,8 +424,8 @@ void TMainWindow::ShowAndSave() {
                              TOutputDirectory(), saved);
                 ShowPanelPreview(*device->Profile, Form1->Image1->Canvas().Surface());
             } else {
-                RunMonthPageJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(),
-                                TOutputDirectory(), saved);
+                RunMonthPageJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
+                                saved);
             }
         } catch (...) {
             if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));

@@ -196,8 +196,7 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
     addShade->setObjectName(QStringLiteral("AddShadeFiles"));
     auto* removeShade = new QPushButton(QStringLiteral("Zeitraum &löschen"), this);
     removeShade->setObjectName(QStringLiteral("RemoveShadeFile"));
-    QVBoxLayout* shadeBox =
-        FileList(this, shades_, addShade, removeShade, [this] { return ChooseShadeFiles(this); });
+    QVBoxLayout* shadeBox = FileList(this, shades_, addShade, removeShade, [this] { return ChooseShadeFiles(this); });
     // A feed of school holidays is as good as a file: the page fetches it as it fetches events.
     auto* addShadeUrl = new QPushButton(QStringLiteral("Zeitraum als &Web-Adresse…"), this);
     addShadeUrl->setObjectName(QStringLiteral("AddShadeUrl"));

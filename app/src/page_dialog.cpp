@@ -93,7 +93,8 @@ void TPageDialog::DeviceRows(const TMenuOptions& options) {
         const QString title = QString::fromUtf8(p.Title.data(), static_cast<qsizetype>(p.Title.size()));
         device_->addItem(QStringLiteral("%1 – %2, %3 × %4").arg(name, title).arg(p.Width).arg(p.Height), name);
     }
-    if (options.Device) device_->setCurrentIndex(std::max(0, device_->findData(QString::fromStdString(*options.Device))));
+    if (options.Device)
+        device_->setCurrentIndex(std::max(0, device_->findData(QString::fromStdString(*options.Device))));
     device_->setToolTip(QStringLiteral("Die Datei für ein E-Paper-Gerät: Größe, Farben und Format des Geräts; "
                                        "als Raster zeigt es den heutigen Monat und die nächsten Termine"));
     form_->addRow(QStringLiteral("&Gerät:"), device_);
