@@ -35,6 +35,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1211,6 +1212,56 @@ private slots:
         QCOMPARE(reported.size(), 2);
         QVERIFY2(reported[1].startsWith("Ränder (mm) lassen bei dieser Seitengröße keinen Platz"),
                  qPrintable(reported[1]));
+    }
+
+    // "Seite" offers every device profile; with one chosen its formats and turns are offered,
+    // the paper's rows are not, and the choice is stored.
+    void pageDialogOffersTheDevices() {
+        TMenuOptions o;
+        o.Paper = "A4";
+        TPageDialog dialog(o);
+        auto* device = dialog.findChild<QComboBox*>("Device");
+        auto* format = dialog.findChild<QComboBox*>("DeviceFormat");
+        auto* rotation = dialog.findChild<QComboBox*>("Rotation");
+        auto* paper = dialog.findChild<QComboBox*>("Paper");
+        QVERIFY(device && format && rotation && paper);
+        QCOMPARE(device->count(), 1 + static_cast<int>(DeviceProfiles().size()));
+        for (const TDeviceProfile& p : DeviceProfiles())
+            QVERIFY2(device->findData(QString::fromLatin1(p.Name.data(), qsizetype(p.Name.size()))) > 0, p.Name.data());
+        QVERIFY(paper->isEnabled() && !format->isEnabled() && !rotation->isEnabled());
+        const auto offered = [&] {
+            QStringList names;
+            for (int i = 0; i < format->count(); ++i) names << format->itemData(i).toString();
+            return names;
+        };
+        const auto enabled = [&](int degrees) {
+            const auto* model = qobject_cast<QStandardItemModel*>(rotation->model());
+            return model->item(rotation->findData(degrees))->isEnabled();
+        };
+        device->setCurrentIndex(device->findData(QStringLiteral("trmnl")));
+        QCOMPARE(offered(), (QStringList{"bmp", "png"}));
+        QVERIFY(!paper->isEnabled() && !dialog.findChild<QSpinBox*>("Dpi")->isEnabled());
+        QVERIFY(!enabled(90) && enabled(180)); // its file has a fixed size
+        format->setCurrentIndex(1);
+        device->setCurrentIndex(device->findData(QStringLiteral("kindle")));
+        QCOMPARE(offered(), QStringList{"png"});
+        QVERIFY(enabled(90) && enabled(270));
+        rotation->setCurrentIndex(rotation->findData(270));
+        dialog.findChild<QCheckBox*>("DevicePreview")->setChecked(true);
+        dialog.Store(o);
+        QCOMPARE(o.Device, std::optional<std::string>("kindle"));
+        QCOMPARE(o.DeviceFormat, std::optional<std::string>());
+        QCOMPARE(o.DeviceRotation, 270);
+        QVERIFY(o.DevicePreviewFile);
+        QCOMPARE(o.Paper, std::optional<std::string>("A4")); // kept for when no device is chosen
+        // Reopened, the dialog shows the choice; "kein Gerät" gives the paper back.
+        TPageDialog again(o);
+        QCOMPARE(again.findChild<QComboBox*>("Device")->currentData().toString(), QStringLiteral("kindle"));
+        QCOMPARE(again.findChild<QComboBox*>("Rotation")->currentData().toInt(), 270);
+        again.findChild<QComboBox*>("Device")->setCurrentIndex(0);
+        QVERIFY(again.findChild<QComboBox*>("Paper")->isEnabled());
+        again.Store(o);
+        QVERIFY(!o.Device && o.DeviceRotation == 0 && !o.DevicePreviewFile);
     }
 
     void markingDialog() {
