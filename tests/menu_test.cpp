@@ -1838,22 +1838,31 @@ private slots:
         o.Paper = "A4";
         o.Dpi = 100;
         SetOptions(o);
-        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("A4 (Seite)\n827 × 1169"));
+        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("A4 (Seite): 827 × 1169 Pixel"));
         QVERIFY(!window->PageSizeLabel->isHidden());
         QVERIFY(!window->Form1->SpinEdit1->isEnabled() && !window->Form1->SpinEdit2->isEnabled());
         o.Landscape = true;
         SetOptions(o);
-        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("A4 quer (Seite)\n1169 × 827"));
+        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("A4 quer (Seite): 1169 × 827 Pixel"));
         o = {};
         o.Device = "kindle";
         o.DeviceRotation = 90;
         SetOptions(o);
-        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("kindle (Gerät)\n800 × 600"));
-        // The label sits in the gap between the fields and the font buttons.
-        const QRect label = window->PageSizeLabel->geometry();
-        QVERIFY2(label.left() >= window->Form1->SpinEdit1->geometry().right() &&
-                     label.right() < window->Form1->Button4->geometry().left(),
-                 qPrintable(QStringLiteral("%1..%2").arg(label.left()).arg(label.right())));
+        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("Gerät kindle (Seite): 800 × 600 Pixel"));
+        // Every device's label stands clear of the seed's components, its size shown.
+        for (const TDeviceProfile& p : DeviceProfiles()) {
+            o.Device = std::string(p.Name);
+            o.DeviceRotation = 0;
+            SetOptions(o);
+            const QRect r = window->PageSizeLabel->geometry();
+            for (const QWidget* w : window->Form1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(w == window->PageSizeLabel || !r.intersects(w->geometry()),
+                         qPrintable(window->PageSizeLabel->text() + " / " + w->objectName()));
+            QVERIFY(r.right() < window->Form1->width());
+            QVERIFY2(
+                window->PageSizeLabel->text().endsWith(QStringLiteral(": %1 × %2 Pixel").arg(p.Width).arg(p.Height)),
+                qPrintable(window->PageSizeLabel->text()));
+        }
         SetOptions(TMenuOptions{});
         QVERIFY(window->PageSizeLabel->isHidden() && window->Form1->SpinEdit1->isEnabled());
         QCOMPARE(window->Form1->SpinEdit1->Value(), 321);

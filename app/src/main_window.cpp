@@ -103,7 +103,7 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
     FitCaptions(*Form1);
     PageSizeLabel = new QLabel(Form1);
     PageSizeLabel->setObjectName(QStringLiteral("PageSizeLabel"));
-    PageSizeLabel->move(222, 28);
+    PageSizeLabel->move(101, 4); // above Höhe and Breite, where the seed has nothing
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
     SaveAsAction = file->addAction(QStringLiteral("&Speichern unter…"), this, &TMainWindow::SaveAs);
@@ -361,7 +361,7 @@ void ShowPanelPreview(const TDeviceProfile& profile, TSurface& surface) {
 void TMainWindow::ShowPageSize() {
     QString source;
     if (const std::optional<TDeviceOutput> device = MenuDevice(options_))
-        source = QStringLiteral("%1 (Gerät)")
+        source = QStringLiteral("Gerät %1 (Seite)")
                      .arg(QString::fromLatin1(device->Profile->Name.data(), qsizetype(device->Profile->Name.size())));
     else if (options_.Paper && PaperByName(*options_.Paper))
         source =
@@ -371,15 +371,15 @@ void TMainWindow::ShowPageSize() {
     if (!source.isEmpty()) {
         try {
             const TJobPlan plan = PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), options_, Today()));
-            size = QStringLiteral("\n%1 × %2").arg(plan.Page.Breite).arg(plan.Page.Hoehe);
+            size = QStringLiteral(": %1 × %2 Pixel").arg(plan.Page.Breite).arg(plan.Page.Hoehe);
         } catch (const std::exception&) {} // refused when Seite closes: the name says enough
     }
     // The fields keep the user's own size for when Seite gives it back.
     Form1->SpinEdit1->setEnabled(source.isEmpty());
     Form1->SpinEdit2->setEnabled(source.isEmpty());
     PageSizeLabel->setText(source + size);
-    PageSizeLabel->setToolTip(
-        source.isEmpty() ? QString() : QStringLiteral("Höhe und Breite gibt Seite vor: Breite × Höhe in Pixeln"));
+    PageSizeLabel->setToolTip(source.isEmpty() ? QString()
+                                               : QStringLiteral("Höhe und Breite gibt Seite vor (Breite × Höhe)"));
     PageSizeLabel->adjustSize();
     PageSizeLabel->setVisible(!source.isEmpty());
 }

@@ -76,7 +76,7 @@ public:
     QAction* PageAction;
     QAction* MarkingAction;
     QAction* FitPreviewAction;
-    // Beside Höhe and Breite where Seite sets the size: which one the buttons write.
+    // Above Höhe and Breite where Seite sets the size: which one the buttons write.
     QLabel* PageSizeLabel;
 
     // The seed's "Anzeigen und Speichern" and "Komplettes Jahr speichern" with the menus'
@@ -139,7 +139,7 @@ private:
     // told in the menus' box (none returned); the seed's own errors go on to its report.
     std::optional<TJobPlan> SeedPlan(const TRequestSettings& settings, const TJobScope& scope);
     void Remember();
-    // Höhe and Breite read-only, the label beside them naming the size, while a paper or a
+    // Höhe and Breite read-only, the label above them naming the size, while a paper or a
     // device of Seite sets it.
     void ShowPageSize();
     // A job of many pages refused while a device is chosen, said in the menus' box; true then.
