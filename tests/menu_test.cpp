@@ -2054,14 +2054,12 @@ private slots:
     void fitPreview_data() {
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("width");
-        QTest::addColumn<QSize>("shown");
-        QTest::addRow("landscape") << 1000 << 2000 << QSize(680, 340);
-        QTest::addRow("portrait, thin lines") << 3508 << 2480 << QSize(328, 464);
+        QTest::addRow("landscape") << 1000 << 2000;
+        QTest::addRow("portrait, thin lines") << 3508 << 2480;
     }
     void fitPreview() {
         QFETCH(int, height);
         QFETCH(int, width);
-        QFETCH(QSize, shown);
         window->Form1->SpinEdit1->SetValue(height);
         window->Form1->SpinEdit2->SetValue(width);
         window->Form1->Button2->click();
@@ -2069,17 +2067,23 @@ private slots:
         QCOMPARE(image->size(), QSize(width, height));
         QCOMPARE(window->Form1->Label3->text(), QStringLiteral("Vorschau, Teilausschnitt:"));
         window->FitPreviewAction->trigger();
-        QCOMPARE(image->size(), QSize(680, 464));
+        // As large as the window leaves room for: every other component lies above it, and
+        // its margins to the right and below are its margin to the left.
+        const QRect room = image->geometry();
+        for (const QWidget* w : window->Form1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(w == image || w->isHidden() || w->geometry().bottom() < room.top(), qPrintable(w->objectName()));
+        QCOMPARE(window->Form1->width() - 1 - room.right(), room.left());
+        QCOMPARE(window->Form1->height() - 1 - room.bottom(), room.left());
         QCOMPARE(window->Form1->Label3->text(), QStringLiteral("Vorschau, eingepasst:"));
         const QImage shot = image->grab().toImage();
         const QImage page = QImage(image->Surface().Row(height - 1), width, height,
                                    static_cast<qsizetype>(image->Surface().Stride()), QImage::Format_BGR888)
                                 .mirrored(false, true);
-        const QImage expected = page.scaled(680, 464, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QCOMPARE(expected.size(), shown);
+        const QImage expected = page.scaled(room.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(expected.width() == room.width() || expected.height() == room.height());
         int worst = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
                 const QColor a = shot.pixelColor(x, y), b = expected.pixelColor(x, y);
                 worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
                                   std::abs(a.blue() - b.blue())});

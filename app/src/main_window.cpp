@@ -485,8 +485,11 @@ void TMainWindow::EditMarking() {
 }
 
 void TMainWindow::FitPreview(bool on) {
-    // The preview's own room in Form1: the window's size is the seed's.
-    Form1->Image1->SetFitArea(on ? QSize(680, 464) : QSize());
+    // All the room below the seed's components, its margins as the preview's left one: the
+    // window keeps the seed's size.
+    const QPoint corner = Form1->Image1->pos();
+    Form1->Image1->SetFitArea(on ? QSize(Form1->width() - 2 * corner.x(), Form1->height() - corner.y() - corner.x())
+                                 : QSize());
     Form1->Label3->setText(on ? QStringLiteral("Vorschau, eingepasst:") : QStringLiteral("Vorschau, Teilausschnitt:"));
     Form1->Label3->adjustSize();
 }
