@@ -371,7 +371,7 @@ void TMainWindow::ShowPageSize() {
     if (!source.isEmpty()) {
         try {
             const TJobPlan plan = PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), options_, Today()));
-            size = QStringLiteral(": %1 × %2 Pixel").arg(plan.Page.Breite).arg(plan.Page.Hoehe);
+            size = QStringLiteral(": %1 × %2 Pixel").arg(SheetOf(plan.Page).Breite).arg(SheetOf(plan.Page).Hoehe);
         } catch (const std::exception&) {} // refused when Seite closes: the name says enough
     }
     // The fields keep the user's own size for when Seite gives it back.
@@ -413,7 +413,7 @@ void TMainWindow::ShowAndSave() {
         const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Month(settings.Month));
         if (!planned) return;
         const TJobPlan& plan = *planned;
-        Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        Form1->Image1->SetPageSize(SheetOf(plan.Page).Breite, SheetOf(plan.Page).Hoehe);
         const auto saved = [&](const std::string& name) {
             written << QDir::current().absoluteFilePath(QString::fromStdString(name));
         };
@@ -446,7 +446,7 @@ void TMainWindow::SaveWholeYear() {
         const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Year());
         if (!planned) return;
         const TJobPlan& plan = *planned;
-        Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        Form1->Image1->SetPageSize(SheetOf(plan.Page).Breite, SheetOf(plan.Page).Hoehe);
         TYearObserver observer;
         observer.MonthStarting = [this](std::int32_t month) { Form1->SpinEdit4->SetValue(month); };
         observer.PageSaved = [&](std::int32_t, const std::string& name) {

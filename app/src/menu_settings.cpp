@@ -170,6 +170,7 @@ const std::vector<TSetting>& Settings() {
         Name("Seite/Geraeteformat", &TMenuOptions::DeviceFormat, Nonempty),
         Int("Seite/Drehung", &TMenuOptions::DeviceRotation, 0, 270),
         Bool("Seite/Geraetevorschau", &TMenuOptions::DevicePreviewFile),
+        // The group is named for the menu, whose marks reach beyond holidays; the keys stay.
         Name("Feiertage/Region", &TMenuOptions::Region, [](const std::string& r) { return HolidayRegion(r); }),
         Files("Feiertage/Kalenderdateien", &TMenuOptions::EventFiles),
         // "URL user": a URL has no space in it. Never a password.
