@@ -109,8 +109,7 @@ int Refused(const Error& e) {
 void Warn(const TJobPlan& plan) {
     // A cropped photo is as the user chose it: a note, not a warning.
     for (const TPlanWarning& w : plan.Warnings)
-        std::cerr << "orvanta-cli: " << (w.Kind == TPlanWarning::TKind::CroppedPhoto ? "Hinweis: " : "Warnung: ")
-                  << cli::EscapeForTerminal(w.Text) << '\n';
+        std::cerr << "orvanta-cli: " << NoteWord(w.Kind) << ": " << cli::EscapeForTerminal(w.Text) << '\n';
 }
 
 // The marked days of the page's month (of its year with --whole-year), one a line, each

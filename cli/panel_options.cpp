@@ -4,6 +4,7 @@
 #include "options.hpp"
 
 #include "orvanta/calendar.hpp"
+#include "orvanta/device_settings.hpp"
 #include "orvanta/holidays.hpp"
 #include "orvanta/limits.hpp"
 
@@ -84,18 +85,7 @@ void FinishPanelOptions(TOptions& o) {
             Refuse("--rotate=" + std::to_string(device.Rotation) + " geht nicht mit --device=" + p.deviceName +
                    ": seine Datei hat die feste Größe " + std::to_string(profile->Width) + " × " +
                    std::to_string(profile->Height) + " (erlaubt: 0 oder 180)");
-        if (s.Layout == TLayoutKind::Grid) s.Layout = TLayoutKind::Panel;
-        const bool across = device.Rotation == 90 || device.Rotation == 270;
-        s.Width = across ? profile->Height : profile->Width;
-        s.Height = across ? profile->Width : profile->Height;
-        s.Panel.GreyLevels = profile->GreyLevels;
-        s.Panel.Device = std::string(profile->Name);
-        s.Panel.EventColor = s.EventColor;
-        s.Panel.HasRed = false;
-        for (const TInk& ink : profile->Inks)
-            s.Panel.HasRed = s.Panel.HasRed || (ink.Nominal.R == 255 && ink.Nominal.G == 0 && ink.Nominal.B == 0);
-        // The panel's file takes the place of the page's formats.
-        o.settings.Formats = {TOutputFormat::Png};
+        UseDevice(s, device);
         o.device = device;
     } else {
         if (p.rotation) Refuse("--rotate gilt nur zusammen mit --device");

@@ -38,6 +38,13 @@ using namespace orvanta::app;
 
 namespace {
 
+// Under ASan the resident size is mostly its shadow memory: it says nothing of the page's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeTells = false;
+#else
+constexpr bool kResidentSizeTells = true;
+#endif
+
 // Runs f on the next modal widget once it is open.
 void WhenModalOpens(std::function<void(QWidget*)> f) {
     auto* timer = new QTimer(qApp);
@@ -643,10 +650,10 @@ private slots:
         const QImage shot = form->grab().toImage(); // paints the part inside the window
         QCOMPARE(shot.pixelColor(16 + 5, 216 + 5), QColor(255, 0, 0));
         QCOMPARE(shot.pixelColor(16 + 40, 216 + 5), QColor(0, 0, 0));
-#if !defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(orvanta::testing::ResidentKiB() - before < 64 * 1024,
-                 qPrintable(QString::number(orvanta::testing::ResidentKiB() - before)));
-#endif
+        if (kResidentSizeTells)
+            QVERIFY2(orvanta::testing::ResidentKiB() - before < 64 * 1024,
+                     qPrintable(QString::number(orvanta::testing::ResidentKiB() - before)));
+        else qInfo("the resident size is not checked under ASan");
     }
 
     void soakThousandJobs() {
@@ -660,10 +667,10 @@ private slots:
             if (job == 99) afterWarmUp = orvanta::testing::ResidentKiB();
         }
         QVERIFY(reported.isEmpty());
-#if !defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(orvanta::testing::ResidentKiB() - afterWarmUp < 2048,
-                 qPrintable(QString::number(orvanta::testing::ResidentKiB() - afterWarmUp)));
-#endif
+        if (kResidentSizeTells)
+            QVERIFY2(orvanta::testing::ResidentKiB() - afterWarmUp < 2048,
+                     qPrintable(QString::number(orvanta::testing::ResidentKiB() - afterWarmUp)));
+        else qInfo("the resident size is not checked under ASan");
     }
 
     void localeChangeReloadsTheMonthNames() {

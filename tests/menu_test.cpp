@@ -35,6 +35,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -882,14 +883,18 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("print");
         QTest::addColumn<int>("warnings");
-        QTest::addRow("sharp") << QSize(1200, 900) << true << 0;
-        QTest::addRow("soft") << QSize(80, 60) << true << 1;
-        QTest::addRow("soft, for the screen") << QSize(80, 60) << false << 0;
+        QTest::addColumn<QString>("said"); // the note's beginning and what it tells of
+        QTest::addRow("sharp") << QSize(1200, 900) << true << 0 << QString();
+        QTest::addRow("soft") << QSize(80, 60) << true << 1 << "Warnung:unscharf";
+        QTest::addRow("soft, for the screen") << QSize(80, 60) << false << 0 << QString();
+        // A crop the user chose (filling the room) is told as the command line tells it.
+        QTest::addRow("cropped") << QSize(300, 900) << false << 1 << "Hinweis:beschnitten";
     }
     void saveWithPhotos() {
         QFETCH(QSize, size);
         QFETCH(bool, print);
         QFETCH(int, warnings);
+        QFETCH(QString, said);
         const QString folder = File("bilder");
         MakePictures(folder, 2, size);
         window->Form1->SpinEdit4->SetValue(2);
@@ -902,8 +907,9 @@ private slots:
         QCOMPARE(Status(), "Gespeichert: " + mine);
         QCOMPARE(notes.size(), warnings);
         if (warnings > 0) {
-            QVERIFY2(notes[0].startsWith("Warnung: Bild \"" + folder + "/02.jpg\""), qPrintable(notes[0]));
-            QVERIFY(notes[0].contains("unscharf"));
+            const QString word = said.section(':', 0, 0);
+            QVERIFY2(notes[0].startsWith(word + ": Bild \"" + folder + "/02.jpg\""), qPrintable(notes[0]));
+            QVERIFY(notes[0].contains(said.section(':', 1)));
         }
 
         const QImage page(mine);
@@ -917,9 +923,15 @@ private slots:
             "--month=2",   "--width=420", "--height=600", "--layout=wall", "--photos=" + folder.toStdString(),
             "--format=png"};
         if (print) args.push_back("--dpi=96");
-        const std::string run = RunCli(cliDir.path(), args);
-        QVERIFY2(run.empty(), run.c_str());
+        args.insert(args.begin(), "--year=2017");
+        const auto run = orvanta::testing::RunProcess(ORVANTA_CLI, args, cliDir.path().toStdString(),
+                                                      {"LANG=C.UTF-8", "TZ=Europe/Berlin"});
+        QVERIFY2(run.status == 0, run.err.c_str());
         QVERIFY(ReadFile(mine) == ReadFile(cliDir.filePath("kalender_2017-02.png")));
+        // The same note in the same words as on the command line.
+        QString told;
+        for (const QString& n : notes) told += "orvanta-cli: " + n + "\n";
+        QCOMPARE(QString::fromStdString(run.err), told);
     }
 
     // A picture no reader takes, or too few of them, is said in the one report before
@@ -1087,6 +1099,41 @@ private slots:
         QCOMPARE(QDir(dir->path()).entryList({"*Titelblatt*"}, QDir::Files), QStringList{"monat_Titelblatt.bmp"});
     }
 
+    // The print dialog opens on the whole year, and the whole year is printed as it is
+    // exported: the cover and the year page first where Seite asks for them.
+    void printOpensOnTheWholeYear() {
+        window->Form1->SpinEdit1->SetValue(300);
+        window->Form1->SpinEdit2->SetValue(200);
+        window->Form1->SpinEdit4->SetValue(5);
+        const QString folder = File("bilder");
+        MakePictures(folder, 1, QSize(120, 80));
+        TMenuOptions o;
+        o.CoverFile = folder + "/01.png";
+        o.YearPageFirst = true;
+        SetOptions(o);
+        const QString out = File("druck.pdf");
+        int opened = -1;
+        window->ChoosePrinter = [&](QPrinter& p) {
+            opened = p.printRange();
+            ToFile(p, out, p.printRange());
+            return true;
+        };
+        window->PrintAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(opened, int(QPrinter::AllPages));
+        window->ChooseExportTarget = [this](const QString&) {
+            return std::optional(TExportTarget{File("export"), {TOutputFormat::Pdf}});
+        };
+        QVERIFY(QDir().mkpath(File("export")));
+        window->ExportYearAction->trigger();
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        QCOMPARE(PdfPages(File("export/jahr_2017.pdf")), 14);
+        QCOMPARE(PdfPages(out), 14);
+        // A range of months is those months only.
+        PrintWith([&](QPrinter& p) { ToFile(p, out, QPrinter::PageRange, 3, 5); });
+        QCOMPARE(PdfPages(out), 3);
+    }
+
     void printYearPage() {
         const QString out = File("uebersicht.pdf");
         window->ChoosePrinter = [&](QPrinter& p) {
@@ -1169,6 +1216,56 @@ private slots:
                  qPrintable(reported[1]));
     }
 
+    // "Seite" offers every device profile; with one chosen its formats and turns are offered,
+    // the paper's rows are not, and the choice is stored.
+    void pageDialogOffersTheDevices() {
+        TMenuOptions o;
+        o.Paper = "A4";
+        TPageDialog dialog(o);
+        auto* device = dialog.findChild<QComboBox*>("Device");
+        auto* format = dialog.findChild<QComboBox*>("DeviceFormat");
+        auto* rotation = dialog.findChild<QComboBox*>("Rotation");
+        auto* paper = dialog.findChild<QComboBox*>("Paper");
+        QVERIFY(device && format && rotation && paper);
+        QCOMPARE(device->count(), 1 + static_cast<int>(DeviceProfiles().size()));
+        for (const TDeviceProfile& p : DeviceProfiles())
+            QVERIFY2(device->findData(QString::fromLatin1(p.Name.data(), qsizetype(p.Name.size()))) > 0, p.Name.data());
+        QVERIFY(paper->isEnabled() && !format->isEnabled() && !rotation->isEnabled());
+        const auto offered = [&] {
+            QStringList names;
+            for (int i = 0; i < format->count(); ++i) names << format->itemData(i).toString();
+            return names;
+        };
+        const auto enabled = [&](int degrees) {
+            const auto* model = qobject_cast<QStandardItemModel*>(rotation->model());
+            return model->item(rotation->findData(degrees))->isEnabled();
+        };
+        device->setCurrentIndex(device->findData(QStringLiteral("trmnl")));
+        QCOMPARE(offered(), (QStringList{"bmp", "png"}));
+        QVERIFY(!paper->isEnabled() && !dialog.findChild<QSpinBox*>("Dpi")->isEnabled());
+        QVERIFY(!enabled(90) && enabled(180)); // its file has a fixed size
+        format->setCurrentIndex(1);
+        device->setCurrentIndex(device->findData(QStringLiteral("kindle")));
+        QCOMPARE(offered(), QStringList{"png"});
+        QVERIFY(enabled(90) && enabled(270));
+        rotation->setCurrentIndex(rotation->findData(270));
+        dialog.findChild<QCheckBox*>("DevicePreview")->setChecked(true);
+        dialog.Store(o);
+        QCOMPARE(o.Device, std::optional<std::string>("kindle"));
+        QCOMPARE(o.DeviceFormat, std::optional<std::string>());
+        QCOMPARE(o.DeviceRotation, 270);
+        QVERIFY(o.DevicePreviewFile);
+        QCOMPARE(o.Paper, std::optional<std::string>("A4")); // kept for when no device is chosen
+        // Reopened, the dialog shows the choice; "kein Gerät" gives the paper back.
+        TPageDialog again(o);
+        QCOMPARE(again.findChild<QComboBox*>("Device")->currentData().toString(), QStringLiteral("kindle"));
+        QCOMPARE(again.findChild<QComboBox*>("Rotation")->currentData().toInt(), 270);
+        again.findChild<QComboBox*>("Device")->setCurrentIndex(0);
+        QVERIFY(again.findChild<QComboBox*>("Paper")->isEnabled());
+        again.Store(o);
+        QVERIFY(!o.Device && o.DeviceRotation == 0 && !o.DevicePreviewFile);
+    }
+
     void markingDialog() {
         TMenuOptions o;
         o.EventFiles = {"a.ics"};
@@ -1201,6 +1298,96 @@ private slots:
         QVERIFY(ApplyMenuOptions({}, o).LeapDay == TLeapDay::March1);
         QCOMPARE(o.SundayColor, std::optional<TColor>(0x000080) /* clMaroon */);
         QCOMPARE(o.SaturdayColor, std::optional<TColor>());
+    }
+
+    // "Zeitraum als Web-Adresse…" takes a feed's URL as a shaded period's source, as
+    // --shade does; what is no URL, or one that cannot be fetched, is said and not listed.
+    void shadeUrl_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("said");
+        QTest::addRow("https") << "https://ferien.example/bayern.ics" << true << "";
+        QTest::addRow("webcal, spaces around") << "  webcal://ferien.example/by.ics " << true << "";
+        QTest::addRow("a file name") << "ferien.ics" << false << "keine Web-Adresse";
+        QTest::addRow("ftp") << "ftp://ferien.example/by.ics" << false << "ftp";
+        QTest::addRow("a password inside") << "https://oma:geheim@ferien.example/by.ics" << false << "Passwort";
+        QTest::addRow("cancelled") << "" << false << "";
+    }
+    void shadeUrl() {
+        QFETCH(QString, typed);
+        QFETCH(bool, listed);
+        QFETCH(QString, said);
+        TMenuOptions o;
+        o.ShadeFiles = {"schule.ics"};
+        TMarkingDialog dialog(o);
+        dialog.ChooseShadeUrl = [&](QWidget*) { return typed; };
+        dialog.findChild<QPushButton*>("AddShadeUrl")->click();
+        dialog.findChild<QPushButton*>("AddShadeUrl")->click(); // listed once
+        const auto* problem = dialog.findChild<QLabel*>("ShadeUrlProblem");
+        QCOMPARE(problem->isHidden(), said.isEmpty());
+        QVERIFY2(problem->text().contains(said), qPrintable(problem->text()));
+        QVERIFY(!problem->text().contains("geheim"));
+        dialog.Store(o);
+        std::vector<std::string> expected{"schule.ics"};
+        if (listed) expected.push_back(typed.trimmed().toStdString());
+        QCOMPARE(o.ShadeFiles, expected);
+    }
+
+    // A shaded period from a feed draws the command line's --shade=URL bytes.
+    void shadeUrlDrawsAsTheCommandLine() {
+        const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\nBEGIN:VEVENT\r\n"
+                                     "UID:ferien-1\r\nDTSTART;VALUE=DATE:20170213\r\nDTEND;VALUE=DATE:20170218\r\n"
+                                     "SUMMARY:Winterferien\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        TFeedServer server(calendar, "oma:geheim-7Zq");
+        QVERIFY(server.Port() > 0);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/ferien.ics";
+        qputenv("XDG_CACHE_HOME", File("cache").toUtf8());
+        window->Passwords = std::make_unique<TPasswords>(false);
+        std::string password = "geheim-7Zq";
+        window->Passwords->Keep(url, "oma", TSecret::Taken(password));
+        window->Form1->SpinEdit4->SetValue(2);
+        window->EditMarkingOptions = [&](TMenuOptions& o) {
+            TMarkingDialog dialog(o, window.get());
+            dialog.ChooseShadeUrl = [&](QWidget*) { return QString::fromStdString(url); };
+            dialog.findChild<QPushButton*>("AddShadeUrl")->click();
+            dialog.Store(o);
+            o.EventUsers = {{url, "oma"}};
+            return true;
+        };
+        TMenuOptions page;
+        page.Wall = true;
+        SetOptions(page);
+        window->MarkingAction->trigger();
+        QCOMPARE(window->Options().ShadeFiles, std::vector<std::string>{url});
+        const QString mine = File("ferien.svg");
+        SaveTo(mine, TOutputFormat::Svg);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+
+        QTemporaryDir cliDir;
+        const QString passwordFile = cliDir.filePath("passwort");
+        {
+            std::ofstream out(passwordFile.toStdString());
+            out << "geheim-7Zq\n";
+        }
+        QCOMPARE(chmod(passwordFile.toLocal8Bit().constData(), 0600), 0);
+        const auto run = orvanta::testing::RunProcess(
+            ORVANTA_CLI,
+            {"--year=2017", "--month=2", "--layout=wall", "--width=500", "--height=500", "--format=svg",
+             "--shade=" + url, "--user=oma", "--password-file=" + passwordFile.toStdString()},
+            cliDir.path().toStdString(),
+            {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin",
+             "XDG_CACHE_HOME=" + cliDir.filePath("cache").toStdString()});
+        QVERIFY2(run.status == 0, run.err.c_str());
+        const std::string expected = ReadFile(cliDir.filePath("kalender_2017-02.svg"));
+        QVERIFY(!expected.empty());
+        QVERIFY(ReadFile(mine) == expected);
+        // The period did reach the page: without it the page differs.
+        QTemporaryDir plainDir;
+        const auto plain = orvanta::testing::RunProcess(
+            ORVANTA_CLI, {"--year=2017", "--month=2", "--layout=wall", "--width=500", "--height=500", "--format=svg"},
+            plainDir.path().toStdString(), {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=1700000000", "TZ=Europe/Berlin"});
+        QCOMPARE(plain.status, 0);
+        QVERIFY(ReadFile(plainDir.filePath("kalender_2017-02.svg")) != expected);
     }
 
     // A subscription's login is kept for the calendars on the origin it was typed for; one a
@@ -1317,6 +1504,10 @@ private slots:
         o.ShadeFiles = {"ferien.ics"};
         o.ShadeColor = clSilver;
         o.OutputFolder = File("aus");
+        o.Device = "kindle";
+        o.DeviceFormat = "png";
+        o.DeviceRotation = 90;
+        o.DevicePreviewFile = true;
         const TMenuOptions defaults;
         QVERIFY(o.Paper != defaults.Paper && o.FileName != defaults.FileName && o.ShadeColor != defaults.ShadeColor);
         SaveMenuOptions(o, *store);
@@ -1559,6 +1750,144 @@ private slots:
         QCOMPARE(image->Surface().Width(), window->Settings().Paper ? 827 : 500);
     }
 
+    // With a device of Seite, "Anzeigen und Speichern" writes the device's file, the command
+    // line's bytes for the same settings, and the preview shows the panel's own preview
+    // image (the command line's --preview) pixel for pixel.
+    void seedButtonWritesTheDevicesFile_data() {
+        QTest::addColumn<TMenuOptions>("options");
+        QTest::addColumn<QStringList>("cli");
+        QTest::addColumn<QString>("file");
+        TMenuOptions o;
+        o.Device = "trmnl";
+        o.Region = "DE-BY";
+        QTest::addRow("trmnl, Bayern") << o << QStringList{"--device=trmnl", "--holidays=DE-BY"}
+                                       << "kalender_2027-05.bmp";
+        o = {};
+        o.Device = "trmnl";
+        o.DeviceFormat = "png";
+        o.DevicePreviewFile = true;
+        o.EventFiles = {(kEvents + "family.ics").toStdString()};
+        o.ShowNames = true;
+        QTest::addRow("trmnl png, events, preview file") << o
+                                                         << QStringList{"--device=trmnl", "--format=png", "--preview",
+                                                                        "--events=" + kEvents + "family.ics", "--names"}
+                                                         << "kalender_2027-05.png";
+        o = {};
+        o.Device = "kindle";
+        o.DeviceRotation = 90;
+        // A paper of Seite does not count beside a device.
+        o.Paper = "A4";
+        o.Dpi = 150;
+        QTest::addRow("kindle turned, paper ignored")
+            << o << QStringList{"--device=kindle", "--rotate=90"} << "kalender_2027-05.png";
+        o = {};
+        o.Device = "inky-impression-7.3";
+        o.Region = "DE-BY";
+        QTest::addRow("inky 7.3 raw") << o << QStringList{"--device=inky-impression-7.3", "--holidays=DE-BY"}
+                                      << "kalender_2027-05.bin";
+        o = {};
+        o.Device = "waveshare-7in5-bwr";
+        o.Wall = true;
+        QTest::addRow("waveshare bwr, wall")
+            << o << QStringList{"--device=waveshare-7in5-bwr", "--layout=wall"} << "kalender_2017-01.bin";
+    }
+    void seedButtonWritesTheDevicesFile() {
+        QFETCH(TMenuOptions, options);
+        QFETCH(QStringList, cli);
+        QFETCH(QString, file);
+        window->Today = [] { return TDate{2027, 5, 18}; };
+        SetOptions(options);
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+        window->Form1->Button2->click();
+        QDir::setCurrent(before);
+        QVERIFY2(reported.isEmpty() && seedReported.isEmpty(), qPrintable((reported + seedReported).join('\n')));
+        const QString previewName = file.left(file.lastIndexOf('.')) + ".vorschau.png";
+        QCOMPARE(Status(), QStringLiteral("Gespeichert: ") + File(file) +
+                               (options.DevicePreviewFile ? ", " + File(previewName) : QString()));
+        QTemporaryDir cliDir;
+        std::vector<std::string> args;
+        for (const QString& a : cli) args.push_back(a.toStdString());
+        if (!options.Wall) args.push_back("--today=2027-05-18");
+        if (!cli.contains("--preview")) args.push_back("--preview");
+        QCOMPARE(RunCli(cliDir.path(), args), std::string());
+        const std::string expected = ReadFile(cliDir.filePath(file));
+        QVERIFY(!expected.empty());
+        QVERIFY2(ReadFile(File(file)) == expected, qPrintable(file));
+        if (options.DevicePreviewFile) QVERIFY(ReadFile(File(previewName)) == ReadFile(cliDir.filePath(previewName)));
+        else QVERIFY(!QFile::exists(File(previewName)));
+        // What the window shows is the panel's preview, in the page's orientation.
+        const QImage shown(cliDir.filePath(previewName));
+        QVERIFY(!shown.isNull());
+        const TSurface& surface = window->Form1->Image1->Surface();
+        QCOMPARE(QSize(surface.Width(), surface.Height()), shown.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const TRgb p = surface.Pixel(x, y);
+                differing += QColor(p.R, p.G, p.B) != shown.pixelColor(x, y);
+            }
+        QCOMPARE(differing, 0);
+    }
+
+    // Where Seite sets the size, Höhe and Breite are read-only and the label beside them
+    // names what the buttons write; without it they are the user's again, as they were.
+    void seedFieldsShowWhoSetsTheSize() {
+        window->Form1->SpinEdit1->SetValue(321);
+        QVERIFY(window->PageSizeLabel->isHidden() && window->Form1->SpinEdit1->isEnabled());
+        TMenuOptions o;
+        o.Paper = "A4";
+        o.Dpi = 100;
+        SetOptions(o);
+        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("A4 (Seite): 827 × 1169 Pixel"));
+        QVERIFY(!window->PageSizeLabel->isHidden());
+        QVERIFY(!window->Form1->SpinEdit1->isEnabled() && !window->Form1->SpinEdit2->isEnabled());
+        o.Landscape = true;
+        SetOptions(o);
+        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("A4 quer (Seite): 1169 × 827 Pixel"));
+        o = {};
+        o.Device = "kindle";
+        o.DeviceRotation = 90;
+        SetOptions(o);
+        QCOMPARE(window->PageSizeLabel->text(), QStringLiteral("Gerät kindle (Seite): 800 × 600 Pixel"));
+        // Every device's label stands clear of the seed's components, its size shown.
+        for (const TDeviceProfile& p : DeviceProfiles()) {
+            o.Device = std::string(p.Name);
+            o.DeviceRotation = 0;
+            SetOptions(o);
+            const QRect r = window->PageSizeLabel->geometry();
+            for (const QWidget* w : window->Form1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(w == window->PageSizeLabel || !r.intersects(w->geometry()),
+                         qPrintable(window->PageSizeLabel->text() + " / " + w->objectName()));
+            QVERIFY(r.right() < window->Form1->width());
+            QVERIFY2(
+                window->PageSizeLabel->text().endsWith(QStringLiteral(": %1 × %2 Pixel").arg(p.Width).arg(p.Height)),
+                qPrintable(window->PageSizeLabel->text()));
+        }
+        SetOptions(TMenuOptions{});
+        QVERIFY(window->PageSizeLabel->isHidden() && window->Form1->SpinEdit1->isEnabled());
+        QCOMPARE(window->Form1->SpinEdit1->Value(), 321);
+    }
+
+    // A device shows one month: the jobs of many pages say so and write nothing.
+    void yearJobsRefusedWithADevice() {
+        TMenuOptions o;
+        o.Device = "trmnl";
+        SetOptions(o);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+        window->Form1->Button5->click();
+        window->ExportYearAction->trigger();
+        window->SaveYearPageAction->trigger();
+        QDir::setCurrent(before);
+        QCOMPARE(reported.size(), 3);
+        for (const QString& r : reported)
+            QVERIFY2(r.contains("geht nicht mit einem Gerät") && r.contains("„Anzeigen und Speichern“"), qPrintable(r));
+        QVERIFY(reported[0].startsWith("„Komplettes Jahr speichern“"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files).filter(QRegularExpression("^kalender|^jahr")), QStringList());
+    }
+
     // "Komplettes Jahr speichern" writes the year the menus describe; the status bar names
     // every file.
     void seedYearFollowsTheMenus() {
@@ -1722,32 +2051,49 @@ private slots:
         }
     }
 
+    // The whole page scaled into the preview's room, every page pixel counted (as a smooth
+    // downscale does), so that no grid line drops out or doubles; the label says so.
+    void fitPreview_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("width");
+        QTest::addRow("landscape") << 1000 << 2000;
+        QTest::addRow("portrait, thin lines") << 3508 << 2480;
+    }
     void fitPreview() {
-        window->Form1->SpinEdit1->SetValue(1000);
-        window->Form1->SpinEdit2->SetValue(2000);
+        QFETCH(int, height);
+        QFETCH(int, width);
+        window->Form1->SpinEdit1->SetValue(height);
+        window->Form1->SpinEdit2->SetValue(width);
         window->Form1->Button2->click();
         TImage* image = window->Form1->Image1;
-        QCOMPARE(image->size(), QSize(2000, 1000));
+        QCOMPARE(image->size(), QSize(width, height));
+        QCOMPARE(window->Form1->Label3->text(), QStringLiteral("Vorschau, Teilausschnitt:"));
         window->FitPreviewAction->trigger();
-        QCOMPARE(image->size(), QSize(680, 464));
-        // The whole page in 680 x 340, smooth: the page's bottom-right corner shows.
+        // As large as the window leaves room for: every other component lies above it, and
+        // its margins to the right and below are its margin to the left.
+        const QRect room = image->geometry();
+        for (const QWidget* w : window->Form1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(w == image || w->isHidden() || w->geometry().bottom() < room.top(), qPrintable(w->objectName()));
+        QCOMPARE(window->Form1->width() - 1 - room.right(), room.left());
+        QCOMPARE(window->Form1->height() - 1 - room.bottom(), room.left());
+        QCOMPARE(window->Form1->Label3->text(), QStringLiteral("Vorschau, eingepasst:"));
         const QImage shot = image->grab().toImage();
-        const QImage expected = QImage(image->Surface().Row(999), 2000, 1000,
-                                       static_cast<qsizetype>(image->Surface().Stride()), QImage::Format_BGR888)
-                                    .mirrored(false, true)
-                                    .scaled(680, 340, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        // Smooth scalers differ in detail only: on average a few levels per channel.
-        double difference = 0;
-        for (int y = 0; y < 340; ++y)
-            for (int x = 0; x < 680; ++x) {
+        const QImage page = QImage(image->Surface().Row(height - 1), width, height,
+                                   static_cast<qsizetype>(image->Surface().Stride()), QImage::Format_BGR888)
+                                .mirrored(false, true);
+        const QImage expected = page.scaled(room.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(expected.width() == room.width() || expected.height() == room.height());
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
                 const QColor a = shot.pixelColor(x, y), b = expected.pixelColor(x, y);
-                difference +=
-                    std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
             }
-        QVERIFY2(difference / (680 * 340 * 3) < 6, qPrintable(QString::number(difference / (680 * 340 * 3))));
-        QCOMPARE(shot.pixelColor(679, 339), expected.pixelColor(679, 339)); // the page's last corner shows
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
         window->FitPreviewAction->trigger();
-        QCOMPARE(image->size(), QSize(2000, 1000));
+        QCOMPARE(image->size(), QSize(width, height));
+        QCOMPARE(window->Form1->Label3->text(), QStringLiteral("Vorschau, Teilausschnitt:"));
     }
 
     // A server that does not answer: the fetch shows a dialog whose Abbrechen stops it;
@@ -1864,7 +2210,7 @@ private slots:
                 QCOMPARE(chmod(QFile::encodeName(p).constData(), static_cast<mode_t>(m)), 0);
         }
         const std::string url = "https://kalender.example/privat/basic.ics?token=s3cr3t";
-        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
         const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", config.toUtf8());
         const mode_t mask = umask(022); // the usual one, under which a plain save is 0644
@@ -1881,7 +2227,7 @@ private slots:
             user.MarkingAction->trigger();
         }
         umask(mask);
-        if (hadConfigHome) qputenv("XDG_CONFIG_HOME", configHome);
+        if (hadConfigHome) qputenv("XDG_CONFIG_HOME", oldConfigHome);
         else qunsetenv("XDG_CONFIG_HOME");
         QVERIFY2(reported.isEmpty(), qPrintable(reported.join('\n')));
         const auto mode = [](const QString& p) {

@@ -36,15 +36,13 @@ void TImage::SetFitArea(QSize area) {
 void TImage::paintEvent(QPaintEvent* event) {
     if (!hasPicture_ || surface_.Width() == 0) return;
     if (Fitted()) {
-        // The whole surface, its bottom-up rows turned over by the painter, no copy.
+        // Averaged over every page pixel it covers, so that no thin line drops out or doubles
+        // (a painter's smoothing samples only the nearest four); the rows turned over first.
         const QImage whole(surface_.Row(surface_.Height() - 1), surface_.Width(), surface_.Height(),
                            static_cast<qsizetype>(surface_.Stride()), QImage::Format_BGR888);
-        const QSize shown = whole.size().scaled(size(), Qt::KeepAspectRatio);
+        const QImage shown = whole.mirrored(false, true).scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.translate(0, shown.height());
-        p.scale(1, -1);
-        p.drawImage(QRect(QPoint(0, 0), shown), whole);
+        p.drawImage(QPoint(0, 0), shown);
         return;
     }
     const QRect visible = event->rect() & QRect(0, 0, surface_.Width(), surface_.Height());

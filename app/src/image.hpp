@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preview: holds the page's drawing surface and shows it one page pixel per screen
 // pixel from its top-left corner. Painting copies only the visible part, straight from
-// the surface; the page is never copied whole into an image or a pixmap.
+// the surface; only the fitted page is copied whole, to be scaled down.
 #pragma once
 
 #include "orvanta/canvas.hpp"

@@ -2,17 +2,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.hpp"
 
+#include "background.hpp"
 #include "error_report.hpp"
 
+#include "orvanta/device_files.hpp"
+#include "orvanta/device_job.hpp"
 #include "orvanta/errors.hpp"
 #include "orvanta/plan.hpp"
+#include "orvanta/quantise.hpp"
 
 #include <QAction>
 #include <QDir>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -30,7 +34,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <thread>
 
 namespace orvanta::app {
 
@@ -98,6 +101,9 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
     Form1->setAttribute(Qt::WA_NativeWindow);
     setCentralWidget(Form1);
     FitCaptions(*Form1);
+    PageSizeLabel = new QLabel(Form1);
+    PageSizeLabel->setObjectName(QStringLiteral("PageSizeLabel"));
+    PageSizeLabel->move(101, 4); // above Höhe and Breite, where the seed has nothing
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
     SaveAsAction = file->addAction(QStringLiteral("&Speichern unter…"), this, &TMainWindow::SaveAs);
@@ -186,12 +192,13 @@ TMainWindow::TMainWindow(QSettings* store, QWidget* parent) : QMainWindow(parent
     // The client area keeps its size; the window is the bars' height taller.
     move(561, 193);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    ShowPageSize();
 }
 
 TMainWindow::~TMainWindow() = default;
 
 TRequestSettings TMainWindow::Settings() const {
-    TRequestSettings settings = ApplyMenuOptions(Form1->ReadSettings(), options_);
+    TRequestSettings settings = ApplyMenuOptions(Form1->ReadSettings(), options_, Today());
     // Each subscription's login goes to the fetch in memory, as --password-file's would.
     for (const auto& [url, user] : options_.EventUsers) {
         TSharedSecret password = Passwords->Find(url, user);
@@ -252,8 +259,6 @@ TJobPlan TMainWindow::PlanOnce(const TRequestSettings& given, const TJobScope& s
         TRequestSettings settings = given;
         std::atomic<bool> cancel{false};
         settings.Feeds.Cancel = &cancel;
-        std::exception_ptr failure;
-        QEventLoop loop;
         QProgressDialog progress(QStringLiteral("Die Kalender werden vom Server abgerufen…"),
                                  QStringLiteral("&Abbrechen"), 0, 0, this);
         progress.setObjectName(QStringLiteral("FetchProgress"));
@@ -267,7 +272,7 @@ TJobPlan TMainWindow::PlanOnce(const TRequestSettings& given, const TJobScope& s
         QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
         TCloseCancels closeCancels;
         progress.installEventFilter(&closeCancels);
-        connect(&progress, &QProgressDialog::canceled, &loop, [&cancel, &progress] {
+        connect(&progress, &QProgressDialog::canceled, &progress, [&cancel, &progress] {
             cancel = true;
             progress.setLabelText(QStringLiteral("Abruf wird abgebrochen…"));
             if (auto* button = progress.findChild<QPushButton*>()) {
@@ -275,25 +280,16 @@ TJobPlan TMainWindow::PlanOnce(const TRequestSettings& given, const TJobScope& s
                 button->hide();
             }
         });
-        bool finished = false;
-        std::thread worker([&] {
-            try {
-                planned = PlanJob(settings, scope, environment);
-            } catch (...) { failure = std::current_exception(); }
-            QMetaObject::invokeMethod(
-                &loop,
-                [&finished, &loop] {
-                    finished = true;
-                    loop.quit();
-                },
-                Qt::QueuedConnection);
-        });
-        // Shown at once: the window-modal dialog also keeps the menus from starting another job.
-        progress.show();
-        if (FetchShown) FetchShown(progress);
-        // The end may have been told already, while FetchShown let events through.
-        if (!finished) loop.exec();
-        worker.join();
+        std::exception_ptr failure;
+        try {
+            planned = RunInBackground<TJobPlan>([&] { return PlanJob(settings, scope, environment); },
+                                                [&] {
+                                                    // Shown at once: the window-modal dialog also keeps
+                                                    // the menus from starting another job.
+                                                    progress.show();
+                                                    if (FetchShown) FetchShown(progress);
+                                                });
+        } catch (...) { failure = std::current_exception(); }
         progress.removeEventFilter(&closeCancels);
         progress.reset();
         if (cancel) {
@@ -308,7 +304,8 @@ TJobPlan TMainWindow::PlanOnce(const TRequestSettings& given, const TJobScope& s
     QStringList notes;
     for (const TPlanWarning& w : plan.Warnings)
         if (w.Kind != TPlanWarning::TKind::ReplacedFace)
-            notes << QStringLiteral("Warnung: ") + QString::fromStdString(w.Text);
+            notes << QString::fromLatin1(NoteWord(w.Kind).data(), qsizetype(NoteWord(w.Kind).size())) +
+                         QStringLiteral(": ") + QString::fromStdString(w.Text);
     if (!notes.isEmpty() && ShowNotes) ShowNotes(notes);
     return plan;
 }
@@ -337,6 +334,54 @@ std::optional<TJobPlan> TMainWindow::SeedPlan(const TRequestSettings& settings, 
         ReportInMenuBox(e);
         return std::nullopt;
     }
+}
+
+bool TMainWindow::RefusedForDevice(const QString& action) {
+    if (!MenuDevice(options_)) return false;
+    ReportMenuError(QStringLiteral("„%1“ geht nicht mit einem Gerät: das Gerät zeigt einen Monat. "
+                                   "Seine Datei schreibt „Anzeigen und Speichern“; für ein ganzes Jahr "
+                                   "unter Seite „kein Gerät“ wählen.")
+                        .arg(action));
+    return true;
+}
+
+void ShowPanelPreview(const TDeviceProfile& profile, TSurface& surface) {
+    const std::vector<std::uint8_t> rgb = DevicePreviewRgb(profile, Quantise(surface.View(), profile));
+    const std::uint8_t* from = rgb.data();
+    for (std::int32_t y = 0; y < surface.Height(); ++y) {
+        std::uint8_t* row = surface.Row(y);
+        for (std::int32_t x = 0; x < surface.Width(); ++x, from += 3, row += 3) {
+            row[0] = from[2];
+            row[1] = from[1];
+            row[2] = from[0];
+        }
+    }
+}
+
+void TMainWindow::ShowPageSize() {
+    QString source;
+    if (const std::optional<TDeviceOutput> device = MenuDevice(options_))
+        source = QStringLiteral("Gerät %1 (Seite)")
+                     .arg(QString::fromLatin1(device->Profile->Name.data(), qsizetype(device->Profile->Name.size())));
+    else if (options_.Paper && PaperByName(*options_.Paper))
+        source =
+            QStringLiteral("%1%2 (Seite)")
+                .arg(QString::fromStdString(*options_.Paper), options_.Landscape ? QStringLiteral(" quer") : QString());
+    QString size;
+    if (!source.isEmpty()) {
+        try {
+            const TJobPlan plan = PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), options_, Today()));
+            size = QStringLiteral(": %1 × %2 Pixel").arg(SheetOf(plan.Page).Breite).arg(SheetOf(plan.Page).Hoehe);
+        } catch (const std::exception&) {} // refused when Seite closes: the name says enough
+    }
+    // The fields keep the user's own size for when Seite gives it back.
+    Form1->SpinEdit1->setEnabled(source.isEmpty());
+    Form1->SpinEdit2->setEnabled(source.isEmpty());
+    PageSizeLabel->setText(source + size);
+    PageSizeLabel->setToolTip(source.isEmpty() ? QString()
+                                               : QStringLiteral("Höhe und Breite gibt Seite vor (Breite × Höhe)"));
+    PageSizeLabel->adjustSize();
+    PageSizeLabel->setVisible(!source.isEmpty());
 }
 
 void TMainWindow::Remember() { SaveMenuOptions(options_, *store_); }
@@ -369,11 +414,19 @@ void TMainWindow::ShowAndSave() {
         if (!planned) return;
         const TJobPlan& plan = *planned;
         Form1->Image1->SetPageSize(SheetOf(plan.Page).Breite, SheetOf(plan.Page).Hoehe);
+        const auto saved = [&](const std::string& name) {
+            written << QDir::current().absoluteFilePath(QString::fromStdString(name));
+        };
+        const std::optional<TDeviceOutput> device = MenuDevice(options_);
         try {
-            RunMonthPageJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
-                            [&](const std::string& name) {
-                                written << QDir::current().absoluteFilePath(QString::fromStdString(name));
-                            });
+            if (device) {
+                RunDeviceJob(plan.Page, plan.Context, *device, Form1->Measurer(), Form1->Image1->Canvas(),
+                             TOutputDirectory(), saved);
+                ShowPanelPreview(*device->Profile, Form1->Image1->Canvas().Surface());
+            } else {
+                RunMonthPageJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
+                                saved);
+            }
         } catch (...) {
             if (!written.isEmpty()) ShowSaved(written, QStringLiteral("Fehler. "));
             throw;
@@ -385,6 +438,7 @@ void TMainWindow::ShowAndSave() {
 
 void TMainWindow::SaveWholeYear() {
     statusBar()->clearMessage();
+    if (RefusedForDevice(QStringLiteral("Komplettes Jahr speichern"))) return;
     QStringList written;
     Form1->Guarded([&] {
         TRequestSettings settings = Settings();
@@ -414,9 +468,10 @@ void TMainWindow::EditPage() {
     Attempt([this] {
         TMenuOptions o = options_;
         if (!EditPageOptions(o)) return;
-        PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), o)); // a combination it refuses is said now
+        PrepareRequest(ApplyMenuOptions(Form1->ReadSettings(), o, Today())); // a combination it refuses is said now
         options_ = o;
         Remember();
+        ShowPageSize();
     });
 }
 
@@ -429,6 +484,14 @@ void TMainWindow::EditMarking() {
     });
 }
 
-void TMainWindow::FitPreview(bool on) { Form1->Image1->SetFitArea(on ? QSize(680, 464) : QSize()); }
+void TMainWindow::FitPreview(bool on) {
+    // All the room below the seed's components, its margins as the preview's left one: the
+    // window keeps the seed's size.
+    const QPoint corner = Form1->Image1->pos();
+    Form1->Image1->SetFitArea(on ? QSize(Form1->width() - 2 * corner.x(), Form1->height() - corner.y() - corner.x())
+                                 : QSize());
+    Form1->Label3->setText(on ? QStringLiteral("Vorschau, eingepasst:") : QStringLiteral("Vorschau, Teilausschnitt:"));
+    Form1->Label3->adjustSize();
+}
 
 } // namespace orvanta::app

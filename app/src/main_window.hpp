@@ -26,6 +26,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QPrinter;
 class QPrintPreviewDialog;
 class QProgressDialog;
@@ -75,6 +76,8 @@ public:
     QAction* PageAction;
     QAction* MarkingAction;
     QAction* FitPreviewAction;
+    // Above Höhe and Breite where Seite sets the size: which one the buttons write.
+    QLabel* PageSizeLabel;
 
     // The seed's "Anzeigen und Speichern" and "Komplettes Jahr speichern" with the menus'
     // options, into the current folder as before; their errors reach Form1's report.
@@ -123,6 +126,8 @@ public:
     // A subscription's password neither the keyring nor this run knows, or another after the
     // server refused the last one (`refused`); none: cancelled.
     std::function<std::optional<std::string>(const QString& url, const QString& user, bool refused)> AskPassword;
+    // Which day is today on a device's panel page; tests fix it.
+    std::function<TDate()> Today = [] { return LocalToday(); };
     // The subscriptions' passwords: the keyring where one answers, this run's memory.
     std::unique_ptr<TPasswords> Passwords = std::make_unique<TPasswords>();
 
@@ -134,6 +139,11 @@ private:
     // told in the menus' box (none returned); the seed's own errors go on to its report.
     std::optional<TJobPlan> SeedPlan(const TRequestSettings& settings, const TJobScope& scope);
     void Remember();
+    // Höhe and Breite read-only, the label above them naming the size, while a paper or a
+    // device of Seite sets it.
+    void ShowPageSize();
+    // A job of many pages refused while a device is chosen, said in the menus' box; true then.
+    bool RefusedForDevice(const QString& action);
     // The year's progress dialog, its label naming the month.
     std::unique_ptr<QProgressDialog> MonthProgress(const QString& title, int months);
     void ShowSaved(const QStringList& paths, const QString& prefix = {});
@@ -164,6 +174,9 @@ void DrawPreviewPage(QPainter& painter, const TResolvedPage& page);
 // The months a printer's range selects: all twelve, from-to of the shown year, else the
 // shown month.
 std::vector<std::int32_t> PrintedMonths(const QPrinter& printer, std::int32_t shownMonth);
+
+// The page on `surface` replaced by what the panel shows of it, in its measured colours.
+void ShowPanelPreview(const TDeviceProfile& profile, TSurface& surface);
 
 // Shrinks the font of each of Form1's buttons whose caption would not show whole in it.
 void FitCaptions(TForm1& form);

@@ -128,6 +128,7 @@ void TMainWindow::SaveAs() {
 
 void TMainWindow::ExportYear() {
     statusBar()->clearMessage();
+    if (RefusedForDevice(QStringLiteral("Jahr exportieren"))) return;
     QStringList written;
     QStringList monthsWritten;
     bool cancelled = false;
@@ -185,6 +186,7 @@ void TMainWindow::ExportYear() {
 
 void TMainWindow::SaveYearPage() {
     statusBar()->clearMessage();
+    if (RefusedForDevice(QStringLiteral("Jahresübersicht speichern"))) return;
     QStringList written;
     Attempt([&] {
         const QString folder = options_.OutputFolder.isEmpty() ? QDir::currentPath() : options_.OutputFolder;

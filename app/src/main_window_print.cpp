@@ -74,7 +74,7 @@ QPrinter& TMainWindow::Printer() {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer_->setDocName(QStringLiteral("Orvanta"));
-        printer_->setPrintRange(QPrinter::CurrentPage); // no range chosen: the shown month
+        printer_->setPrintRange(QPrinter::AllPages); // no range chosen: the year, as exported
     }
     // The paper chosen in Seite is the printer's, until the dialog chooses another.
     if (options_.Paper && options_.Paper != printerPaper_) {
@@ -98,7 +98,9 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
         const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
         const QRect printable = printer.pageRect(QPrinter::DevicePixel).toRect();
         TRequestSettings settings = Settings();
-        if (yearPage) settings = WithYearPage(settings, options_);
+        // All the months are the year as the export makes it: its year page first where asked.
+        const bool whole = !yearPage && months.size() == 12;
+        if (yearPage || (whole && options_.YearPageFirst)) settings = WithYearPage(settings, options_);
         // A sheet with margins of its own (the wall, the year page) is the whole paper, its
         // margins measured from the paper's edge; a paper chosen is laid out as the command
         // line lays it out; the grid without one is the page the window shows.
@@ -123,7 +125,8 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
         std::unique_ptr<QProgressDialog> progress;
         if (months.size() > 1) progress = MonthProgress(QStringLiteral("Drucken"), static_cast<int>(months.size()));
         std::vector<TResolvedPage> pages;
-        if (yearPage) pages.push_back(LayOutPlannedYearPage(plan, Form1->Measurer()));
+        if (plan.Cover) pages.push_back(LayOutPlannedCover(plan, Form1->Measurer()));
+        if (plan.YearPage) pages.push_back(LayOutPlannedYearPage(plan, Form1->Measurer()));
         for (std::size_t i = 0; i < months.size(); ++i) {
             const std::int32_t month = months[i];
             if (progress) {

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -94,6 +95,10 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
         return ChooseCalendarFiles(p, QStringLiteral("iCalendar-Dateien hinzufügen"));
     };
     ChooseShadeFiles = [](QWidget* p) { return ChooseCalendarFiles(p, QStringLiteral("Zeiträume hinzufügen")); };
+    ChooseShadeUrl = [](QWidget* p) {
+        return QInputDialog::getText(p, QStringLiteral("Zeitraum als Web-Adresse"),
+                                     QStringLiteral("Adresse eines Kalenders der Zeiträume (etwa der Schulferien):"));
+    };
     ChooseSubscription = [this](QWidget* p) -> std::optional<TSubscription> {
         TSubscribeDialog dialog(Feeds, p);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -191,8 +196,34 @@ TMarkingDialog::TMarkingDialog(const TMenuOptions& options, QWidget* parent) : Q
     addShade->setObjectName(QStringLiteral("AddShadeFiles"));
     auto* removeShade = new QPushButton(QStringLiteral("Zeitraum &löschen"), this);
     removeShade->setObjectName(QStringLiteral("RemoveShadeFile"));
-    AddRow(form, QStringLiteral("&Zeiträume tönen (Wandkalender):"),
-           FileList(this, shades_, addShade, removeShade, [this] { return ChooseShadeFiles(this); }), shades_);
+    QVBoxLayout* shadeBox = FileList(this, shades_, addShade, removeShade, [this] { return ChooseShadeFiles(this); });
+    // A feed of school holidays is as good as a file: the page fetches it as it fetches events.
+    auto* addShadeUrl = new QPushButton(QStringLiteral("Zeitraum als &Web-Adresse…"), this);
+    addShadeUrl->setObjectName(QStringLiteral("AddShadeUrl"));
+    auto* shadeProblem = new QLabel(this);
+    shadeProblem->setObjectName(QStringLiteral("ShadeUrlProblem"));
+    shadeProblem->setWordWrap(true);
+    shadeProblem->hide();
+    connect(addShadeUrl, &QPushButton::clicked, this, [this, shadeProblem] {
+        const QString typed = ChooseShadeUrl(this).trimmed();
+        if (typed.isEmpty()) return;
+        QString problem;
+        if (!feeds::IsUrl(typed.toStdString())) {
+            problem = QStringLiteral("„%1“ ist keine Web-Adresse: erwartet wird eine wie "
+                                     "https://example.org/ferien.ics; eine Datei nimmt „Zeitraum hinzufügen…“.")
+                          .arg(typed);
+        } else {
+            try {
+                feeds::CheckedUrl(typed.toStdString());
+            } catch (const std::exception& e) { problem = QString::fromStdString(e.what()); }
+        }
+        shadeProblem->setText(problem);
+        shadeProblem->setVisible(!problem.isEmpty());
+        if (problem.isEmpty() && shades_->findItems(typed, Qt::MatchExactly).isEmpty()) shades_->addItem(typed);
+    });
+    shadeBox->addWidget(addShadeUrl);
+    shadeBox->addWidget(shadeProblem);
+    AddRow(form, QStringLiteral("&Zeiträume tönen (Wandkalender):"), shadeBox, shades_);
     shade_ = ColorChoice(this, "ShadeColor", options.ShadeColor);
     form->addRow(QStringLiteral("Tönung &der Zeiträume (keine: hellgrün):"), shade_);
 

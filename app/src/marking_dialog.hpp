@@ -32,6 +32,8 @@ public:
     std::function<QStringList(QWidget* parent)> ChooseEventFiles;
     // How "Zeitraum hinzufügen…" asks for the periods' files; tests replace it.
     std::function<QStringList(QWidget* parent)> ChooseShadeFiles;
+    // How "Zeitraum als Web-Adresse…" asks for a feed's URL (empty: cancelled); tests replace it.
+    std::function<QString(QWidget* parent)> ChooseShadeUrl;
     // How "Kalender abonnieren…" asks for a subscription; tests replace it.
     std::function<std::optional<TSubscription>(QWidget* parent)> ChooseSubscription;
     // Where a subscription's password goes; none: it is asked for when the pages are drawn.

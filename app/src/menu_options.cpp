@@ -2,9 +2,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "menu_options.hpp"
 
+#include "orvanta/device_settings.hpp"
+
+#include <QDate>
+
 namespace orvanta::app {
 
-TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions& options) {
+TDate LocalToday() {
+    const QDate d = QDate::currentDate();
+    return {d.year(), d.month(), d.day()};
+}
+
+std::optional<TDeviceOutput> MenuDevice(const TMenuOptions& options) {
+    if (!options.Device) return std::nullopt;
+    const TDeviceProfile* profile = FindDevice(*options.Device);
+    if (profile == nullptr) return std::nullopt;
+    TDeviceOutput device{profile, &profile->Formats.front(), 0, options.DevicePreviewFile};
+    if (options.DeviceFormat)
+        if (const TDeviceFormat* f = FindDeviceFormat(*profile, *options.DeviceFormat)) device.Format = f;
+    // A turn across the panel only where its file may be turned.
+    const int r = options.DeviceRotation;
+    if (r == 180 || ((r == 90 || r == 270) && profile->Rotatable)) device.Rotation = r;
+    return device;
+}
+
+TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions& options, TDate today) {
     if (options.Paper) {
         settings.Paper = PaperByName(*options.Paper);
         // A known paper replaces the window's size; an unknown remembered name keeps it.
@@ -56,6 +78,20 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
         // The cover is fitted as the photos are; the plan keeps it for a whole year only.
         settings.CoverFile = options.CoverFile.toStdString();
         settings.PhotoFit = options.PhotoFit;
+    }
+    if (const std::optional<TDeviceOutput> device = MenuDevice(options)) {
+        // The device sets the size: a paper's or the window's does not count.
+        settings.Paper.reset();
+        settings.Landscape = false;
+        settings.Dpi.reset();
+        UseDevice(settings, *device);
+        if (settings.Layout == TLayoutKind::Panel) {
+            // As on the command line: the screen shows today's month.
+            settings.Panel.Today = today;
+            settings.Panel.AgendaDays = 14;
+            settings.Year = today.Jahr;
+            settings.Month = today.Monat;
+        }
     }
     return settings;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "orvanta/color.hpp"
+#include "orvanta/devices.hpp"
 #include "orvanta/request.hpp"
 
 #include <QString>
@@ -39,6 +40,13 @@ struct TMenuOptions {
     bool YearPageFirst = false;
     // A picture for a title page before January of a whole year (empty: none).
     QString CoverFile;
+    // The file of an e-paper panel or e-reader instead of the page's formats (a name of
+    // DeviceProfiles()); none: a page. Its format (none: the profile's first), how far the
+    // page is turned into the file, and whether the panel's preview is saved beside it.
+    std::optional<std::string> Device;
+    std::optional<std::string> DeviceFormat;
+    int DeviceRotation = 0;
+    bool DevicePreviewFile = false;
     // The menu "Feiertage": the marks of days, holidays and beyond (calendar files and
     // subscriptions with their logins, shaded periods); stored under "Feiertage/".
     std::optional<std::string> Region; // a name of kHolidayRegions
@@ -59,8 +67,13 @@ struct TMenuOptions {
     friend bool operator==(const TMenuOptions&, const TMenuOptions&) = default;
 };
 
-// Form1's settings with the menus' options laid over them.
-TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions& options);
+// The date of this computer's clock.
+TDate LocalToday();
+// Form1's settings with the menus' options laid over them. With a device, its panel page
+// shows `today`'s month.
+TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions& options, TDate today = LocalToday());
+// The device's file the options ask for; none without a device (or with one no longer known).
+std::optional<TDeviceOutput> MenuDevice(const TMenuOptions& options);
 // The same settings asking for the year on one page as well, from the options' first month.
 TRequestSettings WithYearPage(TRequestSettings settings, const TMenuOptions& options);
 

@@ -125,6 +125,16 @@ std::optional<std::string> KnownPaper(const std::string& name) {
     return std::nullopt;
 }
 
+std::optional<std::string> KnownDevice(const std::string& name) {
+    if (const TDeviceProfile* p = FindDevice(name)) return std::string(p->Name);
+    return std::nullopt;
+}
+
+// Whether the device offers it is seen with the device (MenuDevice).
+std::optional<std::string> Nonempty(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional(text);
+}
+
 std::optional<std::string> FileNamePattern(const std::string& pattern) {
     if (pattern.empty()) return std::nullopt;
     try {
@@ -156,6 +166,10 @@ const std::vector<TSetting>& Settings() {
         Int("Jahresuebersicht/Startmonat", &TMenuOptions::StartMonth, 1, 12),
         Bool("Jahresuebersicht/VorDemJahr", &TMenuOptions::YearPageFirst),
         Text("Seite/Titelbild", &TMenuOptions::CoverFile),
+        Name("Seite/Geraet", &TMenuOptions::Device, KnownDevice),
+        Name("Seite/Geraeteformat", &TMenuOptions::DeviceFormat, Nonempty),
+        Int("Seite/Drehung", &TMenuOptions::DeviceRotation, 0, 270),
+        Bool("Seite/Geraetevorschau", &TMenuOptions::DevicePreviewFile),
         // The group is named for the menu, whose marks reach beyond holidays; the keys stay.
         Name("Feiertage/Region", &TMenuOptions::Region, [](const std::string& r) { return HolidayRegion(r); }),
         Files("Feiertage/Kalenderdateien", &TMenuOptions::EventFiles),

@@ -4,6 +4,7 @@
 
 #include "dialog_parts.hpp"
 
+#include "orvanta/devices.hpp"
 #include "orvanta/file_patterns.hpp"
 #include "orvanta/picture.hpp"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     form_ = new QFormLayout;
     outer->addLayout(form_);
     SheetRows(options);
+    DeviceRows(options);
     DrawingRows(options);
     PhotoRows(options);
     YearPageRows(options);
@@ -43,6 +46,8 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     };
     connect(layout_, &QComboBox::currentIndexChanged, this, wallOnly);
     wallOnly();
+    connect(device_, &QComboBox::currentIndexChanged, this, &TPageDialog::FollowDevice);
+    FollowDevice();
 
     outer->addWidget(OkCancel(this));
 }
@@ -69,9 +74,7 @@ void TPageDialog::SheetRows(const TMenuOptions& options) {
     landscape_->setChecked(options.Landscape);
     form_->addRow(QString(), landscape_);
     // Landscape only turns a paper.
-    const auto follow = [this] { landscape_->setEnabled(paper_->currentIndex() > 0); };
-    connect(paper_, &QComboBox::currentIndexChanged, this, follow);
-    follow();
+    connect(paper_, &QComboBox::currentIndexChanged, this, [this] { FollowDevice(); });
 
     dpi_ = new QSpinBox(this);
     dpi_->setObjectName(QStringLiteral("Dpi"));
@@ -79,6 +82,68 @@ void TPageDialog::SheetRows(const TMenuOptions& options) {
     dpi_->setSpecialValueText(QStringLiteral("Vorgabe (300 mit Papier, sonst Bildschirm)"));
     dpi_->setValue(options.Dpi.value_or(0));
     form_->addRow(QStringLiteral("&Auflösung (dpi):"), dpi_);
+}
+
+void TPageDialog::DeviceRows(const TMenuOptions& options) {
+    device_ = new QComboBox(this);
+    device_->setObjectName(QStringLiteral("Device"));
+    device_->addItem(QStringLiteral("kein Gerät (eine Seite)"));
+    for (const TDeviceProfile& p : DeviceProfiles()) {
+        const QString name = QString::fromLatin1(p.Name.data(), static_cast<qsizetype>(p.Name.size()));
+        const QString title = QString::fromUtf8(p.Title.data(), static_cast<qsizetype>(p.Title.size()));
+        device_->addItem(QStringLiteral("%1 – %2, %3 × %4").arg(name, title).arg(p.Width).arg(p.Height), name);
+    }
+    if (options.Device)
+        device_->setCurrentIndex(std::max(0, device_->findData(QString::fromStdString(*options.Device))));
+    device_->setToolTip(QStringLiteral("Die Datei für ein E-Paper-Gerät: Größe, Farben und Format des Geräts; "
+                                       "als Raster zeigt es den heutigen Monat und die nächsten Termine"));
+    form_->addRow(QStringLiteral("&Gerät:"), device_);
+
+    deviceFormat_ = new QComboBox(this);
+    deviceFormat_->setObjectName(QStringLiteral("DeviceFormat"));
+    form_->addRow(QStringLiteral("Geräte&format:"), deviceFormat_);
+    if (options.DeviceFormat) deviceFormat_->setProperty("wanted", QString::fromStdString(*options.DeviceFormat));
+
+    rotation_ = new QComboBox(this);
+    rotation_->setObjectName(QStringLiteral("Rotation"));
+    for (int degrees : {0, 90, 180, 270}) rotation_->addItem(QStringLiteral("%1°").arg(degrees), degrees);
+    rotation_->setCurrentIndex(std::max(0, rotation_->findData(options.DeviceRotation)));
+    rotation_->setToolTip(QStringLiteral("Wie das Gerät hängt: die Seite im Uhrzeigersinn gedreht in die Datei"));
+    form_->addRow(QStringLiteral("Dreh&ung:"), rotation_);
+
+    devicePreview_ = new QCheckBox(QStringLiteral("Vors&chaubild (NAME.vorschau.png) dazu speichern"), this);
+    devicePreview_->setObjectName(QStringLiteral("DevicePreview"));
+    devicePreview_->setChecked(options.DevicePreviewFile);
+    form_->addRow(QString(), devicePreview_);
+}
+
+void TPageDialog::FollowDevice() {
+    const TDeviceProfile* profile =
+        device_->currentIndex() > 0 ? FindDevice(device_->currentData().toString().toStdString()) : nullptr;
+    const QString wanted = deviceFormat_->count() > 0 ? deviceFormat_->currentData().toString()
+                                                      : deviceFormat_->property("wanted").toString();
+    deviceFormat_->clear();
+    if (profile != nullptr) {
+        for (const TDeviceFormat& f : profile->Formats) {
+            const QString name = QString::fromLatin1(f.Name.data(), static_cast<qsizetype>(f.Name.size()));
+            deviceFormat_->addItem(name, name);
+        }
+        deviceFormat_->setCurrentIndex(std::max(0, deviceFormat_->findData(wanted)));
+        // A file of fixed size can only be turned upside down.
+        auto* model = qobject_cast<QStandardItemModel*>(rotation_->model());
+        for (int row = 0; row < rotation_->count(); ++row) {
+            const int degrees = rotation_->itemData(row).toInt();
+            model->item(row)->setEnabled(profile->Rotatable || degrees == 0 || degrees == 180);
+        }
+        const int degrees = rotation_->currentData().toInt();
+        if (!profile->Rotatable && (degrees == 90 || degrees == 270)) rotation_->setCurrentIndex(0);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{deviceFormat_, rotation_, devicePreview_})
+        w->setEnabled(profile != nullptr);
+    // The device sets the size.
+    paper_->setEnabled(profile == nullptr);
+    dpi_->setEnabled(profile == nullptr);
+    landscape_->setEnabled(profile == nullptr && paper_->currentIndex() > 0);
 }
 
 void TPageDialog::DrawingRows(const TMenuOptions& options) {
@@ -196,6 +261,13 @@ void TPageDialog::Store(TMenuOptions& options) const {
     options.StartMonth = startMonth_->value();
     options.YearPageFirst = yearPageFirst_->isChecked();
     options.CoverFile = coverFile_->text().trimmed();
+    options.Device =
+        device_->currentIndex() > 0 ? std::optional(device_->currentData().toString().toStdString()) : std::nullopt;
+    options.DeviceFormat = options.Device && deviceFormat_->currentIndex() > 0
+                               ? std::optional(deviceFormat_->currentData().toString().toStdString())
+                               : std::nullopt;
+    options.DeviceRotation = options.Device ? rotation_->currentData().toInt() : 0;
+    options.DevicePreviewFile = options.Device && devicePreview_->isChecked();
 }
 
 } // namespace orvanta::app

@@ -36,6 +36,9 @@ private:
     void DrawingRows(const TMenuOptions& options);
     void PhotoRows(const TMenuOptions& options);
     void YearPageRows(const TMenuOptions& options);
+    void DeviceRows(const TMenuOptions& options);
+    // The chosen device's formats and turns offered; the paper's rows only without one.
+    void FollowDevice();
     // A text field with a button beside it that fills it through `choose`; returns the button.
     QPushButton* ChooserRow(const QString& label, QLineEdit* field, const QString& caption, const char* buttonName,
                             const TChooser& choose);
@@ -56,6 +59,10 @@ private:
     QSpinBox* startMonth_;
     QCheckBox* yearPageFirst_;
     QLineEdit* coverFile_;
+    QComboBox* device_;
+    QComboBox* deviceFormat_;
+    QComboBox* rotation_;
+    QCheckBox* devicePreview_;
 };
 
 } // namespace orvanta::app

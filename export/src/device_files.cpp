@@ -308,7 +308,7 @@ std::vector<std::uint8_t> EncodeDeviceFile(const TDeviceProfile& profile, const 
     return bytes;
 }
 
-std::vector<std::uint8_t> EncodeDevicePreview(const TDeviceProfile& profile, const TPanelImage& image) {
+std::vector<std::uint8_t> DevicePreviewRgb(const TDeviceProfile& profile, const TPanelImage& image) {
     CheckShape(image);
     std::array<std::array<std::uint8_t, 3>, 256> colour{};
     std::array<bool, 256> known{};
@@ -333,7 +333,11 @@ std::vector<std::uint8_t> EncodeDevicePreview(const TDeviceProfile& profile, con
         out[2] = colour[v][2];
         out += 3;
     }
-    return EncodeRgbPng(image.Width, image.Height, rgb);
+    return rgb;
+}
+
+std::vector<std::uint8_t> EncodeDevicePreview(const TDeviceProfile& profile, const TPanelImage& image) {
+    return EncodeRgbPng(image.Width, image.Height, DevicePreviewRgb(profile, image));
 }
 
 } // namespace orvanta

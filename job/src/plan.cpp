@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvanta/plan.hpp"
 
+#include "page_making.hpp"
+
 #include "orvanta/canvas.hpp"
 #include "orvanta/events.hpp"
 #include "orvanta/job.hpp"
@@ -76,6 +78,11 @@ TResolvedPage LayOutPlannedMonth(const TJobPlan& plan, std::int32_t month, TText
 TResolvedPage LayOutPlannedYearPage(const TJobPlan& plan, TTextMeasurer& measurer) {
     const TJobContext& context = plan.Context;
     return LayOutYearPage(*plan.YearPage, context.Render, context.Language, measurer);
+}
+
+TResolvedPage LayOutPlannedCover(const TJobPlan& plan, TTextMeasurer& measurer) {
+    const std::optional<TResolvedPicture> photo = jobs::CoverPhoto(*plan.Cover, plan.Context.Render.PixelsPerInch);
+    return LayOutCoverPage(*plan.Cover, plan.Context.Render, measurer, photo ? &*photo : nullptr);
 }
 
 } // namespace orvanta

@@ -22,6 +22,8 @@ std::vector<std::uint8_t> EncodeDeviceFile(const TDeviceProfile& profile, const 
                                            const TPanelImage& image);
 // 24-bit RGB PNG of the image in the panel's colours as measured (grey panels: their grey).
 std::vector<std::uint8_t> EncodeDevicePreview(const TDeviceProfile& profile, const TPanelImage& image);
+// The preview's pixels: 3 bytes each, R G B, rows top-down.
+std::vector<std::uint8_t> DevicePreviewRgb(const TDeviceProfile& profile, const TPanelImage& image);
 
 // The encodings one by one, for any size.
 // 1-bpp BMP of levels 0 (black) and 1 (white): palette black then white, bottom-up rows

@@ -61,5 +61,7 @@ bool IsCalendarError(const Error& e);
 TResolvedPage LayOutPlannedMonth(const TJobPlan& plan, std::int32_t month, TTextMeasurer& measurer);
 // The plan's year on one page, laid out.
 TResolvedPage LayOutPlannedYearPage(const TJobPlan& plan, TTextMeasurer& measurer);
+// The plan's cover, its picture read as the saved cover has it.
+TResolvedPage LayOutPlannedCover(const TJobPlan& plan, TTextMeasurer& measurer);
 
 } // namespace orvanta

@@ -109,6 +109,10 @@ struct TPlanWarning {
     enum class TKind { Calendar, SoftPhoto, CroppedPhoto, ReplacedFace } Kind;
     std::string Text; // German
 };
+// The word each front end puts before it: a crop is a choice to tell of, the rest may be faults.
+constexpr std::string_view NoteWord(TPlanWarning::TKind kind) {
+    return kind == TPlanWarning::TKind::CroppedPhoto ? "Hinweis" : "Warnung";
+}
 
 // A job as it is run: the months' request, the year on one page and a whole year's cover
 // where asked for, and the one context (resolution, formats, file names). The one record
