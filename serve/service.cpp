@@ -411,7 +411,10 @@ std::string TService::BaseUrl(MHD_Connection* c) const {
 int TService::Handle(MHD_Connection* c, const char* urlText, const char* methodText, const char* uploadData,
                      std::size_t* uploadSize, void** context) {
     auto* request = static_cast<TRequestContext*>(*context);
-    const std::string_view url(urlText), method(methodText);
+    std::string_view url(urlText);
+    const std::string_view method(methodText);
+    // The firmware asks for /api/display/ and /api/setup/, with the slash.
+    if (url.rfind("/api/", 0) == 0 && url.size() > 5 && url.back() == '/') url.remove_suffix(1);
     const std::shared_ptr<TDisplays> all = Current();
     if (request == nullptr) {
         request = new TRequestContext;
@@ -457,7 +460,8 @@ int TService::Handle(MHD_Connection* c, const char* urlText, const char* methodT
         if (url == "/api/setup") {
             if (display == nullptr) {
                 Log("Anmeldung eines unbekannten Geräts " + LoggedValue(idText ? idText : "ohne ID") + " abgelehnt");
-                return Json(c, 404, "{\"status\":404,\"message\":\"Gerät unbekannt\"}");
+                // The firmware tells this message on its screen and sleeps.
+                return Json(c, 404, "{\"status\":404,\"message\":\"MAC Address not registered\"}");
             }
             const std::string token = tokens_->For(*mac);
             Log("[" + display->Config.Name + "] Gerät " + *mac + " angemeldet");
@@ -486,8 +490,15 @@ int TService::Handle(MHD_Connection* c, const char* urlText, const char* methodT
         Log("[" + own->Config.Name + "] Abruf" + seen);
         bool failed = false;
         const std::shared_ptr<const TFrame> frame = FrameOf(*own, failed);
-        if (!frame) return Json(c, 500, "{\"status\":500,\"error\":\"das Bild lässt sich nicht zeichnen\"}");
         const std::time_t now = std::time(nullptr);
+        // Never "status": 500 in the body: the firmware takes it as an order to forget its
+        // token. Without a picture it keeps its own and asks again after the shortest wait.
+        if (!frame)
+            return Json(c, 500,
+                        "{\"status\":0,\"image_url\":\"\",\"filename\":\"\",\"refresh_rate\":" +
+                            std::to_string(all->Config.RefreshMin) +
+                            ",\"update_firmware\":false,\"reset_firmware\":false,\"error\":\"das Bild lässt sich nicht "
+                            "zeichnen\"}");
         int refresh = std::clamp(std::min(SecondsToChange(*own, now), all->Config.RefreshDefault),
                                  all->Config.RefreshMin, all->Config.RefreshMax);
         if (own->Config.Night && own->Config.Night->Contains(MinuteOfDay(now)))
@@ -606,13 +617,15 @@ void TService::Refresher() {
             if (stopping_) return;
             bool ok = true;
             std::size_t hash = 0;
+            const std::string shown = feeds::ShownUrl(feed.Url);
             try {
                 const feeds::TCalendarText text = feeds::FetchCalendar(feed.Url, feed.FirstYear, feed.LastYear,
                                                                        feed.Settings, [&](const std::string& note) {
                                                                            Log("Warnung: " + note);
                                                                            ok = false;
                                                                        });
-                hash = std::hash<std::string>{}(text.Text + "\n" + text.Color);
+                hash = std::hash<std::string>{}(text.Text + "\n" + text.Color) | 1;
+                if (ok) Log("Abonnement " + shown + " abgerufen");
             } catch (const std::exception& e) {
                 Log(std::string("Warnung: ") + e.what() + " (der letzte gute Stand bleibt)");
                 ok = false;
@@ -682,6 +695,12 @@ void TService::Reload() {
         config.Host = old->Config.Host;
         config.Port = old->Config.Port;
         Install(std::move(config));
+        {
+            // A reload is also asked for to hear the servers now.
+            const std::lock_guard lock(feedMutex_);
+            for (auto& [key, feed] : feeds_) feed.Due = 0;
+        }
+        wake_.notify_all();
         Log("Konfiguration neu gelesen: " + std::to_string(Current()->List.size()) + " Anzeigen");
     } catch (const std::exception& e) {
         Log(std::string("Fehler: die neue Konfiguration bleibt ungenutzt, die alte gilt weiter: ") + e.what());
