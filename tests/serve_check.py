@@ -246,12 +246,18 @@ def check_service(tmp, env):
     bad_events = os.path.join(tmp, "kaputt.ics")
     write(bad_events, calendar(("b", "20270315", "Zahnarzt")))
     config = os.path.join(tmp, "panels.conf")
+    # A night from an hour ago to two hours ahead, in the service's zone.
+    os.environ["TZ"] = env["TZ"]
+    time.tzset()
+    minute = time.localtime().tm_hour * 60 + time.localtime().tm_min
+    night = "%02d:%02d-%02d:%02d" % (*divmod((minute - 60) % 1440, 60), *divmod((minute + 120) % 1440, 60))
     base = ("[server]\nlisten = 127.0.0.1:1 ; overridden\nconnections = 1500\nper-client = 1500\ntimeout = 10\n"
             "refresh-min = 60\nrefresh-max = 3600\n"
             f"\n[kueche]\ndevice = trmnl\nmac = AA:BB:CC:DD:EE:01\nevents = {events}\nholidays = DE-BY\n"
             f"\n[flur]\ndevice = trmnl\nmac = AA:BB:CC:DD:EE:02\nevents = {bad_events}\n"
             "\n[kindle]\ndevice = kindle\n"
-            "\n[wand]\nmac = AA:BB:CC:DD:EE:03\nbattery = ja\nholidays = DE-BY\n")
+            "\n[wand]\nmac = AA:BB:CC:DD:EE:03\nbattery = ja\nholidays = DE-BY\n"
+            f"\n[nacht]\ndevice = trmnl\nmac = AA:BB:CC:DD:EE:04\nnight = {night}\n")
     write(config, base)
     server = Server(tmp, config, env)
     try:
@@ -348,6 +354,12 @@ def check_service(tmp, env):
         same.filename = device.filename
         status, answer, fault = same.wake()
         check("without battery = ja the voltage draws nothing", same.downloads == 0, answer)
+
+        sleeper = Firmware(server, "AA:BB:CC:DD:EE:04")
+        sleeper.setup()
+        sleeper.wake()
+        check("at night: sleep until the night ends, beyond refresh-max",
+              sleeper.refresh is not None and 7200 - 180 < sleeper.refresh <= 7200, sleeper.refresh)
 
         # Tokens: unknown, another display's.
         status, answer = Firmware(server, "AA:BB:CC:DD:EE:99").setup()
