@@ -494,6 +494,31 @@ def check_service(tmp, env):
               status)
         status, answer, fault = device.wake()
         check("the token outlives the reload", status == 200 and answer.get("status") == 0, answer)
+
+        # SIGTERM with a request in flight: it is answered, then the service ends.
+        body = json.dumps({"logs": [{"id": 7, "message": "letzter Gruss"}]}).encode()
+        with socket.create_connection(("127.0.0.1", server.port)) as s:
+            s.sendall(b"POST /api/log HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
+                      b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n")
+            # "100 Continue" comes once the service has taken the request.
+            interim = b""
+            while b"\r\n\r\n" not in interim:
+                chunk = s.recv(1)
+                if not chunk:
+                    break
+                interim += chunk
+            check("the request taken: 100 Continue", interim.startswith(b"HTTP/1.1 100"), interim)
+            s.sendall(body[:10])
+            mark = server.mark()
+            server.proc.send_signal(signal.SIGTERM)
+            server.wait_for(r"SIGTERM: endet nach den laufenden Anfragen", mark)
+            s.sendall(body[10:])
+            answer = b""
+            while chunk := s.recv(4096):
+                answer += chunk
+                if b"\r\n\r\n" in answer:
+                    break
+        check("SIGTERM: the request in flight is answered", answer.startswith(b"HTTP/1.1 204"), answer[:40])
     finally:
         status = server.stop()
     check("SIGTERM: ends with 0", status == 0, status)
