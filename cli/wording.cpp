@@ -41,6 +41,14 @@ std::string SettingText(const TSettingFault& fault) {
     case TSetting::StartMonth:
         if (fault.Reason == R::NotAMonth) return "--start-month muss ein Monat von 1 bis 12 sein";
         return "--start-month gilt nur zusammen mit --year-page";
+    case TSetting::CalendarAddress:
+        return "Die Adresse " + Value(fault, 0) +
+               " enthält ein Passwort; es wird nicht benutzt, denn eine Befehlszeile sehen alle "
+               "Benutzer des Rechners (--user mit --password-file oder ~/.netrc nehmen)";
+    case TSetting::Offline:
+        return Value(fault, 0) + ": " + Value(fault, 1) + " (mit --offline wird nichts abgerufen)";
+    case TSetting::CalendarSearch:
+        return "--list-calendars fragt den Server und geht darum nicht mit --offline";
     }
     return "ungültige Optionen";
 }

@@ -8,6 +8,7 @@
 
 #include "orvanta/calendar.hpp"
 #include "orvanta/errors.hpp"
+#include "orvanta/feeds.hpp"
 #include "orvanta/limits.hpp"
 #include "orvanta/memory.hpp"
 #include "orvanta/platform.hpp"
@@ -346,6 +347,19 @@ private slots:
         QTest::addRow("memory, own words") << 5 << "Speichern: Bild \"a.png\" lässt sich nicht lesen";
         QTest::addRow("setting") << 6 << "Speichern: Querformat gilt nur zusammen mit einem Papier";
         QTest::addRow("other") << 7 << "Speichern: Der Drucker nimmt den Auftrag nicht an";
+        // The feeds' refusals in the window's words, never with the shell's options.
+        QTest::addRow("feed offline, no copy")
+            << 8
+            << "Speichern: http://127.0.0.1:9/nie.ics: keine zwischengespeicherte Fassung (es gilt nur der "
+               "gespeicherte Stand, nichts wird abgerufen)";
+        QTest::addRow("search offline") << 9
+                                        << "Speichern: „Kalender suchen“ fragt den Server und geht darum nicht, "
+                                           "solange nur der gespeicherte Stand gilt";
+        QTest::addRow("password in the address")
+            << 10
+            << "Speichern: Die Adresse http://127.0.0.1:9/nie.ics enthält ein Passwort; es wird nicht benutzt, denn "
+               "die Adresse wird in den Einstellungen gespeichert (Benutzer und Passwort in ihre eigenen Felder "
+               "eintragen)";
     }
     void menuErrorText() {
         QFETCH(int, error);
@@ -361,6 +375,19 @@ private slots:
                 throw Error::Setting({TSetting::Landscape, TSettingReason::NeedsPaper, {}});
             },
             [] { throw std::runtime_error("Der Drucker nimmt den Auftrag nicht an"); },
+            [] {
+                QTemporaryDir cache;
+                feeds::TFeedSettings offline;
+                offline.Offline = true;
+                offline.CacheDir = cache.path().toStdString();
+                (void)feeds::FetchCalendar("http://127.0.0.1:9/nie.ics", 2027, 2027, offline);
+            },
+            [] {
+                feeds::TFeedSettings offline;
+                offline.Offline = true;
+                (void)feeds::FindCalendars("http://127.0.0.1:9/", offline);
+            },
+            [] { (void)feeds::CheckedUrl("http://anna:geheim@127.0.0.1:9/nie.ics"); },
         };
         try {
             raise[static_cast<std::size_t>(error)]();

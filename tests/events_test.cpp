@@ -450,8 +450,9 @@ TEST(ReadEventDays, HostileTextIsRefusedWithLineAndNoRawControls) {
                  "Zeile 5: END:X\\x1B\\u200E\\u202E\\u061C\\xFF\xC3\x84 ohne passendes BEGIN"},
              Row{Calendar(std::string("X-A:a\0b\r\n", 9)),
                  "Zeile 4: enthält ein NUL-Byte; eine iCalendar-Datei ist Text"},
-             Row{Calendar("") + Calendar(""),
-                 "Zeile 5: nach END:VCALENDAR folgt weiterer Inhalt; je Datei wird ein Kalender gelesen"},
+             Row{Calendar("") + "X-A:b\r\n" + Calendar(""),
+                 "Zeile 5: nach END:VCALENDAR folgt weiterer Inhalt, der nicht mit BEGIN:VCALENDAR beginnt"},
+             Row{Calendar("") + Calendar("BEGIN:VEVENT\r\n"), "Zeile 9: END:VCALENDAR ohne passendes BEGIN"},
              Row{Calendar(zone + Event("DTSTART;TZID=Fast:20260301T100000\r\n")),
                  "Zeile 5: die Zeitzone \"Fast\" wechselt öfter als ein paar Mal im Jahr; so eine Regel wird nicht "
                  "aufgelöst"},
@@ -463,6 +464,35 @@ TEST(ReadEventDays, HostileTextIsRefusedWithLineAndNoRawControls) {
         EXPECT_EQ(error.rfind("Termindatei \"t.ics\"", 0), 0u) << error;
         EXPECT_NE(error.find(r.error), std::string::npos) << error;
     }
+}
+
+// Several VCALENDARs one after another are one stream, as a CalDAV server's objects come:
+// every calendar's events, each with its own calendar's colour, a time zone of one calendar
+// known to the next, an event's alarms left out as in a single calendar.
+TEST(ReadEventDays, StreamOfCalendarsIsReadWhole) {
+    const std::string zone = "BEGIN:VTIMEZONE\r\nTZID:Ost\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                             "TZOFFSETFROM:+0900\r\nTZOFFSETTO:+0900\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const std::string first = Calendar("COLOR:red\r\n" + zone +
+                                       Event("UID:a\r\nDTSTART;VALUE=DATE:20260310\r\nSUMMARY:Rot\r\nBEGIN:VALARM\r\n"
+                                             "ACTION:DISPLAY\r\nSUMMARY:Alarm\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n"));
+    const std::string second =
+        Calendar(Event("UID:b\r\nDTSTART;TZID=Ost:20260311T050000\r\nSUMMARY:Ohne Farbe\r\n") +
+                 Event("UID:c\r\nDTSTART;VALUE=DATE:20260312\r\nCOLOR:blue\r\nSUMMARY:Blau\r\n"));
+    std::vector<std::string> warnings;
+    const auto days = ParseEventDays(first + second, "t.ics", 2026, 2026, "UTC", &warnings);
+    EXPECT_EQ(Listed(days), (std::vector<std::string>{"2026-03-10 Rot", "2026-03-10 Ohne Farbe", "2026-03-12 Blau"}));
+    std::vector<std::pair<std::string, std::string>> colors;
+    for (const TMarkedDay& d : days) colors.emplace_back(d.Name, d.Color);
+    EXPECT_EQ(colors,
+              (std::vector<std::pair<std::string, std::string>>{{"Rot", "red"}, {"Ohne Farbe", ""}, {"Blau", "blue"}}));
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    // The same events in one calendar mark the same days.
+    const auto one = ParseEventDays(
+        Calendar(
+            first.substr(first.find("BEGIN:VTIMEZONE"), first.find("END:VCALENDAR") - first.find("BEGIN:VTIMEZONE")) +
+            second.substr(second.find("BEGIN:VEVENT"), second.find("END:VCALENDAR") - second.find("BEGIN:VEVENT"))),
+        "t.ics", 2026, 2026, "UTC");
+    EXPECT_EQ(Listed(one), Listed(days));
 }
 
 // Calendars as exporters write them, each reduced to what went wrong when such files were

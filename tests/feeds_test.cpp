@@ -357,28 +357,21 @@ TEST(Feeds, ColorsOfCollections) {
     for (const char* bad : {"", "red", "#FF88", "#GG8800", "#FF8800CCDD", "FF8800"}) EXPECT_EQ(CalendarColor(bad), "");
 }
 
-TEST(Feeds, QueryObjectsBecomeOneCalendar) {
-    const std::string zone = "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
-                             "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+// The objects of a calendar-query are handed on as the server wrote them, one after another:
+// the calendar reader takes the stream, the feeds read no iCalendar.
+TEST(Feeds, QueryObjectsBecomeOneStream) {
     const auto object = [&](const char* uid) {
-        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Server//EN\r\nX-WR-CALNAME:Familie\r\n" + zone +
-               "BEGIN:VEVENT\r\nUID:" + uid +
-               "\r\nDTSTART;TZID=Europe/Berlin:20270311T143000\r\nSUMMARY:Lange\r\n"
-               " r Name\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Server//EN\r\nX-WR-CALNAME:Familie\r\nBEGIN:VEVENT\r\n"
+               "UID:" +
+               std::string(uid) +
+               "\r\nDTSTART:20270311T143000Z\r\nSUMMARY:Lange\r\n r Name\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+               "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR";
     };
-    const std::string merged = MergedCalendar({object("a"), object("b")});
-    const auto count = [&](const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t p = merged.find(what); p != std::string::npos; p = merged.find(what, p + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(count("BEGIN:VCALENDAR"), 1u);
-    EXPECT_EQ(count("BEGIN:VTIMEZONE"), 1u) << "a time zone once";
-    EXPECT_EQ(count("BEGIN:VEVENT"), 2u);
-    EXPECT_EQ(count("BEGIN:VALARM"), 2u);
-    EXPECT_EQ(count("\r\n r Name\r\n"), 2u) << "folded lines stay with their property";
-    EXPECT_EQ(count("X-WR-CALNAME"), 0u);
-    EXPECT_EQ(merged.substr(merged.size() - 15), "END:VCALENDAR\r\n");
+    const std::string empty = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvanta//CalDAV//DE\r\nEND:VCALENDAR\r\n";
+    EXPECT_EQ(CalendarStream({}), empty) << "no events: still a calendar";
+    // Indented inside its XML element, without a last line break, or with one.
+    EXPECT_EQ(CalendarStream({"\n   " + object("a") + "\n  ", object("b") + "\r\n", " \r\n"}),
+              empty + object("a") + "\r\n" + object("b") + "\r\n");
 }
 
 // A folder of its own under the temporary directory, removed at the end.

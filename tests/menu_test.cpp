@@ -1977,10 +1977,14 @@ private slots:
                 subscribe.findChild<QLineEdit*>("Address")->setText(QString::fromStdString(url));
                 subscribe.findChild<QLineEdit*>("User")->setText("oma");
                 subscribe.findChild<QLineEdit*>("Password")->setText(QString::fromStdString(password));
-                // A feed is no CalDAV server: the search says so and lists nothing.
+                // A feed server that refuses WebDAV (405) is reachable: the search offers the
+                // address itself, picked, as a plain feed.
                 subscribe.Search();
                 searchMessage = subscribe.findChild<QLabel*>("Message")->text();
-                if (subscribe.findChild<QListWidget*>("Found")->count() != 0) return std::nullopt;
+                const auto* found = subscribe.findChild<QListWidget*>("Found");
+                if (found->count() != 1 || !found->item(0)->isSelected() ||
+                    found->item(0)->data(Qt::UserRole).toString().toStdString() != url)
+                    return std::nullopt;
                 subscribe.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
                 if (subscribe.result() != QDialog::Accepted) return std::nullopt;
                 return subscribe.Result();
@@ -1991,7 +1995,8 @@ private slots:
             return true;
         };
         window->MarkingAction->trigger();
-        QVERIFY2(searchMessage.contains("keine Kalender gefunden"), qPrintable(searchMessage));
+        QVERIFY2(searchMessage.contains("Kalender-Feed"), qPrintable(searchMessage));
+        QVERIFY2(!searchMessage.contains("nicht erreichbar"), qPrintable(searchMessage));
         QVERIFY(!searchMessage.contains(QString::fromStdString(password)));
         QCOMPARE(window->Options().EventFiles, std::vector<std::string>{url});
         QCOMPARE(window->Options().EventUsers, (std::vector<std::pair<std::string, std::string>>{{url, "oma"}}));

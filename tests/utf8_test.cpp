@@ -74,6 +74,18 @@ TEST(Utf8, WalksMixedTextSequenceBySequence) {
     EXPECT_FALSE(utf8::IsValid(text));
 }
 
+// The last character's start, as a cut that takes one character off the end needs it.
+TEST(Utf8, LastCharacterBeginsWhereTheWalkLastStopped) {
+    struct Row {
+        std::string text;
+        std::size_t at;
+    };
+    for (const Row& r :
+         {Row{"", 0}, Row{"a", 0}, Row{"ab", 1}, Row{"a\xC3\xA4", 1}, Row{"\xF0\x9F\x98\x80", 0},
+          Row{"a\xF0\x9F\x98\x80", 1}, Row{"a\xE2\x82", 1}, Row{"\xC3\xA4\x80", 2}, Row{"z\xED\xA0\x80", 3}})
+        EXPECT_EQ(utf8::LastCharacterAt(r.text), r.at) << r.text;
+}
+
 TEST(Utf8, TerminalControlsAreC0C1AndTheBidiControls) {
     for (const char32_t cp : {0x00u, 0x07u, 0x0Au, 0x1Bu, 0x1Fu, 0x7Fu, 0x80u, 0x9Bu, 0x9Du, 0x9Fu, 0x061Cu, 0x200Eu,
                               0x200Fu, 0x202Au, 0x202Eu, 0x2066u, 0x2069u})

@@ -66,6 +66,16 @@ std::string SettingText(const TSettingFault& fault) {
     case TSetting::StartMonth:
         if (fault.Reason == R::NotAMonth) return "Jahresübersicht ab Monat muss ein Monat von 1 bis 12 sein";
         return "Jahresübersicht ab Monat gilt nur zusammen mit der Jahresübersicht";
+    // The subscription's fields; the window keeps no password in an address it stores.
+    case TSetting::CalendarAddress:
+        return "Die Adresse " + Value(fault, 0) +
+               " enthält ein Passwort; es wird nicht benutzt, denn die Adresse wird in den Einstellungen "
+               "gespeichert (Benutzer und Passwort in ihre eigenen Felder eintragen)";
+    case TSetting::Offline:
+        return Value(fault, 0) + ": " + Value(fault, 1) +
+               " (es gilt nur der gespeicherte Stand, nichts wird abgerufen)";
+    case TSetting::CalendarSearch:
+        return "„Kalender suchen“ fragt den Server und geht darum nicht, solange nur der gespeicherte Stand gilt";
     }
     return "Die Einstellungen passen nicht zusammen";
 }

@@ -3,6 +3,7 @@
 #include "subscribe_dialog.hpp"
 
 #include "dialog_parts.hpp"
+#include "error_report.hpp"
 
 #include "orvanta/errors.hpp"
 
@@ -79,7 +80,7 @@ void TSubscribeDialog::Check() {
             throw Error::BadInput("Die Adresse muss mit https://, http://, webcal:// oder webcals:// beginnen");
         (void)feeds::CheckedUrl(address);
     } catch (const Error& e) {
-        message_->setText(QString::fromUtf8(e.what()));
+        message_->setText(QString::fromStdString(ErrorText(e)));
         return;
     }
     accept();
@@ -122,8 +123,11 @@ void TSubscribeDialog::Search() {
     std::thread worker([&] {
         try {
             found = feeds::FindCalendars(address, settings);
-        } catch (const Error& e) { failure = e.what(); } catch (const std::exception&) {
-            failure = "Die Suche ist gescheitert";
+        } catch (const Error& e) { failure = ErrorText(e); } catch (const std::bad_alloc&) {
+            failure = "Die Suche ist gescheitert: nicht genug Arbeitsspeicher";
+        } catch (const std::exception& e) {
+            // A library's own words: rarely German, but the reason the user can pass on.
+            failure = std::string("Die Suche ist gescheitert: ") + e.what();
         }
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
@@ -139,12 +143,16 @@ void TSubscribeDialog::Search() {
     for (const feeds::TFoundCalendar& c : found) {
         auto* item = new QListWidgetItem(
             QString::fromStdString(c.Name) + QStringLiteral(" – ") + QString::fromStdString(feeds::ShownUrl(c.Url)) +
-                (c.OtherOrigin ? QStringLiteral(" (anderer Server, ohne Anmeldung)") : QString()),
+                (c.OtherOrigin ? QStringLiteral(" (anderer Server, ohne Anmeldung)") : QString()) +
+                (c.PlainFeed ? QStringLiteral(" (Kalender-Feed, als Ganzes abonniert)") : QString()),
             found_);
         item->setData(Qt::UserRole, QString::fromStdString(c.Url));
         if (!c.Color.empty()) item->setForeground(QColor(QString::fromStdString(c.Color)));
     }
     if (found_->count() == 1) found_->item(0)->setSelected(true);
+    if (found.size() == 1 && found.front().PlainFeed)
+        message_->setText(QStringLiteral("Der Server spricht kein WebDAV: die Adresse ist ein Kalender-Feed und wird "
+                                         "als Ganzes abonniert."));
 }
 
 } // namespace orvanta::app

@@ -260,12 +260,15 @@ void ForEachLine(std::string_view text, std::size_t begin, std::size_t end, int 
     flush();
 }
 
-// What the scan learns of each component of the VCALENDAR, for reading it later.
+// What the scan learns of each component of a VCALENDAR, for reading it later.
 struct TPart {
     std::size_t Begin = 0, End = 0;
     int Line = 0;
-    std::string Kind; // VEVENT, VTIMEZONE, ...
-    std::string Uid;
+    std::size_t Calendar = 0; // of the stream's VCALENDARs
+    std::string Kind;         // VEVENT, VTIMEZONE, ...
+    std::string Uid;          // of an event; a time zone's TZID
+    // Offsets of the first and last line of each component inside it (an event's alarms).
+    std::vector<std::pair<std::size_t, std::size_t>> Nested;
     long Sequence = 0;
     bool Override = false; // has a RECURRENCE-ID
     bool Cancelled = false;
@@ -293,7 +296,8 @@ struct TTimes {
 // The asked days an event marks, as a bitmap; names are made once per marked day at the end.
 struct TMarks {
     std::string Name, Color;
-    bool Shortened = false; // Name is not the whole SUMMARY
+    bool Shortened = false;     // Name is not the whole SUMMARY
+    bool CalendarColor = false; // Color is the calendar's
     std::int32_t Span = 1, FirstYear = 0;
     std::vector<bool> Days;
     std::size_t FirstSet = SIZE_MAX, LastSet = 0; // of Days: an event marks few of the asked days
@@ -370,11 +374,14 @@ private:
     void MarkTime(TMarks& marks, const icaltimetype& t, icaltimezone* zone) const;
     icaltimetype ViewerTime(const icaltimetype& t, icaltimezone* zone) const;
     std::int32_t ViewerDay(const icaltimetype& t, icaltimezone* zone) const { return DayOf(ViewerTime(t, zone)); }
-    TMarks NewMarks(const std::string& name, bool shortened, const std::string& color, std::int32_t span) const {
+    // The event's own colour, else its calendar's.
+    TMarks NewMarks(const std::string& name, bool shortened, const std::string& ownColor,
+                    const std::string& calendarColor, std::int32_t span) const {
         TMarks m;
         m.Name = name;
         m.Shortened = shortened;
-        m.Color = color;
+        m.CalendarColor = ownColor.empty() && !calendarColor.empty();
+        m.Color = ownColor.empty() ? calendarColor : ownColor;
         m.Span = span;
         m.Days.assign(static_cast<std::size_t>(hi_ - lo_ + 1), false);
         return m;
@@ -382,11 +389,11 @@ private:
 
     std::string_view text_;
     std::size_t scopeBegin_ = 0, scopeEnd_ = std::string_view::npos;
-    std::vector<TPart> parts_; // the VCALENDAR's own components
+    std::vector<TPart> parts_; // the VCALENDARs' own components
     std::vector<TOverride> overrides_;
     std::unordered_set<std::string> masters_;                       // UIDs of events without RECURRENCE-ID
     std::unordered_map<std::string, icaltimezone*> exportersZones_; // TZIDs without a VTIMEZONE, looked up once
-    std::string calendarColor_;
+    std::vector<std::string> calendarColors_;                       // by VCALENDAR, RFC 7986 COLOR; empty: none
     TComponent calendar_;
     std::string name_;
     std::string source_;
@@ -430,17 +437,23 @@ TReader::TReader(std::string_view text, const std::string& name, std::int32_t fi
 }
 
 // Refuses what is no calendar at all: NUL bytes, no VCALENDAR, BEGIN and END that do not
-// pair, nesting deeper than any calendar needs (libical and its clean-up recurse), a second
-// calendar. A line that is not NAME:VALUE inside the calendar is left out with a warning.
+// pair, nesting deeper than any calendar needs (libical and its clean-up recurse), content
+// after a calendar that is no further one. Several VCALENDARs one after another are one
+// stream (RFC 5545 3.4), as a CalDAV server's objects are. A line that is not NAME:VALUE
+// inside a calendar is left out with a warning.
 void TReader::Scan() {
     if (const std::size_t nul = text_.find('\0'); nul != std::string::npos)
         Refuse(LineAt(nul), "enthält ein NUL-Byte; eine iCalendar-Datei ist Text");
     std::vector<std::string> open;
     bool any = false, closed = false;
+    std::size_t calendar = 0;
     std::size_t lastAt = 0;
     ForEachLine(text_, 0, text_.size(), 1, 4096, [&](int number, std::size_t at, const TContentLine& line) {
         lastAt = at;
-        if (closed) Refuse(number, "nach END:VCALENDAR folgt weiterer Inhalt; je Datei wird ein Kalender gelesen");
+        const bool another = line.WellFormed && line.Upper == "BEGIN" &&
+                             Upper(std::string_view(line.Text).substr(line.ValueAt)) == "VCALENDAR";
+        if (closed && !another)
+            Refuse(number, "nach END:VCALENDAR folgt weiterer Inhalt, der nicht mit BEGIN:VCALENDAR beginnt");
         if (!line.WellFormed) {
             if (open.empty()) Refuse(number, "keine iCalendar-Zeile (erwartet NAME:WERT)");
             Warn(number, "keine iCalendar-Zeile (erwartet NAME:WERT), ausgelassen");
@@ -457,12 +470,19 @@ void TReader::Scan() {
             if (open.size() >= kMaxDepth)
                 Refuse(number, "Komponenten tiefer als " + std::to_string(kMaxDepth) + " Ebenen verschachtelt");
             open.push_back(value);
-            if (open.size() == 2) {
+            if (open.size() == 1) {
+                if (closed) ++calendar;
+                closed = false;
+                calendarColors_.emplace_back();
+            } else if (open.size() == 2) {
                 TPart part;
                 part.Begin = at;
                 part.Line = number;
+                part.Calendar = calendar;
                 part.Kind = value;
                 parts_.push_back(std::move(part));
+            } else if (open.size() == 3) {
+                parts_.back().Nested.emplace_back(at, at);
             }
             return;
         }
@@ -471,12 +491,15 @@ void TReader::Scan() {
             open.pop_back();
             closed = open.empty();
             if (open.size() == 1) parts_.back().End = at + 1;
+            if (open.size() == 2) parts_.back().Nested.back().second = at;
             return;
         }
         const std::string_view raw = std::string_view(line.Text).substr(line.ValueAt);
-        if (open.size() == 1 && name == "COLOR") calendarColor_ = CssColor(raw);
-        if (open.size() != 2 || parts_.back().Kind != "VEVENT") return;
+        if (open.size() == 1 && name == "COLOR") calendarColors_.back() = CssColor(raw);
+        if (open.size() != 2) return;
         TPart& part = parts_.back();
+        if (part.Kind == "VTIMEZONE" && name == "TZID") part.Uid = std::string(raw);
+        if (part.Kind != "VEVENT") return;
         if (name == "UID") part.Uid = std::string(raw);
         if (name == "SEQUENCE") part.Sequence = std::strtol(std::string(raw).c_str(), nullptr, 10);
         if (name == "RECURRENCE-ID" && !raw.empty()) part.Override = true;
@@ -499,14 +522,13 @@ void TReader::Scan() {
 // TEXT; an empty date or rule is said).
 std::string TReader::Piece(const TPart& part, bool event, TEmpty* empty) {
     std::string piece;
-    int depth = 0;
+    auto nested = part.Nested.begin();
     ForEachLine(text_, part.Begin, part.End, part.Line, std::string::npos,
-                [&](int number, std::size_t, TContentLine& line) {
+                [&](int number, std::size_t at, TContentLine& line) {
                     if (!line.WellFormed) return; // said by the scan
                     const std::string_view name(line.Upper);
-                    if (name == "BEGIN") ++depth;
-                    const bool own = depth == 1 || !event;
-                    if (name == "END") --depth;
+                    while (nested != part.Nested.end() && nested->second < at) ++nested;
+                    const bool own = !event || nested == part.Nested.end() || at < nested->first;
                     if (!own) return;
                     if (name != "BEGIN" && name != "END") {
                         if (!(event ? EventProperty(name) : ZoneProperty(name))) return;
@@ -842,8 +864,8 @@ TExclusions TReader::Exclusions(icalcomponent* event, const TPart& part, const s
         f.From = WallSeconds(id);
         f.Shift = o.Cancelled ? 0 : WallSeconds(InEventZone(nullptr, t.Start, times, changedName)) - WallSeconds(id);
         if (t.Start.is_date != times.Start.is_date) f.Shift = (DayOf(t.Start) - DayOf(id)) * std::int64_t{86400};
-        std::string color = ColorOf(changed.get());
-        futureMarks.push_back(NewMarks(changedName, shortened, color.empty() ? calendarColor_ : color, t.Span));
+        futureMarks.push_back(
+            NewMarks(changedName, shortened, ColorOf(changed.get()), calendarColors_[part.Calendar], t.Span));
         f.Marks = o.Cancelled ? nullptr : &futureMarks.back();
         ex.Futures.push_back(f);
     }
@@ -1049,7 +1071,7 @@ void TReader::Output(const TMarks& marks, std::vector<TMarkedDay>& out) const {
             Refuse(0, "mehr als " + std::to_string(kMaxMarkedDays) + " Termintage; so viele zeigt kein Kalenderblatt");
         out.push_back({DateOfDayNumber(lo_ + static_cast<std::int32_t>(i)), marks.Name, source_, TMarkKind::Event,
                        marks.Color, marks.Span, marks.FirstYear, marks.Minutes.empty() ? -1 : marks.Minutes[i],
-                       marks.Shortened});
+                       marks.Shortened, marks.CalendarColor});
     }
 }
 
@@ -1069,9 +1091,8 @@ void TReader::ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& e
             Warn(line, property + " ohne Wert im Termin \"" + Shown(name) + "\", ausgelassen");
     if (!started) return;
     Span(event, name, times);
-    std::string color = ColorOf(event); // RFC 7986: the event's own colour, else the calendar's
-    if (color.empty()) color = calendarColor_;
-    TMarks marks = NewMarks(name, shortened, color, times.Span);
+    TMarks marks =
+        NewMarks(name, shortened, ColorOf(event), calendarColors_[part.Calendar], times.Span); // RFC 7986's two COLORs
     if (part.Override) {
         Occur(times.Start, times, {}, marks);
         return Output(marks, out);
@@ -1094,9 +1115,13 @@ std::vector<TMarkedDay> TReader::Days() {
                       " berechnet, nicht bis " + std::to_string(lastYear_));
     // libical holds the calendar's time zones, and one event at a time: its tree is many
     // times the size of the text.
+    // A zone that several calendars of a stream define is the first one's.
     std::string frame = "BEGIN:VCALENDAR\r\n";
+    std::unordered_map<std::string, std::size_t> zoneCalendars;
     for (const TPart& part : parts_)
-        if (part.Kind == "VTIMEZONE") frame += Piece(part, false);
+        if (part.Kind == "VTIMEZONE" &&
+            zoneCalendars.try_emplace(part.Uid, part.Calendar).first->second == part.Calendar)
+            frame += Piece(part, false);
     frame += "END:VCALENDAR\r\n";
     calendar_.reset(icalparser_parse_string(frame.c_str()));
     frame = std::string();
@@ -1141,11 +1166,6 @@ std::vector<TMarkedDay> TReader::Days() {
 
 } // namespace
 
-CalendarError::CalendarError(std::string file, int line, std::string reason)
-    : Error(ErrorKind::BadInput,
-            "Termindatei \"" + file + "\"" + (line > 0 ? ", Zeile " + std::to_string(line) : "") + ": " + reason),
-      file_(std::move(file)), line_(line), reason_(std::move(reason)) {}
-
 std::vector<TMarkedDay> ParseEventDays(std::string_view text, const std::string& name, std::int32_t firstYear,
                                        std::int32_t lastYear, const std::string& localZone,
                                        std::vector<std::string>* warnings, TLeapDay leapDay) {
@@ -1189,18 +1209,7 @@ std::vector<TMarkedDay> ReadEventDays(const std::string& path, std::int32_t firs
 
 std::string LocalZoneName(const char* tz) {
     SetUpLibical();
-    std::string name;
-    if (tz == nullptr) {
-        char target[512];
-        const ssize_t n = ::readlink("/etc/localtime", target, sizeof target - 1);
-        if (n > 0) {
-            name.assign(target, static_cast<std::size_t>(n));
-            const std::size_t at = name.find("zoneinfo/");
-            name = at == std::string::npos ? "" : name.substr(at + 9);
-        }
-    } else {
-        name = tz[0] == ':' ? tz + 1 : tz;
-    }
+    const std::string name = ConfiguredZoneName(tz);
     return KnownZones().count(name) != 0 ? name : "UTC";
 }
 

@@ -202,190 +202,285 @@ std::optional<icalrecurrencetype> CountAsUntil(const icalrecurrencetype& rule, c
     return out;
 }
 
-TWalkResult WalkRecurrence(const icalrecurrencetype& given, const icaltimetype& start, std::int32_t windowLo,
-                           std::int32_t windowHi, const TRecurrenceWalk& walk) {
-    // A counted rule is walked from its start, one instance at a time; where its instances lie
-    // on one grid, its count is where it ends, and it is walked as far as the window reaches.
-    const std::optional<icalrecurrencetype> uncounted = CountAsUntil(given, start);
-    const icalrecurrencetype& rule = uncounted ? *uncounted : given;
-    if (Impossible(rule, start)) return TWalkResult::Impossible;
-    const std::int64_t unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
-                              : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
-                              : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
-                                                                      : 0;
-    const std::int64_t step = unit * rule.interval; // seconds between sub-daily periods
+namespace {
+
+// How a rule is walked over a window: what the walk asks libical (or the plain walk) for, and
+// how each answer becomes instances or dense days. Made once, read by the walker.
+struct TWalkPlan {
+    icalrecurrencetype Rule{}; // the rule, a count on one grid turned into its UNTIL
+    icaltimetype Start{};      // DTSTART
+    std::int64_t Unit = 0;     // seconds of a sub-daily frequency; 0: daily or longer
+    std::int64_t Step = 0;     // seconds between sub-daily periods
+    std::int64_t Limit = 0;    // the finest time part that limits a sub-daily rule
+    bool Dense = false;        // a sub-daily grid that hits every day it may: walked by days
+    bool TimesADay = false;    // a daily or longer rule with times: walked once a day
+    short FirstH = 0, FirstM = 0, FirstS = 0, LastH = 23, LastM = 59, LastS = 59; // a walked day's instants
+    icalrecurrencetype Asked{};                                                   // what is iterated
+    icaltimetype AskedStart{};                                                    // where the iteration begins
+    std::int64_t PerDay = 1, Cost = 1, PeriodDays = 1;
+    bool DayParts = false;
+    std::int64_t Count = 0; // counted by the walker: libical cannot resume a counted rule
+    icaltimetype WindowEnd{};
+    std::int32_t From = 0;  // the first day walked
+    std::int64_t Chunk = 0; // days of the first chunk
+    bool PlainAsked = false;
+    // A day's first instant on the rule's grid.
+    bool StartHit = false;
+    std::int64_t Offset = 0, Origin = 0;
+};
+
+std::int64_t UnitOf(const icalrecurrencetype& rule) {
+    return rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
+           : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+           : rule.freq == ICAL_HOURLY_RECURRENCE   ? 3600
+                                                   : 0;
+}
+
+void PlanShape(TWalkPlan& p) {
+    const icalrecurrencetype& rule = p.Rule;
+    p.Unit = UnitOf(rule);
+    p.Step = p.Unit * rule.interval;
     // The finest time part that limits a sub-daily rule; a grid as fine as that hits every day.
-    const std::int64_t limit = rule.freq == ICAL_SECONDLY_RECURRENCE && Entries(rule.by_second, ICAL_BY_SECOND_SIZE) ? 1
-                               : rule.freq != ICAL_HOURLY_RECURRENCE && Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE)
-                                   ? 60
-                               : Entries(rule.by_hour, ICAL_BY_HOUR_SIZE) ? 3600
-                                                                          : 86400;
+    p.Limit = rule.freq == ICAL_SECONDLY_RECURRENCE && Entries(rule.by_second, ICAL_BY_SECOND_SIZE) ? 1
+              : rule.freq != ICAL_HOURLY_RECURRENCE && Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE) ? 60
+              : Entries(rule.by_hour, ICAL_BY_HOUR_SIZE)                                            ? 3600
+                                                                                                    : 86400;
     const bool plain = rule.count == 0 && Entries(rule.by_set_pos, ICAL_BY_SETPOS_SIZE) == 0 &&
                        Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, 0, true) <= 59;
-    const bool dense = unit != 0 && plain && step <= limit && Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) == 0;
+    p.Dense = p.Unit != 0 && plain && p.Step <= p.Limit && Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) == 0;
     // A daily or longer rule with times in its BY parts hits its days at each of those times:
     // walked once a day, from the first of them to the last.
-    const bool timesADay = unit == 0 && plain && !start.is_date &&
-                           (Entries(rule.by_hour, ICAL_BY_HOUR_SIZE) || Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE) ||
-                            Entries(rule.by_second, ICAL_BY_SECOND_SIZE));
+    p.TimesADay = p.Unit == 0 && plain && !p.Start.is_date &&
+                  (Entries(rule.by_hour, ICAL_BY_HOUR_SIZE) || Entries(rule.by_minute, ICAL_BY_MINUTE_SIZE) ||
+                   Entries(rule.by_second, ICAL_BY_SECOND_SIZE));
+}
 
-    icaltimetype iterStart = start;
-    icalrecurrencetype iterRule = rule;
-    short firstH = 0, firstM = 0, firstS = 0, lastH = 23, lastM = 59, lastS = 59;
-    if (dense) {
-        // Only days matter: every day the rule's day parts allow, from the first instant
-        // the time parts allow to the last.
-        // the time parts finer than the frequency take DTSTART's where the rule names none
+// The instants of a day walked as a whole, and the day rule that is iterated for it.
+void PlanDays(TWalkPlan& p) {
+    const icalrecurrencetype& rule = p.Rule;
+    const icaltimetype& start = p.Start;
+    p.Asked = rule;
+    p.AskedStart = start;
+    if (p.Dense) {
+        // Every day the rule's day parts allow, from the first instant the time parts allow to
+        // the last; the time parts finer than the frequency take DTSTART's where the rule names none.
         const bool secondly = rule.freq == ICAL_SECONDLY_RECURRENCE, hourly = rule.freq == ICAL_HOURLY_RECURRENCE;
         const auto second = static_cast<short>(start.second), minute = static_cast<short>(start.minute);
-        firstS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, secondly ? short{0} : second, false);
-        lastS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, secondly ? short{59} : second, true);
-        firstM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, hourly ? minute : short{0}, false);
-        lastM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, hourly ? minute : short{59}, true);
-        firstH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, 0, false);
-        lastH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, 23, true);
-        iterRule.freq = ICAL_DAILY_RECURRENCE;
-        iterRule.interval = 1;
-        iterRule.by_second[0] = iterRule.by_minute[0] = iterRule.by_hour[0] = ICAL_RECURRENCE_ARRAY_MAX;
-        iterStart.hour = iterStart.minute = iterStart.second = 0;
+        p.FirstS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, secondly ? short{0} : second, false);
+        p.LastS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, secondly ? short{59} : second, true);
+        p.FirstM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, hourly ? minute : short{0}, false);
+        p.LastM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, hourly ? minute : short{59}, true);
+        p.FirstH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, 0, false);
+        p.LastH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, 23, true);
+        p.Asked.freq = ICAL_DAILY_RECURRENCE;
+        p.Asked.interval = 1;
+    } else if (p.TimesADay) {
+        p.FirstH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, static_cast<short>(start.hour), false);
+        p.LastH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, static_cast<short>(start.hour), true);
+        p.FirstM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, static_cast<short>(start.minute), false);
+        p.LastM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, static_cast<short>(start.minute), true);
+        p.FirstS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, static_cast<short>(start.second), false);
+        p.LastS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, static_cast<short>(start.second), true);
+    } else {
+        return;
     }
-    if (timesADay) {
-        firstH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, static_cast<short>(start.hour), false);
-        lastH = Extreme(rule.by_hour, ICAL_BY_HOUR_SIZE, static_cast<short>(start.hour), true);
-        firstM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, static_cast<short>(start.minute), false);
-        lastM = Extreme(rule.by_minute, ICAL_BY_MINUTE_SIZE, static_cast<short>(start.minute), true);
-        firstS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, static_cast<short>(start.second), false);
-        lastS = Extreme(rule.by_second, ICAL_BY_SECOND_SIZE, static_cast<short>(start.second), true);
-        iterRule.by_second[0] = iterRule.by_minute[0] = iterRule.by_hour[0] = ICAL_RECURRENCE_ARRAY_MAX;
-        iterStart.hour = iterStart.minute = iterStart.second = 0;
-    }
-    const std::int64_t perDay = unit != 0 && !dense ? std::max<std::int64_t>(1, 86400 / step) : 1;
-    const bool dayParts = Entries(rule.by_day, ICAL_BY_DAY_SIZE) || Entries(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
-                          Entries(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
-                          Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) || Entries(rule.by_month, ICAL_BY_MONTH_SIZE);
-    const std::int64_t cost = rule.freq == ICAL_YEARLY_RECURRENCE    ? (dayParts ? 366 : 1)
-                              : rule.freq == ICAL_MONTHLY_RECURRENCE ? 31
-                              : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7
-                                                                     : 1;
-    const std::int64_t periodDays = rule.freq == ICAL_YEARLY_RECURRENCE    ? 365
-                                    : rule.freq == ICAL_MONTHLY_RECURRENCE ? 28
-                                    : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7
-                                                                           : 1;
-    const auto work = [&](std::int64_t days) {
-        const std::int64_t w = days * perDay * cost / (unit != 0 ? 1 : periodDays * rule.interval) + 1;
-        // A counted sub-daily rule without limiting parts ends after its count of periods.
-        return unit != 0 && rule.count != 0 && limit == 86400 && !dayParts ? std::min<std::int64_t>(w, rule.count + 1)
-                                                                           : w;
-    };
+    p.Asked.by_second[0] = p.Asked.by_minute[0] = p.Asked.by_hour[0] = ICAL_RECURRENCE_ARRAY_MAX;
+    p.AskedStart.hour = p.AskedStart.minute = p.AskedStart.second = 0;
+}
 
-    // A series begun long before the window starts a whole number of its periods later:
-    // libical would otherwise step through every day in between. Beyond weeks the calendar
-    // repeats itself after 400 years, weekdays included.
-    if (unit == 0 && rule.count == 0 && DayOf(iterStart) < windowLo) {
+// What a day of the walk costs libical, in candidate days.
+void PlanCost(TWalkPlan& p) {
+    const icalrecurrencetype& rule = p.Rule;
+    p.PerDay = p.Unit != 0 && !p.Dense ? std::max<std::int64_t>(1, 86400 / p.Step) : 1;
+    p.DayParts = Entries(rule.by_day, ICAL_BY_DAY_SIZE) || Entries(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) ||
+                 Entries(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) || Entries(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) ||
+                 Entries(rule.by_month, ICAL_BY_MONTH_SIZE);
+    p.Cost = rule.freq == ICAL_YEARLY_RECURRENCE    ? (p.DayParts ? 366 : 1)
+             : rule.freq == ICAL_MONTHLY_RECURRENCE ? 31
+             : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7
+                                                    : 1;
+    p.PeriodDays = rule.freq == ICAL_YEARLY_RECURRENCE    ? 365
+                   : rule.freq == ICAL_MONTHLY_RECURRENCE ? 28
+                   : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7
+                                                          : 1;
+}
+
+// Where the walk begins and ends: a series begun long before the window resumes a whole
+// number of its periods later (libical would otherwise step through every day in between;
+// beyond weeks the calendar repeats itself after 400 years, weekdays included).
+void PlanWindow(TWalkPlan& p, std::int32_t windowLo, std::int32_t windowHi) {
+    const icalrecurrencetype& rule = p.Rule;
+    if (p.Unit == 0 && rule.count == 0 && DayOf(p.AskedStart) < windowLo) {
         const std::int64_t cycle = rule.freq == ICAL_DAILY_RECURRENCE    ? rule.interval
                                    : rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 * rule.interval
                                                                          : std::int64_t{146097} * rule.interval;
-        const std::int64_t gap = windowLo - DayOf(iterStart);
-        iterStart = WithDay(iterStart, static_cast<std::int32_t>(DayOf(iterStart) + gap / cycle * cycle));
+        const std::int64_t gap = windowLo - DayOf(p.AskedStart);
+        p.AskedStart = WithDay(p.AskedStart, static_cast<std::int32_t>(DayOf(p.AskedStart) + gap / cycle * cycle));
     }
-    const std::int64_t count = rule.count; // counted here: libical cannot resume a counted rule
-    iterRule.count = 0;
-    icaltimetype windowEnd = WithDay(iterStart, windowHi);
-    if (!windowEnd.is_date) windowEnd.hour = 23, windowEnd.minute = 59, windowEnd.second = 59;
-    if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, windowEnd) > 0) iterRule.until = windowEnd;
-
+    p.Count = rule.count;
+    p.Asked.count = 0;
+    p.WindowEnd = WithDay(p.AskedStart, windowHi);
+    if (!p.WindowEnd.is_date) p.WindowEnd.hour = 23, p.WindowEnd.minute = 59, p.WindowEnd.second = 59;
+    if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, p.WindowEnd) > 0) p.Asked.until = p.WindowEnd;
     // Resume where the window begins; a counted rule walks from its start in chunks so that
     // the work is charged before libical does it.
-    std::int32_t from = DayOf(iterStart);
-    if (count == 0 && from < windowLo) {
-        from = windowLo;
-        if (unit != 0 && !dense) // back on the rule's grid: libical restarts its count of periods there
-            from = static_cast<std::int32_t>(
-                (WallSeconds(iterStart) +
-                 (WallSeconds(WithDay(iterStart, windowLo)) - WallSeconds(iterStart) + step - 1) / step * step) /
-                86400);
+    p.From = DayOf(p.AskedStart);
+    if (p.Count == 0 && p.From < windowLo) {
+        p.From = windowLo;
+        if (p.Unit != 0 && !p.Dense) // back on the rule's grid: libical restarts its count of periods there
+            p.From =
+                static_cast<std::int32_t>((WallSeconds(p.AskedStart) + (WallSeconds(WithDay(p.AskedStart, windowLo)) -
+                                                                        WallSeconds(p.AskedStart) + p.Step - 1) /
+                                                                           p.Step * p.Step) /
+                                          86400);
     }
     // A counted rule begins with a chunk its count may fill and doubles it while it needs more.
-    std::int64_t chunk = unit != 0
-                             ? windowHi - from + 1
-                             : periodDays * rule.interval * (count != 0 ? std::min<std::int64_t>(400, count + 1) : 400);
-    std::int64_t produced = 0;
-    const bool plainRule = Plain(iterRule); // a dense rule's days are often a plain rule
-    // A day's first instant: DTSTART on its own day where the rule's times have it (libical
-    // leaves out one they do not), else the first period, counted from DTSTART's, that reaches
-    // the earliest time the day allows. A leap second in DTSTART puts the grid where the wall
-    // clock cannot say.
+    p.Chunk = p.Unit != 0
+                  ? windowHi - p.From + 1
+                  : p.PeriodDays * rule.interval * (p.Count != 0 ? std::min<std::int64_t>(400, p.Count + 1) : 400);
+    p.PlainAsked = Plain(p.Asked); // a dense rule's days are often a plain rule
+}
+
+// A day's first instant: DTSTART on its own day where the rule's times have it (libical
+// leaves out one they do not), else the first period, counted from DTSTART's, that reaches
+// the earliest time the day allows.
+void PlanGrid(TWalkPlan& p) {
     const auto has = [](const short* a, int size, int v) {
         const int n = Entries(a, size);
         return n == 0 || std::find(a, a + n, v) != a + n;
     };
-    const bool startHit = has(rule.by_hour, ICAL_BY_HOUR_SIZE, start.hour) &&
-                          has(rule.by_minute, ICAL_BY_MINUTE_SIZE, start.minute) &&
-                          has(rule.by_second, ICAL_BY_SECOND_SIZE, start.second);
-    const std::int64_t wide = std::max<std::int64_t>(unit, 1);
-    const std::int64_t offset = (firstH * 3600 + firstM * 60 + firstS) % wide; // within a period
-    const std::int64_t origin = WallSeconds(start) - WallSeconds(start) % wide;
-    const auto gridBegins = [&](const icaltimetype& first, const icaltimetype& last) -> std::optional<icaltimetype> {
-        if (start.is_date || start.second > 59) return std::nullopt;
-        if (WallSeconds(first) == WallSeconds(start)) return startHit ? std::optional{first} : std::nullopt;
-        const std::int64_t low = WallSeconds(first) - offset;
-        if (low < origin) return std::nullopt;
-        const std::int64_t at = origin + (low - origin + step - 1) / step * step + offset;
-        if (at / 86400 != DayOf(first) || at > WallSeconds(last)) return std::nullopt;
-        icaltimetype begins = first;
-        begins.hour = static_cast<int>(at % 86400 / 3600);
-        begins.minute = static_cast<int>(at % 3600 / 60);
-        begins.second = static_cast<int>(at % 60);
-        return begins;
-    };
-    // False: no later instance can change anything.
-    const auto instance = [&](const icaltimetype& t) {
-        if (count != 0 && ++produced > count) return false;
-        walk.Charge(1);
-        if (!dense && !timesADay) return walk.Instance(t);
-        if (!ValidTime(t)) return true;
-        icaltimetype first = t, last = t;
-        first.hour = firstH, first.minute = firstM, first.second = firstS;
-        last.hour = lastH, last.minute = lastM, last.second = lastS;
-        if (DayOf(t) == DayOf(start) && icaltime_compare(first, start) < 0) first = start;
-        if (!icaltime_is_null_time(rule.until) && icaltime_compare(last, rule.until) > 0) last = rule.until;
-        if (icaltime_compare(last, first) < 0) return true; // DTSTART or UNTIL leaves the day no instant
-        walk.DenseDay(first, last, dense ? gridBegins(first, last) : std::optional<icaltimetype>{first});
-        return true;
-    };
-    for (std::int64_t chunkLo = from; chunkLo <= windowHi;
-         chunkLo += chunk, chunk = std::min<std::int64_t>(chunk * 2, 400 * periodDays * rule.interval)) {
+    const icalrecurrencetype& rule = p.Rule;
+    p.StartHit = has(rule.by_hour, ICAL_BY_HOUR_SIZE, p.Start.hour) &&
+                 has(rule.by_minute, ICAL_BY_MINUTE_SIZE, p.Start.minute) &&
+                 has(rule.by_second, ICAL_BY_SECOND_SIZE, p.Start.second);
+    const std::int64_t wide = std::max<std::int64_t>(p.Unit, 1);
+    p.Offset = (p.FirstH * 3600 + p.FirstM * 60 + p.FirstS) % wide; // within a period
+    p.Origin = WallSeconds(p.Start) - WallSeconds(p.Start) % wide;
+}
+
+// The plan for a rule that can match at all.
+std::optional<TWalkPlan> PlanWalk(const icalrecurrencetype& given, const icaltimetype& start, std::int32_t windowLo,
+                                  std::int32_t windowHi) {
+    // A counted rule is walked from its start, one instance at a time; where its instances lie
+    // on one grid, its count is where it ends, and it is walked as far as the window reaches.
+    TWalkPlan p;
+    p.Rule = CountAsUntil(given, start).value_or(given);
+    p.Start = start;
+    if (Impossible(p.Rule, start)) return std::nullopt;
+    PlanShape(p);
+    PlanDays(p);
+    PlanCost(p);
+    PlanWindow(p, windowLo, windowHi);
+    PlanGrid(p);
+    return p;
+}
+
+class TWalker {
+public:
+    TWalker(const TWalkPlan& plan, const TRecurrenceWalk& walk) : p_(plan), walk_(walk) {}
+    TWalkResult Walk(std::int32_t windowHi);
+
+private:
+    std::int64_t Work(std::int64_t days) const;
+    std::optional<icaltimetype> GridBegins(const icaltimetype& first, const icaltimetype& last) const;
+    bool Instance(const icaltimetype& t);
+    std::optional<TWalkResult> ThroughLibical(const icalrecurrencetype& chunkRule, std::int64_t chunkLo);
+
+    const TWalkPlan& p_;
+    const TRecurrenceWalk& walk_;
+    std::int64_t produced_ = 0;
+};
+
+std::int64_t TWalker::Work(std::int64_t days) const {
+    const std::int64_t w = days * p_.PerDay * p_.Cost / (p_.Unit != 0 ? 1 : p_.PeriodDays * p_.Rule.interval) + 1;
+    // A counted sub-daily rule without limiting parts ends after its count of periods.
+    return p_.Unit != 0 && p_.Rule.count != 0 && p_.Limit == 86400 && !p_.DayParts
+               ? std::min<std::int64_t>(w, p_.Rule.count + 1)
+               : w;
+}
+
+// A leap second in DTSTART puts the grid where the wall clock cannot say.
+std::optional<icaltimetype> TWalker::GridBegins(const icaltimetype& first, const icaltimetype& last) const {
+    const icaltimetype& start = p_.Start;
+    if (start.is_date || start.second > 59) return std::nullopt;
+    if (WallSeconds(first) == WallSeconds(start)) return p_.StartHit ? std::optional{first} : std::nullopt;
+    const std::int64_t low = WallSeconds(first) - p_.Offset;
+    if (low < p_.Origin) return std::nullopt;
+    const std::int64_t at = p_.Origin + (low - p_.Origin + p_.Step - 1) / p_.Step * p_.Step + p_.Offset;
+    if (at / 86400 != DayOf(first) || at > WallSeconds(last)) return std::nullopt;
+    icaltimetype begins = first;
+    begins.hour = static_cast<int>(at % 86400 / 3600);
+    begins.minute = static_cast<int>(at % 3600 / 60);
+    begins.second = static_cast<int>(at % 60);
+    return begins;
+}
+
+// False: no later instance can change anything.
+bool TWalker::Instance(const icaltimetype& t) {
+    if (p_.Count != 0 && ++produced_ > p_.Count) return false;
+    walk_.Charge(1);
+    if (!p_.Dense && !p_.TimesADay) return walk_.Instance(t);
+    if (!ValidTime(t)) return true;
+    icaltimetype first = t, last = t;
+    first.hour = p_.FirstH, first.minute = p_.FirstM, first.second = p_.FirstS;
+    last.hour = p_.LastH, last.minute = p_.LastM, last.second = p_.LastS;
+    if (DayOf(t) == DayOf(p_.Start) && icaltime_compare(first, p_.Start) < 0) first = p_.Start;
+    if (!icaltime_is_null_time(p_.Rule.until) && icaltime_compare(last, p_.Rule.until) > 0) last = p_.Rule.until;
+    if (icaltime_compare(last, first) < 0) return true; // DTSTART or UNTIL leaves the day no instant
+    walk_.DenseDay(first, last, p_.Dense ? GridBegins(first, last) : std::optional<icaltimetype>{first});
+    return true;
+}
+
+// One chunk through libical's iterator; nothing while the walk goes on.
+std::optional<TWalkResult> TWalker::ThroughLibical(const icalrecurrencetype& chunkRule, std::int64_t chunkLo) {
+    const TIterator it(icalrecur_iterator_new(chunkRule, p_.AskedStart));
+    if (!it) return TWalkResult::Refused;
+    if (chunkLo > DayOf(p_.AskedStart)) {
+        icaltimetype resume = WithDay(p_.AskedStart, static_cast<std::int32_t>(chunkLo));
+        if (p_.Unit != 0 && !p_.Dense) {
+            const std::int64_t behind = WallSeconds(resume) - WallSeconds(p_.AskedStart);
+            const std::int64_t ahead = (behind + p_.Step - 1) / p_.Step * p_.Step;
+            resume = p_.AskedStart;
+            icaltime_adjust(&resume, static_cast<int>(ahead / 86400), 0, 0, static_cast<int>(ahead % 86400));
+        } else if (!resume.is_date) {
+            resume.hour = resume.minute = resume.second = 0;
+        }
+        if (icalrecur_iterator_set_start(it.get(), resume) == 0) return TWalkResult::Refused;
+    }
+    for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t);
+         t = icalrecur_iterator_next(it.get()))
+        if (!Instance(t)) return TWalkResult::Walked;
+    return std::nullopt;
+}
+
+TWalkResult TWalker::Walk(std::int32_t windowHi) {
+    const std::int64_t longest = 400 * p_.PeriodDays * p_.Rule.interval;
+    for (std::int64_t chunkLo = p_.From, chunk = p_.Chunk; chunkLo <= windowHi;
+         chunkLo += chunk, chunk = std::min<std::int64_t>(chunk * 2, longest)) {
         const std::int32_t chunkHi = static_cast<std::int32_t>(std::min<std::int64_t>(windowHi, chunkLo + chunk - 1));
-        walk.Charge(work(chunkHi - chunkLo + 1));
-        icalrecurrencetype chunkRule = iterRule;
-        icaltimetype chunkEnd = WithDay(windowEnd, chunkHi);
-        if (icaltime_compare(iterRule.until, chunkEnd) > 0) chunkRule.until = chunkEnd;
-        if (plainRule) {
-            if (!WalkPlain(iterRule, iterStart, static_cast<std::int32_t>(chunkLo), chunkRule.until, instance))
+        walk_.Charge(Work(chunkHi - chunkLo + 1));
+        icalrecurrencetype chunkRule = p_.Asked;
+        const icaltimetype chunkEnd = WithDay(p_.WindowEnd, chunkHi);
+        if (icaltime_compare(p_.Asked.until, chunkEnd) > 0) chunkRule.until = chunkEnd;
+        if (p_.PlainAsked) {
+            if (!WalkPlain(p_.Asked, p_.AskedStart, static_cast<std::int32_t>(chunkLo), chunkRule.until,
+                           [this](const icaltimetype& t) { return Instance(t); }))
                 return TWalkResult::Walked;
-            if (!icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, chunkEnd) <= 0) break;
-            continue;
+        } else if (const std::optional<TWalkResult> result = ThroughLibical(chunkRule, chunkLo)) {
+            return *result;
         }
-        const TIterator it(icalrecur_iterator_new(chunkRule, iterStart));
-        if (!it) return TWalkResult::Refused;
-        if (chunkLo > DayOf(iterStart)) {
-            icaltimetype resume = WithDay(iterStart, static_cast<std::int32_t>(chunkLo));
-            if (unit != 0 && !dense) {
-                const std::int64_t behind = WallSeconds(resume) - WallSeconds(iterStart);
-                const std::int64_t ahead = (behind + step - 1) / step * step;
-                resume = iterStart;
-                icaltime_adjust(&resume, static_cast<int>(ahead / 86400), 0, 0, static_cast<int>(ahead % 86400));
-            } else if (!resume.is_date) {
-                resume.hour = resume.minute = resume.second = 0;
-            }
-            if (icalrecur_iterator_set_start(it.get(), resume) == 0) return TWalkResult::Refused;
-        }
-        for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t);
-             t = icalrecur_iterator_next(it.get()))
-            if (!instance(t)) return TWalkResult::Walked;
-        if (!icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, chunkEnd) <= 0) break;
+        if (!icaltime_is_null_time(p_.Rule.until) && icaltime_compare(p_.Rule.until, chunkEnd) <= 0) break;
     }
     return TWalkResult::Walked;
+}
+
+} // namespace
+
+TWalkResult WalkRecurrence(const icalrecurrencetype& given, const icaltimetype& start, std::int32_t windowLo,
+                           std::int32_t windowHi, const TRecurrenceWalk& walk) {
+    const std::optional<TWalkPlan> plan = PlanWalk(given, start, windowLo, windowHi);
+    if (!plan) return TWalkResult::Impossible;
+    return TWalker(*plan, walk).Walk(windowHi);
 }
 
 } // namespace orvanta::events

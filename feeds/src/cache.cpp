@@ -8,6 +8,7 @@
 #include "orvanta/errors.hpp"
 #include "orvanta/feeds.hpp"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <fcntl.h>
@@ -129,7 +130,16 @@ std::optional<TCacheEntry> DecodeEntry(std::string_view text) {
 std::string CacheKey(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) throw Error::OutOfMemory();
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+        // Most often a crypto policy that offers no SHA-256, not a lack of memory.
+        const unsigned long code = ERR_get_error();
+        char reason[256] = "ohne Angabe";
+        if (code != 0) ERR_error_string_n(code, reason, sizeof reason);
+        ERR_clear_error();
+        throw Error::FetchFailed(std::string("der Name im Zwischenspeicher lässt sich nicht bilden: libcrypto kann "
+                                             "kein SHA-256 berechnen (") +
+                                 reason + ")");
+    }
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < length; ++i) {

@@ -12,7 +12,6 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <set>
 
 namespace orvanta::feeds {
 namespace {
@@ -89,12 +88,6 @@ struct TDocDeleter {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 } // namespace
 
 std::vector<TDavResponse> ParseMultistatus(std::string_view body, const std::string& shown) {
@@ -131,44 +124,17 @@ std::string CalendarColor(std::string_view v) {
     return out;
 }
 
-std::string MergedCalendar(const std::vector<std::string>& objects) {
-    std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvanta//CalDAV//DE\r\n";
-    std::set<std::string> zones;
+std::string CalendarStream(const std::vector<std::string>& objects) {
+    // An empty calendar first: a collection without events is still a calendar.
+    std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvanta//CalDAV//DE\r\nEND:VCALENDAR\r\n";
     for (const std::string& object : objects) {
-        // Components of the VCALENDAR (depth 2 and below) are copied; its own properties not.
-        int depth = 0;
-        std::string component;
-        bool zone = false;
-        std::string zoneId;
-        std::size_t pos = 0;
-        while (pos < object.size()) {
-            std::size_t end = object.find('\n', pos);
-            if (end == std::string::npos) end = object.size();
-            std::string_view line(object.data() + pos, end - pos);
-            pos = end + 1;
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            const bool begin = line.size() > 6 && EqualNoCase(line.substr(0, 6), "BEGIN:");
-            const bool finish = line.size() > 4 && EqualNoCase(line.substr(0, 4), "END:");
-            if (begin) {
-                ++depth;
-                if (depth == 2) {
-                    component.clear();
-                    zone = EqualNoCase(line.substr(6), "VTIMEZONE");
-                    zoneId.clear();
-                }
-            }
-            if (depth >= 2) {
-                component.append(line).append("\r\n");
-                if (zone && depth == 2 && line.size() > 5 && EqualNoCase(line.substr(0, 5), "TZID:"))
-                    zoneId = std::string(line.substr(5));
-            }
-            if (finish) {
-                if (depth == 2 && (!zone || zones.insert(zoneId).second)) out += component;
-                if (depth > 0) --depth;
-            }
-        }
+        // The XML around the data may indent it; a line that begins with a space would
+        // continue the one before.
+        const std::string text = Trimmed(object);
+        if (text.empty()) continue;
+        out += text;
+        out += "\r\n";
     }
-    out += "END:VCALENDAR\r\n";
     return out;
 }
 

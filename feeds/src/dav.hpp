@@ -27,8 +27,8 @@ std::vector<TDavResponse> ParseMultistatus(std::string_view body, const std::str
 // "#RRGGBB" from a calendar-color ("#RRGGBB" or "#RRGGBBAA"); empty for anything else.
 std::string CalendarColor(std::string_view value);
 
-// One VCALENDAR of the objects a calendar-query returned: their components side by side,
-// each time zone once.
-std::string MergedCalendar(const std::vector<std::string>& objects);
+// The objects a calendar-query returned as one iCalendar stream, each VCALENDAR as the
+// server wrote it (the calendar reader takes several), after an empty one.
+std::string CalendarStream(const std::vector<std::string>& objects);
 
 } // namespace orvanta::feeds

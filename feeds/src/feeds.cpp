@@ -113,6 +113,10 @@ void CheckStatus(const TResponse& r, const std::string& url, const std::string& 
     }
 }
 
+// An answer to PROPFIND from a server that is reachable but no WebDAV server there: a
+// plain web server answers 501 (not implemented) or 405 (not allowed).
+bool NoWebDav(long status) { return status == 405 || status == 501; }
+
 // A captive portal's login page, a proxy's error page: the usual answer that is no calendar.
 bool IsHtml(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -238,9 +242,9 @@ std::string CheckedUrl(std::string_view text) {
     const bool hasPassword = curl_url_get(u.get(), CURLUPART_PASSWORD, &password, 0) == CURLUE_OK;
     curl_free(password);
     if (hasPassword)
-        throw Error::BadInput("Die Adresse " + ShownUrl(url) +
-                              " enthält ein Passwort; es wird nicht benutzt, denn eine Befehlszeile sehen alle "
-                              "Benutzer des Rechners (--user mit --password-file oder ~/.netrc nehmen)");
+        throw Error::Setting({TSetting::CalendarAddress, TSettingReason::PasswordInAddress, {ShownUrl(url)}},
+                             ErrorKind::BadInput,
+                             "Die Adresse " + ShownUrl(url) + " enthält ein Passwort; es wird nicht benutzt");
     if (Part(u, CURLUPART_HOST).empty()) throw Error::BadInput("\"" + ShownUrl(url) + "\" nennt keinen Server");
     return url;
 }
@@ -270,175 +274,243 @@ TFeedSettings ForUrl(const std::string& target, const TFeedSettings& settings) {
 }
 } // namespace
 
-TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std::int32_t lastYear,
-                            const TFeedSettings& given, const TNote& note, const TCalendarReader& read) {
-    const std::string target = CheckedUrl(url);
-    const TFeedSettings settings = ForUrl(target, given);
-    const std::string shown = ShownUrl(target);
-    const TCache cache(settings.CacheDir);
-    const std::string feedKey = CacheKey(target);
-    const std::string queryKey = CacheKey(target + "\n" + std::to_string(firstYear) + "-" + std::to_string(lastYear));
-    const auto tell = [&](const std::string& text) {
-        if (note) note(text);
-    };
-    const auto keep = [&](const std::string& key, const TCacheEntry& entry) {
-        try {
-            cache.Store(key, entry);
-        } catch (const Error& e) {
-            if (e.kind() != ErrorKind::FetchFailed) throw;
-            tell(e.what());
-        }
-    };
-    // Why a text is no calendar; empty when it is one.
-    const auto unreadable = [&](const std::string& text) -> std::string {
-        if (text.empty()) return "leere Antwort";
-        if (IsHtml(text)) return "HTML-Seite";
-        if (!read) return {};
-        try {
-            read(text);
-        } catch (const Error& e) {
-            if (e.kind() != ErrorKind::BadInput) throw;
-            return e.what();
-        }
-        return {};
-    };
-    // The cached copy, read; one that cannot be read is dropped, and `dropped` says why.
-    std::string dropped;
-    const auto readable = [&](const std::string& key, std::optional<TCacheEntry> entry) {
-        if (!entry) return entry;
-        if (const std::string why = unreadable(entry->Body); !why.empty()) {
-            cache.Drop(key);
-            dropped = "die zwischengespeicherte Fassung war nicht lesbar (" + why + ") und ist verworfen";
-            return std::optional<TCacheEntry>();
-        }
-        return entry;
-    };
-    const auto copy = [&]() {
-        auto entry = readable(feedKey, cache.Load(feedKey));
-        return entry ? entry : readable(queryKey, cache.Load(queryKey));
-    };
-    // A copy standing in for an answer that cannot be used.
-    const auto fallBack = [&](const std::string& why) -> TCalendarText {
-        const auto entry = copy();
-        if (!entry)
-            throw Error::FetchFailed(shown + ": " + why + "; " +
-                                     (dropped.empty() ? "es gibt keine zwischengespeicherte Fassung" : dropped));
-        tell(shown + ": " + why + "; es gilt der Stand vom " + Stamp(entry->Stored));
-        return {entry->Body, entry->Color, shown};
-    };
-    const auto noCalendar = [](const std::string& at, const std::string& why) {
+namespace {
+
+// One fetch of a calendar: the server asked, the cache kept or standing in.
+class TFetch {
+public:
+    TFetch(const std::string& target, const TFeedSettings& given, std::int32_t firstYear, std::int32_t lastYear,
+           const TNote& note, const TCalendarReader& read)
+        : target_(target), settings_(ForUrl(target, given)), shown_(ShownUrl(target)), cache_(settings_.CacheDir),
+          feedKey_(CacheKey(target)),
+          queryKey_(CacheKey(target + "\n" + std::to_string(firstYear) + "-" + std::to_string(lastYear))),
+          firstYear_(firstYear), lastYear_(lastYear), note_(note), read_(read) {}
+    TCalendarText Run();
+
+private:
+    void Tell(const std::string& text) const {
+        if (note_) note_(text);
+    }
+    void Keep(const std::string& key, const TCacheEntry& entry) const;
+    std::string Unreadable(const std::string& text) const;
+    std::optional<TCacheEntry> Readable(const std::string& key, std::optional<TCacheEntry> entry);
+    std::optional<TCacheEntry> Copy();
+    TCalendarText FallBack(const std::string& why);
+    TCalendarText Offline();
+    TCalendarText FromCollection(const TSession& session, const std::string& at, const TDavResponse& calendar);
+    TCalendarText FromFeed(const TSession& session, std::optional<TCacheEntry> cached);
+    static std::string NoCalendar(const std::string& at, const std::string& why) {
         return "Server " + ServerOf(at) + " lieferte keinen lesbaren Kalender (" + why + ")";
-    };
-    if (settings.Offline) {
-        const auto entry = copy();
-        if (!entry)
-            throw Error::FetchFailed(shown + ": " + (dropped.empty() ? "keine zwischengespeicherte Fassung" : dropped) +
-                                     " (mit --offline wird nichts abgerufen)");
-        return {entry->Body, entry->Color, shown};
     }
 
-    const TSession session(settings, target);
+    const std::string target_;
+    const TFeedSettings settings_;
+    const std::string shown_;
+    const TCache cache_;
+    const std::string feedKey_, queryKey_;
+    const std::int32_t firstYear_, lastYear_;
+    const TNote& note_;
+    const TCalendarReader& read_;
+    std::string dropped_; // why the cached copy was dropped
+};
+
+void TFetch::Keep(const std::string& key, const TCacheEntry& entry) const {
+    try {
+        cache_.Store(key, entry);
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::FetchFailed) throw;
+        Tell(e.what());
+    }
+}
+
+// Why a text is no calendar; empty when it is one.
+std::string TFetch::Unreadable(const std::string& text) const {
+    if (text.empty()) return "leere Antwort";
+    if (IsHtml(text)) return "HTML-Seite";
+    if (!read_) return {};
+    try {
+        read_(text);
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::BadInput) throw;
+        return e.what();
+    }
+    return {};
+}
+
+// The cached copy, read; one that cannot be read is dropped, and dropped_ says why.
+std::optional<TCacheEntry> TFetch::Readable(const std::string& key, std::optional<TCacheEntry> entry) {
+    if (!entry) return entry;
+    if (const std::string why = Unreadable(entry->Body); !why.empty()) {
+        cache_.Drop(key);
+        dropped_ = "die zwischengespeicherte Fassung war nicht lesbar (" + why + ") und ist verworfen";
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::optional<TCacheEntry> TFetch::Copy() {
+    auto entry = Readable(feedKey_, cache_.Load(feedKey_));
+    return entry ? entry : Readable(queryKey_, cache_.Load(queryKey_));
+}
+
+// A copy standing in for an answer that cannot be used.
+TCalendarText TFetch::FallBack(const std::string& why) {
+    const auto entry = Copy();
+    if (!entry)
+        throw Error::FetchFailed(shown_ + ": " + why + "; " +
+                                 (dropped_.empty() ? "es gibt keine zwischengespeicherte Fassung" : dropped_));
+    Tell(shown_ + ": " + why + "; es gilt der Stand vom " + Stamp(entry->Stored));
+    return {entry->Body, entry->Color, shown_};
+}
+
+TCalendarText TFetch::Offline() {
+    const auto entry = Copy();
+    if (!entry) {
+        const std::string why = dropped_.empty() ? "keine zwischengespeicherte Fassung" : dropped_;
+        throw Error::Setting({TSetting::Offline, TSettingReason::NoCopy, {shown_, why}}, ErrorKind::FetchFailed,
+                             shown_ + ": " + why);
+    }
+    return {entry->Body, entry->Color, shown_};
+}
+
+// A CalDAV calendar collection, asked with a calendar-query REPORT for the years.
+TCalendarText TFetch::FromCollection(const TSession& session, const std::string& at, const TDavResponse& calendar) {
+    const TResponse answer = session.Perform({"REPORT", at, Query(firstYear_, lastYear_), {"Depth: 1"}});
+    CheckLogin(answer, session, shown_);
+    CheckStatus(answer, at, shown_);
+    if (answer.Status != 207) throw Refused(shown_, answer.Status);
+    // In the order of their names: a server's own order may change from one answer to
+    // the next, and the order of a day's entries would change with it.
+    std::vector<TDavResponse> found = ParseMultistatus(answer.Body, shown_);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const TDavResponse& a, const TDavResponse& b) { return a.Href < b.Href; });
+    std::vector<std::string> objects;
+    std::size_t withoutData = 0;
+    for (TDavResponse& r : found) {
+        if (!r.CalendarData.empty()) objects.push_back(std::move(r.CalendarData));
+        else if (!r.Href.empty() && r.Href.back() != '/') ++withoutData; // a collection carries none
+    }
+    // A server that answers the query without the data it asked for (some want a
+    // multiget): the events are not there, and an empty calendar is no good copy.
+    if (objects.empty() && withoutData > 0)
+        return FallBack("Server " + ServerOf(at) + " lieferte zu " + std::to_string(withoutData) +
+                        " Terminen keine Kalenderdaten (calendar-data)");
+    TCacheEntry entry;
+    entry.Body = CalendarStream(objects);
+    if (const std::string why = Unreadable(entry.Body); !why.empty()) return FallBack(NoCalendar(at, why));
+    entry.Color = calendar.Color;
+    entry.Stored = Now();
+    if (withoutData == 0) Keep(queryKey_, entry);
+    else
+        Tell(shown_ + ": Server " + ServerOf(at) + " lieferte zu " + std::to_string(withoutData) + " von " +
+             std::to_string(withoutData + objects.size()) +
+             " Terminen keine Kalenderdaten (calendar-data); sie fehlen, und die Antwort wird nicht "
+             "zwischengespeichert");
+    return {std::move(entry.Body), std::move(entry.Color), shown_};
+}
+
+// Anything else, fetched whole with GET and revalidated against the cached copy.
+TCalendarText TFetch::FromFeed(const TSession& session, std::optional<TCacheEntry> cached) {
+    TRequest get{"GET", target_, {}, {}};
+    if (cached) {
+        if (!cached->ETag.empty()) get.Headers.push_back("If-None-Match: " + cached->ETag);
+        if (!cached->LastModified.empty()) get.Headers.push_back("If-Modified-Since: " + cached->LastModified);
+    }
+    TResponse answer = session.Perform(get);
+    CheckLogin(answer, session, shown_);
+    CheckStatus(answer, target_, shown_);
+    if (answer.Status == 304 && cached) {
+        if (Unreadable(cached->Body).empty()) {
+            // The whole entry again, the body as it was: one file, one rename.
+            TCacheEntry entry = std::move(*cached);
+            entry.Stored = Now();
+            Keep(feedKey_, entry);
+            return {std::move(entry.Body), {}, shown_};
+        }
+        // A copy the server confirms but nobody can read: asked for again, without its validators.
+        cache_.Drop(feedKey_);
+        answer = session.Perform({"GET", target_, {}, {}});
+        CheckStatus(answer, target_, shown_);
+    }
+    if (answer.Status != 200) throw Refused(shown_, answer.Status);
+    if (const std::string why = Unreadable(answer.Body); !why.empty())
+        return FallBack(NoCalendar(answer.EffectiveUrl, why));
+    TCacheEntry entry;
+    entry.Body = std::move(answer.Body);
+    entry.ETag = answer.ETag;
+    entry.LastModified = answer.LastModified;
+    entry.Stored = Now();
+    Keep(feedKey_, entry);
+    return {std::move(entry.Body), {}, shown_};
+}
+
+TCalendarText TFetch::Run() {
+    if (settings_.Offline) return Offline();
+    const TSession session(settings_, target_);
     // A copy fetched whole says the URL is a plain feed: no probe, one request to revalidate it.
-    std::optional<TCacheEntry> cached = cache.Load(feedKey);
+    std::optional<TCacheEntry> cached = cache_.Load(feedKey_);
     try {
         // Whether the URL names a calendar collection; any answer but a multistatus (a feed
         // server refusing the method, a public link that wants no login) leaves it to GET.
         std::vector<TDavResponse> props;
         std::string at;
         if (!cached) {
-            TResponse probe = session.Perform({"PROPFIND", target, kPropfind, {"Depth: 0"}});
-            if (probe.Status == 207) props = ParseMultistatus(probe.Body, shown);
+            TResponse probe = session.Perform({"PROPFIND", target_, kPropfind, {"Depth: 0"}});
+            if (probe.Status == 207) props = ParseMultistatus(probe.Body, shown_);
             at = std::move(probe.EffectiveUrl);
         }
         const auto calendar =
             std::find_if(props.begin(), props.end(), [](const TDavResponse& r) { return r.Calendar; });
-        if (calendar != props.end()) {
-            const TResponse answer = session.Perform({"REPORT", at, Query(firstYear, lastYear), {"Depth: 1"}});
-            CheckLogin(answer, session, shown);
-            CheckStatus(answer, at, shown);
-            if (answer.Status != 207) throw Refused(shown, answer.Status);
-            // In the order of their names: a server's own order may change from one answer to
-            // the next, and the order of a day's entries would change with it.
-            std::vector<TDavResponse> found = ParseMultistatus(answer.Body, shown);
-            std::stable_sort(found.begin(), found.end(),
-                             [](const TDavResponse& a, const TDavResponse& b) { return a.Href < b.Href; });
-            std::vector<std::string> objects;
-            std::size_t withoutData = 0;
-            for (TDavResponse& r : found) {
-                if (!r.CalendarData.empty()) objects.push_back(std::move(r.CalendarData));
-                else if (!r.Href.empty() && r.Href.back() != '/') ++withoutData; // a collection carries none
-            }
-            // A server that answers the query without the data it asked for (some want a
-            // multiget): the events are not there, and an empty calendar is no good copy.
-            if (objects.empty() && withoutData > 0)
-                return fallBack("Server " + ServerOf(at) + " lieferte zu " + std::to_string(withoutData) +
-                                " Terminen keine Kalenderdaten (calendar-data)");
-            TCacheEntry entry;
-            entry.Body = MergedCalendar(objects);
-            if (const std::string why = unreadable(entry.Body); !why.empty()) return fallBack(noCalendar(at, why));
-            entry.Color = calendar->Color;
-            entry.Stored = Now();
-            if (withoutData == 0) keep(queryKey, entry);
-            else
-                tell(shown + ": Server " + ServerOf(at) + " lieferte zu " + std::to_string(withoutData) + " von " +
-                     std::to_string(withoutData + objects.size()) +
-                     " Terminen keine Kalenderdaten (calendar-data); sie fehlen, und die Antwort wird nicht "
-                     "zwischengespeichert");
-            return {std::move(entry.Body), std::move(entry.Color), shown};
-        }
+        if (calendar != props.end()) return FromCollection(session, at, *calendar);
+        return FromFeed(session, std::move(cached));
+    } catch (const TUnreachable& u) { return FallBack(u.Said()); }
+}
 
-        TRequest get{"GET", target, {}, {}};
-        if (cached) {
-            if (!cached->ETag.empty()) get.Headers.push_back("If-None-Match: " + cached->ETag);
-            if (!cached->LastModified.empty()) get.Headers.push_back("If-Modified-Since: " + cached->LastModified);
-        }
-        TResponse answer = session.Perform(get);
-        CheckLogin(answer, session, shown);
-        CheckStatus(answer, target, shown);
-        if (answer.Status == 304 && cached) {
-            if (unreadable(cached->Body).empty()) {
-                // The whole entry again, the body as it was: one file, one rename.
-                TCacheEntry entry = std::move(*cached);
-                entry.Stored = Now();
-                keep(feedKey, entry);
-                return {std::move(entry.Body), {}, shown};
-            }
-            // A copy the server confirms but nobody can read: asked for again, without its validators.
-            cache.Drop(feedKey);
-            cached.reset();
-            answer = session.Perform({"GET", target, {}, {}});
-            CheckStatus(answer, target, shown);
-        }
-        if (answer.Status != 200) throw Refused(shown, answer.Status);
-        if (const std::string why = unreadable(answer.Body); !why.empty())
-            return fallBack(noCalendar(answer.EffectiveUrl, why));
-        TCacheEntry entry;
-        entry.Body = std::move(answer.Body);
-        entry.ETag = answer.ETag;
-        entry.LastModified = answer.LastModified;
-        entry.Stored = Now();
-        keep(feedKey, entry);
-        return {std::move(entry.Body), {}, shown};
-    } catch (const TUnreachable& u) { return fallBack(u.Said()); }
+} // namespace
+
+TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std::int32_t lastYear,
+                            const TFeedSettings& given, const TNote& note, const TCalendarReader& read) {
+    return TFetch(CheckedUrl(url), given, firstYear, lastYear, note, read).Run();
 }
 
 std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSettings& given) {
     const std::string target = CheckedUrl(url);
     const TFeedSettings settings = ForUrl(target, given);
     const std::string shown = ShownUrl(target);
-    if (settings.Offline) throw Error::BadInput("--list-calendars fragt den Server und geht darum nicht mit --offline");
+    if (settings.Offline)
+        throw Error::Setting({TSetting::CalendarSearch, TSettingReason::NeedsServer, {}}, ErrorKind::BadInput,
+                             "Die Suche nach Kalendern fragt den Server und geht darum nicht ohne ihn");
     const TSession session(settings, target);
     struct TAnswer {
         std::string Base;
         std::vector<TDavResponse> Responses;
+        bool NoDav = false; // the server does not speak WebDAV there
     };
     const auto propfind = [&](const std::string& at, const char* depth) {
         const TResponse r = session.Perform({"PROPFIND", at, kPropfind, {std::string("Depth: ") + depth}});
         CheckLogin(r, session, shown);
+        // A method the server does not know or allow there is no failure of the server.
+        if (NoWebDav(r.Status)) return TAnswer{r.EffectiveUrl, {}, true};
         CheckStatus(r, at, shown);
         TAnswer a{r.EffectiveUrl, {}};
         if (r.Status == 207) a.Responses = ParseMultistatus(r.Body, ShownUrl(at));
         return a;
+    };
+    // A web server's file: offered whole, as the URL given, when it is a text and no HTML page.
+    const auto plainFeed = [&]() -> std::vector<TFoundCalendar> {
+        const TResponse r = session.Perform({"GET", target, {}, {}});
+        CheckLogin(r, session, shown);
+        CheckStatus(r, target, shown);
+        if (r.Status != 200) throw Refused(shown, r.Status);
+        if (r.Body.empty() || IsHtml(r.Body))
+            throw Error::FetchFailed(shown +
+                                     ": der Server spricht kein WebDAV, und die Adresse liefert keinen "
+                                     "Kalender (" +
+                                     std::string(r.Body.empty() ? "leere Antwort" : "HTML-Seite") + ")");
+        const TUrl u = Parsed(target);
+        std::string name = LastSegment(u ? Part(u, CURLUPART_PATH) : std::string());
+        if (name.empty()) name = ServerOf(target);
+        return {{name, {}, target, false, true}};
     };
     const auto calendarsIn = [&](const std::string& home) {
         std::vector<TFoundCalendar> found;
@@ -453,8 +525,9 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
         }
         return found;
     };
-    const auto from = [&](const std::string& start) -> std::vector<TFoundCalendar> {
+    const auto from = [&](const std::string& start, bool feedToo) -> std::vector<TFoundCalendar> {
         const TAnswer a = propfind(start, "0");
+        if (a.NoDav && feedToo) return plainFeed();
         if (a.Responses.empty()) return {};
         const TDavResponse& r = a.Responses.front();
         if (r.Calendar)
@@ -477,8 +550,8 @@ std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSet
         const TUrl u = Parsed(target);
         const std::string path = u ? Part(u, CURLUPART_PATH) : std::string();
         // A server's bare address: RFC 6764 names where its CalDAV service lives.
-        if (path.empty() || path == "/") found = from(Resolved(target, "/.well-known/caldav"));
-        if (found.empty()) found = from(target);
+        if (path.empty() || path == "/") found = from(Resolved(target, "/.well-known/caldav"), false);
+        if (found.empty()) found = from(target, true);
         if (found.empty())
             throw Error::FetchFailed(shown + ": keine Kalender gefunden (der Server antwortet nicht wie ein "
                                              "CalDAV-Server, oder das Konto hat keine)");

@@ -384,12 +384,10 @@ TSession::TSession(const TFeedSettings& settings, const std::string& loginUrl)
 
 TSession::~TSession() = default;
 
-TResponse TSession::Perform(const TRequest& request) const {
-    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
-    if (!curl) throw Error::OutOfMemory();
-    CURL* c = curl.get();
-    bool secure = StartsWithNoCase(request.Url, "https:"); // once over https, never down again
+namespace {
 
+// The handle's settings for every hop; the headers' list lives as long as the handle uses it.
+std::unique_ptr<curl_slist, TListDeleter> Configure(CURL* c, const TRequest& request, const TFeedSettings& settings) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed below, hop by hop; this bounds libcurl's own retries (a login asked again).
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
@@ -401,14 +399,14 @@ TResponse TSession::Perform(const TRequest& request) const {
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
-    if (settings_.CaFile) {
-        // The private CA joins the system's store instead of replacing it.
-        curl_easy_setopt(c, CURLOPT_CAINFO, settings_.CaFile->c_str());
-        curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
+    if (settings.CaFile) {
+        // The private CA takes the bundle's place; the folder of certificates libcurl was
+        // built with stays, so the system's store still counts.
+        curl_easy_setopt(c, CURLOPT_CAINFO, settings.CaFile->c_str());
     }
-    if (settings_.Cancel != nullptr) {
+    if (settings.Cancel != nullptr) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Cancelled);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, settings_.Cancel);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, settings.Cancel);
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
@@ -429,6 +427,91 @@ TResponse TSession::Perform(const TRequest& request) const {
         addHeader("Content-Type: application/xml; charset=utf-8");
     }
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    return headers;
+}
+
+// Why a hop failed, said as the user reads it: TUnreachable where a copy may stand in.
+[[noreturn]] void RaiseTransferFault(CURLcode rc, CURL* c, const std::string& at, const TResponse& response,
+                                     const TSink& sink, bool secure, const TFeedSettings& settings,
+                                     const std::string& shown) {
+    const auto refused = [&](const std::string& why) { return Error::FetchFailed(shown + ": " + why); };
+    const std::string server = "Server " + ServerOf(at);
+    const std::string proxy = ProxyOf(at);
+    switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT: {
+        // Before any connection stood, the time ran out on the way: at the proxy, where there is one.
+        curl_off_t connected = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+        throw TUnreachable{connected == 0 && !proxy.empty() ? "Proxy " + proxy : server, "Zeitüberschreitung"};
+    }
+    case CURLE_COULDNT_RESOLVE_HOST:
+        throw TUnreachable{server, "Name unbekannt"};
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy,
+                           proxy.empty() ? "Proxy unbekannt" : "Name unbekannt"};
+    case CURLE_COULDNT_CONNECT:
+        // Through a proxy, the only connection made is to the proxy.
+        throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy, "Verbindung abgelehnt"};
+    case CURLE_RECV_ERROR: {
+        long connectCode = 0;
+        curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        if (connectCode >= 300 && !proxy.empty())
+            throw TUnreachable{"Proxy " + proxy,
+                               "er verweigert den Weg zu " + server + ", HTTP " + std::to_string(connectCode)};
+        throw TUnreachable{server, "Verbindung abgebrochen"};
+    }
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+        throw TUnreachable{server, "Verbindung abgebrochen"};
+    case CURLE_PARTIAL_FILE:
+        throw TUnreachable{server, "unvollständig, kürzer als seine Content-Length", true};
+    case CURLE_SSL_CACERT_BADFILE:
+        if (settings.CaFile)
+            throw Error::BadInput("Zertifikatsdatei \"" + *settings.CaFile + "\" lässt sich nicht als PEM lesen");
+        throw refused("die Zertifikate des Systems lassen sich nicht lesen");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+        throw refused("Zertifikat von " + ServerOf(at) + " nicht vertrauenswürdig");
+    case CURLE_SSL_CONNECT_ERROR:
+        throw refused("keine sichere Verbindung zu " + ServerOf(at) + " (TLS)");
+    case CURLE_TOO_MANY_REDIRECTS:
+        // libcurl counts a Digest retry after stale=true as a hop: the last answer says which it was.
+        if (response.Status == 401 || response.Status == 407)
+            throw refused("Anmeldung abgelehnt: der Server nennt jede Anmeldung veraltet (Digest, stale=true) und "
+                          "verlangt immer wieder eine neue (HTTP " +
+                          std::to_string(response.Status) + ")");
+        throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        throw refused(secure ? "Weiterleitung verweigert: von https aus nur wieder zu https"
+                             : "Weiterleitung verweigert: nur zu http oder https");
+    case CURLE_FILESIZE_EXCEEDED:
+        throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
+    case CURLE_WRITE_ERROR:
+        if (sink.TooLarge) throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
+        throw refused("Übertragung abgebrochen");
+    case CURLE_BAD_CONTENT_ENCODING:
+        throw refused("die Antwort ist fehlerhaft komprimiert");
+    case CURLE_ABORTED_BY_CALLBACK:
+        throw refused("abgebrochen");
+    case CURLE_LOGIN_DENIED:
+        throw refused("Anmeldung abgelehnt");
+    case CURLE_OUT_OF_MEMORY:
+        throw Error::OutOfMemory();
+    default:
+        throw refused(std::string("Übertragung gescheitert (") + curl_easy_strerror(rc) + ")");
+    }
+}
+
+} // namespace
+
+TResponse TSession::Perform(const TRequest& request) const {
+    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+    if (!curl) throw Error::OutOfMemory();
+    CURL* c = curl.get();
+    bool secure = StartsWithNoCase(request.Url, "https:"); // once over https, never down again
+
+    const auto headers = Configure(c, request, settings_);
 
     const std::string shown = ShownUrl(request.Url);
     const auto refused = [&](const std::string& why) { return Error::FetchFailed(shown + ": " + why); };
@@ -458,77 +541,9 @@ TResponse TSession::Perform(const TRequest& request) const {
         curl_easy_setopt(c, CURLOPT_NETRC_FILE, netrc ? netrc_->c_str() : nullptr);
 
         const CURLcode rc = curl_easy_perform(c);
-        // The hop that failed: its server or the proxy on the way to it.
-        const std::string& at = url;
-        const std::string server = "Server " + ServerOf(at);
-        const std::string proxy = ProxyOf(at);
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.Status);
-        switch (rc) {
-        case CURLE_OK:
-            break;
-        case CURLE_OPERATION_TIMEDOUT: {
-            // Before any connection stood, the time ran out on the way: at the proxy, where there is one.
-            curl_off_t connected = 0;
-            curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
-            throw TUnreachable{connected == 0 && !proxy.empty() ? "Proxy " + proxy : server, "Zeitüberschreitung"};
-        }
-        case CURLE_COULDNT_RESOLVE_HOST:
-            throw TUnreachable{server, "Name unbekannt"};
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy,
-                               proxy.empty() ? "Proxy unbekannt" : "Name unbekannt"};
-        case CURLE_COULDNT_CONNECT:
-            // Through a proxy, the only connection made is to the proxy.
-            throw TUnreachable{proxy.empty() ? server : "Proxy " + proxy, "Verbindung abgelehnt"};
-        case CURLE_RECV_ERROR: {
-            long connectCode = 0;
-            curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-            if (connectCode >= 300 && !proxy.empty())
-                throw TUnreachable{"Proxy " + proxy,
-                                   "er verweigert den Weg zu " + server + ", HTTP " + std::to_string(connectCode)};
-            throw TUnreachable{server, "Verbindung abgebrochen"};
-        }
-        case CURLE_GOT_NOTHING:
-        case CURLE_SEND_ERROR:
-            throw TUnreachable{server, "Verbindung abgebrochen"};
-        case CURLE_PARTIAL_FILE:
-            throw TUnreachable{server, "unvollständig, kürzer als seine Content-Length", true};
-        case CURLE_SSL_CACERT_BADFILE:
-            if (settings_.CaFile)
-                throw Error::BadInput("Zertifikatsdatei \"" + *settings_.CaFile + "\" lässt sich nicht als PEM lesen");
-            throw refused("die Zertifikate des Systems lassen sich nicht lesen");
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_ISSUER_ERROR:
-            throw refused("Zertifikat von " + ServerOf(at) + " nicht vertrauenswürdig");
-        case CURLE_SSL_CONNECT_ERROR:
-            throw refused("keine sichere Verbindung zu " + ServerOf(at) + " (TLS)");
-        case CURLE_TOO_MANY_REDIRECTS:
-            // libcurl counts a Digest retry after stale=true as a hop: the last answer says which it was.
-            if (response.Status == 401 || response.Status == 407)
-                throw refused("Anmeldung abgelehnt: der Server nennt jede Anmeldung veraltet (Digest, stale=true) und "
-                              "verlangt immer wieder eine neue (HTTP " +
-                              std::to_string(response.Status) + ")");
-            throw refused("mehr als " + std::to_string(kMaxRedirects) + " Weiterleitungen");
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            throw refused(secure ? "Weiterleitung verweigert: von https aus nur wieder zu https"
-                                 : "Weiterleitung verweigert: nur zu http oder https");
-        case CURLE_FILESIZE_EXCEEDED:
-            throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
-        case CURLE_WRITE_ERROR:
-            if (sink.TooLarge) throw refused("größer als " + std::to_string(kMaxBodyBytes >> 20) + " MB");
-            throw refused("Übertragung abgebrochen");
-        case CURLE_BAD_CONTENT_ENCODING:
-            throw refused("die Antwort ist fehlerhaft komprimiert");
-        case CURLE_ABORTED_BY_CALLBACK:
-            throw refused("abgebrochen");
-        case CURLE_LOGIN_DENIED:
-            throw refused("Anmeldung abgelehnt");
-        case CURLE_OUT_OF_MEMORY:
-            throw Error::OutOfMemory();
-        default:
-            throw refused(std::string("Übertragung gescheitert (") + curl_easy_strerror(rc) + ")");
-        }
+        // The hop that failed: its server or the proxy on the way to it.
+        if (rc != CURLE_OK) RaiseTransferFault(rc, c, url, response, sink, secure, settings_, shown);
         const bool redirect = response.Status == 300 || response.Status == 301 || response.Status == 302 ||
                               response.Status == 303 || response.Status == 307 || response.Status == 308;
         if (!redirect || response.Location.empty()) {

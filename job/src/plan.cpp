@@ -11,7 +11,8 @@
 
 namespace orvanta {
 
-std::string ProcessZoneName() { return LocalZoneName(std::getenv("TZ")); }
+// Unchecked: the zone database comes with the calendar reader, loaded only to read events.
+std::string ProcessZoneName() { return ConfiguredZoneName(std::getenv("TZ")); }
 
 TJobEnvironment ProcessEnvironment(const TFontEngineSession* fonts) {
     return {ContextFromEnvironment(), ProcessZoneName(), fonts};

@@ -3,6 +3,7 @@
 #include "entries.hpp"
 
 #include "orvanta/hyphenation.hpp"
+#include "orvanta/utf8.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +32,7 @@ public:
     // The text cut at a character boundary so that it and "…" fit; "…" alone at worst.
     std::string Elided(std::string text, bool first = true) {
         while (!text.empty() && !Fits(text + std::string(kEllipsis), first)) {
-            std::size_t end = text.size() - 1;
-            while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-            text.erase(end);
+            text.erase(utf8::LastCharacterAt(text));
             while (!text.empty() && text.back() == ' ') text.pop_back();
         }
         return text + std::string(kEllipsis);

@@ -58,4 +58,8 @@ std::vector<TMarkedDay> ParseEventDays(std::string_view text, const std::string&
 // system's /etc/localtime); "UTC" when it names no zone of the database.
 std::string LocalZoneName(const char* tz);
 
+// The same name unchecked, without the zone database: the reader takes a name it does not
+// know as UTC, as LocalZoneName says it.
+std::string ConfiguredZoneName(const char* tz);
+
 } // namespace orvanta

@@ -22,15 +22,28 @@ enum class ErrorKind {
     StreamWrite,
     OutOfMemory,
     FileTooLarge,
-    BadInput,    // the program's own German messages about what the user gave it
-    FetchFailed, // a calendar on a server that could not be had, with the reason in German
-    NoFont,      // no face with digits at all: every text would be empty boxes
+    BadInput,     // the program's own German messages about what the user gave it
+    FetchFailed,  // a calendar on a server that could not be had, with the reason in German
+    NoFont,       // no face with digits at all: every text would be empty boxes
+    Installation, // a part of the program that is missing or of another build
 };
 
-// A setting the request policy refuses, named by what it is and why, not by how a front
-// end asks for it: the command line words it with its options, the window with its
+// A setting the request policy or the feeds refuse, named by what it is and why, not by how
+// a front end asks for it: the command line words it with its options, the window with its
 // controls.
-enum class TSetting { Paper, Landscape, Margin, FileName, Photos, PhotoPlacement, Shade, StartMonth };
+enum class TSetting {
+    Paper,
+    Landscape,
+    Margin,
+    FileName,
+    Photos,
+    PhotoPlacement,
+    Shade,
+    StartMonth,
+    CalendarAddress, // a calendar's URL
+    Offline,         // the cached copies only
+    CalendarSearch,  // asking a server for its calendars
+};
 enum class TSettingReason {
     ExcludesSize,        // a paper with a width or height given
     NeedsPaper,          // landscape without a paper
@@ -44,6 +57,9 @@ enum class TSettingReason {
     Empty,               // Values: the pattern
     LeavesFolder,        // Values: the pattern
     BadPlaceholder,      // Values: the pattern
+    PasswordInAddress,   // Values: the address as shown
+    NoCopy,              // Values: the calendar as shown, why there is no copy to use
+    NeedsServer,         // a search with the cached copies only
 };
 struct TSettingFault {
     TSetting Setting;
@@ -105,6 +121,12 @@ public:
     // A BadInput whose words are the front end's; what() is only a fallback.
     static Error Setting(TSettingFault fault) {
         Error e(ErrorKind::BadInput, "Die Einstellungen passen nicht zusammen");
+        e.fault_ = std::move(fault);
+        return e;
+    }
+    // The same of another kind, with a fallback that says it without a front end's words.
+    static Error Setting(TSettingFault fault, ErrorKind kind, const std::string& text) {
+        Error e(kind, text);
         e.fault_ = std::move(fault);
         return e;
     }

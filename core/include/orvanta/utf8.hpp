@@ -63,6 +63,14 @@ constexpr bool IsValid(std::string_view text) {
     return true;
 }
 
+// Where the last character of text begins, the characters read as Decode reads them (a
+// byte that breaks a sequence is one of its own); 0 for an empty text.
+constexpr std::size_t LastCharacterAt(std::string_view text) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < text.size(); i += Decode(text, i).Length) last = i;
+    return last;
+}
+
 // What a terminal acts on rather than shows: C0 and C1 controls (U+009B is CSI, U+009D
 // OSC) and the bidirectional controls, which reorder the rest of the line.
 constexpr bool IsTerminalControl(char32_t cp) {

@@ -94,11 +94,14 @@ struct TFoundCalendar {
     std::string Url;   // to give to FetchCalendar
     // On another origin than the URL asked: found without the login, which is not its.
     bool OtherOrigin = false;
+    // No CalDAV calendar but a file of a web server that speaks no WebDAV, fetched whole.
+    bool PlainFeed = false;
 };
 
 // The calendars reachable from a server's address, an account's or a principal's URL
 // (RFC 6764 /.well-known/caldav, current-user-principal, calendar-home-set), or the one
-// calendar a URL names. The login goes only to the URL's origin: a home or a calendar that
+// calendar a URL names; a URL whose server refuses WebDAV (405, 501) and answers GET with
+// a text is that one plain feed. The login goes only to the URL's origin: a home or a calendar that
 // a server names elsewhere is asked without it. Raises what FetchCalendar raises.
 std::vector<TFoundCalendar> FindCalendars(const std::string& url, const TFeedSettings& settings);
 
