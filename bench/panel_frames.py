@@ -273,6 +273,14 @@ def main():
             raise SystemExit(f"{bmp}: {os.path.getsize(bmp)} Bytes statt 48062")
 
         rows = [ours, theirs]
+        # What every run pays before it draws, and the frame without the calendar to read.
+        for name, cmd in (("orvanta-cli --help (start-up alone)", [cli, "--help"]),
+                          ("trmnl without a calendar", [cli, "--device=trmnl", f"--today={TODAY}"])):
+            row = Row(name)
+            run(cmd, out, env)
+            for _ in range(args.rounds):
+                row.add(*run(cmd, out, env))
+            rows.append(row)
         profiles = subprocess.run([cli, "--list-devices"], check=True, capture_output=True, text=True,
                                   env=env).stdout.split("\n")
         for name in (line.split()[0] for line in profiles if line.strip()):
