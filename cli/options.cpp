@@ -810,6 +810,12 @@ const std::vector<TOptionRow> kOptionRows = {
 };
 
 TOptions ParseCommandLine(const std::vector<std::string>& args) {
+    TOptions o = ParseOptionList(args);
+    FinishPanelOptions(o);
+    return o;
+}
+
+TOptions ParseOptionList(const std::vector<std::string>& args) {
     TOptions o;
     TParsing parsing{o, o.settings};
     const auto find = [](std::string_view name) -> const TOptionRow* {
@@ -858,7 +864,6 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         row->Set(parsing, name, value);
     }
-    FinishPanelOptions(o);
     return o;
 }
 

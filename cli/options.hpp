@@ -48,6 +48,9 @@ struct TOptions {
 
 // Raises a BadInput error with a German message naming the option and its value.
 TOptions ParseCommandLine(const std::vector<std::string>& args);
+// The options read one by one as ParseCommandLine reads them, not yet checked together
+// (FinishPanelOptions): for a front end that names the line an option came from.
+TOptions ParseOptionList(const std::vector<std::string>& args);
 // After the last option: the device's size, format and page, today's month on a panel page;
 // refuses what does not go with them.
 void FinishPanelOptions(TOptions& options);

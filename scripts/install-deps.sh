@@ -7,9 +7,9 @@
 #   install-deps.sh [run] [build] [test] [bench]
 set -euo pipefail
 
-run=(fontconfig fonts-liberation x11-utils qt6-image-formats-plugins qt6-translations-l10n ca-certificates hyphen-de)
+run=(libmicrohttpd12 fontconfig fonts-liberation x11-utils qt6-image-formats-plugins qt6-translations-l10n ca-certificates hyphen-de)
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libfontconfig-dev libgl-dev libpng-dev libical-dev dpkg-dev
-       libcurl4-openssl-dev libssl-dev libxml2-dev libhyphen-dev libsecret-1-dev)
+       libcurl4-openssl-dev libssl-dev libxml2-dev libhyphen-dev libsecret-1-dev libmicrohttpd-dev)
 test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev valgrind
       locales locales-all mount util-linux xvfb xauth xdotool imagemagick
       lintian desktop-file-utils appstream mandoc man-db reuse git bash-completion

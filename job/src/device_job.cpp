@@ -13,27 +13,36 @@
 
 namespace orvanta {
 
-std::vector<std::string> RunDeviceJob(const TPageRequest& request, const TJobContext& context,
-                                      const TDeviceOutput& device, TTextMeasurer& measurer, TCanvas& canvas,
-                                      const TOutputDirectory& dir, const std::function<void(const std::string&)>& saved,
-                                      const TLeftOutObserver& leftOut) {
-    const jobs::TFlushAtEnd flush{dir};
+TDeviceFrame MakeDeviceFrame(const TPageRequest& request, const TJobContext& context, const TDeviceOutput& device,
+                             TTextMeasurer& measurer, TCanvas& canvas, bool preview) {
     const TResolvedPage page =
         LayOutPage(request, context.Render, context.MonthNames, context.Language, measurer, nullptr);
     PaintPage(page, canvas);
     // The preview is the page as the device hangs, the file as its framebuffer holds it.
     const TPanelImage shown = Quantise(canvas.Surface().View(), *device.Profile);
     const TPanelImage image = Rotated(shown, device.Rotation);
+    TDeviceFrame frame;
+    frame.FileName = MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, device.Format->Extension);
+    frame.Bytes = EncodeDeviceFile(*device.Profile, *device.Format, image);
+    if (device.Preview || preview) frame.Preview = EncodeDevicePreview(*device.Profile, shown);
+    frame.LeftOut = page.LeftOut;
+    if (device.Preview)
+        frame.PreviewName = MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, ".vorschau.png");
+    return frame;
+}
+
+std::vector<std::string> RunDeviceJob(const TPageRequest& request, const TJobContext& context,
+                                      const TDeviceOutput& device, TTextMeasurer& measurer, TCanvas& canvas,
+                                      const TOutputDirectory& dir, const std::function<void(const std::string&)>& saved,
+                                      const TLeftOutObserver& leftOut) {
+    const jobs::TFlushAtEnd flush{dir};
+    TDeviceFrame frame = MakeDeviceFrame(request, context, device, measurer, canvas);
     // Both files are made before either is in place: a file too large leaves none.
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-    const std::string name =
-        MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, device.Format->Extension);
-    files.emplace_back(name, EncodeDeviceFile(*device.Profile, *device.Format, image));
-    if (device.Preview)
-        files.emplace_back(MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, ".vorschau.png"),
-                           EncodeDevicePreview(*device.Profile, shown));
+    files.emplace_back(frame.FileName, std::move(frame.Bytes));
+    if (device.Preview) files.emplace_back(frame.PreviewName, std::move(frame.Preview));
     if (leftOut)
-        for (const TLeftOutEntry& e : page.LeftOut) leftOut(e);
+        for (const TLeftOutEntry& e : frame.LeftOut) leftOut(e);
     std::vector<std::string> names;
     for (auto& [fileName, bytes] : files) {
         TAtomicFile file(dir, fileName);

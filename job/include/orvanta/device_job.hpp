@@ -13,6 +13,20 @@
 
 namespace orvanta {
 
+// A device's month as bytes in memory, for a front end that hands them out itself.
+struct TDeviceFrame {
+    std::string FileName; // as RunDeviceJob would save it
+    std::vector<std::uint8_t> Bytes;
+    std::vector<std::uint8_t> Preview; // empty unless the device output asks for one
+    std::string PreviewName;           // set where the device output asks for one
+    std::vector<TLeftOutEntry> LeftOut;
+};
+
+// The frame RunDeviceJob saves, made and kept in memory; the preview is made when asked
+// for or when `preview` says so.
+TDeviceFrame MakeDeviceFrame(const TPageRequest& request, const TJobContext& context, const TDeviceOutput& device,
+                             TTextMeasurer& measurer, TCanvas& canvas, bool preview = false);
+
 // The preview goes beside the file as <name>.vorschau.png.
 // The request's page (the file's size, across where it is turned by 90 or 270) drawn, quantised and saved in dir as the
 // month's file with the format's extension, and the preview after it where asked for;
