@@ -354,7 +354,8 @@ def main():
             redraw(serve, work, log, servers, args, table)
             many_displays(serve, work, log, ics, servers, args, table)
         else:
-            for name, goal in (("orvanta-serve 200 / nginx 200", "≥ 0.5"), ("orvanta-serve 304 / nginx 304", "≥ 0.5"),
+            for name, goal in (("orvanta-serve 200 / nginx 200", "≥ 0.5"),
+                               ("orvanta-serve 304 / nginx 304", "≥ 0.5"),
                                ("orvanta-serve 200, -t2 -c1000 flat out, p99", ""),
                                (f"orvanta-serve 200, -t2 -c1000 at {args.rate} req/s, p99", "≤ 10 ms"),
                                ("new picture after a changed calendar", "≤ 20 ms"),
@@ -362,7 +363,8 @@ def main():
                 table.skip(name, why_not, goal)
         log.close()
     table.print()
-    print(f"\n{os.cpu_count()} processors, {args.workers} nginx workers and service threads, wrk {args.duration} s a run")
+    print(f"\n{os.cpu_count()} processors, {args.workers} nginx workers and service threads,"
+          f" wrk {args.duration} s a run")
     if table.not_run:
         print("rows not run: " + "; ".join(table.not_run))
         return 2
