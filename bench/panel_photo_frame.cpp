@@ -9,6 +9,7 @@
 #include "orvanta/device_files.hpp"
 #include "orvanta/devices.hpp"
 #include "orvanta/draw.hpp"
+#include "orvanta/layout.hpp"
 #include "orvanta/panel_layout.hpp"
 #include "orvanta/picture_file.hpp"
 #include "orvanta/platform.hpp"
@@ -52,9 +53,11 @@ int Run(const TDeviceProfile& profile, const std::string& photo, const std::stri
     TResolvedPage page = LayOutPanelPage(panel, TRenderContext{}, GermanPageLanguage(), measurer);
 
     const TPixelRect room{0, profile.Height / 2, profile.Width, profile.Height - profile.Height / 2};
+    // Cut around the centre to fill its place, as a wall page's photo is.
     const TPictureInfo info = PictureHeader(photo);
+    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, room, TPhotoFit::Cover, 96);
     page.Items.push_back(TResolvedPicture{
-        room, std::make_shared<const TPicture>(ReadPicture(photo, {0, 0, info.Width, info.Height}, room.W, room.H))});
+        plan.Rect, std::make_shared<const TPicture>(ReadPicture(photo, plan.Cut, plan.Width, plan.Height))});
 
     TSurface surface;
     TCanvas canvas(surface);
