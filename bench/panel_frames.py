@@ -13,9 +13,10 @@ e-paper dashboards screenshot). Then, alternating:
     dashboards still have to bring to 1 bit: the comparison favours Chromium),
 
 and prints, as a table, the median, min and max wall time and the peak resident memory
-of each, their ratio, and every profile of --list-devices with the same calendar, and
-the 13.3" Spectra 6 frame with a photo in its lower half (bench/panel_photo_frame.cpp:
-the command line has no photo on a panel). The median of the wall times decides each goal;
+of each, their ratio, the floor of an empty program linked with Qt Gui and orvanta-cli's
+own start, every profile of --list-devices with the same calendar, and the 13.3"
+Spectra 6 frame with a photo in its lower half (bench/panel_photo_frame.cpp: the
+command line has no photo on a panel). The median of the wall times decides each goal;
 the processor time (user + system, of all the processes of a run) is beside it, as a
 busy machine stretches wall times. Peak memory is the largest one process of a run
 reached (GNU time's maximum resident set): for Chromium, which runs as several
@@ -38,6 +39,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from whole_process import empty_programs  # noqa: E402
 
 TODAY = datetime.date(2027, 5, 18)
 WEEKDAYS = ["Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"]
@@ -274,7 +278,9 @@ def main():
 
         rows = [ours, theirs]
         # What every run pays before it draws, and the frame without the calendar to read.
-        for name, cmd in (("orvanta-cli --help (start-up alone)", [cli, "--help"]),
+        _, qt_floor = empty_programs(work)
+        for name, cmd in (("empty C program linked with Qt Gui (floor)", [qt_floor]),
+                          ("orvanta-cli --help (start-up alone)", [cli, "--help"]),
                           ("trmnl without a calendar", [cli, "--device=trmnl", f"--today={TODAY}"])):
             row = Row(name)
             run(cmd, out, env)
