@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 
 # Manual pages and the Debian changelog go in compressed, as Debian wants them.
 set(orvanta_gz_files)
-foreach(page orvanta.1 orvanta-cli.1)
+foreach(page orvanta.1 orvanta-cli.1 orvanta-serve.1)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/man/${page} > ${CMAKE_BINARY_DIR}/man/${page}.gz
@@ -23,6 +23,7 @@ install(FILES data/org.orvanta.Orvanta.desktop DESTINATION ${CMAKE_INSTALL_DATAD
 install(FILES data/org.orvanta.Orvanta.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/org.orvanta.Orvanta.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES data/completion/orvanta-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES data/systemd/orvanta-serve.service DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/user)
 install(FILES data/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvanta)
 
 set(CPACK_PACKAGE_NAME orvanta)
@@ -35,7 +36,9 @@ the pixel size asked for and saves it as a 24-bit BMP file; one button
 writes all twelve months of a year. The command line also writes PNG,
 PDF (a year as one document) and SVG, at a chosen resolution or paper
 size, with public holidays and the days of iCalendar files marked. The
-package holds the window (orvanta) and the command line (orvanta-cli).")
+package holds the window (orvanta), the command line (orvanta-cli) and
+a service (orvanta-serve) that hands the pictures of e-paper displays
+out over HTTP, with ETags and the TRMNL device API.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://orvanta.org/")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)

@@ -286,8 +286,14 @@ void TService::Install(TServeConfig config) {
     }
     displays->Config = std::move(config);
     displays->Config.Displays.clear();
-    const std::lock_guard lock(stateMutex_);
-    displays_ = std::move(displays);
+    {
+        const std::lock_guard lock(stateMutex_);
+        displays_ = displays;
+    }
+    // Their subscriptions are fetched from the start, before any display asks.
+    const std::time_t now = std::time(nullptr);
+    for (const auto& d : displays->List)
+        if (!d->Urls.empty()) (void)InputKey(*d, Today(), now);
 }
 
 TDate TService::Today() const { return options_.Today ? *options_.Today : LocalDate(std::time(nullptr)); }
@@ -303,8 +309,6 @@ std::string TService::InputKey(const TDisplay& d, const TDate& today, std::time_
     }
     for (const std::string& f : d.Files) key += "|" + FileStamp(f);
     if (!d.Urls.empty()) {
-        const TDisplays& all = *Current();
-        (void)all;
         const cli::TOptions o = DisplayOptions(d.Config, today);
         const std::lock_guard lock(feedMutex_);
         auto& feeds = const_cast<std::map<std::string, TFeed>&>(feeds_);
@@ -625,7 +629,6 @@ void TService::Refresher() {
                                                                            ok = false;
                                                                        });
                 hash = std::hash<std::string>{}(text.Text + "\n" + text.Color) | 1;
-                if (ok) Log("Abonnement " + shown + " abgerufen");
             } catch (const std::exception& e) {
                 Log(std::string("Warnung: ") + e.what() + " (der letzte gute Stand bleibt)");
                 ok = false;
@@ -634,10 +637,12 @@ void TService::Refresher() {
             const auto it = feeds_.find(key);
             if (it == feeds_.end()) continue;
             TFeed& f = it->second;
-            if (hash != 0 && hash != f.TextHash) {
+            const bool changed = hash != 0 && hash != f.TextHash;
+            if (changed) {
                 f.TextHash = hash;
                 ++f.Generation;
             }
+            if (ok) Log("Abonnement " + shown + (changed ? " abgerufen: neuer Stand" : " abgerufen: unverändert"));
             // After a failure: again after 1, 2, 4 ... minutes, at most the interval.
             f.Failures = ok ? 0 : std::min(f.Failures + 1, 20);
             const int wait = ok ? interval : std::min(interval, 60 << std::min(f.Failures - 1, 10));
