@@ -40,6 +40,8 @@ import sys
 import tempfile
 import time
 
+# The sibling benchmark imported without leaving compiled files in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from whole_process import empty_programs  # noqa: E402
 

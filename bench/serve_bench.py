@@ -41,6 +41,8 @@ import time
 import urllib.error
 import urllib.request
 
+# The sibling benchmark imported without leaving compiled files in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_frames import TODAY, appointments, write_calendar  # noqa: E402
 
