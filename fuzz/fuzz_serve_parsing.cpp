@@ -22,7 +22,7 @@ void Config(std::string_view text) {
         const serve::TServeConfig c = serve::ParseConfig(text, "panels.conf");
         if (c.RefreshMin > c.RefreshMax || c.Port == 0) std::abort();
         for (const serve::TDisplayConfig& d : c.Displays) {
-            if (!d.HasDevice || d.Name.empty() || d.Name.size() > 64) std::abort();
+            if ((!d.HasDevice && d.Mac.empty()) || d.Name.empty() || d.Name.size() > 64) std::abort();
             if (!d.Mac.empty() && (d.Mac.size() != 17 || !serve::NormalMac(d.Mac) || *serve::NormalMac(d.Mac) != d.Mac))
                 std::abort();
             for (const std::string& a : d.Args)

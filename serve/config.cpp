@@ -123,9 +123,10 @@ TServeConfig ParseConfig(std::string_view text, const std::string& fileName) {
     const auto finishDisplay = [&] {
         if (section != TSection::Display) return;
         TDisplayConfig& d = config.Displays.back();
-        if (!d.HasDevice)
+        if (!d.HasDevice && d.Mac.empty())
             throw Error::BadInput(at(d.Line) + "Abschnitt [" + d.Name +
-                                  "]: der Schlüssel \"device\" fehlt (ein Gerät von orvanta-cli --list-devices)");
+                                  "]: der Schlüssel \"device\" fehlt (ein Gerät von orvanta-cli --list-devices; "
+                                  "nur ein TRMNL-Gerät mit mac nennt seine Größe selbst)");
         try {
             (void)DisplayOptions(d, {2027, 1, 1});
         } catch (const Error& e) { throw Error::BadInput(at(d.Line) + "Abschnitt [" + d.Name + "]: " + e.what()); }
@@ -281,8 +282,10 @@ TServeConfig ParseConfig(std::string_view text, const std::string& fileName) {
     return config;
 }
 
-cli::TOptions DisplayOptions(const TDisplayConfig& display, const TDate& today) {
-    std::vector<std::string> args = display.Args;
+cli::TOptions DisplayOptions(const TDisplayConfig& display, const TDate& today, const std::string& device) {
+    std::vector<std::string> args;
+    if (!display.HasDevice) args.push_back("--device=" + device);
+    args.insert(args.end(), display.Args.begin(), display.Args.end());
     if (!display.TodayGiven) {
         char date[16];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.Jahr, today.Monat, today.Tag);

@@ -62,8 +62,9 @@ TServeConfig ParseConfig(std::string_view text, const std::string& fileName);
 // as the password file is.
 TServeConfig LoadConfig(const std::string& path);
 
-// The display's options for `today`, checked together as the command line checks them.
-cli::TOptions DisplayOptions(const TDisplayConfig& display, const TDate& today);
+// The display's options for `today`, checked together as the command line checks them;
+// `device` where the section names none (a TRMNL device's own size picks it).
+cli::TOptions DisplayOptions(const TDisplayConfig& display, const TDate& today, const std::string& device = "trmnl");
 
 // The config's default place: $XDG_CONFIG_HOME/Orvanta/panels.conf.
 std::string DefaultConfigPath();

@@ -128,7 +128,60 @@ MHD_Result Json(MHD_Connection* c, unsigned status, const std::string& body) {
     return Queue(c, status, body, "application/json");
 }
 
+// A lithium cell between 3.0 V (empty) and 4.2 V (full), in steps of 20 per cent, so that
+// the picture is not drawn anew for every millivolt.
+int BatteryPercent(const char* text) {
+    char* end = nullptr;
+    const double volts = std::strtod(text, &end);
+    if (end == text || !(volts > 0.0) || volts > 10.0) return -1;
+    const double share = std::clamp((volts - 3.0) / 1.2, 0.0, 1.0);
+    return static_cast<int>(share * 5.0 + 0.5) * 20;
+}
+
+// The TRMNL profile of the size the device sends (Width, Height), or of its Model ("x" is
+// the large one); empty when neither says.
+std::string PickedDevice(const char* model, const char* width, const char* height) {
+    if (width != nullptr && height != nullptr) {
+        const long w = std::strtol(width, nullptr, 10), h = std::strtol(height, nullptr, 10);
+        for (const TDeviceProfile& p : DeviceProfiles())
+            if (std::string_view(p.Name).rfind("trmnl", 0) == 0 && p.Width == w && p.Height == h)
+                return std::string(p.Name);
+    }
+    if (model != nullptr && std::string_view(model) == "x") return "trmnl-x";
+    if (model != nullptr && std::string_view(model) == "og") return "trmnl";
+    return {};
+}
+
+// A small battery in the lower right corner, filled as far as it is charged.
+void DrawBattery(TPanelImage& image, const TDeviceProfile& profile, int percent) {
+    std::uint8_t black = 0, white = static_cast<std::uint8_t>(std::max(profile.GreyLevels - 1, 1));
+    for (const TInk& ink : profile.Inks) {
+        if (ink.Nominal == TInkRgb{0, 0, 0}) black = ink.Code;
+        if (ink.Nominal == TInkRgb{255, 255, 255}) white = ink.Code;
+    }
+    const int scale = std::max(1, image.Width / 400);
+    const int w = 22 * scale, h = 11 * scale, nub = 2 * scale;
+    const int x0 = image.Width - w - nub - 4 * scale, y0 = image.Height - h - 4 * scale;
+    if (x0 < 0 || y0 < 0) return;
+    const int inner = (w - 4 * scale) * percent / 100;
+    for (int y = y0 - scale; y < y0 + h + scale; ++y)
+        for (int x = x0 - scale; x < x0 + w + nub + scale; ++x) {
+            const bool frame =
+                x < x0 + w && (y < y0 + scale || y >= y0 + h - scale || x < x0 + scale || x >= x0 + w - scale);
+            const bool tip = x >= x0 + w && x < x0 + w + nub && y >= y0 + h / 3 && y < y0 + h - h / 3;
+            const bool fill =
+                x >= x0 + 2 * scale && x < x0 + 2 * scale + inner && y >= y0 + 2 * scale && y < y0 + h - 2 * scale;
+            if (x >= 0 && y >= 0 && x < image.Width && y < image.Height)
+                image.At(x, y) = frame || tip || fill ? black : white;
+        }
+}
+
 } // namespace
+
+std::string TService::DeviceOf(const TDisplay& d) const {
+    const std::lock_guard lock(d.Mutex);
+    return d.Device;
+}
 
 void Log(const std::string& text) {
     const std::lock_guard lock(gLogMutex);
@@ -307,9 +360,14 @@ std::string TService::InputKey(const TDisplay& d, const TDate& today, std::time_
         key += "|r" + std::to_string(LocalDate(shifted).Jahr * 10000 + LocalDate(shifted).Monat * 100 +
                                      LocalDate(shifted).Tag);
     }
+    {
+        const std::lock_guard lock(d.Mutex);
+        if (!d.Config.HasDevice) key += "|d" + d.Device;
+        if (d.Config.Battery) key += "|b" + std::to_string(d.Battery);
+    }
     for (const std::string& f : d.Files) key += "|" + FileStamp(f);
     if (!d.Urls.empty()) {
-        const cli::TOptions o = DisplayOptions(d.Config, today);
+        const cli::TOptions o = DisplayOptions(d.Config, today, DeviceOf(d));
         const std::lock_guard lock(feedMutex_);
         auto& feeds = const_cast<std::map<std::string, TFeed>&>(feeds_);
         const auto add = [&](const std::string& url, std::int32_t first, std::int32_t last) {
@@ -335,14 +393,22 @@ std::string TService::InputKey(const TDisplay& d, const TDate& today, std::time_
 }
 
 std::shared_ptr<const TFrame> TService::Draw(TDisplay& d, const TDate& today, const std::string& key) {
-    cli::TOptions o = DisplayOptions(d.Config, today);
+    cli::TOptions o = DisplayOptions(d.Config, today, DeviceOf(d));
+    int battery = -1;
+    if (d.Config.Battery) {
+        const std::lock_guard lock(d.Mutex);
+        battery = d.Battery;
+    }
     // Drawing never waits for a server: the background refresh keeps the cache.
     o.settings.Feeds.Offline = true;
     const std::lock_guard lock(drawMutex_);
     TJobPlan plan = PlanJob(o.settings, TJobScope::Month(o.settings.Month), ProcessEnvironment(&fonts_));
     for (const TPlanWarning& w : plan.Warnings)
         if (w.Kind != TPlanWarning::TKind::CroppedPhoto) Log("[" + d.Config.Name + "] Warnung: " + w.Text);
-    TDeviceFrame made = MakeDeviceFrame(plan.Page, plan.Context, *o.device, tools_->measurer, tools_->canvas, true);
+    const TDeviceProfile& profile = *o.device->Profile;
+    const auto mark = [&](TPanelImage& image) { DrawBattery(image, profile, battery); };
+    TDeviceFrame made = MakeDeviceFrame(plan.Page, plan.Context, *o.device, tools_->measurer, tools_->canvas, true,
+                                        battery >= 0 ? std::function<void(TPanelImage&)>(mark) : nullptr);
     auto frame = std::make_shared<TFrame>();
     frame->Bytes = std::move(made.Bytes);
     frame->Preview = std::move(made.Preview);
@@ -355,6 +421,8 @@ std::shared_ptr<const TFrame> TService::Draw(TDisplay& d, const TDate& today, co
     {
         const std::lock_guard displayLock(d.Mutex);
         if (d.Frame && d.Frame->Etag == frame->Etag) frame->Drawn = d.Frame->Drawn;
+        // A new picture within the same second still gets a new name.
+        else if (d.Frame && frame->Drawn <= d.Frame->Drawn) frame->Drawn = d.Frame->Drawn + 1;
     }
     frame->LastModified = HttpDate(frame->Drawn);
     return frame;
@@ -492,6 +560,16 @@ int TService::Handle(MHD_Connection* c, const char* urlText, const char* methodT
         for (const char* h : {"Battery-Voltage", "RSSI", "FW-Version", "Refresh-Rate", "Width", "Height", "Model"})
             if (const char* v = Header(c, h)) seen += std::string(" ") + h + "=" + LoggedValue(v);
         Log("[" + own->Config.Name + "] Abruf" + seen);
+        {
+            const std::lock_guard lock(own->Mutex);
+            if (!own->Config.HasDevice)
+                if (const std::string picked =
+                        PickedDevice(Header(c, "Model"), Header(c, "Width"), Header(c, "Height"));
+                    !picked.empty())
+                    own->Device = picked;
+            if (own->Config.Battery)
+                if (const char* v = Header(c, "Battery-Voltage")) own->Battery = BatteryPercent(v);
+        }
         bool failed = false;
         const std::shared_ptr<const TFrame> frame = FrameOf(*own, failed);
         const std::time_t now = std::time(nullptr);

@@ -43,9 +43,11 @@ struct TDisplay {
     std::string ConfigKey;
     std::vector<std::string> Files; // local calendars and pictures, watched by their stat
     std::vector<std::string> Urls;  // subscriptions
-    std::mutex Mutex;
+    mutable std::mutex Mutex;
     std::shared_ptr<const TFrame> Frame;
-    std::string FailedKey; // inputs that failed to draw: the last good picture stands for them
+    std::string FailedKey;        // inputs that failed to draw: the last good picture stands for them
+    std::string Device = "trmnl"; // where the config names none: as the device's size says
+    int Battery = -1;             // the device's charge in per cent, in steps of 20; -1: unknown
 };
 
 struct TDisplays {
@@ -96,6 +98,7 @@ private:
     std::shared_ptr<TDisplays> Current() const;
     void Install(TServeConfig config);
     TDate Today() const;
+    std::string DeviceOf(const TDisplay& d) const;
     std::string InputKey(const TDisplay& d, const TDate& today, std::time_t now) const;
     std::shared_ptr<const TFrame> FrameOf(TDisplay& d, bool& failed);
     std::shared_ptr<const TFrame> Draw(TDisplay& d, const TDate& today, const std::string& key);

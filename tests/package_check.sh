@@ -32,7 +32,12 @@ check "menu entry names the installed icon" $?
 [ -f "$work/root/usr/lib/orvanta/modules/orvanta-feeds.so" ] &&
   ! ldd "$work/root/usr/bin/orvanta-cli" | grep -q libcurl
 check "the feeds module is in the package, libcurl only behind it" $?
+[ -x "$work/root/usr/bin/orvanta-serve" ] && [ -f "$work/root/usr/lib/systemd/user/orvanta-serve.service" ] &&
+  [ -f "$work/root/usr/share/man/man1/orvanta-serve.1.gz" ]
+check "orvanta-serve with its user unit and manual page" $?
 depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libmicrohttpd' <<<"$depends"
+check "depends on libmicrohttpd (from orvanta-serve): $depends" $?
 grep -q 'fonts-liberation' <<<"$depends" && grep -q 'libqt6gui6' <<<"$depends" &&
   grep -q 'qt6-translations-l10n' <<<"$depends" && grep -q 'libsecret-1-0' <<<"$depends"
 check "depends on the fonts, on Qt and libsecret (from the binaries) and on Qt's German catalogues: $depends" $?

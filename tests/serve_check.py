@@ -149,8 +149,8 @@ class Firmware:
     """A device as the firmware behaves: setup once, then display; the picture is loaded only
     when the filename is new, and the refresh rate is kept."""
 
-    def __init__(self, server, mac):
-        self.server, self.mac = server, mac
+    def __init__(self, server, mac, volts="4.02", size=(800, 480)):
+        self.server, self.mac, self.volts, self.size = server, mac, volts, size
         self.token = None
         self.filename = None
         self.downloads = 0
@@ -167,8 +167,8 @@ class Firmware:
     def wake(self):
         status, _, body = self.server.request(
             "GET", "/api/display/", {"ID": self.mac, "Access-Token": self.token or "", "Refresh-Rate": "900",
-                                     "Battery-Voltage": "4.02", "FW-Version": "1.5.2", "RSSI": "-61",
-                                     "Width": "800", "Height": "480"})
+                                     "Battery-Voltage": self.volts, "FW-Version": "1.5.2", "RSSI": "-61",
+                                     "Width": str(self.size[0]), "Height": str(self.size[1])})
         answer = json.loads(body)
         if status != 200 or answer.get("status") != 0:
             return status, answer, None
@@ -181,9 +181,13 @@ class Firmware:
             return status, answer, f"image_url elsewhere: {url}"
         picture_status, headers, data = self.server.request("GET", m.group(2))
         self.downloads += 1
+        self.picture = data
         if picture_status != 200 or int(headers.get("content-length", -1)) != len(data):
             return status, answer, f"download {picture_status}"
-        fault = firmware_bmp_check(data)
+        if headers.get("content-type") == "image/png":
+            fault = None if data[:8] == b"\x89PNG\r\n\x1a\n" else "not a PNG"
+        else:
+            fault = firmware_bmp_check(data)
         if fault is None:
             self.filename = answer["filename"]
         return status, answer, fault
@@ -242,11 +246,18 @@ def check_service(tmp, env):
     bad_events = os.path.join(tmp, "kaputt.ics")
     write(bad_events, calendar(("b", "20270315", "Zahnarzt")))
     config = os.path.join(tmp, "panels.conf")
+    # A night from an hour ago to two hours ahead, in the service's zone.
+    os.environ["TZ"] = env["TZ"]
+    time.tzset()
+    minute = time.localtime().tm_hour * 60 + time.localtime().tm_min
+    night = "%02d:%02d-%02d:%02d" % (*divmod((minute - 60) % 1440, 60), *divmod((minute + 120) % 1440, 60))
     base = ("[server]\nlisten = 127.0.0.1:1 ; overridden\nconnections = 1500\nper-client = 1500\ntimeout = 10\n"
             "refresh-min = 60\nrefresh-max = 3600\n"
             f"\n[kueche]\ndevice = trmnl\nmac = AA:BB:CC:DD:EE:01\nevents = {events}\nholidays = DE-BY\n"
             f"\n[flur]\ndevice = trmnl\nmac = AA:BB:CC:DD:EE:02\nevents = {bad_events}\n"
-            "\n[kindle]\ndevice = kindle\n")
+            "\n[kindle]\ndevice = kindle\n"
+            "\n[wand]\nmac = AA:BB:CC:DD:EE:03\nbattery = ja\nholidays = DE-BY\n"
+            f"\n[nacht]\ndevice = trmnl\nmac = AA:BB:CC:DD:EE:04\nnight = {night}\n")
     write(config, base)
     server = Server(tmp, config, env)
     try:
@@ -311,6 +322,44 @@ def check_service(tmp, env):
         status, answer, fault = device.wake()
         check("the same bytes: the same filename", answer.get("filename") == newer and device.downloads == 2,
               answer)
+
+        # No device in the config: the device's size picks the profile; its battery on the frame.
+        wall = Firmware(server, "AA:BB:CC:DD:EE:03", volts="4.15")
+        wall.setup()
+        status, answer, fault = wall.wake()
+        full = getattr(wall, "picture", b"")
+        check("no device in the config: 800 x 480 picks trmnl", fault is None and len(full) == 48062, fault)
+        first_name = answer.get("filename")
+        wall.volts = "4.19"
+        status, answer, fault = wall.wake()
+        check("the battery within the same step: the same picture", answer.get("filename") == first_name and
+              wall.downloads == 1, answer)
+        wall.volts = "3.2"
+        status, answer, fault = wall.wake()
+        low = getattr(wall, "picture", b"")
+        check("a low battery: a new picture", fault is None and wall.downloads == 2 and low != full, answer)
+        # Bottom-up rows of 100 bytes: the battery is in the lowest rows, at the right.
+        changed = [i for i in range(62, 48062) if full[i] != low[i]]
+        rows = {(i - 62) // 100 for i in changed}
+        columns = {(i - 62) % 100 for i in changed}
+        check("the battery drawn small in the lower right corner",
+              changed and max(rows) < 30 and min(columns) >= 90, (sorted(rows)[:5], sorted(columns)[:5]))
+        big = Firmware(server, "AA:BB:CC:DD:EE:03", size=(1872, 1404))
+        big.setup()
+        status, answer, fault = big.wake()
+        check("no device in the config: 1872 x 1404 picks trmnl-x", fault is None and
+              getattr(big, "picture", b"")[:8] == b"\x89PNG\r\n\x1a\n", (answer, fault))
+        same = Firmware(server, "AA:BB:CC:DD:EE:01", volts="3.1")
+        same.token = device.token
+        same.filename = device.filename
+        status, answer, fault = same.wake()
+        check("without battery = ja the voltage draws nothing", same.downloads == 0, answer)
+
+        sleeper = Firmware(server, "AA:BB:CC:DD:EE:04")
+        sleeper.setup()
+        sleeper.wake()
+        check("at night: sleep until the night ends, beyond refresh-max",
+              sleeper.refresh is not None and 7200 - 180 < sleeper.refresh <= 7200, sleeper.refresh)
 
         # Tokens: unknown, another display's.
         status, answer = Firmware(server, "AA:BB:CC:DD:EE:99").setup()
@@ -445,6 +494,31 @@ def check_service(tmp, env):
               status)
         status, answer, fault = device.wake()
         check("the token outlives the reload", status == 200 and answer.get("status") == 0, answer)
+
+        # SIGTERM with a request in flight: it is answered, then the service ends.
+        body = json.dumps({"logs": [{"id": 7, "message": "letzter Gruss"}]}).encode()
+        with socket.create_connection(("127.0.0.1", server.port)) as s:
+            s.sendall(b"POST /api/log HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
+                      b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n")
+            # "100 Continue" comes once the service has taken the request.
+            interim = b""
+            while b"\r\n\r\n" not in interim:
+                chunk = s.recv(1)
+                if not chunk:
+                    break
+                interim += chunk
+            check("the request taken: 100 Continue", interim.startswith(b"HTTP/1.1 100"), interim)
+            s.sendall(body[:10])
+            mark = server.mark()
+            server.proc.send_signal(signal.SIGTERM)
+            server.wait_for(r"SIGTERM: endet nach den laufenden Anfragen", mark)
+            s.sendall(body[10:])
+            answer = b""
+            while chunk := s.recv(4096):
+                answer += chunk
+                if b"\r\n\r\n" in answer:
+                    break
+        check("SIGTERM: the request in flight is answered", answer.startswith(b"HTTP/1.1 204"), answer[:40])
     finally:
         status = server.stop()
     check("SIGTERM: ends with 0", status == 0, status)

@@ -14,12 +14,14 @@
 namespace orvanta {
 
 TDeviceFrame MakeDeviceFrame(const TPageRequest& request, const TJobContext& context, const TDeviceOutput& device,
-                             TTextMeasurer& measurer, TCanvas& canvas, bool preview) {
+                             TTextMeasurer& measurer, TCanvas& canvas, bool preview,
+                             const std::function<void(TPanelImage&)>& mark) {
     const TResolvedPage page =
         LayOutPage(request, context.Render, context.MonthNames, context.Language, measurer, nullptr);
     PaintPage(page, canvas);
     // The preview is the page as the device hangs, the file as its framebuffer holds it.
-    const TPanelImage shown = Quantise(canvas.Surface().View(), *device.Profile);
+    TPanelImage shown = Quantise(canvas.Surface().View(), *device.Profile);
+    if (mark) mark(shown);
     const TPanelImage image = Rotated(shown, device.Rotation);
     TDeviceFrame frame;
     frame.FileName = MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, device.Format->Extension);

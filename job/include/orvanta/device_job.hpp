@@ -23,9 +23,11 @@ struct TDeviceFrame {
 };
 
 // The frame RunDeviceJob saves, made and kept in memory; the preview is made when asked
-// for or when `preview` says so.
+// for or when `preview` says so. `mark` may draw on the panel's image (as the device hangs)
+// before it is turned and encoded.
 TDeviceFrame MakeDeviceFrame(const TPageRequest& request, const TJobContext& context, const TDeviceOutput& device,
-                             TTextMeasurer& measurer, TCanvas& canvas, bool preview = false);
+                             TTextMeasurer& measurer, TCanvas& canvas, bool preview = false,
+                             const std::function<void(TPanelImage&)>& mark = {});
 
 // The preview goes beside the file as <name>.vorschau.png.
 // The request's page (the file's size, across where it is turned by 90 or 270) drawn, quantised and saved in dir as the
