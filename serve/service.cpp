@@ -367,27 +367,39 @@ std::string TService::InputKey(const TDisplay& d, const TDate& today, std::time_
     }
     for (const std::string& f : d.Files) key += "|" + FileStamp(f);
     if (!d.Urls.empty()) {
-        const cli::TOptions o = DisplayOptions(d.Config, today, DeviceOf(d));
+        // The subscriptions' keys are made once a year: a request only looks them up.
+        std::vector<std::string> keys;
+        {
+            const std::lock_guard lock(d.Mutex);
+            if (d.FeedYear == today.Jahr) keys = d.FeedKeys;
+        }
+        if (keys.empty()) {
+            const cli::TOptions o = DisplayOptions(d.Config, today, DeviceOf(d));
+            const std::int32_t year = o.settings.Year;
+            const std::lock_guard lock(feedMutex_);
+            const auto add = [&](const std::string& url, std::int32_t first, std::int32_t last) {
+                const std::string k = FeedKey(url, first, last, o.settings.Feeds);
+                auto [it, fresh] = feeds_.try_emplace(k);
+                if (fresh) {
+                    it->second.Url = url;
+                    it->second.FirstYear = first;
+                    it->second.LastYear = last;
+                    it->second.Settings = o.settings.Feeds;
+                    it->second.Settings.Offline = false;
+                }
+                keys.push_back(k);
+            };
+            for (const std::string& u : o.settings.EventFiles)
+                if (feeds::IsUrl(u)) add(u, year, std::min(year + 1, 9999));
+            for (const std::string& u : o.settings.ShadeFiles)
+                if (feeds::IsUrl(u)) add(u, year, year);
+            const std::lock_guard displayLock(d.Mutex);
+            d.FeedKeys = keys;
+            d.FeedYear = today.Jahr;
+        }
         const std::lock_guard lock(feedMutex_);
-        auto& feeds = const_cast<std::map<std::string, TFeed>&>(feeds_);
-        const auto add = [&](const std::string& url, std::int32_t first, std::int32_t last) {
-            const std::string k = FeedKey(url, first, last, o.settings.Feeds);
-            auto [it, fresh] = feeds.try_emplace(k);
-            if (fresh) {
-                it->second.Url = url;
-                it->second.FirstYear = first;
-                it->second.LastYear = last;
-                it->second.Settings = o.settings.Feeds;
-                it->second.Settings.Offline = false;
-                const_cast<std::condition_variable&>(wake_).notify_all();
-            }
-            key += "|" + std::to_string(it->second.Generation);
-        };
-        const std::int32_t year = o.settings.Year;
-        for (const std::string& u : o.settings.EventFiles)
-            if (feeds::IsUrl(u)) add(u, year, std::min(year + 1, 9999));
-        for (const std::string& u : o.settings.ShadeFiles)
-            if (feeds::IsUrl(u)) add(u, year, year);
+        for (const std::string& k : keys)
+            if (const auto it = feeds_.find(k); it != feeds_.end()) key += "|" + std::to_string(it->second.Generation);
     }
     return key;
 }

@@ -45,9 +45,11 @@ struct TDisplay {
     std::vector<std::string> Urls;  // subscriptions
     mutable std::mutex Mutex;
     std::shared_ptr<const TFrame> Frame;
-    std::string FailedKey;        // inputs that failed to draw: the last good picture stands for them
-    std::string Device = "trmnl"; // where the config names none: as the device's size says
-    int Battery = -1;             // the device's charge in per cent, in steps of 20; -1: unknown
+    std::string FailedKey;                     // inputs that failed to draw: the last good picture stands for them
+    std::string Device = "trmnl";              // where the config names none: as the device's size says
+    int Battery = -1;                          // the device's charge in per cent, in steps of 20; -1: unknown
+    mutable std::vector<std::string> FeedKeys; // its subscriptions in the refresher, for FeedYear
+    mutable std::int32_t FeedYear = 0;
 };
 
 struct TDisplays {
@@ -126,7 +128,7 @@ private:
         int Failures = 0;
     };
     mutable std::mutex feedMutex_;
-    std::map<std::string, TFeed> feeds_; // by URL, years and login
+    mutable std::map<std::string, TFeed> feeds_; // by URL, years and login
     std::atomic<bool> stopping_{false};
     std::mutex wakeMutex_;
     std::condition_variable wake_;
