@@ -333,6 +333,7 @@ void TService::Install(TServeConfig config) {
             if (TDisplay* before = old->Find(d->Config.Name)) {
                 const std::lock_guard lock(before->Mutex);
                 d->Frame = before->Frame;
+                d->Preview = before->Preview;
             }
         displays->ByName.emplace(d->Config.Name, d.get());
         displays->List.push_back(std::move(d));
@@ -404,7 +405,7 @@ std::string TService::InputKey(const TDisplay& d, const TDate& today, std::time_
     return key;
 }
 
-std::shared_ptr<const TFrame> TService::Draw(TDisplay& d, const TDate& today, const std::string& key) {
+std::shared_ptr<const TFrame> TService::Draw(TDisplay& d, const TDate& today, const std::string& key, bool preview) {
     cli::TOptions o = DisplayOptions(d.Config, today, DeviceOf(d));
     int battery = -1;
     if (d.Config.Battery) {
@@ -415,57 +416,61 @@ std::shared_ptr<const TFrame> TService::Draw(TDisplay& d, const TDate& today, co
     o.settings.Feeds.Offline = true;
     const std::lock_guard lock(drawMutex_);
     TJobPlan plan = PlanJob(o.settings, TJobScope::Month(o.settings.Month), ProcessEnvironment(&fonts_));
-    for (const TPlanWarning& w : plan.Warnings)
-        if (w.Kind != TPlanWarning::TKind::CroppedPhoto) Log("[" + d.Config.Name + "] Warnung: " + w.Text);
+    if (!preview)
+        for (const TPlanWarning& w : plan.Warnings)
+            if (w.Kind != TPlanWarning::TKind::CroppedPhoto) Log("[" + d.Config.Name + "] Warnung: " + w.Text);
     const TDeviceProfile& profile = *o.device->Profile;
     const auto mark = [&](TPanelImage& image) { DrawBattery(image, profile, battery); };
-    TDeviceFrame made = MakeDeviceFrame(plan.Page, plan.Context, *o.device, tools_->measurer, tools_->canvas, true,
+    o.device->Preview = false;
+    TDeviceFrame made = MakeDeviceFrame(plan.Page, plan.Context, *o.device, tools_->measurer, tools_->canvas, preview,
                                         battery >= 0 ? std::function<void(TPanelImage&)>(mark) : nullptr);
     auto frame = std::make_shared<TFrame>();
-    frame->Bytes = std::move(made.Bytes);
-    frame->Preview = std::move(made.Preview);
-    frame->Mime = MimeOf(made.FileName);
+    // A preview is made only when one is asked for: most displays never are.
+    frame->Bytes = preview ? std::move(made.Preview) : std::move(made.Bytes);
+    frame->Mime = preview ? "image/png" : MimeOf(made.FileName);
     frame->Etag = "\"" + Sha256Hex(frame->Bytes.data(), frame->Bytes.size()).substr(0, 32) + "\"";
-    frame->PreviewEtag = "\"" + Sha256Hex(frame->Preview.data(), frame->Preview.size()).substr(0, 32) + "\"";
     frame->Key = key;
     frame->Drawn = std::time(nullptr);
     // The same bytes are the same picture: its name and date stay, so no device loads it again.
     {
         const std::lock_guard displayLock(d.Mutex);
-        if (d.Frame && d.Frame->Etag == frame->Etag) frame->Drawn = d.Frame->Drawn;
+        const std::shared_ptr<const TFrame>& before = preview ? d.Preview : d.Frame;
+        if (before && before->Etag == frame->Etag) frame->Drawn = before->Drawn;
         // A new picture within the same second still gets a new name.
-        else if (d.Frame && frame->Drawn <= d.Frame->Drawn) frame->Drawn = d.Frame->Drawn + 1;
+        else if (before && frame->Drawn <= before->Drawn) frame->Drawn = before->Drawn + 1;
     }
     frame->LastModified = HttpDate(frame->Drawn);
     return frame;
 }
 
-std::shared_ptr<const TFrame> TService::FrameOf(TDisplay& d, bool& failed) {
+std::shared_ptr<const TFrame> TService::FrameOf(TDisplay& d, bool& failed, bool preview) {
     failed = false;
     const std::time_t now = std::time(nullptr);
     const TDate today = Today();
     const std::string key = InputKey(d, today, now);
+    std::shared_ptr<const TFrame> TDisplay::*slot = preview ? &TDisplay::Preview : &TDisplay::Frame;
+    std::string TDisplay::*failedKey = preview ? &TDisplay::PreviewFailedKey : &TDisplay::FailedKey;
     {
         const std::lock_guard lock(d.Mutex);
-        if (d.Frame && d.Frame->Key == key) return d.Frame;
-        if (d.FailedKey == key) return d.Frame;
+        if ((d.*slot && (d.*slot)->Key == key) || d.*failedKey == key) return d.*slot;
     }
     try {
-        std::shared_ptr<const TFrame> frame = Draw(d, today, key);
+        std::shared_ptr<const TFrame> frame = Draw(d, today, key, preview);
         const std::lock_guard lock(d.Mutex);
-        if (!d.Frame || d.Frame->Key != frame->Key || d.Frame->Etag != frame->Etag) {
-            if (!d.Frame || d.Frame->Etag != frame->Etag) Log("[" + d.Config.Name + "] neues Bild gezeichnet");
-            d.Frame = frame;
+        std::shared_ptr<const TFrame>& kept = d.*slot;
+        if (!kept || kept->Key != frame->Key || kept->Etag != frame->Etag) {
+            if (!preview && (!kept || kept->Etag != frame->Etag)) Log("[" + d.Config.Name + "] neues Bild gezeichnet");
+            kept = frame;
         }
-        d.FailedKey.clear();
-        return d.Frame;
+        (d.*failedKey).clear();
+        return kept;
     } catch (const std::exception& e) {
-        Log("[" + d.Config.Name + "] Fehler: das Bild lässt sich nicht zeichnen: " + e.what() +
-            (d.Frame ? " (das letzte gute Bild bleibt)" : ""));
         const std::lock_guard lock(d.Mutex);
-        d.FailedKey = key;
+        Log("[" + d.Config.Name + "] Fehler: das Bild lässt sich nicht zeichnen: " + e.what() +
+            (d.*slot ? " (das letzte gute Bild bleibt)" : ""));
+        d.*failedKey = key;
         failed = true;
-        return d.Frame;
+        return d.*slot;
     }
 }
 
@@ -616,12 +621,12 @@ int TService::Handle(MHD_Connection* c, const char* urlText, const char* methodT
         if (display == nullptr) return Queue(c, 404, "keine solche Anzeige\n", "text/plain; charset=utf-8");
         if (!get && !head) return notAllowed("GET, HEAD");
         bool failed = false;
-        request->Frame = FrameOf(*display, failed);
+        request->Frame = FrameOf(*display, failed, preview);
         if (failed || !request->Frame)
             return Queue(c, 500, "das Bild lässt sich nicht zeichnen (Grund im Protokoll)\n",
                          "text/plain; charset=utf-8");
         const TFrame& frame = *request->Frame;
-        const std::string& etag = preview ? frame.PreviewEtag : frame.Etag;
+        const std::string& etag = frame.Etag;
         const int maxAge = SecondsToChange(*display, std::time(nullptr));
         std::vector<std::pair<std::string, std::string>> headers = {
             {"ETag", etag},
@@ -635,11 +640,10 @@ int TService::Handle(MHD_Connection* c, const char* urlText, const char* methodT
         if (notModified) {
             r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         } else {
-            const std::vector<std::uint8_t>& bytes = preview ? frame.Preview : frame.Bytes;
+            const std::vector<std::uint8_t>& bytes = frame.Bytes;
             r = MHD_create_response_from_buffer(bytes.size(), const_cast<std::uint8_t*>(bytes.data()),
                                                 MHD_RESPMEM_PERSISTENT);
-            if (r != nullptr)
-                MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, preview ? "image/png" : frame.Mime.c_str());
+            if (r != nullptr) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, frame.Mime.c_str());
         }
         if (r == nullptr) return MHD_NO;
         for (const auto& [k, v] : headers) MHD_add_response_header(r, k.c_str(), v.c_str());

@@ -32,8 +32,8 @@ namespace orvanta::serve {
 void Log(const std::string& text);
 
 struct TFrame {
-    std::vector<std::uint8_t> Bytes, Preview;
-    std::string Mime, Etag, PreviewEtag, LastModified;
+    std::vector<std::uint8_t> Bytes;
+    std::string Mime, Etag, LastModified;
     std::time_t Drawn = 0;
     std::string Key; // the inputs it was drawn from
 };
@@ -44,8 +44,9 @@ struct TDisplay {
     std::vector<std::string> Files; // local calendars and pictures, watched by their stat
     std::vector<std::string> Urls;  // subscriptions
     mutable std::mutex Mutex;
-    std::shared_ptr<const TFrame> Frame;
-    std::string FailedKey;                     // inputs that failed to draw: the last good picture stands for them
+    std::shared_ptr<const TFrame> Frame, Preview;
+    // Inputs that failed to draw: the last good picture stands for them.
+    std::string FailedKey, PreviewFailedKey;
     std::string Device = "trmnl";              // where the config names none: as the device's size says
     int Battery = -1;                          // the device's charge in per cent, in steps of 20; -1: unknown
     mutable std::vector<std::string> FeedKeys; // its subscriptions in the refresher, for FeedYear
@@ -102,8 +103,8 @@ private:
     TDate Today() const;
     std::string DeviceOf(const TDisplay& d) const;
     std::string InputKey(const TDisplay& d, const TDate& today, std::time_t now) const;
-    std::shared_ptr<const TFrame> FrameOf(TDisplay& d, bool& failed);
-    std::shared_ptr<const TFrame> Draw(TDisplay& d, const TDate& today, const std::string& key);
+    std::shared_ptr<const TFrame> FrameOf(TDisplay& d, bool& failed, bool preview = false);
+    std::shared_ptr<const TFrame> Draw(TDisplay& d, const TDate& today, const std::string& key, bool preview);
     int SecondsToChange(const TDisplay& d, std::time_t now) const;
     std::string BaseUrl(MHD_Connection* connection) const;
     void Refresher();
