@@ -23,7 +23,6 @@ install(FILES data/org.orvanta.Orvanta.desktop DESTINATION ${CMAKE_INSTALL_DATAD
 install(FILES data/org.orvanta.Orvanta.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/org.orvanta.Orvanta.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES data/completion/orvanta-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-# Relative, so the package puts it under its own prefix (/usr), where systemd looks.
 install(FILES data/systemd/orvanta-serve.service DESTINATION lib/systemd/user)
 install(FILES data/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvanta)
 

@@ -435,7 +435,10 @@ std::shared_ptr<const TFrame> TService::Draw(TDisplay& d, const TDate& today, co
     {
         const std::lock_guard displayLock(d.Mutex);
         const std::shared_ptr<const TFrame>& before = preview ? d.Preview : d.Frame;
-        if (before && before->Etag == frame->Etag) frame->Drawn = before->Drawn;
+        // The firmware drops a kept picture whose name's time is a day old: a name that old is
+        // made anew, and the device loads the same picture once more.
+        if (before && before->Etag == frame->Etag && frame->Drawn - before->Drawn < 20 * 3600)
+            frame->Drawn = before->Drawn;
         // A new picture within the same second still gets a new name.
         else if (before && frame->Drawn <= before->Drawn) frame->Drawn = before->Drawn + 1;
     }
