@@ -156,6 +156,7 @@ const std::vector<TSetting>& Settings() {
         Int("Jahresuebersicht/Startmonat", &TMenuOptions::StartMonth, 1, 12),
         Bool("Jahresuebersicht/VorDemJahr", &TMenuOptions::YearPageFirst),
         Text("Seite/Titelbild", &TMenuOptions::CoverFile),
+        // The group is named for the menu, whose marks reach beyond holidays; the keys stay.
         Name("Feiertage/Region", &TMenuOptions::Region, [](const std::string& r) { return HolidayRegion(r); }),
         Files("Feiertage/Kalenderdateien", &TMenuOptions::EventFiles),
         // "URL user": a URL has no space in it. Never a password.

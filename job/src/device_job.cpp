@@ -24,12 +24,12 @@ TDeviceFrame MakeDeviceFrame(const TPageRequest& request, const TJobContext& con
     if (mark) mark(shown);
     const TPanelImage image = Rotated(shown, device.Rotation);
     TDeviceFrame frame;
-    frame.FileName = MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, device.Format->Extension);
+    frame.FileName = MonthFileName(context.FileName, page.Jahr, page.Monat, page.Name, device.Format->Extension);
     frame.Bytes = EncodeDeviceFile(*device.Profile, *device.Format, image);
     if (device.Preview || preview) frame.Preview = EncodeDevicePreview(*device.Profile, shown);
     frame.LeftOut = page.LeftOut;
     if (device.Preview)
-        frame.PreviewName = MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, ".vorschau.png");
+        frame.PreviewName = MonthFileName(context.FileName, page.Jahr, page.Monat, page.Name, ".vorschau.png");
     return frame;
 }
 

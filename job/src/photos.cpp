@@ -12,8 +12,9 @@ namespace orvanta {
 std::optional<TResolvedPicture> ReadMonthPhoto(const TPageRequest& request, int ppi) {
     const std::string* file = MonthPhotoFile(request);
     if (file == nullptr) return std::nullopt;
+    const TWallPageRequest& wall = std::get<TWallPageRequest>(request);
     const TPictureInfo info = PictureHeader(*file);
-    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, PhotoRoom(request, ppi), request.Wall.Photos->Fit, ppi);
+    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, PhotoRoom(wall, ppi), wall.Wall.Photos->Fit, ppi);
     if (plan.Width <= 0 || plan.Height <= 0) return std::nullopt;
     return TResolvedPicture{plan.Rect,
                             std::make_shared<const TPicture>(ReadPicture(*file, plan.Cut, plan.Width, plan.Height))};
@@ -32,11 +33,15 @@ std::optional<TResolvedPicture> CoverPhoto(const TCoverRequest& cover, int ppi) 
 
 } // namespace jobs
 
-const std::string* MonthPhotoFile(const TPageRequest& request) {
-    if (request.Kind != TLayoutKind::Wall || !request.Wall.Photos || request.Monat < 1 || request.Monat > 12)
-        return nullptr;
-    const std::string& file = request.Wall.Photos->Files[static_cast<std::size_t>(request.Monat - 1)];
+const std::string* MonthPhotoFile(const TWallPageRequest& wall) {
+    if (!wall.Wall.Photos || wall.Monat < 1 || wall.Monat > 12) return nullptr;
+    const std::string& file = wall.Wall.Photos->Files[static_cast<std::size_t>(wall.Monat - 1)];
     return file.empty() ? nullptr : &file;
+}
+
+const std::string* MonthPhotoFile(const TPageRequest& request) {
+    const auto* wall = std::get_if<TWallPageRequest>(&request);
+    return wall == nullptr ? nullptr : MonthPhotoFile(*wall);
 }
 
 namespace {
@@ -70,7 +75,9 @@ void NotePhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit, c
 std::vector<TPlanWarning> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
                                       const TJobContext& context) {
     std::vector<TPlanWarning> notes;
-    TPageRequest month = request;
+    const auto* wall = std::get_if<TWallPageRequest>(&request);
+    if (wall == nullptr) return notes;
+    TWallPageRequest month = *wall;
     for (month.Monat = firstMonth; month.Monat <= lastMonth; ++month.Monat) {
         const std::string* file = MonthPhotoFile(month);
         if (file == nullptr) continue;

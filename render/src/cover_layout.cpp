@@ -28,7 +28,7 @@ TResolvedPage LayOutCoverPage(const TCoverRequest& request, const TRenderContext
                               const TResolvedPicture* photo) {
     TSheet sheet(request, context, measurer, 0);
     TResolvedPage& page = sheet.Page();
-    page.MonthName = "Titelblatt";
+    page.Name = "Titelblatt";
     const TPixelRect& c = sheet.Content();
     const TRgb background = sheet.Rgb(request.HintergrundFarbe);
     constexpr TRgb kPaper{0xFF, 0xFF, 0xFF};

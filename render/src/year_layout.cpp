@@ -136,7 +136,7 @@ void TYearPage::Legend(const TPixelRect& room) {
 
 TResolvedPage TYearPage::Make() {
     TResolvedPage& page = sheet_.Page();
-    page.MonthName = "Übersicht";
+    page.Name = "Übersicht";
     page.Items.emplace_back(TResolvedFill{{0, 0, r_.Breite, r_.Hoehe}, TRgb{0xFF, 0xFF, 0xFF}});
     const TPixelRect& c = sheet_.Content();
     sheet_.Fill(c, sheet_.Rgb(r_.HintergrundFarbe));
