@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Orvanta developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages of the named sets (default: all three). Idempotent; asks
-# apt only when something is missing. The one place where package names are kept.
-#   install-deps.sh [run] [build] [test]
+# Installs the Debian packages of the named sets (default: run, build and test). Idempotent;
+# asks apt only when something is missing. The one place where package names are kept.
+# The bench set is what bench/ compares with; no test needs it.
+#   install-deps.sh [run] [build] [test] [bench]
 set -euo pipefail
 
 run=(libmicrohttpd12 fontconfig fonts-liberation x11-utils qt6-image-formats-plugins qt6-translations-l10n ca-certificates hyphen-de)
@@ -15,6 +16,7 @@ test=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchma
       pngcheck poppler-utils qpdf librsvg2-bin python3-pil python3-pdfminer libxml2-utils libxml2-dev libqpdf-dev
       python3-icalendar python3-recurring-ical-events tesseract-ocr tesseract-ocr-deu
       cups cups-client cups-bsd printer-driver-cups-pdf openssl radicale apache2-utils strace curl)
+bench=(chromium nginx-light wrk time python3-pil)
 
 sets=("$@")
 ((${#sets[@]})) || sets=(run build test)
@@ -24,7 +26,8 @@ for s in "${sets[@]}"; do
     run) packages+=("${run[@]}") ;;
     build) packages+=("${build[@]}") ;;
     test) packages+=("${test[@]}") ;;
-    *) echo "install-deps.sh: unknown set \"$s\" (run, build, test)" >&2; exit 2 ;;
+    bench) packages+=("${bench[@]}") ;;
+    *) echo "install-deps.sh: unknown set \"$s\" (run, build, test, bench)" >&2; exit 2 ;;
   esac
 done
 
