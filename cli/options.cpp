@@ -573,6 +573,18 @@ const std::vector<TOptionRow> kOptionRows = {
          else if (Keyword(v) == "contain") p.settings.PhotoFit = TPhotoFit::Contain;
          else Bad(n, v, "erlaubt: cover oder contain");
      }},
+    {"--photo-focus",
+     "",
+     true,
+     {"=TEIL", "was ein füllendes Bild behält, wo es oben und unten beschnitten\n"
+               "wird: oben, mitte (Vorgabe) oder unten; gilt auch für --cover"},
+     [](TParsing& p, auto& n, auto& v) {
+         const std::string focus = Keyword(v);
+         if (focus == "oben") p.settings.PhotoFocus = TPhotoFocus::Top;
+         else if (focus == "mitte") p.settings.PhotoFocus = TPhotoFocus::Middle;
+         else if (focus == "unten") p.settings.PhotoFocus = TPhotoFocus::Bottom;
+         else Bad(n, v, "erlaubt: oben, mitte oder unten");
+     }},
     {"--cover",
      "",
      true,
@@ -584,6 +596,15 @@ const std::vector<TOptionRow> kOptionRows = {
      [](TParsing& p, auto& n, auto& v) {
          if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
          p.settings.CoverFile = v;
+     }},
+    {"--cover-title",
+     "",
+     true,
+     {"=TEXT", "mit --cover: eine Zeile unter dem Jahr, in dessen Schrift\n"
+               "(Vorgabe: keine), etwa \"Familie Huber\""},
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: ein Text");
+         p.settings.CoverTitle = v;
      }},
     {"--holidays",
      "",

@@ -36,11 +36,15 @@ std::string SettingText(const TSettingFault& fault) {
         return "--photos und --photo gelten nur zusammen mit --layout=wall";
     case TSetting::PhotoPlacement:
         return "--photo-height und --photo-fit gelten nur zusammen mit --photos oder --photo";
+    case TSetting::PhotoFocus:
+        return "--photo-focus gilt nur zusammen mit --photos, --photo oder --cover";
     case TSetting::Shade:
         return "--shade und --shade-color gelten nur zusammen mit --layout=wall oder --year-page";
     case TSetting::StartMonth:
         if (fault.Reason == R::NotAMonth) return "--start-month muss ein Monat von 1 bis 12 sein";
         return "--start-month gilt nur zusammen mit --year-page";
+    case TSetting::CoverTitle:
+        return "--cover-title gilt nur zusammen mit --cover";
     }
     return "ungültige Optionen";
 }

@@ -61,11 +61,15 @@ std::string SettingText(const TSettingFault& fault) {
         return "Bilderordner gilt nur für das Layout Wandkalender";
     case TSetting::PhotoPlacement:
         return "Bildhöhe und Bild einpassen gelten nur zusammen mit einem Bilderordner";
+    case TSetting::PhotoFocus:
+        return "Bildausschnitt gilt nur zusammen mit einem Bilderordner oder einem Titelbild";
     case TSetting::Shade:
         return "Getönte Zeiträume gelten nur für den Wandkalender oder die Jahresübersicht";
     case TSetting::StartMonth:
         if (fault.Reason == R::NotAMonth) return "Jahresübersicht ab Monat muss ein Monat von 1 bis 12 sein";
         return "Jahresübersicht ab Monat gilt nur zusammen mit der Jahresübersicht";
+    case TSetting::CoverTitle:
+        return "Der Titel des Titelblatts gilt nur zusammen mit einem Titelbild";
     }
     return "Die Einstellungen passen nicht zusammen";
 }

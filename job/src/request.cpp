@@ -125,6 +125,8 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
     }
     const bool wall = r.Kind == TLayoutKind::Wall, panel = r.Kind == TLayoutKind::Panel;
     const bool photos = settings.PhotoFolder || settings.PhotoFile;
+    if (settings.PhotoFocus && !settings.CoverFile && !photos)
+        throw Error::Setting({TSetting::PhotoFocus, TSettingReason::NeedsPhotos, {}});
     if ((settings.PhotoHeightPercent || (settings.PhotoFit && !settings.CoverFile)) && !photos)
         throw Error::Setting({TSetting::PhotoPlacement, TSettingReason::NeedsPhotos, {}});
     if (photos && !wall) throw Error::Setting({TSetting::Photos, TSettingReason::NeedsWall, {}});
@@ -141,6 +143,7 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
             r.Wall.Photos = TPhotoSettings{};
             r.Wall.Photos->HeightPercent = settings.PhotoHeightPercent.value_or(50);
             r.Wall.Photos->Fit = settings.PhotoFit.value_or(TPhotoFit::Cover);
+            r.Wall.Photos->Focus = settings.PhotoFocus.value_or(TPhotoFocus::Middle);
         }
     } else {
         if (settings.MarginMm && !settings.YearPage)
@@ -148,6 +151,8 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
         if ((!settings.ShadeFiles.empty() || settings.ShadeColor) && !settings.YearPage && !panel)
             throw Error::Setting({TSetting::Shade, TSettingReason::NeedsWallOrYearPage, {}});
     }
+    if (settings.CoverTitle && !settings.CoverFile)
+        throw Error::Setting({TSetting::CoverTitle, TSettingReason::NeedsCover, {}});
     if (settings.CoverFile)
         out.Cover = TCoverRequest{r.Hoehe,
                                   r.Breite,
@@ -155,7 +160,9 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
                                   r.HintergrundFarbe,
                                   r.Wall.MarginMm,
                                   r.Wall.TitleFont,
-                                  {*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover)}};
+                                  {*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover),
+                                   settings.PhotoFocus.value_or(TPhotoFocus::Middle)},
+                                  settings.CoverTitle.value_or(std::string())};
     if (settings.YearPage) {
         TPageRequest sheet = r;
         if (!wall) ApplyWallDefaults(settings, dpi, sheet);

@@ -137,7 +137,7 @@ void TYearPage::Legend(const TPixelRect& room) {
 TResolvedPage TYearPage::Make() {
     TResolvedPage& page = sheet_.Page();
     page.MonthName = "Übersicht";
-    page.Items.emplace_back(TResolvedFill{{0, 0, r_.Breite, r_.Hoehe}, TRgb{0xFF, 0xFF, 0xFF}});
+    sheet_.Paper();
     const TPixelRect& c = sheet_.Content();
     sheet_.Fill(c, sheet_.Rgb(r_.HintergrundFarbe));
     const std::int32_t start = r_.YearPage.StartMonth;

@@ -30,12 +30,14 @@ enum class ErrorKind {
 // A setting the request policy refuses, named by what it is and why, not by how a front
 // end asks for it: the command line words it with its options, the window with its
 // controls.
-enum class TSetting { Paper, Landscape, Margin, FileName, Photos, PhotoPlacement, Shade, StartMonth };
+enum class TSetting { Paper, Landscape, Margin, FileName, Photos, PhotoPlacement, PhotoFocus, Shade, StartMonth,
+                      CoverTitle };
 enum class TSettingReason {
     ExcludesSize,        // a paper with a width or height given
     NeedsPaper,          // landscape without a paper
     NoPageAtDpi,         // Values: the paper's name, the dpi
-    NeedsPhotos,         // the photos' height or fit without photos
+    NeedsPhotos,         // the photos' height, fit or focus without photos (or a cover)
+    NeedsCover,          // a cover's title without a cover
     NeedsWall,           // photos without the wall layout
     NeedsWallOrYearPage, // margins or shaded periods
     NeedsYearPage,       // a first month without the year page
