@@ -57,7 +57,7 @@ private:
     TSheet sheet_;
     TFontSpec nameFont_, weekdayFont_, weekFont_, dayFont_;
     TFontSpec footFont_;
-    std::int32_t footLine_ = 0, swatch_ = 0, space_ = 0;
+    std::int32_t footLine_ = 0, footText_ = 0, swatch_ = 0, space_ = 0;
     std::vector<TFootPiece> foot_;
     std::set<std::pair<std::string, std::string>> repeated_; // timed events by name and source, on several days
 };
@@ -212,9 +212,9 @@ void TYearPage::Foot(const TPixelRect& room) {
     const TRgb background = sheet_.Rgb(r_.HintergrundFarbe);
     for (const TFootPiece& piece : foot_) {
         std::int32_t x = room.X + piece.X;
-        const std::int32_t y = room.Y + piece.Line * footLine_;
+        const std::int32_t y = room.Y + piece.Line * footLine_ + (footLine_ - footText_) / 2;
         if (piece.Swatch) {
-            sheet_.Fill({x, y + (footLine_ - swatch_) / 2, swatch_, swatch_}, *piece.Swatch);
+            sheet_.Fill({x, y + (footText_ - swatch_) / 2, swatch_, swatch_}, *piece.Swatch);
             x += swatch_ + space_ / 2;
         }
         TResolvedText& text = sheet_.Text(TTextRole::DayName, piece.Text, footFont_, background, room, x, y);
@@ -252,9 +252,10 @@ TResolvedPage TYearPage::Make() {
     // at most a sixth of the room.
     footLine_ = std::max(1, Round(c.H * 0.022));
     footFont_ = sheet_.Shrunk({kDefaultFace, sheet_.Points(footLine_ * 0.62), 0, clBlack}, "Ag", c.W, footLine_);
-    footLine_ = std::max(footLine_, sheet_.Measure("Ag", footFont_).Height);
-    swatch_ = std::max(1, footLine_ * 3 / 4);
-    space_ = std::max(1, footLine_ / 2);
+    footText_ = sheet_.Measure("Ag", footFont_).Height;
+    footLine_ = std::max(footLine_, footText_);
+    swatch_ = std::max(1, footText_ * 3 / 4);
+    space_ = std::max(1, footText_ / 2);
     MarkableEvents();
     const std::int32_t footHeight = PlanFoot(c.W, std::max(1, (c.H - titleHeight) / 6 / footLine_));
     const std::int32_t footGap = footHeight > 0 ? Round(c.H * 0.01) : 0;
