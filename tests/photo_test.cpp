@@ -141,6 +141,32 @@ bool Near(const TPicture& p, std::int32_t x, std::int32_t y, QRgb c) {
     return std::abs(px[0] - qRed(c)) < 40 && std::abs(px[1] - qGreen(c)) < 40 && std::abs(px[2] - qBlue(c)) < 40;
 }
 
+// A filling picture keeps its top, middle or foot as asked, always its middle across; a
+// picture shown whole is not cut whatever the focus.
+TEST(PlanPhoto, TheFocusChoosesWhichPartOfTheHeightIsKept) {
+    struct TCase {
+        std::int32_t W, H;
+        TPixelRect Room;
+        TPhotoFit Fit;
+        TPhotoFocus Focus;
+        TPictureCut Cut;
+    };
+    const TPixelRect wide{0, 0, 600, 300}, tall{0, 0, 300, 600};
+    for (const TCase& c : std::vector<TCase>{{1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Top, {0, 0, 1000, 500}},
+                                             {1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Middle, {0, 250, 1000, 500}},
+                                             {1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Bottom, {0, 500, 1000, 500}},
+                                             {1000, 1001, wide, TPhotoFit::Cover, TPhotoFocus::Bottom, {0, 501, 1000, 500}},
+                                             {1000, 1000, tall, TPhotoFit::Cover, TPhotoFocus::Top, {250, 0, 500, 1000}},
+                                             {1000, 1000, tall, TPhotoFit::Cover, TPhotoFocus::Bottom, {250, 0, 500, 1000}},
+                                             {1000, 1000, wide, TPhotoFit::Contain, TPhotoFocus::Top, {0, 0, 1000, 1000}},
+                                             {1000, 1000, wide, TPhotoFit::Contain, TPhotoFocus::Bottom, {0, 0, 1000, 1000}}}) {
+        const TPhotoPlan plan = PlanPhoto(c.W, c.H, c.Room, c.Fit, 96, c.Focus);
+        EXPECT_EQ(plan.Cut, c.Cut) << c.W << "x" << c.H << " in " << c.Room.W << "x" << c.Room.H << ", focus "
+                                   << static_cast<int>(c.Focus);
+        EXPECT_EQ(plan.Rect, PlanPhoto(c.W, c.H, c.Room, c.Fit, 96).Rect) << "the same place on the page";
+    }
+}
+
 TEST(ReadPicture, EveryExifOrientationComesOutUprightAndCutWhereAsked) {
     const QTemporaryDir dir;
     orvanta::testing::Measurer(); // Qt's image readers need the session the measurer starts
@@ -465,6 +491,53 @@ TEST(CoverPage, ThePictureAboveTheYearWithNothingUnderOrOverIt) {
         EXPECT_EQ(texts, std::vector<std::string>{"2027"});
         // White paper and background (white here) everywhere but under the picture, once.
         EXPECT_EQ(paperCovered + std::int64_t{plan.Rect.W} * plan.Rect.H, std::int64_t{1240} * 1754);
+    }
+}
+
+// The room below the picture (after a gap of 3 % of the height inside the margins) holds the
+// year, large and centred in it; a title of the user's takes the lower 40 % of it, under the
+// year, in the year's face.
+TEST(CoverPage, TheYearLargeAndCentredInItsRoomATitleUnderIt) {
+    struct TCase {
+        std::string Title;
+        double YearTop, YearBottom; // the year's share of the room
+    };
+    for (const TCase& c : std::vector<TCase>{{"", 0.0, 1.0}, {"Familie Huber", 0.0, 0.6}}) {
+        SCOPED_TRACE(c.Title);
+        TCoverRequest r;
+        r.Breite = 1240;
+        r.Hoehe = 1754;
+        r.Jahr = 2027;
+        r.Title = c.Title;
+        const TPixelRect picture = CoverPhotoRoom(r, 150);
+        const std::int32_t insideHeight = 1754 - 2 * 59;
+        const double top = picture.Y + picture.H + std::round(insideHeight * 0.03), bottom = 1754 - 59;
+        TRenderContext context;
+        context.PixelsPerInch = 150;
+        const TResolvedPage page = LayOutCoverPage(r, context, orvanta::testing::Measurer(), nullptr);
+        std::vector<const TResolvedText*> texts;
+        for (const TResolvedItem& item : page.Items)
+            if (const auto* t = std::get_if<TResolvedText>(&item); t != nullptr && t->Visible) texts.push_back(t);
+        ASSERT_EQ(texts.size(), c.Title.empty() ? 1u : 2u);
+        const TResolvedText& year = *texts[0];
+        EXPECT_EQ(year.Text, "2027");
+        const double yearTop = top + (bottom - top) * c.YearTop, yearBottom = top + (bottom - top) * c.YearBottom;
+        EXPECT_NEAR(year.Box.Y + year.Box.H / 2.0, (yearTop + yearBottom) / 2, 1.0) << "centred in its part";
+        EXPECT_GE(year.Box.H, (yearBottom - yearTop) * 0.6) << "large";
+        EXPECT_LE(year.Box.H, yearBottom - yearTop);
+        EXPECT_EQ(*year.Visible, year.Box) << "whole";
+        if (c.Title.empty()) continue;
+        const TResolvedText& title = *texts[1];
+        EXPECT_EQ(title.Text, c.Title);
+        EXPECT_EQ(*title.Visible, title.Box) << "whole";
+        EXPECT_GE(title.Box.Y, year.Box.Y + year.Box.H) << "under the year";
+        EXPECT_NEAR(title.Box.Y + title.Box.H / 2.0, (yearBottom + bottom) / 2, 1.0) << "centred in its part";
+        EXPECT_LE(title.Box.Y + title.Box.H, bottom);
+        EXPECT_NEAR(title.Box.X + title.Box.W / 2.0, 1240 / 2.0, 1.0);
+        EXPECT_EQ(title.Font.Name, year.Font.Name);
+        EXPECT_EQ(title.Font.Style, year.Font.Style);
+        EXPECT_LE(title.Font.Size, year.Font.Size);
+        EXPECT_GE(title.Box.H, (bottom - yearBottom) * 0.6) << "as large as its part allows";
     }
 }
 
