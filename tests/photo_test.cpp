@@ -152,14 +152,15 @@ TEST(PlanPhoto, TheFocusChoosesWhichPartOfTheHeightIsKept) {
         TPictureCut Cut;
     };
     const TPixelRect wide{0, 0, 600, 300}, tall{0, 0, 300, 600};
-    for (const TCase& c : std::vector<TCase>{{1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Top, {0, 0, 1000, 500}},
-                                             {1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Middle, {0, 250, 1000, 500}},
-                                             {1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Bottom, {0, 500, 1000, 500}},
-                                             {1000, 1001, wide, TPhotoFit::Cover, TPhotoFocus::Bottom, {0, 501, 1000, 500}},
-                                             {1000, 1000, tall, TPhotoFit::Cover, TPhotoFocus::Top, {250, 0, 500, 1000}},
-                                             {1000, 1000, tall, TPhotoFit::Cover, TPhotoFocus::Bottom, {250, 0, 500, 1000}},
-                                             {1000, 1000, wide, TPhotoFit::Contain, TPhotoFocus::Top, {0, 0, 1000, 1000}},
-                                             {1000, 1000, wide, TPhotoFit::Contain, TPhotoFocus::Bottom, {0, 0, 1000, 1000}}}) {
+    for (const TCase& c :
+         std::vector<TCase>{{1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Top, {0, 0, 1000, 500}},
+                            {1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Middle, {0, 250, 1000, 500}},
+                            {1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Bottom, {0, 500, 1000, 500}},
+                            {1000, 1001, wide, TPhotoFit::Cover, TPhotoFocus::Bottom, {0, 501, 1000, 500}},
+                            {1000, 1000, tall, TPhotoFit::Cover, TPhotoFocus::Top, {250, 0, 500, 1000}},
+                            {1000, 1000, tall, TPhotoFit::Cover, TPhotoFocus::Bottom, {250, 0, 500, 1000}},
+                            {1000, 1000, wide, TPhotoFit::Contain, TPhotoFocus::Top, {0, 0, 1000, 1000}},
+                            {1000, 1000, wide, TPhotoFit::Contain, TPhotoFocus::Bottom, {0, 0, 1000, 1000}}}) {
         const TPhotoPlan plan = PlanPhoto(c.W, c.H, c.Room, c.Fit, 96, c.Focus);
         EXPECT_EQ(plan.Cut, c.Cut) << c.W << "x" << c.H << " in " << c.Room.W << "x" << c.Room.H << ", focus "
                                    << static_cast<int>(c.Focus);

@@ -281,12 +281,11 @@ TEST(YearPage, NothingInkedOutsideTheMargins) {
 class SchoolYearPage : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string ferien = Write("ferien.ics", {Period("Osterferien", "20270322", "20270403"),
-                                                        Period("Pfingstferien", "20270518", "20270529"),
-                                                        Period("Herbstferien", "20271102", "20271106"),
-                                                        Period("Weihnachtsferien", "20271223", "20280108"),
-                                                        Period("Pfingstferien", "20280606", "20280617"),
-                                                        Period("Sommerferien", "20280731", "20280912")});
+        const std::string ferien =
+            Write("ferien.ics",
+                  {Period("Osterferien", "20270322", "20270403"), Period("Pfingstferien", "20270518", "20270529"),
+                   Period("Herbstferien", "20271102", "20271106"), Period("Weihnachtsferien", "20271223", "20280108"),
+                   Period("Pfingstferien", "20280606", "20280617"), Period("Sommerferien", "20280731", "20280912")});
         const std::string fest = Write("fest.ics", {Period("Schulfest", "20280310", "20280311", "orange")});
         const std::string termine =
             Write("termine.ics", {Period("Einschulung", "20270907", "20270908"),
@@ -342,7 +341,8 @@ protected:
         return {nullptr, nullptr};
     }
 
-    orvanta::testing::TTestFolder folder_{"orvanta-year", ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    orvanta::testing::TTestFolder folder_{"orvanta-year",
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     TRequestSettings settings_;
     TYearPageRequest request_;
     TResolvedPage page_;
@@ -381,12 +381,13 @@ TEST_F(SchoolYearPage, TheHolidaysOfTheMonthsShownListedUnderTheLegend) {
             EXPECT_EQ(*t->Visible, t->Box) << t->Text << ": shown whole";
         }
     // August 2027 to July 2028 in Bavaria; 6 January 2027 and 3 October 2028 lie outside.
-    const std::vector<std::string> want = {
-        "15.8. Mariä Himmelfahrt", "3.10. Tag der Deutschen Einheit", "1.11. Allerheiligen",
-        "25.12. 1. Weihnachtstag", "26.12. 2. Weihnachtstag",        "1.1. Neujahr",
-        "6.1. Heilige Drei Könige", "14.4. Karfreitag",              "17.4. Ostermontag",
-        "1.5. Tag der Arbeit",      "25.5. Christi Himmelfahrt",     "5.6. Pfingstmontag",
-        "15.6. Fronleichnam"};
+    const std::vector<std::string> want = {"15.8. Mariä Himmelfahrt",   "3.10. Tag der Deutschen Einheit",
+                                           "1.11. Allerheiligen",       "25.12. 1. Weihnachtstag",
+                                           "26.12. 2. Weihnachtstag",   "1.1. Neujahr",
+                                           "6.1. Heilige Drei Könige",  "14.4. Karfreitag",
+                                           "17.4. Ostermontag",         "1.5. Tag der Arbeit",
+                                           "25.5. Christi Himmelfahrt", "5.6. Pfingstmontag",
+                                           "15.6. Fronleichnam"};
     EXPECT_EQ(listed, want);
 }
 

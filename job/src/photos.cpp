@@ -56,7 +56,7 @@ void NotePhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit, T
     const double lost = height ? lostHeight : lostWidth;
     if (lost <= 1.0 / 3.0) return;
     const int percent = static_cast<int>(std::lround(lost * 100));
-    const char* where = !height                         ? "Breite (links und rechts)"
+    const char* where = !height                        ? "Breite (links und rechts)"
                         : focus == TPhotoFocus::Top    ? "Höhe (unten)"
                         : focus == TPhotoFocus::Bottom ? "Höhe (oben)"
                                                        : "Höhe (oben und unten)";

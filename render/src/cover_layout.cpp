@@ -52,9 +52,9 @@ TResolvedPage LayOutCoverPage(const TCoverRequest& request, const TRenderContext
     const TPixelRect titleRoom{room.X, room.Y + yearHeight, room.W, room.H - yearHeight};
     TFontSpec titleFont = yearFont;
     titleFont.Size = std::min(yearFont.Size, sheet.Points(titleRoom.H * 0.7));
-    TResolvedText& title = sheet.Text(TTextRole::MonthName, request.Title,
-                                      sheet.Shrunk(titleFont, request.Title, titleRoom.W, titleRoom.H), background,
-                                      titleRoom, 0, 0, true);
+    TResolvedText& title =
+        sheet.Text(TTextRole::MonthName, request.Title,
+                   sheet.Shrunk(titleFont, request.Title, titleRoom.W, titleRoom.H), background, titleRoom, 0, 0, true);
     title.Row = 1;
     return sheet.Finish();
 }

@@ -179,9 +179,8 @@ std::int32_t TYearPage::PlanFoot(std::int32_t width, std::int32_t most) {
     bool first = true;
     for (const TMarkedDay& d : marking.Days) {
         if (d.Kind != TMarkKind::Holiday || !Shown(d.Date)) continue;
-        TFootPiece piece{std::nullopt,
-                         std::to_string(d.Date.Tag) + "." + std::to_string(d.Date.Monat) + ". " + d.Name, d.Date,
-                         d.Shortened, first && !foot_.empty()};
+        TFootPiece piece{std::nullopt, std::to_string(d.Date.Tag) + "." + std::to_string(d.Date.Monat) + ". " + d.Name,
+                         d.Date, d.Shortened, first && !foot_.empty()};
         first = false;
         foot_.push_back(std::move(piece));
     }

@@ -30,8 +30,18 @@ enum class ErrorKind {
 // A setting the request policy refuses, named by what it is and why, not by how a front
 // end asks for it: the command line words it with its options, the window with its
 // controls.
-enum class TSetting { Paper, Landscape, Margin, FileName, Photos, PhotoPlacement, PhotoFocus, Shade, StartMonth,
-                      CoverTitle };
+enum class TSetting {
+    Paper,
+    Landscape,
+    Margin,
+    FileName,
+    Photos,
+    PhotoPlacement,
+    PhotoFocus,
+    Shade,
+    StartMonth,
+    CoverTitle
+};
 enum class TSettingReason {
     ExcludesSize,        // a paper with a width or height given
     NeedsPaper,          // landscape without a paper
