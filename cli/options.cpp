@@ -345,7 +345,11 @@ const std::vector<TOptionRow> kOptionRows = {
       "das Jahr auf einer Seite: zwölf kleine Monate (hochkant 3 × 4,\n"
       "quer 4 × 3) mit Kalenderwochen und Feiertagen, das Jahr als\n"
       "Titel, als \"jahr_<Jahr>_uebersicht\" in jedem Format; zusammen\n"
-      "mit --whole-year und pdf auch die erste Seite von jahr_<Jahr>.pdf",
+      "mit --whole-year und pdf auch die erste Seite von jahr_<Jahr>.pdf;\n"
+      "darunter je Datei und Farbe von --shade ein Farbfeld mit ihren\n"
+      "Zeiträumen und die Feiertage mit Datum, nur der gezeigten Monate;\n"
+      "unterstrichen sind Tage mit ganztägigen oder einmaligen Terminen\n"
+      "(ein wiederkehrender Termin unterstriche fast jede Woche)",
       {},
       2},
      [](TParsing& p, auto&, auto&) { p.settings.YearPage = true; }},
@@ -559,7 +563,11 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--photo-height",
      "",
      true,
-     {"=PROZENT", "Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50)"},
+     {"=PROZENT", "Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50);\n"
+                  "unter dem Foto sind die Wochenzeilen niedrig: die Nachbarmonate\n"
+                  "stehen in leeren Feldern nur, wo sie dort so groß wie die\n"
+                  "kleinste lesbare Eintragsgröße werden (ein kleinerer Anteil gibt\n"
+                  "ihnen Platz); kleiner wären sie nicht mehr zu lesen"},
      [](TParsing& p, auto& n, auto& v) { p.settings.PhotoHeightPercent = ParseInteger(n, v, 10, 80); }},
     {"--photo-fit",
      "",
