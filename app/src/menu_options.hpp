@@ -34,11 +34,13 @@ struct TMenuOptions {
     QString PhotoFolder;
     int PhotoHeightPercent = 50;
     TPhotoFit PhotoFit = TPhotoFit::Cover;
+    TPhotoFocus PhotoFocus = TPhotoFocus::Middle; // what a cut picture keeps of its height
     // The year on one page: its first month, and whether the year's export leads with it.
     int StartMonth = 1;
     bool YearPageFirst = false;
     // A picture for a title page before January of a whole year (empty: none).
     QString CoverFile;
+    QString CoverTitle; // a line under the cover's year (empty: none)
     // Feiertage
     std::optional<std::string> Region; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;

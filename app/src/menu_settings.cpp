@@ -153,9 +153,22 @@ const std::vector<TSetting>& Settings() {
          [](const TMenuOptions& o) {
              return QVariant(o.PhotoFit == TPhotoFit::Contain ? QStringLiteral("contain") : QStringLiteral("cover"));
          }},
+        {"Seite/Bildausschnitt",
+         [](const QVariant& v, TMenuOptions& o) {
+             const QString focus = v.toString();
+             o.PhotoFocus = focus == QStringLiteral("oben")    ? TPhotoFocus::Top
+                            : focus == QStringLiteral("unten") ? TPhotoFocus::Bottom
+                                                               : TPhotoFocus::Middle;
+         },
+         [](const TMenuOptions& o) {
+             return QVariant(o.PhotoFocus == TPhotoFocus::Top      ? QStringLiteral("oben")
+                             : o.PhotoFocus == TPhotoFocus::Bottom ? QStringLiteral("unten")
+                                                                   : QStringLiteral("mitte"));
+         }},
         Int("Jahresuebersicht/Startmonat", &TMenuOptions::StartMonth, 1, 12),
         Bool("Jahresuebersicht/VorDemJahr", &TMenuOptions::YearPageFirst),
         Text("Seite/Titelbild", &TMenuOptions::CoverFile),
+        Text("Seite/Titelzeile", &TMenuOptions::CoverTitle),
         Name("Feiertage/Region", &TMenuOptions::Region, [](const std::string& r) { return HolidayRegion(r); }),
         Files("Feiertage/Kalenderdateien", &TMenuOptions::EventFiles),
         // "URL user": a URL has no space in it. Never a password.

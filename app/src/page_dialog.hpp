@@ -53,9 +53,11 @@ private:
     QPushButton* browsePhotos_;
     QSpinBox* photoHeight_;
     QComboBox* photoFit_;
+    QComboBox* photoFocus_;
     QSpinBox* startMonth_;
     QCheckBox* yearPageFirst_;
     QLineEdit* coverFile_;
+    QLineEdit* coverTitle_;
 };
 
 } // namespace orvanta::app
