@@ -565,9 +565,9 @@ const std::vector<TOptionRow> kOptionRows = {
      true,
      {"=PROZENT", "Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50);\n"
                   "unter dem Foto sind die Wochenzeilen niedrig: die Nachbarmonate\n"
-                  "stehen in leeren Feldern nur, wo sie dort so groß wie die\n"
-                  "kleinste lesbare Eintragsgröße werden (ein kleinerer Anteil gibt\n"
-                  "ihnen Platz); kleiner wären sie nicht mehr zu lesen"},
+                  "in leeren Feldern zeigen dort ihre Wochen, wo nötig, in zwei\n"
+                  "Hälften nebeneinander (die ersten drei links), und fehlen nur, wo\n"
+                  "auch das nicht die kleinste lesbare Eintragsgröße erreicht"},
      [](TParsing& p, auto& n, auto& v) { p.settings.PhotoHeightPercent = ParseInteger(n, v, 10, 80); }},
     {"--photo-fit",
      "",

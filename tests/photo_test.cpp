@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -345,6 +346,11 @@ TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// Monday 1 ... Sunday 7.
+std::int32_t IsoWeekday(std::int32_t y, std::int32_t m, std::int32_t d) {
+    return (WeekdayOf(DayNumber(y, m, d)) + 5) % 7 + 1;
+}
+
 bool Overlap(const TPixelRect& a, const TPixelRect& b) {
     return a.X < b.X + b.W && b.X < a.X + a.W && a.Y < b.Y + b.H && b.Y < a.Y + a.H;
 }
@@ -450,6 +456,84 @@ TEST(PhotoPage, AMonthTakesTheWeekRowsItNeeds) {
                 if (const auto* t = std::get_if<TResolvedText>(&item); t && t->Role == TTextRole::DayNumber)
                     numbered.insert(t->Row);
             EXPECT_EQ(numbered.size(), static_cast<std::size_t>(c.Rows)); // every row holds days
+        }
+    }
+}
+
+// Below a photo the week rows are low: the neighbouring months stand in the empty cells all
+// the same, at no less than the entries' floor, each day under its weekday's initial, inside
+// the cells it takes and apart from the page's own days.
+TEST(PhotoPage, TheNeighbouringMonthsInTheEmptyCellsAtTheFloorSizeOrMore) {
+    struct TCase {
+        std::int32_t Month;
+        std::vector<std::int32_t> Shown; // the small months
+    };
+    // 2027: May begins on a Saturday and ends on a Monday, August on a Sunday and ends on a
+    // Tuesday; November begins on a Monday (no cell before it) and ends on a Tuesday.
+    for (const TCase& c : {TCase{5, {4, 6}}, TCase{8, {7, 9}}, TCase{11, {12}}}) {
+        SCOPED_TRACE(c.Month);
+        TPageRequest r;
+        r.Kind = TLayoutKind::Wall;
+        r.Breite = 1240;
+        r.Hoehe = 1754;
+        r.Jahr = 2027;
+        r.Monat = c.Month;
+        r.Wall.Photos = TPhotoSettings{};
+        TRenderContext context;
+        context.PixelsPerInch = 150;
+        const TPixelRect room = PhotoRoom(r, 150);
+        const TResolvedPicture photo = GreyPicture(room, room.W, room.H);
+        const TResolvedPage page =
+            LayOutPage(r, context, EnglishMonthNames(), GermanPageLanguage(), orvanta::testing::Measurer(), &photo);
+        // The floor on A4 below a photo: 6 pt.
+        std::vector<std::int32_t> shown;
+        std::map<std::int32_t, std::map<std::int32_t, const TResolvedText*>> days; // by small month, by day
+        std::map<std::int32_t, std::vector<const TResolvedText*>> initials;
+        std::vector<TPixelRect> pageDays;
+        std::int32_t current = 0;
+        for (const TResolvedItem& item : page.Items) {
+            const auto* t = std::get_if<TResolvedText>(&item);
+            if (t == nullptr) continue;
+            if (t->Role == TTextRole::DayNumber) pageDays.push_back(t->Box);
+            if (t->Role != TTextRole::MiniMonth) continue;
+            EXPECT_GE(t->Font.Size, 6) << t->Text;
+            ASSERT_TRUE(t->Visible) << t->Text;
+            EXPECT_EQ(*t->Visible, t->Box) << t->Text << ": shown whole";
+            if (t->Day == 0 && t->Column == 0) { // a small month's name
+                const auto& names = GermanPageLanguage().Months;
+                const auto name = std::find_if(names.begin(), names.end(),
+                                               [&](const std::string& n) { return t->Text == n + " 2027"; });
+                ASSERT_NE(name, names.end()) << t->Text;
+                current = static_cast<std::int32_t>(name - names.begin()) + 1;
+                shown.push_back(current);
+            } else if (t->Day == 0) {
+                initials[current].push_back(t);
+            } else {
+                days[current][t->Day] = t;
+            }
+        }
+        ASSERT_EQ(shown, c.Shown);
+        for (const std::int32_t month : c.Shown) {
+            ASSERT_EQ(days[month].size(), static_cast<std::size_t>(MonthLength(2027, month))) << month;
+            ASSERT_FALSE(initials[month].empty());
+            for (const auto& [day, run] : days[month]) {
+                const std::int32_t weekday = IsoWeekday(2027, month, day);
+                EXPECT_EQ(run->Column, weekday) << month << "-" << day;
+                // Under an initial of its weekday, on a line of its own.
+                const bool under = std::any_of(initials[month].begin(), initials[month].end(), [&](auto* i) {
+                    return i->Column == weekday &&
+                           std::abs(2 * i->Box.X + i->Box.W - 2 * run->Box.X - run->Box.W) <= 2 &&
+                           i->Box.Y < run->Box.Y;
+                });
+                EXPECT_TRUE(under) << month << "-" << day;
+                for (const TPixelRect& own : pageDays) EXPECT_FALSE(Overlap(own, run->Box)) << month << "-" << day;
+                EXPECT_GE(run->Box.Y, room.Y + room.H) << "below the photo";
+            }
+            // A day's neighbours in its week stand to its right.
+            for (std::int32_t day = 1; day < MonthLength(2027, month); ++day) {
+                if (IsoWeekday(2027, month, day) == 7) continue;
+                EXPECT_GT(days[month][day + 1]->Box.X, days[month][day]->Box.X) << month << "-" << day;
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "orvanta/layout.hpp"
 
 #include "entries.hpp"
+#include "orvanta/utf8.hpp"
 #include "sheet.hpp"
 
 #include <algorithm>
@@ -99,7 +100,10 @@ private:
         TPixelRect Inner;
         std::int32_t ColumnWidth = 0, Size = 0;
     };
-    TMiniFit MiniMonthFit(const TPixelRect& room, std::int32_t lines) const;
+    TMiniFit MiniMonthFit(const TPixelRect& room, std::int32_t lines, std::int32_t columns = 7) const;
+    // Below a photo, where the rows are too low for a month of eight lines: the weeks in two
+    // halves side by side, the first three on the left, under one name and weekday row.
+    void HalvedMiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room, const TFontSpec& font);
     // The least legible entry size of this sheet: 7 pt on A4 upright, 6 pt across or below
     // a photo, other papers in proportion to their shorter side.
     std::int32_t LegibleFloor() const;
@@ -564,11 +568,11 @@ void TWallPage::DayCells() {
     }
 }
 
-TWallPage::TMiniFit TWallPage::MiniMonthFit(const TPixelRect& room, std::int32_t lines) const {
+TWallPage::TMiniFit TWallPage::MiniMonthFit(const TPixelRect& room, std::int32_t lines, std::int32_t columns) const {
     const std::int32_t pad = std::max(1, room.H / 16);
     TMiniFit fit{{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad}, 0, 0};
     const TPixelRect& inner = fit.Inner;
-    fit.ColumnWidth = inner.W / 7;
+    fit.ColumnWidth = inner.W / columns;
     if (fit.ColumnWidth <= 0 || inner.H <= 0) return fit;
     TFontSpec font{kDefaultFace, sheet_.Points(inner.H / static_cast<double>(lines) * 0.8), 0, 0};
     while (font.Size > 1 && (sheet_.Measure("30", font).Width > fit.ColumnWidth * 9 / 10 ||
@@ -617,6 +621,51 @@ void TWallPage::MarkedMiniMonth(std::int32_t year, std::int32_t month, const TPi
     }
 }
 
+// Two halves of seven columns with one column between them; five lines: the name, the
+// weekdays, three weeks.
+constexpr std::int32_t kHalvedColumns = 15, kHalvedLines = 5;
+
+void TWallPage::HalvedMiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room, const TFontSpec& font) {
+    if (year < 1 || year > 9999 || font.Size <= 0) return;
+    const auto [inner, columnWidth, size] = MiniMonthFit(room, kHalvedLines, kHalvedColumns);
+    if (size < font.Size) return;
+    sheet_.Fill(room, kOutside); // over the line between the cells it spans
+    const std::int32_t lineHeight = sheet_.Measure("30", font).Height;
+    TFontSpec bold = font;
+    bold.Style = fsBold;
+    const std::string name = language_.Months[static_cast<std::size_t>(month - 1)] + " " + std::to_string(year);
+    TResolvedText& title = sheet_.Text(TTextRole::MiniMonth, name, sheet_.Shrunk(bold, name, inner.W), kOutside,
+                                       {inner.X, inner.Y, inner.W, lineHeight}, 0, 0, true);
+    title.Day = 0;
+    const auto at = [&](std::int32_t half, std::int32_t column, std::int32_t line) {
+        return TPixelRect{inner.X + (half * 8 + column) * columnWidth, inner.Y + line * lineHeight, columnWidth,
+                          lineHeight};
+    };
+    for (std::int32_t half = 0; half < 2; ++half)
+        for (std::int32_t k = 0; k < 7; ++k) {
+            const std::string& day = language_.ShortWeekdays[static_cast<std::size_t>(k)];
+            TFontSpec f = bold;
+            f.Color = DayNumberColor(r_.Marking, TColoredDays::Holidays, {}, k + 1, font.Color);
+            TResolvedText& run =
+                sheet_.Text(TTextRole::MiniMonth, day.substr(0, day.empty() ? 0 : utf8::Decode(day, 0).Length), f,
+                            kOutside, at(half, k, 1), 0, 0, true);
+            run.Column = k + 1;
+        }
+    const std::int32_t first = FirstWeekdayColumn(year, month);
+    const std::int32_t length = MonthLength(year, month);
+    for (std::int32_t day = 1; day <= length; ++day) {
+        const std::int32_t slot = first - 1 + day - 1, week = slot / 7;
+        TFontSpec f = font;
+        f.Color = DayNumberColor(r_.Marking, TColoredDays::Holidays, EntriesOf(r_.Marking, {year, month, day}),
+                                 slot % 7 + 1, font.Color);
+        TResolvedText& run = sheet_.Text(TTextRole::MiniMonth, std::to_string(day), f, kOutside,
+                                         at(week / 3, slot % 7, 2 + week % 3), 0, 0, true);
+        run.Day = day;
+        run.Row = week;
+        run.Column = slot % 7 + 1;
+    }
+}
+
 // The months before and after in the empty cells, two at most each.
 void TWallPage::SmallMonths() {
     const std::int32_t lead = first_ - 1, used = lead + length_;
@@ -649,7 +698,15 @@ void TWallPage::SmallMonths() {
     // One size for the page: the largest room's; a smaller room keeps it or has none.
     std::int32_t size = 0;
     for (const TPlace& p : places) size = std::max(size, MiniMonthFit(p.Room, 8).Size);
-    if (photo_ != nullptr && size < nameFloor_) return;
+    if (photo_ != nullptr && size < nameFloor_) {
+        // Too low for eight lines at the entries' floor: halved, where that reaches it.
+        size = 0;
+        for (const TPlace& p : places) size = std::max(size, MiniMonthFit(p.Room, kHalvedLines, kHalvedColumns).Size);
+        if (size < nameFloor_) return;
+        const TFontSpec font{kDefaultFace, size, 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
+        for (const TPlace& p : places) HalvedMiniMonth(p.Year, p.Month, p.Room, font);
+        return;
+    }
     const TFontSpec font{kDefaultFace, size, 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
     for (const TPlace& p : places) MarkedMiniMonth(p.Year, p.Month, p.Room, font);
 }
