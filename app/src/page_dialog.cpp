@@ -37,8 +37,8 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     // Margins and photos belong to the wall calendar only.
     const auto wallOnly = [this] {
         const bool wall = layout_->currentIndex() == 1;
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{margin_, photoFolder_, browsePhotos_, photoHeight_, photoFit_, photoFocus_})
+        for (QWidget* w : std::initializer_list<QWidget*>{margin_, photoFolder_, browsePhotos_, photoHeight_, photoFit_,
+                                                          photoFocus_})
             w->setEnabled(wall);
     };
     connect(layout_, &QComboBox::currentIndexChanged, this, wallOnly);
