@@ -10,8 +10,8 @@ warned about, the long hyphenated names shown whole where there is room, an appo
 start before its name (as python3-recurring-ical-events reads it; none with --no-times,
 none on an all-day event or a bar), no period's label outside its period's days, a period
 warned about once at most, a name too long for its period's one day of a row left out
-there and said once; and the year page with --shade: the periods' days tinted and named in
-a legend, the page otherwise as without it.
+there and said once; and the year page with --shade: the periods' days tinted and named
+beside their file's swatch, the page otherwise as without it.
 
     entries_check.py ORVANTA_CLI
 Exit 77 where a reader is missing.
@@ -238,8 +238,11 @@ def year_case(tmp):
         return
     runs, _ = runs_of(os.path.join(shaded, "jahr_2027_uebersicht.pdf"))
     texts = {r["text"] for r in runs}
+    # One file in one colour: one swatch, its periods' names beside it on one line.
+    legend = [t for t in texts if "Osterferien" in t.split(", ")]
     for name in ("Osterferien", "Weihnachtsferien", "Herbstferientag"):
-        check(f"year page: {name} in the legend", name in texts or f'"{name}"' in b.stderr, str(sorted(texts))[:200])
+        check(f"year page: {name} beside the file's one swatch",
+              len(legend) == 1 and name in legend[0].split(", ") or f'"{name}"' in b.stderr, str(sorted(texts))[:200])
     with Image.open(os.path.join(plain, "jahr_2027_uebersicht.png")) as p, \
             Image.open(os.path.join(shaded, "jahr_2027_uebersicht.png")) as s:
         p, s = p.convert("RGB"), s.convert("RGB")
