@@ -238,11 +238,11 @@ def year_case(tmp):
         return
     runs, _ = runs_of(os.path.join(shaded, "jahr_2027_uebersicht.pdf"))
     texts = {r["text"] for r in runs}
-    # One file in one colour: one swatch, its periods' names beside it on one line.
-    legend = [t for t in texts if "Osterferien" in t.split(", ")]
-    for name in ("Osterferien", "Weihnachtsferien", "Herbstferientag"):
-        check(f"year page: {name} beside the file's one swatch",
-              len(legend) == 1 and name in legend[0].split(", ") or f'"{name}"' in b.stderr, str(sorted(texts))[:200])
+    # A swatch for each file and colour, its periods' names beside it: the two of the file's
+    # own colour together, the one with a COLOR of its own apart.
+    for names in (["Osterferien", "Weihnachtsferien"], ["Herbstferientag"]):
+        check(f"year page: {', '.join(names)} beside one swatch", ", ".join(names) in texts,
+              str(sorted(texts))[-300:])
     with Image.open(os.path.join(plain, "jahr_2027_uebersicht.png")) as p, \
             Image.open(os.path.join(shaded, "jahr_2027_uebersicht.png")) as s:
         p, s = p.convert("RGB"), s.convert("RGB")
