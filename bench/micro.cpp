@@ -39,21 +39,21 @@ void BM_GridAndLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_GridAndLayout);
 
-TPageRequest Request(std::int32_t size) {
-    TPageRequest r;
+TGridPageRequest Request(std::int32_t size) {
+    TGridPageRequest r;
     r.Breite = r.Hoehe = size;
     return r;
 }
 
 // The grid page laid out and painted, as a month job does before encoding.
-TResolvedPage Draw(const TPageRequest& r, const TRenderContext& context, TTextMeasurer& measurer, TCanvas& canvas) {
+TResolvedPage Draw(const TGridPageRequest& r, const TRenderContext& context, TTextMeasurer& measurer, TCanvas& canvas) {
     TResolvedPage page = LayOutPage(r, context, EnglishMonthNames(), measurer);
     PaintPage(page, canvas);
     return page;
 }
 
 void BM_DrawMonthPage(benchmark::State& state) {
-    const TPageRequest r = Request(static_cast<std::int32_t>(state.range(0)));
+    const TGridPageRequest r = Request(static_cast<std::int32_t>(state.range(0)));
     TSurface surface;
     TCanvas canvas(surface);
     TFontEngineMeasurer measurer(Fonts());
@@ -123,7 +123,7 @@ void BM_EncodePngA4(benchmark::State& state) {
     using C = TPngCompression;
     const C compression{static_cast<C::TFilter>(state.range(0)), static_cast<C::TStrategy>(state.range(1)),
                         static_cast<int>(state.range(2))};
-    TPageRequest r = Request(0);
+    TGridPageRequest r = Request(0);
     r.Breite = 2480;
     r.Hoehe = 3508;
     r.Monat = 5;

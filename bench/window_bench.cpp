@@ -33,7 +33,7 @@ void BM_CommandLineWholeYear(benchmark::State& state) {
     TSurface surface;
     TCanvas canvas(surface);
     const TOutputDirectory dir;
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = r.Hoehe = static_cast<std::int32_t>(state.range(0));
     const TJobContext context = ContextFromEnvironment();
     const TFontEngineSession fonts; // the QApplication's own

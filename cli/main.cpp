@@ -116,8 +116,9 @@ void Warn(const TJobPlan& plan) {
 // The marked days of the page's month (of its year with --whole-year), one a line.
 int ListMarkedDays(const cli::TOptions& options, const TJobPlan& plan) {
     TListing list("die Liste der markierten Tage", true, true);
-    for (const TMarkedDay& d : plan.Page.Marking.Days) {
-        if (!options.wholeYear && d.Date.Monat != plan.Page.Monat) continue;
+    const TMonthSheet& sheet = SheetOf(plan.Page);
+    for (const TMarkedDay& d : sheet.Marking.Days) {
+        if (!options.wholeYear && d.Date.Monat != sheet.Monat) continue;
         char date[16];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.Date.Jahr, d.Date.Monat, d.Date.Tag);
         list.Line(std::string(date) + "  " + d.Name + "  [" + d.Source + "]");
@@ -127,16 +128,16 @@ int ListMarkedDays(const cli::TOptions& options, const TJobPlan& plan) {
 
 // The photo of the page's month (of each month with --whole-year), one a line.
 int ListPhotos(const cli::TOptions& options, const TJobPlan& plan) {
-    const TPageRequest& r = plan.Page;
-    if (!r.Wall.Photos) {
+    const auto* wall = std::get_if<TWallPageRequest>(&plan.Page);
+    if (wall == nullptr || !wall->Wall.Photos) {
         std::cerr << "orvanta-cli: --list-photos gilt nur zusammen mit --photos oder --photo\n"
                      "Aufruf: orvanta-cli --help\n";
         return 2;
     }
     TListing list("die Liste der Bilder", false, true);
-    for (std::size_t m = 0; m < r.Wall.Photos->Files.size(); ++m) {
-        const std::string& file = r.Wall.Photos->Files[m];
-        if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(r.Monat))) continue;
+    for (std::size_t m = 0; m < wall->Wall.Photos->Files.size(); ++m) {
+        const std::string& file = wall->Wall.Photos->Files[m];
+        if (file.empty() || (!options.wholeYear && m + 1 != static_cast<std::size_t>(wall->Monat))) continue;
         char month[8];
         std::snprintf(month, sizeof month, "%02d", static_cast<int>(m + 1));
         list.Line(std::string(month) + "  " + file);
@@ -150,10 +151,11 @@ int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngin
     if (!options.outputDir.empty()) CreateOutputFolder(options.outputDir);
     const TOutputDirectory dir = options.outputDir.empty() ? TOutputDirectory() : TOutputDirectory(options.outputDir);
     const TPageRequest& r = plan.Page;
+    const std::int32_t month = SheetOf(r).Monat;
     try {
         if (options.wholeYear) CheckSavedNames(r, plan.Context, 1, 12, true, plan.YearPage, plan.Cover, dir);
         else if (plan.YearPage) CheckSavedNames(r, plan.Context, 1, 0, false, plan.YearPage, std::nullopt, dir);
-        else CheckSavedNames(r, plan.Context, r.Monat, r.Monat, false, std::nullopt, std::nullopt, dir);
+        else CheckSavedNames(r, plan.Context, month, month, false, std::nullopt, std::nullopt, dir);
     } catch (const Error& e) { return Refused(e); }
     PrepareJobProcess(dir);
     TFontEngineMeasurer measurer(fonts);
@@ -184,11 +186,10 @@ int RunPlan(const cli::TOptions& options, const TJobPlan& plan, const TFontEngin
     } else if (options.device) {
         RunDeviceJob(
             r, plan.Context, *options.device, measurer, canvas, dir,
-            [&](const std::string& name) { report(r.Monat, name); }, leftOut);
+            [&](const std::string& name) { report(month, name); }, leftOut);
     } else {
         RunMonthPageJob(
-            r, plan.Context, measurer, canvas, dir, [&](const std::string& name) { report(r.Monat, name); }, {},
-            leftOut);
+            r, plan.Context, measurer, canvas, dir, [&](const std::string& name) { report(month, name); }, {}, leftOut);
     }
     return 0;
 }

@@ -375,30 +375,30 @@ const std::vector<TOptionRow> kOptionRows = {
       "STIL = regular oder eine Liste aus bold,italic,underline,strikeout):\n",
       2,
       0,
-      [] { return FontHelp("Tageszahlen", TPageRequest{}.ZahlenFont); }},
+      [] { return FontHelp("Tageszahlen", SeedDefaults().DayFont); }},
      [](TParsing& p, auto& n, auto& v) {
-         p.settings.DayFont = ParseFont(n, v, p.settings.DayFont.value_or(TPageRequest{}.ZahlenFont));
+         p.settings.DayFont = ParseFont(n, v, p.settings.DayFont.value_or(SeedDefaults().DayFont));
      }},
     {"--weekday-font",
      "",
      true,
-     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Wochentage", TPageRequest{}.WochentageFont); }},
+     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Wochentage", SeedDefaults().WeekdayFont); }},
      [](TParsing& p, auto& n, auto& v) {
-         p.settings.WeekdayFont = ParseFont(n, v, p.settings.WeekdayFont.value_or(TPageRequest{}.WochentageFont));
+         p.settings.WeekdayFont = ParseFont(n, v, p.settings.WeekdayFont.value_or(SeedDefaults().WeekdayFont));
      }},
     {"--month-font",
      "",
      true,
-     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Monatsname", TPageRequest{}.MonatFont); }},
+     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Monatsname", SeedDefaults().MonthFont); }},
      [](TParsing& p, auto& n, auto& v) {
-         p.settings.MonthFont = ParseFont(n, v, p.settings.MonthFont.value_or(TPageRequest{}.MonatFont));
+         p.settings.MonthFont = ParseFont(n, v, p.settings.MonthFont.value_or(SeedDefaults().MonthFont));
      }},
     {"--week-font",
      "",
      true,
-     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Kalenderwochen", TPageRequest{}.KWFont); }},
+     {"=SCHRIFT", {}, {}, 2, 0, [] { return FontHelp("Kalenderwochen", SeedDefaults().WeekFont); }},
      [](TParsing& p, auto& n, auto& v) {
-         p.settings.WeekFont = ParseFont(n, v, p.settings.WeekFont.value_or(TPageRequest{}.KWFont));
+         p.settings.WeekFont = ParseFont(n, v, p.settings.WeekFont.value_or(SeedDefaults().WeekFont));
      }},
     {"--band-color",
      "",

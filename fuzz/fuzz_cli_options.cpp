@@ -28,13 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const orvanta::cli::TOptions o = orvanta::cli::ParseCommandLine(args);
         // The request as the policy makes it: the paper's size is within the limits too.
         const orvanta::TJobPlan prepared = orvanta::PrepareRequest(o.settings);
-        const auto& r = prepared.Page;
+        const orvanta::TMonthSheet& r = orvanta::SheetOf(prepared.Page);
         namespace L = orvanta::limits;
         const bool ok = r.Hoehe >= L::kPageSizeMin && r.Hoehe <= L::kPageSizeMax && r.Breite >= L::kPageSizeMin &&
                         r.Breite <= L::kPageSizeMax && r.Jahr >= L::kYearMin && r.Jahr <= L::kYearMax &&
                         r.Monat >= L::kMonthMin && r.Monat <= L::kMonthMax;
-        for (const auto* f : {&r.ZahlenFont, &r.WochentageFont, &r.MonatFont, &r.KWFont})
-            if (f->Size < L::kFontSizeMin || f->Size > L::kFontSizeMax || f->Style > 15) std::abort();
+        const std::vector<orvanta::TFontSpec> fonts = orvanta::RequestFonts(o.settings);
+        for (std::size_t i = 0; i < 4; ++i)
+            if (fonts[i].Size < L::kFontSizeMin || fonts[i].Size > L::kFontSizeMax || fonts[i].Style > 15) std::abort();
         if (!ok) std::abort();
     } catch (const orvanta::Error& e) {
         if (e.kind() != orvanta::ErrorKind::BadInput) std::abort();

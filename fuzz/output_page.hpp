@@ -25,7 +25,7 @@ struct TCollect final : TByteSink {
 // is what the back ends must not need to be safe.
 inline const TResolvedPage& Template() {
     static const TResolvedPage page = [] {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = 240;
         r.Hoehe = 200;
         r.Jahr = 2026;
@@ -61,7 +61,7 @@ inline std::optional<TResolvedPage> PageWithNames(const std::uint8_t* data, std:
         else names[k] += static_cast<char>(data[i]);
     }
     TResolvedPage page = Template();
-    page.MonthName = names[0];
+    page.Name = names[0];
     int n = 0;
     for (TResolvedItem& item : page.Items)
         if (auto* t = std::get_if<TResolvedText>(&item)) {

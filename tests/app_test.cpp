@@ -195,7 +195,7 @@ private slots:
     }
 
     void defaultsAfterShow() {
-        const TPageRequest r = PrepareRequest(form->ReadSettings()).Page;
+        const auto r = std::get<TGridPageRequest>(PrepareRequest(form->ReadSettings()).Page);
         QCOMPARE(r.Hoehe, 500);
         QCOMPARE(r.Breite, 500);
         QCOMPARE(r.Jahr, 2017);

@@ -24,7 +24,8 @@ namespace {
 cli::TOptions Parse(std::vector<std::string> args) { return cli::ParseCommandLine(args); }
 
 // The page the settings come to, with what the layout chooses filled in.
-TPageRequest Page(const cli::TOptions& o) { return PrepareRequest(o.settings).Page; }
+// The grid page the options come to, as every test here asks for the seed's layout.
+TGridPageRequest Page(const cli::TOptions& o) { return std::get<TGridPageRequest>(PrepareRequest(o.settings).Page); }
 
 std::string ParseError(std::vector<std::string> args) {
     return orvanta::testing::ErrorText([&] { Parse(args); });
@@ -79,21 +80,22 @@ TEST(Options, MarkingOptionsAndTheirDefaults) {
     EXPECT_EQ(m.SundayColor, 0x008000u);
     EXPECT_EQ(m.SaturdayColor, 0x563412u);
     EXPECT_TRUE(m.ShowNames);
-    EXPECT_EQ(PrepareRequest(o.settings).Page.Marking.NameFont, (TFontSpec{"Liberation Serif", 9, fsItalic, 0}));
+    EXPECT_EQ(SheetOf(PrepareRequest(o.settings).Page).Marking.NameFont,
+              (TFontSpec{"Liberation Serif", 9, fsItalic, 0}));
 
     // Asked for marks without a colour: red; names in the day font at 70 %, plain.
     const TJobPlan defaults = PrepareRequest(Parse({"--holidays=DE", "--day-font=Arial:20:bold"}).settings);
-    EXPECT_EQ(defaults.Page.Marking.HolidayColor, clRed);
-    EXPECT_EQ(defaults.Page.Marking.NameFont, (TFontSpec{"Arial", 14, 0, 0}));
-    EXPECT_FALSE(defaults.Page.Marking.SundayColor);
-    EXPECT_FALSE(PrepareRequest(Parse({}).settings).Page.Marking.HolidayColor); // nothing marked, nothing red
+    EXPECT_EQ(SheetOf(defaults.Page).Marking.HolidayColor, clRed);
+    EXPECT_EQ(SheetOf(defaults.Page).Marking.NameFont, (TFontSpec{"Arial", 14, 0, 0}));
+    EXPECT_FALSE(SheetOf(defaults.Page).Marking.SundayColor);
+    EXPECT_FALSE(SheetOf(PrepareRequest(Parse({}).settings).Page).Marking.HolidayColor); // nothing marked, nothing red
     // A paper is the page's size at 300 dpi unless a resolution is given.
     const TJobPlan a4 = PrepareRequest(Parse({"--paper=a4", "--landscape"}).settings);
     EXPECT_TRUE(a4.Context.PrintResolution);
     EXPECT_EQ(a4.Context.Render.PixelsPerInch, 300);
-    EXPECT_EQ(a4.Page.Breite, 3508);
-    EXPECT_EQ(a4.Page.Hoehe, 2480);
-    EXPECT_EQ(PrepareRequest(Parse({"--paper=A5", "--dpi=100"}).settings).Page.Breite, 583);
+    EXPECT_EQ(SheetOf(a4.Page).Breite, 3508);
+    EXPECT_EQ(SheetOf(a4.Page).Hoehe, 2480);
+    EXPECT_EQ(SheetOf(PrepareRequest(Parse({"--paper=A5", "--dpi=100"}).settings).Page).Breite, 583);
 }
 
 TEST(Options, SystemColourNamesGiveSystemColours) {
@@ -140,7 +142,7 @@ TEST(Options, KeywordsTakeAnyLetterCase) {
     EXPECT_EQ(fit(Parse({"--photo-fit=COVER"})), TPhotoFit::Cover);
     EXPECT_EQ(style(Parse({"--day-font=Arial:12:Bold,ITALIC"})), fsBold | fsItalic);
     EXPECT_EQ(style(Parse({"--day-font=Arial:12:Regular"})), 0);
-    EXPECT_EQ(PrepareRequest(Parse({"--paper=a4"}).settings).Page.Breite, 2480);
+    EXPECT_EQ(SheetOf(PrepareRequest(Parse({"--paper=a4"}).settings).Page).Breite, 2480);
     // Only the letters' case: a keyword misspelt is still refused with the table's words.
     EXPECT_THROW(Parse({"--format=PDFX"}), Error);
 }

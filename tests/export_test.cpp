@@ -28,6 +28,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A surface saved as the seed saved its month: monat_<monthName>.bmp, the default resolution
+// fields; the file name.
+std::string SaveMonthImage(const TSurface& surface, std::string_view monthName, const TOutputDirectory& dir,
+                           TFileSystem& fs = TFileSystem::Posix()) {
+    const std::string name = MonthImageFileName(monthName);
+    const TRenderedPage page{nullptr, surface.View()};
+    WriteFile(TBitmapEncoder(), {&page, 1}, name, dir, fs)->Commit();
+    return name;
+}
+
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
@@ -494,7 +504,7 @@ TResolvedPage TextPage(const std::string& month, const std::string& text, const 
     page.Hoehe = 100;
     page.Jahr = 2026;
     page.Monat = 3;
-    page.MonthName = month;
+    page.Name = month;
     page.Items.push_back(TResolvedFill{{0, 0, 200, 100}, {255, 255, 255}});
     TResolvedText t;
     t.Box = {10, 10, 120, 20};

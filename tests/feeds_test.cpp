@@ -437,7 +437,6 @@ TEST(Feeds, CacheEntryFormat) {
     e.ETag = "W/\"v1\"\r\nstored 1\n\nbody 0";
     e.LastModified = "Wed, 16 Dec 2026 13:03:00 GMT";
     e.Color = "#3A7BD5";
-    e.CalDav = true;
     e.Stored = 1797426180;
     const std::string bytes = EncodeEntry(e);
     EXPECT_EQ(bytes.substr(0, 16), "orvanta-cache 1\n");
@@ -447,7 +446,6 @@ TEST(Feeds, CacheEntryFormat) {
     EXPECT_EQ(back->ETag, "W/\"v1\"stored 1body 0") << "a header value keeps to its line";
     EXPECT_EQ(back->LastModified, e.LastModified);
     EXPECT_EQ(back->Color, e.Color);
-    EXPECT_TRUE(back->CalDav);
     EXPECT_EQ(back->Stored, e.Stored);
 
     TCacheEntry empty;
@@ -455,7 +453,6 @@ TEST(Feeds, CacheEntryFormat) {
     ASSERT_TRUE(none) << "an entry with an empty body and no validators is still an entry";
     EXPECT_EQ(none->Body, "");
     EXPECT_EQ(none->ETag, "");
-    EXPECT_FALSE(none->CalDav);
 
     const std::size_t head = bytes.find("\n\n") + 2;
     struct TBroken {
@@ -476,8 +473,9 @@ TEST(Feeds, CacheEntryFormat) {
         {"the earlier layout's record", "etag \"v1\"\nlast-modified \ncolor \ncaldav 0\nstored 1\n"},
     };
     for (const TBroken& b : broken) EXPECT_FALSE(DecodeEntry(b.Text)) << b.Name;
-    // Fields it does not know (a later version's) are passed over.
-    const auto later = DecodeEntry("orvanta-cache 1\netag \"v\"\nfuture thing\nbody 2\n\nok");
+    // Fields it does not know (a later version's) or no longer reads (an earlier one's "caldav")
+    // are passed over.
+    const auto later = DecodeEntry("orvanta-cache 1\netag \"v\"\ncaldav 1\nfuture thing\nbody 2\n\nok");
     ASSERT_TRUE(later);
     EXPECT_EQ(later->ETag, "\"v\"");
     EXPECT_EQ(later->Body, "ok");
@@ -496,7 +494,6 @@ TEST(Feeds, CacheLayouts) {
     ASSERT_TRUE(old);
     EXPECT_EQ(old->ETag, "\"old\"");
     EXPECT_EQ(old->Color, "#112233");
-    EXPECT_TRUE(old->CalDav);
     EXPECT_EQ(old->Stored, 42);
     EXPECT_EQ(old->Body, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
     TCacheEntry fresh = *old;

@@ -73,7 +73,7 @@ TEST(YearJob, ReportsEachMonthAndStopsAtTheFirstError) {
     const TOutputDirectory dir(folder.Path().string());
     TSurface surface;
     TCanvas canvas(surface);
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = r.Hoehe = 40;
     std::vector<std::string> events;
     TYearObserver observer;
@@ -98,7 +98,7 @@ TEST(MonthJob, BitmapResolutionComesFromTheContext) {
     TCanvas canvas(surface);
     TJobContext context;
     SetPrintResolution(context, 300);
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = r.Hoehe = 30;
     EXPECT_EQ(RunMonthPageJob(r, context, orvanta::testing::Measurer(), canvas, dir),
               std::vector<std::string>{"monat_January.bmp"});
@@ -115,7 +115,7 @@ TEST(YearJob, TwoContextsOnTwoThreadsKeepTheirOwnBytes) {
     other.Render.PixelsPerInch = 120;
     other.Render.Palette[15] = RgbToColor(200, 220, 10);
     for (std::size_t m = 0; m < 12; ++m) other.MonthNames[m] = "Monat" + std::to_string(m + 1);
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = 210;
     r.Hoehe = 160;
     r.HintergrundFarbe = SystemColor(15);
@@ -183,7 +183,7 @@ TEST(YearJob, CancelledBeforeAMonthKeepsOnlyTheMonthsBefore) {
         SCOPED_TRACE(c.jobs);
         const TTestFolder folder("orvanta-job", TestName() + std::to_string(c.jobs) + (c.kept.empty() ? "pdf" : ""));
         const TOutputDirectory dir(folder.Path().string());
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = r.Hoehe = 40;
         TJobContext context;
         context.Formats = {c.format};
@@ -210,7 +210,7 @@ TEST(YearJob, CancelledBeforeAMonthKeepsOnlyTheMonthsBefore) {
 TEST(YearJob, TheYearPageFirstThenTheMonthsInOrder) {
     for (const int jobs : {1, 3}) {
         SCOPED_TRACE(jobs);
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = r.Hoehe = 200;
         TJobContext context;
         context.Formats = {TOutputFormat::Png, TOutputFormat::Pdf};
@@ -270,8 +270,7 @@ TEST(YearJob, APhotoPageIsLetGoOnceItIsInTheDocument) {
     image.fill(qRgb(40, 120, 200));
     const std::string photo = (pictures.Path() / "photo.png").string();
     ASSERT_TRUE(image.save(QString::fromStdString(photo), "PNG"));
-    TPageRequest r;
-    r.Kind = TLayoutKind::Wall;
+    TWallPageRequest r;
     r.Jahr = 2027;
     r.Breite = 800;
     r.Hoehe = 1100;
@@ -321,7 +320,7 @@ TEST(MonthJob, SavedUnderTheUsersNameInItsOneFormat) {
     TCanvas canvas(surface);
     TJobContext context;
     context.Formats = {TOutputFormat::Svg};
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = r.Hoehe = 30;
     EXPECT_EQ(RunMonthPageJob(r, context, orvanta::testing::Measurer(), canvas, dir, {}, "Mein Blatt.svg"),
               std::vector<std::string>{"Mein Blatt.svg"});
@@ -354,7 +353,7 @@ TEST(MonthJob, AYearTheCalendarRefusesSavesNothingInAnyFormat) {
               std::vector{TOutputFormat::Svg, TOutputFormat::Pdf}}) {
             TJobContext context;
             context.Formats = formats;
-            TPageRequest r;
+            TGridPageRequest r;
             r.Breite = r.Hoehe = 40;
             r.Jahr = y.year;
             EXPECT_EQ(orvanta::testing::ErrorText(
@@ -376,7 +375,7 @@ TEST(YearJob, TwoPagesUnderOneNameAreRefusedBeforeTheFirst) {
     TCanvas canvas(surface);
     TJobContext context;
     context.FileName = "kalender";
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = r.Hoehe = 40;
     EXPECT_EQ(orvanta::testing::ErrorText([&] { RunYearJob(r, context, orvanta::testing::Measurer(), canvas, dir); }),
               "zwei Seiten bekämen denselben Dateinamen \"kalender.bmp\", die spätere ersetzte die frühere: das "

@@ -842,11 +842,12 @@ private slots:
         const TRequestSettings settings = ApplyMenuOptions(window->Form1->ReadSettings(), o);
         const TJobPlan p = PrepareRequest(settings);
         QCOMPARE(settings.PhotoFolder.has_value(), photos);
-        QCOMPARE(p.Page.Wall.Photos.has_value(), photos);
+        const auto* wallPage = std::get_if<TWallPageRequest>(&p.Page);
+        QCOMPARE(wallPage != nullptr && wallPage->Wall.Photos.has_value(), photos);
         if (photos) {
             QCOMPARE(*settings.PhotoFolder, folder.trimmed().toStdString());
-            QCOMPARE(p.Page.Wall.Photos->HeightPercent, height);
-            QCOMPARE(int(p.Page.Wall.Photos->Fit), fit);
+            QCOMPARE(wallPage->Wall.Photos->HeightPercent, height);
+            QCOMPARE(int(wallPage->Wall.Photos->Fit), fit);
         }
         QVERIFY(!p.YearPage); // the overview only where an action asks for it
     }
@@ -893,7 +894,7 @@ private slots:
         QVERIFY(p.Cover);
         QCOMPARE(int(p.Cover->Picture.Focus), focus);
         QCOMPARE(QString::fromStdString(p.Cover->Title), title.trimmed());
-        if (wall) QCOMPARE(int(p.Page.Wall.Photos->Focus), focus);
+        if (wall) QCOMPARE(int(std::get<TWallPageRequest>(p.Page).Wall.Photos->Focus), focus);
     }
 
     void yearPageOptions() {
@@ -916,7 +917,7 @@ private slots:
         QVERIFY(p.YearPage);
         QCOMPARE(p.YearPage->YearPage.StartMonth, 9);
         QCOMPARE(p.YearPage->Wall.MarginMm, 10.0);
-        QCOMPARE(p.Page.Kind, TLayoutKind::Grid);
+        QCOMPARE(KindOf(p.Page), TLayoutKind::Grid);
     }
 
     // A month saved with the folder's photo: the command line's bytes, the photo in its
@@ -951,7 +952,7 @@ private slots:
         }
 
         const QImage page(mine);
-        const TPageRequest r = PrepareRequest(window->Settings()).Page;
+        const auto r = std::get<TWallPageRequest>(PrepareRequest(window->Settings()).Page);
         const TPixelRect room = PhotoRoom(r, 96);
         QVERIFY(room.W > 0 && room.H > 0);
         QVERIFY(Near(page.pixelColor(room.X + room.W / 2, room.Y + room.H / 2), PictureColor(2)));
@@ -1160,9 +1161,9 @@ private slots:
         QCOMPARE(o.Dpi, std::optional(150));
         QCOMPARE(o.LineWidth, 4);
         const TJobPlan p = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
-        QCOMPARE(p.Page.Breite, PaperPixels(210, 150));
-        QCOMPARE(p.Page.Hoehe, PaperPixels(148, 150));
-        QCOMPARE(p.Page.Kind, TLayoutKind::Grid);
+        QCOMPARE(SheetOf(p.Page).Breite, PaperPixels(210, 150));
+        QCOMPARE(SheetOf(p.Page).Hoehe, PaperPixels(148, 150));
+        QCOMPARE(KindOf(p.Page), TLayoutKind::Grid);
         QVERIFY(!dialog.findChild<QSpinBox*>("Margin")->isEnabled()); // margins are the wall's
 
         // The wall calendar with its margins, through the same policy.
@@ -1173,19 +1174,20 @@ private slots:
         QVERIFY(o.Wall);
         QCOMPARE(o.MarginMm, std::optional<double>(12));
         const TJobPlan wall = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
-        QCOMPARE(wall.Page.Kind, TLayoutKind::Wall);
-        QCOMPARE(wall.Page.Wall.MarginMm, 12.0);
-        QCOMPARE(wall.Page.Wall.LineWidth, std::optional<std::int32_t>(4));
+        QCOMPARE(KindOf(wall.Page), TLayoutKind::Wall);
+        QCOMPARE(std::get<TWallPageRequest>(wall.Page).Wall.MarginMm, 12.0);
+        QCOMPARE(std::get<TWallPageRequest>(wall.Page).Wall.LineWidth, std::optional<std::int32_t>(4));
         // The seed's font buttons and band colour are the grid's; the wall sizes its own.
         const TFontHolder dayFont = window->Form1->FontDialog1->Font;
         window->Form1->FontDialog1->Font.Size = 30;
         window->Form1->ColorBox1->SetSelected(clSilver);
         const TJobPlan seedChanged = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
-        QVERIFY(!seedChanged.Page.Wall.DayFont && !seedChanged.Page.Wall.BandColor);
+        QVERIFY(!std::get<TWallPageRequest>(seedChanged.Page).Wall.DayFont &&
+                !std::get<TWallPageRequest>(seedChanged.Page).Wall.BandColor);
         o.Wall = false;
         const TJobPlan gridChanged = PrepareRequest(ApplyMenuOptions(window->Form1->ReadSettings(), o));
-        QCOMPARE(gridChanged.Page.ZahlenFont.Size, 30);
-        QCOMPARE(gridChanged.Page.MonatFarbe, TColor(clSilver));
+        QCOMPARE(std::get<TGridPageRequest>(gridChanged.Page).ZahlenFont.Size, 30);
+        QCOMPARE(std::get<TGridPageRequest>(gridChanged.Page).MonatFarbe, TColor(clSilver));
         o.Wall = true;
         window->Form1->FontDialog1->Font = dayFont;
         window->Form1->ColorBox1->SetSelected(clGray);
@@ -1735,7 +1737,7 @@ private slots:
         const TJobPlan plan = PrepareRequest(settings, ContextFromEnvironment());
         TFontEngineSession fonts;
         TFontEngineMeasurer measurer(fonts);
-        const TResolvedPage page = LayOutPlannedMonth(plan, plan.Page.Monat, measurer);
+        const TResolvedPage page = LayOutPlannedMonth(plan, SheetOf(plan.Page).Monat, measurer);
         std::vector<TPixelRect> lines;
         for (const TResolvedItem& item : page.Items)
             if (const auto* f = std::get_if<TResolvedFill>(&item);

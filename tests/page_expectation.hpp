@@ -6,6 +6,7 @@
 
 #include "orvanta/canvas.hpp"
 #include "orvanta/page.hpp"
+#include "test_support.hpp"
 
 #include <string>
 #include <variant>
@@ -18,7 +19,7 @@ struct TBox {
     bool Contains(std::int32_t x, std::int32_t y) const { return x >= X && x < X + W && y >= Y && y < Y + H; }
 };
 
-inline TRgb ExpectedNonTextPixel(const TPageRequest& r, std::int32_t x, std::int32_t y, bool withBand,
+inline TRgb ExpectedNonTextPixel(const TGridPageRequest& r, std::int32_t x, std::int32_t y, bool withBand,
                                  const TSystemPalette& palette = DefaultSystemPalette()) {
     // A grid line at p that is w pixels wide covers p - w/2 ... p - w/2 + w - 1.
     const std::int32_t w = r.CellStyle.LineWidth;
@@ -35,20 +36,26 @@ inline TRgb ExpectedNonTextPixel(const TPageRequest& r, std::int32_t x, std::int
     return ResolveColor(r.HintergrundFarbe, palette);
 }
 
+// The box the canvas's TextOut fills for utf8 in its current font: advance width x line height.
+inline TSize TextBox(const TCanvas& canvas, std::string_view utf8) {
+    const TTextMetrics m = Measurer().Measure(utf8, canvas.Font(), canvas.Context.PixelsPerInch);
+    return {m.Width, m.Height};
+}
+
 // The boxes of every text of a page, in drawing order, measured in each text's own font.
 inline std::vector<TBox> TextBoxes(const TPageDescription& page, TCanvas& canvas) {
     std::vector<TBox> boxes;
     for (const TPageOp& op : page.Ops)
         if (const auto* t = std::get_if<TTextOp>(&op)) {
             canvas.ApplyFont(t->Font);
-            const TSize s = canvas.TextExtent(t->Text);
+            const TSize s = TextBox(canvas, t->Text);
             boxes.push_back({t->X, t->Y, s.Width, s.Height});
         }
     return boxes;
 }
 
 // The pixels away from every box that break the rules, "x,y" each, at most five.
-inline std::vector<std::string> WrongNonTextPixels(const TSurface& surface, const TPageRequest& r,
+inline std::vector<std::string> WrongNonTextPixels(const TSurface& surface, const TGridPageRequest& r,
                                                    const std::vector<TBox>& boxes) {
     std::vector<std::string> wrong;
     for (std::int32_t y = 0; y < surface.Height(); ++y)

@@ -14,8 +14,8 @@ using namespace orvanta;
 
 namespace {
 
-TPageRequest FourFonts() {
-    TPageRequest r;
+TGridPageRequest FourFonts() {
+    TGridPageRequest r;
     r.ZahlenFont = {"Day Face", 11, 0, 0x000001};
     r.KWFont = {"Week Face", 7, fsItalic, 0x000002};
     r.MonatFont = {"Month Face", 20, fsBold, 0x000003};
@@ -62,9 +62,9 @@ TEST(DescribeMonthPage, DefaultPageInDrawingOrder) {
 }
 
 TEST(DescribeMonthPage, EveryTextHasItsRolesFontAndBrush) {
-    const TPageRequest r = FourFonts();
+    const TGridPageRequest r = FourFonts();
     for (std::int32_t month = 1; month <= 12; ++month) {
-        TPageRequest m = r;
+        TGridPageRequest m = r;
         m.Monat = month;
         std::map<TTextRole, int> count;
         for (const TTextOp& t : Texts(DescribeMonthPage(m, EnglishMonthNames()))) {
@@ -104,7 +104,7 @@ TEST(DescribeMonthPage, EveryTextHasItsRolesFontAndBrush) {
 // Marked days: the number of a marked day in the holiday colour (before the weekend's),
 // Sundays and Saturdays in theirs, the name as a text of its own right after its number.
 TEST(DescribeMonthPage, MarkedDaysAndWeekends) {
-    TPageRequest r; // January 2017: the 1st is a Sunday, the 7th a Saturday
+    TGridPageRequest r; // January 2017: the 1st is a Sunday, the 7th a Saturday
     r.Marking.Days = {{{2017, 1, 1}, "Neujahr", "DE"},
                       {{2017, 1, 1}, "Neujahr", "family.ics"}, // the same name from two sources: once
                       {{2017, 1, 6}, "Heilige Drei Könige", "DE-BY"},
@@ -137,9 +137,9 @@ TEST(DescribeMonthPage, MarkedDaysAndWeekends) {
 
 // Asked for nothing, a page holds exactly what it always held.
 TEST(DescribeMonthPage, UnmarkedPageIsThePlainOne) {
-    TPageRequest marked;
+    TGridPageRequest marked;
     marked.Marking.ShowNames = true; // names, but no days to name
-    const TPageDescription plain = DescribeMonthPage(TPageRequest{}, EnglishMonthNames());
+    const TPageDescription plain = DescribeMonthPage(TGridPageRequest{}, EnglishMonthNames());
     const TPageDescription withMarking = DescribeMonthPage(marked, EnglishMonthNames());
     EXPECT_EQ(plain.Ops, withMarking.Ops);
 }
@@ -147,7 +147,7 @@ TEST(DescribeMonthPage, UnmarkedPageIsThePlainOne) {
 TEST(DescribeMonthPage, MonthNameComesFromTheNamesGiven) {
     TMonthNames names = EnglishMonthNames();
     names[2] = "M\xC3\xA4rz";
-    TPageRequest r;
+    TGridPageRequest r;
     r.Monat = 3;
     const TPageDescription page = DescribeMonthPage(r, names);
     EXPECT_EQ(page.MonthName, "M\xC3\xA4rz");
@@ -158,7 +158,7 @@ TEST(DescribeMonthPage, MonthNameComesFromTheNamesGiven) {
 TEST(DescribeMonthPage, RefusedDateEndsTheListAfterTheGrid) {
     for (const auto& [year, text] :
          {std::pair{10000, "10000-1-1 is not a valid date specification"}, std::pair{70000, "Range check error"}}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Jahr = year;
         const TPageDescription page = DescribeMonthPage(r, EnglishMonthNames());
         ASSERT_TRUE(page.Failure) << year;
@@ -169,7 +169,7 @@ TEST(DescribeMonthPage, RefusedDateEndsTheListAfterTheGrid) {
 }
 
 TEST(DescribeMonthPage, GeometryErrorsAreRaisedAtOnce) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = INT32_MAX;
     r.Hoehe = 8;
     EXPECT_EQ(orvanta::testing::ErrorText([&] { DescribeMonthPage(r, EnglishMonthNames()); }), "Arithmetic overflow");

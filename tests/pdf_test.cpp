@@ -23,7 +23,7 @@ using orvanta::testing::ReadPdf;
 namespace {
 
 TResolvedPage MeasuredPage(std::int32_t month, std::int32_t width = 500, std::int32_t height = 500, int dpi = 96) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Jahr = 2026;
     r.Monat = month;
     r.Breite = width;
@@ -132,7 +132,7 @@ TEST(PdfEncoder, AnyNameGivesASoundFile) {
                                  std::string("nul \0 inside", 12)};
     for (const std::string& name : names) {
         TResolvedPage page = MeasuredPage(6);
-        page.MonthName = name;
+        page.Name = name;
         for (TResolvedItem& item : page.Items)
             if (auto* t = std::get_if<TResolvedText>(&item)) {
                 t->Text = name;
@@ -144,7 +144,7 @@ TEST(PdfEncoder, AnyNameGivesASoundFile) {
         EXPECT_EQ(read.Pages, 1u);
     }
     TResolvedPage page = MeasuredPage(6);
-    page.MonthName = "M\xC3\xA4rz \xFF\x01(";
+    page.Name = "M\xC3\xA4rz \xFF\x01(";
     EXPECT_EQ(ReadPdf(Pdf({&page}, At(0))).Title, "M\xC3\xA4rz \xEF\xBF\xBD\x01( 2026");
 }
 

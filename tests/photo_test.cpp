@@ -368,8 +368,7 @@ TEST(PhotoPage, ThePhotoLiesAboveTheCalendarWithNothingUnderOrOverIt) {
     for (const TPhotoFit fit : {TPhotoFit::Cover, TPhotoFit::Contain}) {
         for (const std::int32_t percent : {10, 50, 80}) {
             SCOPED_TRACE(std::to_string(percent) + (fit == TPhotoFit::Cover ? "% cover" : "% contain"));
-            TPageRequest r;
-            r.Kind = TLayoutKind::Wall;
+            TWallPageRequest r;
             r.Breite = 1240;
             r.Hoehe = 1754;
             r.Jahr = 2027;
@@ -425,8 +424,7 @@ TEST(PhotoPage, AMonthTakesTheWeekRowsItNeeds) {
     for (const TCase c : {TCase{2, 4}, TCase{3, 5}, TCase{5, 6}, TCase{8, 6}, TCase{11, 5}}) {
         for (const bool photoed : {true, false}) {
             SCOPED_TRACE(std::to_string(c.Month) + (photoed ? " with a photo" : " without"));
-            TPageRequest r;
-            r.Kind = TLayoutKind::Wall;
+            TWallPageRequest r;
             r.Breite = 1240;
             r.Hoehe = 1754;
             r.Jahr = 2027;
@@ -472,8 +470,7 @@ TEST(PhotoPage, TheNeighbouringMonthsInTheEmptyCellsAtTheFloorSizeOrMore) {
     // Tuesday; November begins on a Monday (no cell before it) and ends on a Tuesday.
     for (const TCase& c : {TCase{5, {4, 6}}, TCase{8, {7, 9}}, TCase{11, {12}}}) {
         SCOPED_TRACE(c.Month);
-        TPageRequest r;
-        r.Kind = TLayoutKind::Wall;
+        TWallPageRequest r;
         r.Breite = 1240;
         r.Hoehe = 1754;
         r.Jahr = 2027;

@@ -107,7 +107,6 @@ TEST(PlainRules, GiveLibicalsInstances) {
         for (const TStart& s : starts)
             for (const auto& [lo, hi] : windows) {
                 const icalrecurrencetype rule = icalrecurrencetype_from_string(text);
-                ASSERT_TRUE(PlainRule(rule)) << text;
                 const icaltimetype start = StartOf(s);
                 // A series begins at DTSTART; earlier windows would only test libical's clamping.
                 if (DayOf(start) > hi) continue;
@@ -130,14 +129,31 @@ TEST(PlainRules, GiveLibicalsInstances) {
             }
 }
 
-TEST(PlainRules, AreOnlyThoseWithoutOtherParts) {
-    for (const char* text : {"FREQ=HOURLY", "FREQ=WEEKLY;BYDAY=2MO", "FREQ=MONTHLY;BYDAY=MO", "FREQ=DAILY;BYHOUR=9",
-                             "FREQ=WEEKLY;BYMONTH=3", "FREQ=YEARLY;BYMONTHDAY=1", "FREQ=DAILY;BYSETPOS=1;BYDAY=MO",
-                             "FREQ=YEARLY;BYWEEKNO=3", "FREQ=DAILY;BYYEARDAY=7", "RSCALE=HEBREW;FREQ=YEARLY",
-                             "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;WKST=WE"}) {
-        icalrecurrencetype rule = icalrecurrencetype_from_string(text);
-        EXPECT_FALSE(PlainRule(rule)) << text;
-        std::free(rule.rscale); // the parser's copy of RSCALE is the caller's to free
+// Rules with parts beyond a plain series come out on libical's days too, however the walk
+// takes them (instance by instance, or a dense day at a time).
+TEST(RecurrenceWalk, RulesWithOtherPartsGiveLibicalsDays) {
+    const icaltimetype start = icaltime_from_string("20260318T100000");
+    const std::int32_t lo = DayNumber(2026, 1, 1), hi = DayNumber(2027, 6, 30);
+    for (const char* text :
+         {"FREQ=HOURLY;INTERVAL=29", "FREQ=WEEKLY;BYDAY=2MO", "FREQ=MONTHLY;BYDAY=MO", "FREQ=DAILY;BYHOUR=9",
+          "FREQ=WEEKLY;BYMONTH=3", "FREQ=YEARLY;BYMONTHDAY=1", "FREQ=MONTHLY;BYSETPOS=1;BYDAY=MO",
+          "FREQ=YEARLY;BYWEEKNO=3", "FREQ=YEARLY;BYYEARDAY=7", "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;WKST=WE"}) {
+        const icalrecurrencetype rule = icalrecurrencetype_from_string(text);
+        std::set<std::int32_t> walked, libical;
+        for (const std::string& t : ByLibical(rule, start, lo, hi))
+            libical.insert(DayOf(icaltime_from_string(t.c_str())));
+        TRecurrenceWalk walk;
+        walk.Charge = [](std::int64_t) {};
+        walk.DenseDay = [&](const icaltimetype& first, const icaltimetype&, const std::optional<icaltimetype>&) {
+            walked.insert(DayOf(first));
+        };
+        walk.Instance = [&](const icaltimetype& t) {
+            if (DayOf(t) >= lo && DayOf(t) <= hi) walked.insert(DayOf(t));
+            return true;
+        };
+        ASSERT_EQ(WalkRecurrence(rule, start, lo, hi, walk), TWalkResult::Walked) << text;
+        EXPECT_FALSE(libical.empty()) << text;
+        EXPECT_EQ(walked, libical) << text;
     }
 }
 

@@ -20,12 +20,13 @@
 using namespace orvanta;
 using orvanta::testing::ExpectedNonTextPixel;
 using orvanta::testing::TBox;
+using orvanta::testing::TextBox;
 using orvanta::testing::TextBoxes;
 using orvanta::testing::WrongNonTextPixels;
 
 namespace {
 
-TResolvedPage Draw(const TPageRequest& r, TCanvas& canvas, const TRenderContext& context = {}) {
+TResolvedPage Draw(const TGridPageRequest& r, TCanvas& canvas, const TRenderContext& context = {}) {
     TResolvedPage page = LayOutPage(r, context, EnglishMonthNames(), orvanta::testing::Measurer());
     PaintPage(page, canvas);
     return page;
@@ -140,8 +141,9 @@ TEST(FontPixelHeight, PointsToPixelsHalvesAwayFromZero) {
 }
 
 TEST(Text, ArialResolvesToAMetricCompatibleFace) {
-    EXPECT_EQ(ResolvedFontFamily({"Arial", 10, 0, 0}), "Liberation Sans");
-    EXPECT_EQ(ResolvedFontFamily({"Arial", 16, fsBold, 0}), "Liberation Sans");
+    TTextMeasurer& measurer = orvanta::testing::Measurer();
+    EXPECT_EQ(measurer.Measure("Mo", {"Arial", 10, 0, 0}, 96).Family, "Liberation Sans");
+    EXPECT_EQ(measurer.Measure("Mo", {"Arial", 16, fsBold, 0}, 96).Family, "Liberation Sans");
 }
 
 // The box is filled with the brush, the glyphs lie inside it in the font's colour, and
@@ -150,7 +152,7 @@ TEST(Text, BoxIsFilledAndInkedInsideOnly) {
     Board b(80, 40);
     b.canvas.BrushColor = 0x00FF00;                      // green box
     b.canvas.ApplyFont({"Arial", 14, fsBold, 0x0000FF}); // red glyphs
-    const TSize box = b.canvas.TextExtent("Mo");
+    const TSize box = TextBox(b.canvas, "Mo");
     ASSERT_GT(box.Width, 10);
     ASSERT_GT(box.Height, 15);
     b.canvas.TextOut(7, 5, "Mo");
@@ -176,7 +178,7 @@ TEST(Text, ClippedAtNegativeCoordinates) {
     Board b(20, 20);
     b.canvas.BrushColor = 0x00FF00;
     b.canvas.ApplyFont({"Arial", 10, 0, 0});
-    const TSize box = b.canvas.TextExtent("52");
+    const TSize box = TextBox(b.canvas, "52");
     b.canvas.TextOut(-5, -10, "52");
     for (std::int32_t y = 0; y < 20; ++y)
         for (std::int32_t x = 0; x < 20; ++x)
@@ -226,7 +228,7 @@ class NonTextPixels : public ::testing::TestWithParam<PageCase> {};
 // is filled with its brush and carries ink.
 TEST_P(NonTextPixels, MatchTheRules) {
     const PageCase c = GetParam();
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = c.w;
     r.Hoehe = c.h;
     r.Jahr = c.year;
@@ -253,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, NonTextPixels,
 // in its band) and drawn only there, even a font far too large for the cells.
 TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
     for (const std::int32_t daySize : {10, 40}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = 700;
         r.Hoehe = 560;
         r.Monat = 5;
@@ -287,7 +289,7 @@ TEST(PrintLayout, CentredTextsStayInTheirCellsAndLinesAreWide) {
 // A name cut between words ends in "…" right after the last word, never after a space;
 // words that end narrow (the "…" fits where the last word goes) make cuts land at a space.
 TEST(DayNames, CutBetweenWordsLeavesNoSpaceBeforeTheEllipsis) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = 800;
     r.Hoehe = 600;
     r.Marking.ShowNames = true;
@@ -312,7 +314,7 @@ TEST(DayNames, CutBetweenWordsLeavesNoSpaceBeforeTheEllipsis) {
 // A name under its number from the cell's left edge; one too long is cut with "…" and told, never
 // drawn over a neighbour.
 TEST(DayNames, DrawnInTheCellOrLeftOut) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = 800;
     r.Hoehe = 600;
     r.Marking.ShowNames = true;
@@ -352,14 +354,14 @@ TEST(DayNames, DrawnInTheCellOrLeftOut) {
 }
 
 TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
-    TPageRequest r;
+    TGridPageRequest r;
     TSurface surface;
     TCanvas canvas(surface);
     Draw(r, canvas);
     // A text's box begins at its anchor: the top-left pixel is brush, and the box holds ink.
     auto hasInk = [&](std::int32_t x, std::int32_t y, const TFontSpec& font, const std::string& text, TRgb brush) {
         canvas.ApplyFont(font);
-        const TSize s = canvas.TextExtent(text);
+        const TSize s = TextBox(canvas, text);
         EXPECT_EQ(surface.Pixel(x, y), brush) << text;
         int ink = 0;
         for (std::int32_t yy = y; yy < y + s.Height; ++yy)
@@ -381,10 +383,10 @@ TEST(DefaultPage, TextsSitWhereTheLayoutSays) {
 }
 
 TEST(PaintedPage, SystemColoursAreDrawnAsTheContextsPaletteHasThem) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = r.Hoehe = 64;
-    r.HintergrundFarbe = *ColorByName("clBtnFace");
-    r.MonatFarbe = *ColorByName("clHighlight");
+    r.HintergrundFarbe = *ParseColorText("clBtnFace");
+    r.MonatFarbe = *ParseColorText("clHighlight");
     TSurface surface;
     TCanvas canvas(surface);
     Draw(r, canvas);
@@ -401,7 +403,7 @@ TEST(PaintedPage, SystemColoursAreDrawnAsTheContextsPaletteHasThem) {
 // Points become pixels at the context's resolution: the month name (16 pt) is drawn
 // about 300/96 times as tall and wide at 300 ppi as at 96.
 TEST(PaintedPage, FontSizesFollowTheContextsResolution) {
-    TPageRequest r;
+    TGridPageRequest r;
     r.Breite = r.Hoehe = 2000;
     TSurface surface;
     TCanvas canvas(surface);
@@ -428,7 +430,7 @@ TEST(PaintedPage, FontSizesFollowTheContextsResolution) {
 TEST(PaintedPage, DateFailureLeavesBackgroundAndGridOnly) {
     for (const auto& [year, text] :
          {std::pair{10000, "10000-1-1 is not a valid date specification"}, std::pair{70000, "Range check error"}}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Jahr = year;
         r.Breite = 120;
         r.Hoehe = 90;
@@ -446,12 +448,12 @@ TEST(PaintedPage, DateFailureLeavesBackgroundAndGridOnly) {
 TEST(PaintedPage, NothingOfAnEarlierPageRemains) {
     TSurface surface;
     TCanvas canvas(surface);
-    TPageRequest big;
+    TGridPageRequest big;
     big.Breite = 301; // stride with pad bytes
     big.Hoehe = 200;
     big.HintergrundFarbe = 0x123456;
     Draw(big, canvas);
-    TPageRequest small;
+    TGridPageRequest small;
     small.Breite = 298;
     small.Hoehe = 150;
     canvas.ApplyFont({"Arial", 40, fsItalic, 0x0000FF}); // what a font button may leave behind
@@ -511,7 +513,7 @@ TEST(ResolvedPage, FillsAreTheRastersPixelsOutsideTheTexts) {
     for (const Row row : {Row{"default", 500, 500, 1, false, false}, Row{"tiny", 3, 2, 1, false, false},
                           Row{"odd", 1001, 604, 1, false, true}, Row{"wide lines centred", 700, 560, 3, true, false},
                           Row{"even lines marked", 640, 480, 4, true, true}, Row{"flat", 900, 90, 2, true, true}}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = row.w;
         r.Hoehe = row.h;
         r.Monat = 5;
@@ -577,7 +579,7 @@ TEST(ResolvedPage, FillsAreTheRastersPixelsOutsideTheTexts) {
 // as much room left of the name's box as right of it (the spare pixel right).
 TEST(PrintLayout, MonthNameCentredInTheBandsInside) {
     for (const std::int32_t width : {500, 501, 777}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = width;
         r.Hoehe = 400;
         r.CellStyle.CenterTexts = true;
@@ -601,7 +603,7 @@ TEST(PrintLayout, MonthNameCentredInTheBandsInside) {
 // at all, never cut at the cell's bottom edge.
 TEST(DayNames, ShownWholeOrNotAtAll) {
     for (const std::int32_t height : {90, 120, 160, 400}) {
-        TPageRequest r;
+        TGridPageRequest r;
         r.Breite = 1200;
         r.Hoehe = height;
         r.Monat = 5;

@@ -29,7 +29,7 @@ TEST(Soak, ThousandJobsInOneProcess) {
     const TOutputDirectory out(dir.string());
     TSurface surface;
     TCanvas canvas(surface);
-    TPageRequest r;
+    TGridPageRequest r;
     long afterWarmUp = 0;
     for (int job = 0; job < 1000; ++job) {
         r.Breite = 60 + job % 7 * 13; // sizes change, so the surface is resized again and again

@@ -29,9 +29,8 @@ struct TSheet {
 // A4 portrait and landscape at 300 dpi, a small screen page at 96.
 constexpr TSheet kSheets[] = {{2480, 3508, 300}, {3508, 2480, 300}, {800, 600, 96}};
 
-TPageRequest WallRequest(const TSheet& s, std::int32_t year, std::int32_t month) {
-    TPageRequest r;
-    r.Kind = TLayoutKind::Wall;
+TWallPageRequest WallRequest(const TSheet& s, std::int32_t year, std::int32_t month) {
+    TWallPageRequest r;
     r.Breite = s.Breite;
     r.Hoehe = s.Hoehe;
     r.Jahr = year;
@@ -104,7 +103,7 @@ TEST(WallPage, EachDayInTheCellOfItsWeekdayAndIsoWeek) {
 TEST(WallPage, NothingInkedOutsideTheMargins) {
     for (const TSheet& sheet : kSheets)
         for (const double margin : {0.0, 10.0, 25.0}) {
-            TPageRequest r = WallRequest(sheet, 2027, 10);
+            TWallPageRequest r = WallRequest(sheet, 2027, 10);
             r.Wall.MarginMm = margin;
             r.HintergrundFarbe = RgbToColor(0xFF, 0xFF, 0xE0); // ink of its own
             r.Marking.Days = {{{2027, 10, 3}, std::string(300, 'W'), "DE"}};
@@ -193,7 +192,7 @@ TEST(WallEntries, EveryEntryShownInFullOrToldAsLeftOut) {
     for (const TSheet& sheet : kSheets)
         for (const std::int32_t nameSize : {0, 8, 20}) // 0: sized for the sheet
             for (const std::size_t perDay : {1u, 2u, 4u, 9u}) {
-                TPageRequest r = WallRequest(sheet, 2027, 10);
+                TWallPageRequest r = WallRequest(sheet, 2027, 10);
                 if (nameSize > 0) r.Wall.NameFont = TFontSpec{"Arial", nameSize, 0, clBlack};
                 for (std::int32_t day = 1; day <= 31; day += 5)
                     for (std::size_t k = 0; k < perDay; ++k)
@@ -244,7 +243,7 @@ TEST(WallEntries, EveryEntryShownInFullOrToldAsLeftOut) {
 }
 
 TEST(WallEntries, ShrinkToTheLeastSizeBeforeCutting) {
-    TPageRequest r = WallRequest(kSheets[0], 2027, 10);
+    TWallPageRequest r = WallRequest(kSheets[0], 2027, 10);
     r.Wall.NameFont = TFontSpec{"Arial", 30, 0, clBlack};
     r.Marking.Days = {{{2027, 10, 3}, "Tag der Deutschen Einheit", "DE"}};
     for (const std::int32_t least : {5, 30}) {
@@ -291,14 +290,15 @@ TEST(WallEntries, ANameItsReaderCutIsToldWhereverItFits) {
                                 row.summary + "\r\nDTSTART;VALUE=DATE:20271013\r\n" +
                                 (row.end.empty() ? "" : "DTEND;VALUE=DATE:" + row.end + "\r\n") +
                                 "END:VEVENT\r\nEND:VCALENDAR\r\n";
-        TPageRequest r = WallRequest(kSheets[0], 2027, 10);
-        r.Kind = row.kind;
+        TWallPageRequest r = WallRequest(kSheets[0], 2027, 10);
         r.Marking.ShowNames = true;
         r.Marking.NameFont = TFontSpec{"Arial", 12, 0, clBlack};
         r.Wall.NameFont = TFontSpec{"Arial", 5, 0, clBlack}; // room for all the reader keeps
         r.Marking.Days = ParseEventDays(ics, "t.ics", 2027, 2027, "UTC");
         ASSERT_FALSE(r.Marking.Days.empty()) << row.what;
-        const TResolvedPage page = Lay(r, 300);
+        TGridPageRequest grid;
+        static_cast<TMonthSheet&>(grid) = r;
+        const TResolvedPage page = row.kind == TLayoutKind::Wall ? Lay(r, 300) : Lay(grid, 300);
         const bool told = std::any_of(page.LeftOut.begin(), page.LeftOut.end(), [&](const TLeftOutEntry& e) {
             return e.Date == TDate{2027, 10, 13} && e.Name == r.Marking.Days.front().Name;
         });
@@ -311,7 +311,7 @@ TEST(WallEntries, ANameItsReaderCutIsToldWhereverItFits) {
 }
 
 TEST(WallColours, HolidaysAndEventsApart) {
-    TPageRequest r = WallRequest(kSheets[0], 2027, 10);
+    TWallPageRequest r = WallRequest(kSheets[0], 2027, 10);
     r.Marking.EventColor = RgbToColor(0x1F, 0x4E, 0x79);
     r.Marking.Days = {
         {{2027, 10, 3}, "Tag der Deutschen Einheit", "DE", TMarkKind::Holiday},
@@ -400,7 +400,7 @@ TEST(WallMiniMonths, LeftOutWhereTooSmallToRead) {
 // never an empty one (the raster would take that for a failed allocation).
 TEST(WallPage, TinyPagesShowNoEmptyRuns) {
     for (const std::int32_t size : {1, 2, 4, 9, 30}) {
-        TPageRequest r = WallRequest({size, size, 96}, 2027, 10);
+        TWallPageRequest r = WallRequest({size, size, 96}, 2027, 10);
         r.Wall.MarginMm = 0;
         r.Marking.Days = {{{2027, 10, 3}, "Tag der Deutschen Einheit", "DE"}};
         const TResolvedPage page = Lay(r, 96);
@@ -413,20 +413,44 @@ TEST(WallPage, TinyPagesShowNoEmptyRuns) {
     }
 }
 
+// The policy makes the record of the layout asked for, holding what that layout reads; another
+// month of it is the same kind, the plan's own page untouched.
+TEST(PageRecords, EachLayoutGetsItsOwnKind) {
+    const TFontSpec face{"DejaVu Serif", 11, 0, 0};
+    for (const TLayoutKind layout : {TLayoutKind::Grid, TLayoutKind::Wall, TLayoutKind::Panel}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        TRequestSettings settings;
+        settings.Layout = layout;
+        settings.Year = 2030;
+        settings.Month = 7;
+        settings.DayFont = face;
+        const TJobPlan plan = PrepareRequest(settings);
+        ASSERT_EQ(KindOf(plan.Page), layout);
+        const TPageRequest august = ForMonth(plan.Page, 8);
+        EXPECT_EQ(KindOf(august), layout);
+        EXPECT_EQ(SheetOf(august).Monat, 8);
+        EXPECT_EQ(SheetOf(august).Jahr, 2030);
+        EXPECT_EQ(SheetOf(plan.Page).Monat, 7);
+        if (const auto* grid = std::get_if<TGridPageRequest>(&plan.Page)) EXPECT_EQ(grid->ZahlenFont, face);
+        if (const auto* wall = std::get_if<TWallPageRequest>(&plan.Page)) EXPECT_EQ(wall->Wall.DayFont, face);
+        if (const auto* panel = std::get_if<TPanelPageRequest>(&plan.Page)) EXPECT_EQ(panel->Face, face.Name);
+    }
+}
+
 TEST(WallRequest, DefaultsDependOnTheLayout) {
     TRequestSettings grid;
     const TJobPlan g = PrepareRequest(grid);
     EXPECT_EQ(g.Context.FileName, "monat_%B");
-    EXPECT_FALSE(g.Page.Marking.SundayColor);
+    EXPECT_FALSE(SheetOf(g.Page).Marking.SundayColor);
 
     TRequestSettings wall;
     wall.Layout = TLayoutKind::Wall;
     wall.Paper = PaperByName("A4");
     const TJobPlan w = PrepareRequest(wall);
     EXPECT_EQ(w.Context.FileName, "kalender_%Y-%m");
-    EXPECT_EQ(w.Page.Wall.MarginMm, 10);
-    EXPECT_EQ(w.Page.Marking.SundayColor, clRed);
-    EXPECT_FALSE(w.Page.Wall.DayFont) << "sized for the sheet";
+    EXPECT_EQ(std::get<TWallPageRequest>(w.Page).Wall.MarginMm, 10);
+    EXPECT_EQ(SheetOf(w.Page).Marking.SundayColor, clRed);
+    EXPECT_FALSE(std::get<TWallPageRequest>(w.Page).Wall.DayFont) << "sized for the sheet";
 
     wall.HolidayColor = clGray;
     wall.DayFont = TFontSpec{kDefaultFace, 40, 0, clBlack};
@@ -436,10 +460,10 @@ TEST(WallRequest, DefaultsDependOnTheLayout) {
               "ungültiger Wert für --file-name: \"%Y/%m\" (ein \"/\" führte aus dem Zielordner)");
     wall.FileName = "wand_%m";
     const TJobPlan given = PrepareRequest(wall);
-    EXPECT_EQ(given.Page.Marking.SundayColor, clGray) << "Sundays follow the holiday colour";
-    EXPECT_EQ(given.Page.Wall.MarginMm, 5);
-    ASSERT_TRUE(given.Page.Wall.DayFont);
-    EXPECT_EQ(given.Page.Wall.DayFont->Size, 40);
+    EXPECT_EQ(SheetOf(given.Page).Marking.SundayColor, clGray) << "Sundays follow the holiday colour";
+    EXPECT_EQ(std::get<TWallPageRequest>(given.Page).Wall.MarginMm, 5);
+    ASSERT_TRUE(std::get<TWallPageRequest>(given.Page).Wall.DayFont);
+    EXPECT_EQ(std::get<TWallPageRequest>(given.Page).Wall.DayFont->Size, 40);
     EXPECT_EQ(given.Context.FileName, "wand_%m");
 
     wall.MarginMm = 60; // A4 is 210 mm wide: no room left
@@ -525,7 +549,7 @@ TEST(WallBars, AMultiDayEventIsOneBarAWeekRowNamedOnce) {
                                              "Flohmarkt am Rathaus", "Chorprobe"};
     for (const TSheet& sheet : kSheets)
         for (const std::size_t perDay : {1u, 5u}) {
-            TPageRequest r = WallRequest(sheet, 2027, 10);
+            TWallPageRequest r = WallRequest(sheet, 2027, 10);
             r.Marking.Days = ParseEventDays(kTrip, "reise.ics", 2027, 2027, "UTC");
             for (std::size_t k = 0; k < perDay; ++k)
                 r.Marking.Days.push_back({{2027, 10, 20}, others[k], "t", TMarkKind::Event});
@@ -625,7 +649,7 @@ TEST(WallBars, ATimedTripIsABarWithItsStartOnTheFirstDay) {
         for (const bool times : {true, false}) {
             const std::string what =
                 std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + (times ? "" : ", --no-times");
-            TPageRequest r = WallRequest(sheet, 2027, 5);
+            TWallPageRequest r = WallRequest(sheet, 2027, 5);
             r.Marking.Days = ParseEventDays(trips, "klasse.ics", 2027, 2027, "Europe/Berlin");
             r.Marking.StartTimes = times;
             const TResolvedPage page = Lay(r, sheet.Dpi);
@@ -667,7 +691,7 @@ TEST(WallBars, EventsOfOneNameInAWeekEachCarryIt) {
         for (const auto& c : cases) {
             const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + ", from " +
                                      std::to_string(c.First) + " and " + std::to_string(c.Second);
-            TPageRequest r = WallRequest(sheet, 2027, 10); // the 4th is a Monday
+            TWallPageRequest r = WallRequest(sheet, 2027, 10); // the 4th is a Monday
             for (const std::int32_t first : {c.First, c.Second})
                 for (std::int32_t day = first; day < first + 2; ++day)
                     r.Marking.Days.push_back({{2027, 10, day}, "Reise", "t", TMarkKind::Event, "", 2});
@@ -700,10 +724,10 @@ TEST(WallShade, DaysTintedNumbersUnchangedNamedOncePerRow) {
                                "END:VCALENDAR\r\n";
     const TRgb tint{0xFF, 0xF0, 0xC0};
     for (const TSheet& sheet : kSheets) {
-        TPageRequest plain = WallRequest(sheet, 2027, 10);
+        TWallPageRequest plain = WallRequest(sheet, 2027, 10);
         plain.Marking.Days = {{{2027, 10, 3}, "Tag der Deutschen Einheit", "DE", TMarkKind::Holiday},
                               {{2027, 10, 22}, "Zahnarzt", "t", TMarkKind::Event}};
-        TPageRequest r = plain;
+        TWallPageRequest r = plain;
         r.Marking.Shaded = ParseEventDays(ferien, "ferien.ics", 2027, 2027, "UTC");
         r.Marking.ShadeColor = RgbToColor(tint.R, tint.G, tint.B);
         const TResolvedPage before = Lay(plain, sheet.Dpi), page = Lay(r, sheet.Dpi);
@@ -751,14 +775,14 @@ TEST(WallShade, BelongsToTheWallLayout) {
     TRequestSettings wall;
     wall.Layout = TLayoutKind::Wall;
     wall.Paper = PaperByName("A4");
-    EXPECT_EQ(PrepareRequest(wall).Page.Marking.ShadeColor, TDayMarking{}.ShadeColor);
+    EXPECT_EQ(SheetOf(PrepareRequest(wall).Page).Marking.ShadeColor, TDayMarking{}.ShadeColor);
     wall.ShadeColor = clSilver;
-    EXPECT_EQ(PrepareRequest(wall).Page.Marking.ShadeColor, clSilver);
+    EXPECT_EQ(SheetOf(PrepareRequest(wall).Page).Marking.ShadeColor, clSilver);
 }
 
 TEST(WallBars, MoreBarsThanACellHoldsAreToldNotLost) {
     for (const TSheet& sheet : kSheets) {
-        TPageRequest r = WallRequest(sheet, 2027, 10);
+        TWallPageRequest r = WallRequest(sheet, 2027, 10);
         constexpr int kTrips = 300;
         for (int k = 0; k < kTrips; ++k)
             for (std::int32_t day = 13; day <= 16; ++day)
@@ -826,7 +850,7 @@ TEST(WallEntries, OneLegibleSizeAPageAndAtMostOneSmaller) {
         std::int32_t Floor;
     } sheets[] = {{kSheets[0], 7}, {kSheets[1], 6}};
     for (const auto& s : sheets) {
-        TPageRequest r = WallRequest(s.Sheet, 2027, 3);
+        TWallPageRequest r = WallRequest(s.Sheet, 2027, 3);
         r.Marking.Days = {
             {{2027, 3, 2}, "Sportabend TSV", "f.ics", TMarkKind::Event},
             {{2027, 3, 2}, "Zahnarzt Dr. Schmidt-Oberhäuser", "f.ics", TMarkKind::Event},
@@ -876,7 +900,7 @@ TEST(WallEntries, TimedEventsBeginWithTheirStart) {
     };
     for (const TSheet& sheet : kSheets) {
         const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
-        TPageRequest r = WallRequest(sheet, 2027, 3);
+        TWallPageRequest r = WallRequest(sheet, 2027, 3);
         r.Marking.Days = ParseEventDays(family, "familie.ics", 2027, 2027, "Europe/Berlin");
         // A crowded day: more than a cell holds.
         for (std::int32_t hour = 7; hour < 21; ++hour)
@@ -908,7 +932,7 @@ TEST(WallEntries, TimedEventsBeginWithTheirStart) {
                             std::isdigit(t->Text[colon + 2]))
                     << what << ": " << t->Text;
             }
-        TPageRequest without = r;
+        TWallPageRequest without = r;
         without.Marking.StartTimes = false;
         const TResolvedPage plain = Lay(without, sheet.Dpi);
         EXPECT_EQ(lines(plain, 2), (std::vector<std::string>{"Sport", "Zahnarzt", "Feier"})) << what;
@@ -963,7 +987,7 @@ TEST(WallShade, ALabelStaysWithinItsPeriodsDaysOfTheRow) {
     };
     for (const TSheet& sheet : kSheets) {
         const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
-        TPageRequest r = WallRequest(sheet, 2027, 12);
+        TWallPageRequest r = WallRequest(sheet, 2027, 12);
         r.Marking.Shaded = ParseEventDays(ferien, "ferien.ics", 2027, 2027, "UTC");
         r.Marking.Days = {{{2027, 12, 26}, "Zahnarzt", "t", TMarkKind::Event}};
         const TResolvedPage page = Lay(r, sheet.Dpi);
@@ -1061,7 +1085,7 @@ TEST(WallEntries, BrokenAsATypesetterBreaks) {
         {kSheets[2], 18, "Sportabend", "Sport-/abend"},
     };
     for (const auto& c : cases) {
-        TPageRequest r = WallRequest(c.Sheet, 2027, 3);
+        TWallPageRequest r = WallRequest(c.Sheet, 2027, 3);
         r.Wall.NameFont = TFontSpec{"Liberation Sans", c.Points, 0, clBlack};
         r.Marking.NameMinSize = c.Points;
         r.Marking.Days = {{{2027, 3, 10}, std::string(c.Entry), "f.ics", TMarkKind::Event}};
@@ -1116,7 +1140,7 @@ TEST(WallEntries, ADayThatFitsOnlyAtTheFloorIsShownWhole) {
         bool found = false;
         for (std::int32_t floor = 5; floor <= 10 && !found; ++floor)
             for (std::int32_t count = 1; count <= 20 && !found; ++count) {
-                TPageRequest r = WallRequest(sheet, 2027, 3);
+                TWallPageRequest r = WallRequest(sheet, 2027, 3);
                 r.Wall.NameFont = TFontSpec{"Liberation Sans", floor + 3, 0, clBlack};
                 for (std::int32_t k = 0; k < count; ++k)
                     r.Marking.Days.push_back({{2027, 3, 10}, "Termin " + std::to_string(k), "f.ics", TMarkKind::Event});

@@ -439,7 +439,7 @@ TEST(YearPageRequest, TheWallsDefaultsOnlyForTheYearPage) {
     EXPECT_EQ(p.YearPage->Marking.SundayColor, clRed);
     EXPECT_EQ(p.YearPage->YearPage.StartMonth, 1);
     EXPECT_EQ(p.YearPage->Breite, 2480);
-    EXPECT_FALSE(p.Page.Marking.SundayColor) << "the months' pages stay as they were";
+    EXPECT_FALSE(SheetOf(p.Page).Marking.SundayColor) << "the months' pages stay as they were";
     EXPECT_EQ(p.Context.FileName, "monat_%B");
 
     grid.MarginMm = 15; // the year page's margins, also beside the grid

@@ -75,16 +75,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Image1->SetMemoryBudget(&memory_); // a page the machine cannot hold is refused up front
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Höhe:"), {57, 32});
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Breite:"), {56, 64});
-    const TPageRequest defaults;
-    SpinEdit1 =
-        MakeSpinEdit(this, "SpinEdit1", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Hoehe, {101, 24, 114, 23});
-    SpinEdit2 = MakeSpinEdit(this, "SpinEdit2", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Breite,
-                             {101, 56, 114, 23});
+    const TSeedDefaults& defaults = SeedDefaults();
+    SpinEdit1 = MakeSpinEdit(this, "SpinEdit1", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Height,
+                             {101, 24, 114, 23});
+    SpinEdit2 =
+        MakeSpinEdit(this, "SpinEdit2", limits::kPageSizeMin, limits::kPageSizeMax, defaults.Width, {101, 56, 114, 23});
     Label3 = MakeLabel(this, "Label3", QStringLiteral("Vorschau, Teilausschnitt:"), {32, 192});
     Label4 = MakeLabel(this, "Label4", QStringLiteral("Jahr, Monat:"), {24, 97});
-    SpinEdit3 = MakeSpinEdit(this, "SpinEdit3", limits::kYearMin, limits::kYearMax, defaults.Jahr, {101, 89, 86, 23});
+    SpinEdit3 = MakeSpinEdit(this, "SpinEdit3", limits::kYearMin, limits::kYearMax, defaults.Year, {101, 89, 86, 23});
     SpinEdit4 =
-        MakeSpinEdit(this, "SpinEdit4", limits::kMonthMin, limits::kMonthMax, defaults.Monat, {200, 88, 50, 23});
+        MakeSpinEdit(this, "SpinEdit4", limits::kMonthMin, limits::kMonthMax, defaults.Month, {200, 88, 50, 23});
     Button1 = MakeButton(this, "Button1", QStringLiteral("Zahlen Font"), {312, 89, 104, 32});
     Button3 = MakeButton(this, "Button3", QStringLiteral("Wochentage Font"), {312, 57, 104, 32});
     Button4 = MakeButton(this, "Button4", QStringLiteral("Monat Font"), {312, 24, 104, 32});
@@ -164,9 +164,9 @@ void TForm1::Guard(F&& handler) {
 void TForm1::Guarded(const std::function<void()>& handler) { Guard(handler); }
 
 void TForm1::FormShow() {
-    const TPageRequest defaults;
-    ColorBox1->SetSelected(defaults.MonatFarbe);
-    ColorBox2->SetSelected(defaults.HintergrundFarbe);
+    const TSeedDefaults& defaults = SeedDefaults();
+    ColorBox1->SetSelected(defaults.BandColor);
+    ColorBox2->SetSelected(defaults.BackgroundColor);
     // The day and week fonts keep the style their holders have.
     auto set = [](TFontDialog* d, const TFontSpec& font, bool setStyle) {
         d->Font.Name = font.Name;
@@ -174,10 +174,10 @@ void TForm1::FormShow() {
         d->Font.Size = font.Size;
         if (setStyle) d->Font.Style = font.Style;
     };
-    set(FontDialog1, defaults.ZahlenFont, false);
-    set(FontDialog2, defaults.WochentageFont, true);
-    set(FontDialog3, defaults.MonatFont, true);
-    set(FontDialog4, defaults.KWFont, false);
+    set(FontDialog1, defaults.DayFont, false);
+    set(FontDialog2, defaults.WeekdayFont, true);
+    set(FontDialog3, defaults.MonthFont, true);
+    set(FontDialog4, defaults.WeekFont, false);
 }
 
 TRequestSettings TForm1::ReadSettings() const {
@@ -188,15 +188,15 @@ TRequestSettings TForm1::ReadSettings() const {
     settings.Month = SpinEdit4->Value();
     // The holders always hold a font and the box a colour: the seed's own is none chosen, so
     // that a layout with a look of its own keeps it.
-    const TPageRequest seed;
+    const TSeedDefaults& seed = SeedDefaults();
     const auto chosen = [](const auto& value, const auto& seedValue) {
         return value == seedValue ? std::nullopt : std::optional(value);
     };
-    settings.DayFont = chosen(FontDialog1->Font.Spec(), seed.ZahlenFont);
-    settings.WeekdayFont = chosen(FontDialog2->Font.Spec(), seed.WochentageFont);
-    settings.MonthFont = chosen(FontDialog3->Font.Spec(), seed.MonatFont);
-    settings.WeekFont = chosen(FontDialog4->Font.Spec(), seed.KWFont);
-    settings.BandColor = chosen(ColorBox1->Selected(), seed.MonatFarbe);
+    settings.DayFont = chosen(FontDialog1->Font.Spec(), seed.DayFont);
+    settings.WeekdayFont = chosen(FontDialog2->Font.Spec(), seed.WeekdayFont);
+    settings.MonthFont = chosen(FontDialog3->Font.Spec(), seed.MonthFont);
+    settings.WeekFont = chosen(FontDialog4->Font.Spec(), seed.WeekFont);
+    settings.BandColor = chosen(ColorBox1->Selected(), seed.BandColor);
     settings.BackgroundColor = ColorBox2->Selected();
     return settings;
 }
@@ -208,7 +208,7 @@ TJobPlan TForm1::PlanFor(const TJobScope& scope) {
 void TForm1::Button2Click() {
     Guard([this] {
         const TJobPlan plan = PlanFor(TJobScope::Month(SpinEdit4->Value()));
-        Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        Image1->SetPageSize(SheetOf(plan.Page).Breite, SheetOf(plan.Page).Hoehe);
         RunMonthPageJob(plan.Page, plan.Context, measurer_, Image1->Canvas(), TOutputDirectory());
     });
     Image1->update(); // also after a failure: a partly drawn page stays in view
@@ -217,7 +217,7 @@ void TForm1::Button2Click() {
 void TForm1::Button5Click() {
     Guard([this] {
         const TJobPlan plan = PlanFor(TJobScope::Year());
-        Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        Image1->SetPageSize(SheetOf(plan.Page).Breite, SheetOf(plan.Page).Hoehe);
         TYearObserver observer;
         observer.MonthStarting = [this](std::int32_t month) { SpinEdit4->SetValue(month); };
         RunYearJob(plan.Page, plan.Context, measurer_, Image1->Canvas(), TOutputDirectory(), observer, plan.YearPage,

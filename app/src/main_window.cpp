@@ -368,7 +368,7 @@ void TMainWindow::ShowAndSave() {
         const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Month(settings.Month));
         if (!planned) return;
         const TJobPlan& plan = *planned;
-        Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        Form1->Image1->SetPageSize(SheetOf(plan.Page).Breite, SheetOf(plan.Page).Hoehe);
         try {
             RunMonthPageJob(plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), TOutputDirectory(),
                             [&](const std::string& name) {
@@ -392,7 +392,7 @@ void TMainWindow::SaveWholeYear() {
         const std::optional<TJobPlan> planned = SeedPlan(settings, TJobScope::Year());
         if (!planned) return;
         const TJobPlan& plan = *planned;
-        Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+        Form1->Image1->SetPageSize(SheetOf(plan.Page).Breite, SheetOf(plan.Page).Hoehe);
         TYearObserver observer;
         observer.MonthStarting = [this](std::int32_t month) { Form1->SpinEdit4->SetValue(month); };
         observer.PageSaved = [&](std::int32_t, const std::string& name) {

@@ -113,7 +113,7 @@ void TMainWindow::SaveAs() {
         const TJobPlan plan = Plan(settings, TJobScope::Month(settings.Month));
         try {
             const TOutputDirectory dir(info.absolutePath().toStdString());
-            Form1->Image1->SetPageSize(plan.Page.Breite, plan.Page.Hoehe);
+            Form1->Image1->SetPageSize(SheetOf(plan.Page).Breite, SheetOf(plan.Page).Hoehe);
             RunMonthPageJob(
                 plan.Page, plan.Context, Form1->Measurer(), Form1->Image1->Canvas(), dir,
                 [&](const std::string& name) { written << QString::fromStdString(dir.PathOf(name)); },
@@ -147,7 +147,7 @@ void TMainWindow::ExportYear() {
         observer.MonthStarting = [&](std::int32_t month) {
             progress.setLabelText(QStringLiteral("%1 %2 …")
                                       .arg(QString::fromStdString(names[static_cast<std::size_t>(month - 1)]))
-                                      .arg(plan.Page.Jahr));
+                                      .arg(SheetOf(plan.Page).Jahr));
             progress.setValue(month - 1);
             if (ProgressShown) ProgressShown(progress, month);
         };

@@ -129,7 +129,7 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
             if (progress) {
                 progress->setLabelText(QStringLiteral("%1 %2 …")
                                            .arg(QString::fromStdString(names[static_cast<std::size_t>(month - 1)]))
-                                           .arg(plan.Page.Jahr));
+                                           .arg(SheetOf(plan.Page).Jahr));
                 progress->setValue(static_cast<int>(i));
                 if (ProgressShown) ProgressShown(*progress, month);
                 QCoreApplication::processEvents();
@@ -141,11 +141,11 @@ bool TMainWindow::PrintOn(QPrinter& printer, bool yearPage, bool preview) {
             pages.push_back(LayOutPlannedMonth(plan, month, Form1->Measurer()));
         }
         const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        const std::int32_t year = plan.Page.Jahr;
-        printer.setDocName(yearPage ? QStringLiteral("Jahresübersicht %1").arg(year)
-                                    : QString::fromStdString(pages.size() == 1
-                                                                 ? pages[0].MonthName + " " + std::to_string(year)
-                                                                 : std::to_string(year)));
+        const std::int32_t year = SheetOf(plan.Page).Jahr;
+        printer.setDocName(yearPage
+                               ? QStringLiteral("Jahresübersicht %1").arg(year)
+                               : QString::fromStdString(pages.size() == 1 ? pages[0].Name + " " + std::to_string(year)
+                                                                          : std::to_string(year)));
         QPainter painter;
         if (!painter.begin(&printer))
             throw std::runtime_error(

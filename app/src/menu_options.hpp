@@ -41,7 +41,8 @@ struct TMenuOptions {
     // A picture for a title page before January of a whole year (empty: none).
     QString CoverFile;
     QString CoverTitle; // a line under the cover's year (empty: none)
-    // Feiertage
+    // The menu "Feiertage": the marks of days, holidays and beyond (calendar files and
+    // subscriptions with their logins, shaded periods); stored under "Feiertage/".
     std::optional<std::string> Region; // a name of kHolidayRegions
     std::vector<std::string> EventFiles;
     // A subscription's user name by its URL; its password is in the keyring or asked for.

@@ -169,6 +169,7 @@ const std::vector<TSetting>& Settings() {
         Bool("Jahresuebersicht/VorDemJahr", &TMenuOptions::YearPageFirst),
         Text("Seite/Titelbild", &TMenuOptions::CoverFile),
         Text("Seite/Titelzeile", &TMenuOptions::CoverTitle),
+        // The group is named for the menu, whose marks reach beyond holidays; the keys stay.
         Name("Feiertage/Region", &TMenuOptions::Region, [](const std::string& r) { return HolidayRegion(r); }),
         Files("Feiertage/Kalenderdateien", &TMenuOptions::EventFiles),
         // "URL user": a URL has no space in it. Never a password.

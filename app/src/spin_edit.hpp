@@ -19,11 +19,8 @@ class TSpinEdit : public QWidget {
 public:
     TSpinEdit(int minValue, int maxValue, int value, QWidget* parent = nullptr);
 
-    std::int32_t Value() const; // rounded, a half to even
-    double CurrentValue() const { return value_; }
+    std::int32_t Value() const;  // rounded, a half to even
     void SetValue(double value); // stores the limited value and shows it
-    int MinValue() const { return min_; }
-    int MaxValue() const { return max_; }
     QString Text() const;
     QLineEdit* Edit() const { return edit_; }
 

@@ -157,8 +157,6 @@ bool WalkPlain(const icalrecurrencetype& rule, const icaltimetype& start, std::i
 
 } // namespace
 
-bool PlainRule(const icalrecurrencetype& rule) { return Plain(rule); }
-
 std::int32_t DayOf(const icaltimetype& t) { return DayNumber(t.year, t.month, t.day); }
 std::int64_t WallSeconds(const icaltimetype& t) {
     return std::int64_t{DayOf(t)} * 86400 + (t.is_date ? 0 : t.hour * 3600 + t.minute * 60 + t.second);

@@ -31,11 +31,6 @@ struct TRecurrenceWalk {
     std::function<void(std::int64_t)> Charge;
 };
 
-// Whether the walk expands rule itself rather than through libical: every n days, every n
-// weeks (on weekdays without a position), every n months or years on DTSTART's day; COUNT
-// and UNTIL as they come.
-bool PlainRule(const icalrecurrencetype& rule);
-
 // A sub-daily rule counted without BY parts as the same rule ended by its last instance (the
 // earlier of that and its own UNTIL); nothing for any other rule.
 std::optional<icalrecurrencetype> CountAsUntil(const icalrecurrencetype& rule, const icaltimetype& start);

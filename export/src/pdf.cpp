@@ -265,7 +265,7 @@ public:
             writer_ = std::make_unique<QPdfWriter>(&buffer_);
             writer_->setCreator(QStringLiteral("Orvanta"));
             writer_->setTitle(
-                Text(pageCount_ == 1 ? page.MonthName + " " + std::to_string(page.Jahr) : std::to_string(page.Jahr)));
+                Text(pageCount_ == 1 ? page.Name + " " + std::to_string(page.Jahr) : std::to_string(page.Jahr)));
             writer_->setResolution(page.PixelsPerInch);
         }
         const QPageSize size(QSizeF(page.Breite * 72.0 / page.PixelsPerInch, page.Hoehe * 72.0 / page.PixelsPerInch),

@@ -87,12 +87,4 @@ std::unique_ptr<TAtomicFile> WriteFile(const TPageEncoder& encoder, std::span<co
     return file;
 }
 
-std::string SaveMonthImage(const TSurface& surface, std::string_view monthName, const TOutputDirectory& dir,
-                           TFileSystem& fs) {
-    const std::string name = MonthImageFileName(monthName);
-    const TRenderedPage page{nullptr, surface.View()};
-    WriteFile(TBitmapEncoder(), {&page, 1}, name, dir, fs)->Commit();
-    return name;
-}
-
 } // namespace orvanta

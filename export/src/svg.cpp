@@ -127,7 +127,7 @@ void TSvgEncoder::Encode(std::span<const TRenderedPage> pages, TByteSink& sink) 
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
                       Inches(page.Breite, dpi) + "\" height=\"" + Inches(page.Hoehe, dpi) + "\" viewBox=\"0 0 " +
                       std::to_string(page.Breite) + " " + std::to_string(page.Hoehe) +
-                      "\" shape-rendering=\"crispEdges\">\n<title>" + Escaped(page.MonthName) + " " +
+                      "\" shape-rendering=\"crispEdges\">\n<title>" + Escaped(page.Name) + " " +
                       std::to_string(page.Jahr) + "</title>\n";
     int clipId = 0;
     for (const TResolvedItem& item : page.Items) {

@@ -86,7 +86,6 @@ void ReadFields(std::string_view text, TCacheEntry& e, std::optional<std::uint64
         if (name == "etag") e.ETag = value;
         else if (name == "last-modified") e.LastModified = value;
         else if (name == "color") e.Color = value;
-        else if (name == "caldav") e.CalDav = value == "1";
         else if (name == "stored") e.Stored = std::strtoll(value.c_str(), nullptr, 10);
         else if (name == "body" && bodySize != nullptr && !value.empty() &&
                  value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 12)
@@ -102,8 +101,8 @@ namespace {
 // Everything of an entry's file before its body.
 std::string Head(const TCacheEntry& e) {
     return std::string(kMagic) + "etag " + OneLine(e.ETag) + "\nlast-modified " + OneLine(e.LastModified) + "\ncolor " +
-           OneLine(e.Color) + "\ncaldav " + (e.CalDav ? "1" : "0") + "\nstored " + std::to_string(e.Stored) +
-           "\nbody " + std::to_string(e.Body.size()) + "\n\n";
+           OneLine(e.Color) + "\nstored " + std::to_string(e.Stored) + "\nbody " + std::to_string(e.Body.size()) +
+           "\n\n";
 }
 
 std::span<const std::uint8_t> Bytes(const std::string& s) {

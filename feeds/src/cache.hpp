@@ -17,7 +17,6 @@ struct TCacheEntry {
     std::string Body;
     std::string ETag, LastModified;
     std::string Color;       // a CalDAV collection's colour
-    bool CalDav = false;     // the URL named a calendar collection
     std::int64_t Stored = 0; // when the server last confirmed the copy (Unix seconds)
 };
 

@@ -377,7 +377,6 @@ TCalendarText FetchCalendar(const std::string& url, std::int32_t firstYear, std:
             entry.Body = MergedCalendar(objects);
             if (const std::string why = unreadable(entry.Body); !why.empty()) return fallBack(noCalendar(at, why));
             entry.Color = calendar->Color;
-            entry.CalDav = true;
             entry.Stored = Now();
             if (withoutData == 0) keep(queryKey, entry);
             else

@@ -27,10 +27,10 @@ std::vector<std::string> RunDeviceJob(const TPageRequest& request, const TJobCon
     // Both files are made before either is in place: a file too large leaves none.
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     const std::string name =
-        MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, device.Format->Extension);
+        MonthFileName(context.FileName, page.Jahr, page.Monat, page.Name, device.Format->Extension);
     files.emplace_back(name, EncodeDeviceFile(*device.Profile, *device.Format, image));
     if (device.Preview)
-        files.emplace_back(MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName, ".vorschau.png"),
+        files.emplace_back(MonthFileName(context.FileName, page.Jahr, page.Monat, page.Name, ".vorschau.png"),
                            EncodeDevicePreview(*device.Profile, shown));
     if (leftOut)
         for (const TLeftOutEntry& e : page.LeftOut) leftOut(e);

@@ -93,7 +93,15 @@ TMadePage MakePage(TPageOfJob request, const TPageEncoders& encoders, TTextMeasu
     try {
         const TJobContext& context = encoders.Context;
         // What the request alone decides is refused before any memory is taken or drawn.
-        const auto [breite, hoehe] = std::visit([](const auto* r) { return std::pair{r->Breite, r->Hoehe}; }, request);
+        const auto [breite, hoehe] = std::visit(TOverloaded{
+                                                    [](const TPageRequest* r) {
+                                                        return std::pair{SheetOf(*r).Breite, SheetOf(*r).Hoehe};
+                                                    },
+                                                    [](const auto* r) {
+                                                        return std::pair{r->Breite, r->Hoehe};
+                                                    },
+                                                },
+                                                request);
         for (const auto* list : {&encoders.Files, &encoders.Documents})
             for (const TPageEncoder* e : *list) e->CheckSize(breite, hoehe, context.Render.PixelsPerInch);
         // One picture decoded at a time, and only at the size it is printed.
@@ -130,7 +138,7 @@ TMadePage MakePage(TPageOfJob request, const TPageEncoders& encoders, TTextMeasu
             if (!fileName.empty()) return fileName;
             return std::visit(TOverloaded{
                                   [&](const TPageRequest*) {
-                                      return MonthFileName(context.FileName, page.Jahr, page.Monat, page.MonthName,
+                                      return MonthFileName(context.FileName, page.Jahr, page.Monat, page.Name,
                                                            e.Extension());
                                   },
                                   [&](const TYearPageRequest* year) {

@@ -68,23 +68,23 @@ void SaveMade(TMadePage& made, const std::function<void(const std::string&)>& sa
 class TYearFiles {
 public:
     TYearFiles(const TJobContext& context, std::int32_t year, const TOutputDirectory& dir, bool yearPage, bool cover)
-        : encoders_(Encoders(context)), plan_{context, {}, {}}, yearPagePlan_{context, {}, {}}, cover_(cover ? 1 : 0),
-          first_(cover_ + (yearPage ? 1 : 0)) {
+        : encoders_(Encoders(context)), pageEncoders_{context, {}, {}}, yearPageEncoders_{context, {}, {}},
+          cover_(cover ? 1 : 0), first_(cover_ + (yearPage ? 1 : 0)) {
         for (const auto& e : encoders_) {
-            yearPagePlan_.Files.push_back(e.get());
+            yearPageEncoders_.Files.push_back(e.get());
             if (!e->IsDocument()) {
-                plan_.Files.push_back(e.get());
+                pageEncoders_.Files.push_back(e.get());
                 continue;
             }
             if (e->NeedsPixels()) throw std::logic_error("a document keeps laid-out pages, not pixels");
-            plan_.Documents.push_back(e.get());
+            pageEncoders_.Documents.push_back(e.get());
             documents_.push_back(OpenFile(dir, YearFileName(year, e->Extension())));
             writers_.push_back(e->StartDocument(static_cast<std::size_t>(12 + first_)));
         }
-        if (!plan_.Documents.empty()) pages_.resize(static_cast<std::size_t>(12 + first_));
+        if (!pageEncoders_.Documents.empty()) pages_.resize(static_cast<std::size_t>(12 + first_));
     }
-    const TPageEncoders& Plan() const noexcept { return plan_; }
-    const TPageEncoders& YearPagePlan() const noexcept { return yearPagePlan_; }
+    const TPageEncoders& PageEncoders() const noexcept { return pageEncoders_; }
+    const TPageEncoders& YearPageEncoders() const noexcept { return yearPageEncoders_; }
     // Where month m's page (0: the year page, kCover: the cover) is kept for the documents;
     // any page when there are none.
     TResolvedPage& PageOf(std::int32_t month, TResolvedPage& scratch) {
@@ -114,8 +114,8 @@ private:
     }
 
     TEncoders encoders_;
-    TPageEncoders plan_;
-    TPageEncoders yearPagePlan_;
+    TPageEncoders pageEncoders_;
+    TPageEncoders yearPageEncoders_;
     std::int32_t cover_; // 1 where the cover leads the documents
     std::int32_t first_; // the pages before January's: the cover, the year page
     std::vector<std::unique_ptr<TAtomicFile>> documents_;

@@ -25,15 +25,20 @@ std::optional<TResolvedPicture> ReadPhoto(const std::string& file, const TPixelR
 std::optional<TResolvedPicture> ReadMonthPhoto(const TPageRequest& request, int ppi) {
     const std::string* file = MonthPhotoFile(request);
     if (file == nullptr) return std::nullopt;
-    const TPhotoSettings& photos = *request.Wall.Photos;
-    return jobs::ReadPhoto(*file, PhotoRoom(request, ppi), photos.Fit, photos.Focus, ppi);
+    const TWallPageRequest& wall = std::get<TWallPageRequest>(request);
+    const TPhotoSettings& photos = *wall.Wall.Photos;
+    return jobs::ReadPhoto(*file, PhotoRoom(wall, ppi), photos.Fit, photos.Focus, ppi);
+}
+
+const std::string* MonthPhotoFile(const TWallPageRequest& wall) {
+    if (!wall.Wall.Photos || wall.Monat < 1 || wall.Monat > 12) return nullptr;
+    const std::string& file = wall.Wall.Photos->Files[static_cast<std::size_t>(wall.Monat - 1)];
+    return file.empty() ? nullptr : &file;
 }
 
 const std::string* MonthPhotoFile(const TPageRequest& request) {
-    if (request.Kind != TLayoutKind::Wall || !request.Wall.Photos || request.Monat < 1 || request.Monat > 12)
-        return nullptr;
-    const std::string& file = request.Wall.Photos->Files[static_cast<std::size_t>(request.Monat - 1)];
-    return file.empty() ? nullptr : &file;
+    const auto* wall = std::get_if<TWallPageRequest>(&request);
+    return wall == nullptr ? nullptr : MonthPhotoFile(*wall);
 }
 
 namespace {
@@ -70,7 +75,9 @@ void NotePhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit, T
 std::vector<TPlanWarning> CheckPhotos(const TPageRequest& request, std::int32_t firstMonth, std::int32_t lastMonth,
                                       const TJobContext& context) {
     std::vector<TPlanWarning> notes;
-    TPageRequest month = request;
+    const auto* wall = std::get_if<TWallPageRequest>(&request);
+    if (wall == nullptr) return notes;
+    TWallPageRequest month = *wall;
     for (month.Monat = firstMonth; month.Monat <= lastMonth; ++month.Monat) {
         const std::string* file = MonthPhotoFile(month);
         if (file == nullptr) continue;

@@ -19,42 +19,44 @@ TJobEnvironment ProcessEnvironment(const TFontEngineSession* fonts) {
 
 TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const TJobEnvironment& environment) {
     TJobPlan plan = PrepareRequest(settings, environment.Context);
-    TPageRequest& r = plan.Page;
+    const TMonthSheet& r = SheetOf(plan.Page);
     const std::string& zone = environment.Zone;
     // What the calendars' files could not give is told, not dropped.
     std::vector<std::string> notes;
     // A panel's list of appointments reaches into the next year at December's end.
-    const std::int32_t lastYear = r.Kind == TLayoutKind::Panel ? std::min(r.Jahr + 1, 9999) : r.Jahr;
-    r.Marking.Days = ReadMarkedDays(settings, r.Jahr, lastYear, zone, &notes);
-    r.Marking.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone, &notes);
+    const std::int32_t lastYear = KindOf(plan.Page) == TLayoutKind::Panel ? std::min(r.Jahr + 1, 9999) : r.Jahr;
+    TDayMarking marks = r.Marking;
+    marks.Days = ReadMarkedDays(settings, r.Jahr, lastYear, zone, &notes);
+    marks.Shaded = ReadShadedDays(settings, r.Jahr, r.Jahr, zone, &notes);
     for (const std::string& text : notes) plan.Warnings.push_back({TPlanWarning::TKind::Calendar, text});
-    const bool photos = r.Wall.Photos && scope.LastMonth > 0;
+    auto* wall = std::get_if<TWallPageRequest>(&plan.Page);
+    const bool photos = wall != nullptr && wall->Wall.Photos && scope.LastMonth > 0;
     if (!scope.WholeYear()) plan.Cover.reset(); // a cover leads a whole year only
     if (photos) {
         // A whole year takes all twelve pictures of the folder and the single file for the page's month.
         const bool wholeYear = scope.WholeYear();
-        r.Wall.Photos->Files = AssignPhotos(settings, wholeYear ? r.Monat : scope.LastMonth, wholeYear);
+        wall->Wall.Photos->Files = AssignPhotos(settings, wholeYear ? r.Monat : scope.LastMonth, wholeYear);
     }
     // The year page from a later month reaches into the next year and marks its days too.
     if (auto& yearPage = plan.YearPage) {
         std::vector<std::string> later;
         const bool laterStart = yearPage->YearPage.StartMonth != 1;
-        yearPage->Marking.Days =
-            laterStart ? ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Days;
+        yearPage->Marking.Days = laterStart ? ReadMarkedDays(settings, r.Jahr, r.Jahr + 1, zone, &later) : marks.Days;
         yearPage->Marking.Shaded =
-            laterStart ? ReadShadedDays(settings, r.Jahr, r.Jahr + 1, zone, &later) : r.Marking.Shaded;
+            laterStart ? ReadShadedDays(settings, r.Jahr, r.Jahr + 1, zone, &later) : marks.Shaded;
         // What the first reading said already is not said twice.
         for (std::string& text : later)
             if (std::find(notes.begin(), notes.end(), text) == notes.end())
                 plan.Warnings.push_back({TPlanWarning::TKind::Calendar, std::move(text)});
     }
+    std::visit([&marks](TMonthSheet& sheet) { sheet.Marking = std::move(marks); }, plan.Page);
     if (environment.Fonts == nullptr) return plan;
     // Every photo is read through before the first file is made.
     if (photos)
-        for (TPlanWarning& w : CheckPhotos(r, scope.FirstMonth, scope.LastMonth, plan.Context))
+        for (TPlanWarning& w : CheckPhotos(plan.Page, scope.FirstMonth, scope.LastMonth, plan.Context))
             plan.Warnings.push_back(std::move(w));
     for (TPlanWarning& w : CheckCover(plan.Cover, plan.Context)) plan.Warnings.push_back(std::move(w));
-    for (std::string& text : CheckFonts(RequestFonts(r)))
+    for (std::string& text : CheckFonts(RequestFonts(settings)))
         plan.Warnings.push_back({TPlanWarning::TKind::ReplacedFace, std::move(text)});
     return plan;
 }
@@ -62,8 +64,7 @@ TJobPlan PlanJob(const TRequestSettings& settings, const TJobScope& scope, const
 bool IsCalendarError(const Error& e) { return dynamic_cast<const CalendarError*>(&e) != nullptr; }
 
 TResolvedPage LayOutPlannedMonth(const TJobPlan& plan, std::int32_t month, TTextMeasurer& measurer) {
-    TPageRequest request = plan.Page;
-    request.Monat = month;
+    const TPageRequest request = ForMonth(plan.Page, month);
     const TJobContext& context = plan.Context;
     // The month's photo as the saved pages have it.
     const std::optional<TResolvedPicture> photo = ReadMonthPhoto(request, context.Render.PixelsPerInch);

@@ -52,7 +52,8 @@ int DefaultYearJobs(const TPageRequest& request) {
     // Measured: below about a megapixel a second worker (its own font cache, its thread)
     // costs what it saves, and a 500 x 500 year is no faster.
     constexpr std::int64_t kWorthAWorker = 1'000'000;
-    return std::int64_t{request.Breite} * request.Hoehe < kWorthAWorker ? 1 : UsableProcessorCount();
+    const TMonthSheet& sheet = SheetOf(request);
+    return std::int64_t{sheet.Breite} * sheet.Hoehe < kWorthAWorker ? 1 : UsableProcessorCount();
 }
 
 int UsableProcessorCount() {

@@ -45,26 +45,26 @@ bool AsksForMarks(const TRequestSettings& settings) {
 namespace {
 
 // The wall's margins, the fonts and colours given for it, and its Sundays in the holiday colour.
-void ApplyWallDefaults(const TRequestSettings& settings, int dpi, TPageRequest& r) {
-    TWallSettings& wallSettings = r.Wall;
-    wallSettings.MarginMm = settings.MarginMm.value_or(10);
-    if (2 * PaperPixels(wallSettings.MarginMm, dpi) >= std::min(r.Breite, r.Hoehe) / 2)
+void ApplyWallDefaults(const TRequestSettings& settings, int dpi, TMonthSheet& sheet, TWallStyle& wall) {
+    wall.MarginMm = settings.MarginMm.value_or(10);
+    if (2 * PaperPixels(wall.MarginMm, dpi) >= std::min(sheet.Breite, sheet.Hoehe) / 2)
         throw Error::Setting({TSetting::Margin, TSettingReason::NoRoom, {}});
-    wallSettings.DayFont = settings.DayFont;
-    wallSettings.WeekdayFont = settings.WeekdayFont;
-    wallSettings.TitleFont = settings.MonthFont;
-    wallSettings.WeekFont = settings.WeekFont;
-    wallSettings.BandColor = settings.BandColor;
-    wallSettings.LineWidth = settings.LineWidth;
-    wallSettings.NameFont = settings.NameFont;
-    if (settings.ShadeColor) r.Marking.ShadeColor = *settings.ShadeColor;
-    if (!r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
-    if (!r.Marking.SundayColor) r.Marking.SundayColor = r.Marking.HolidayColor;
+    wall.DayFont = settings.DayFont;
+    wall.WeekdayFont = settings.WeekdayFont;
+    wall.TitleFont = settings.MonthFont;
+    wall.WeekFont = settings.WeekFont;
+    wall.BandColor = settings.BandColor;
+    wall.LineWidth = settings.LineWidth;
+    wall.NameFont = settings.NameFont;
+    TDayMarking& m = sheet.Marking;
+    if (settings.ShadeColor) m.ShadeColor = *settings.ShadeColor;
+    if (!m.HolidayColor) m.HolidayColor = clRed;
+    if (!m.SundayColor) m.SundayColor = m.HolidayColor;
 }
 
 // The grid's page as given: what is not given is the seed's.
-TPageRequest GivenPage(const TRequestSettings& settings) {
-    TPageRequest r;
+TGridPageRequest GivenGrid(const TRequestSettings& settings) {
+    TGridPageRequest r;
     r.Hoehe = settings.Height.value_or(r.Hoehe);
     r.Breite = settings.Width.value_or(r.Breite);
     r.Jahr = settings.Year;
@@ -77,8 +77,6 @@ TPageRequest GivenPage(const TRequestSettings& settings) {
     r.HintergrundFarbe = settings.BackgroundColor;
     r.CellStyle.CenterTexts = settings.CenterTexts;
     r.CellStyle.LineWidth = settings.LineWidth.value_or(r.CellStyle.LineWidth);
-    r.Kind = settings.Layout;
-    r.Panel = settings.Panel;
     TDayMarking& m = r.Marking;
     m.HolidayColor = settings.HolidayColor;
     m.SundayColor = settings.SundayColor;
@@ -88,10 +86,27 @@ TPageRequest GivenPage(const TRequestSettings& settings) {
     m.NameMinSize = settings.NameMinSize;
     m.Ages = settings.Ages;
     m.StartTimes = settings.StartTimes;
+    if (AsksForMarks(settings) && !m.HolidayColor) m.HolidayColor = clRed;
+    if (settings.NameFont) {
+        m.NameFont = *settings.NameFont;
+    } else {
+        m.NameFont = r.ZahlenFont;
+        m.NameFont.Size = std::max(limits::kFontSizeMin, r.ZahlenFont.Size * 7 / 10);
+        m.NameFont.Style = 0;
+    }
     return r;
 }
 
 } // namespace
+
+const TSeedDefaults& SeedDefaults() {
+    static const TSeedDefaults defaults = [] {
+        const TGridPageRequest seed;
+        return TSeedDefaults{seed.Hoehe,          seed.Breite,    seed.Jahr,   seed.Monat,      seed.ZahlenFont,
+                             seed.WochentageFont, seed.MonatFont, seed.KWFont, seed.MonatFarbe, seed.HintergrundFarbe};
+    }();
+    return defaults;
+}
 
 void SetPrintResolution(TJobContext& context, int dpi) {
     context.Render.PixelsPerInch = dpi;
@@ -99,17 +114,9 @@ void SetPrintResolution(TJobContext& context, int dpi) {
 }
 
 TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
-    TJobPlan out{GivenPage(settings), std::nullopt, std::nullopt, std::move(context), {}};
-    TPageRequest& r = out.Page;
+    TGridPageRequest grid = GivenGrid(settings);
+    TMonthSheet& r = grid;
     std::optional<int> printDpi = settings.Dpi;
-    if (AsksForMarks(settings) && !r.Marking.HolidayColor) r.Marking.HolidayColor = clRed;
-    if (settings.NameFont) {
-        r.Marking.NameFont = *settings.NameFont;
-    } else {
-        r.Marking.NameFont = r.ZahlenFont;
-        r.Marking.NameFont.Size = std::max(limits::kFontSizeMin, r.ZahlenFont.Size * 7 / 10);
-        r.Marking.NameFont.Style = 0;
-    }
     if (settings.Paper && (settings.Width || settings.Height))
         throw Error::Setting({TSetting::Paper, TSettingReason::ExcludesSize, {}});
     if (settings.Landscape && !settings.Paper)
@@ -123,27 +130,29 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
         r.Breite = settings.Landscape ? h : w;
         r.Hoehe = settings.Landscape ? w : h;
     }
-    const bool wall = r.Kind == TLayoutKind::Wall, panel = r.Kind == TLayoutKind::Panel;
+    const bool wall = settings.Layout == TLayoutKind::Wall, panel = settings.Layout == TLayoutKind::Panel;
     const bool photos = settings.PhotoFolder || settings.PhotoFile;
     if (settings.PhotoFocus && !settings.CoverFile && !photos)
         throw Error::Setting({TSetting::PhotoFocus, TSettingReason::NeedsPhotos, {}});
     if ((settings.PhotoHeightPercent || (settings.PhotoFit && !settings.CoverFile)) && !photos)
         throw Error::Setting({TSetting::PhotoPlacement, TSettingReason::NeedsPhotos, {}});
     if (photos && !wall) throw Error::Setting({TSetting::Photos, TSettingReason::NeedsWall, {}});
-    out.Context.FileName = settings.FileName.value_or(wall || panel ? kWallFileName : kGridFileName);
-    CheckFileNamePattern(out.Context.FileName);
+    context.FileName = settings.FileName.value_or(wall || panel ? kWallFileName : kGridFileName);
+    CheckFileNamePattern(context.FileName);
     if (settings.StartMonth && !settings.YearPage)
         throw Error::Setting({TSetting::StartMonth, TSettingReason::NeedsYearPage, {}});
     if (settings.StartMonth && (*settings.StartMonth < 1 || *settings.StartMonth > 12))
         throw Error::Setting({TSetting::StartMonth, TSettingReason::NotAMonth, {}});
     const int dpi = printDpi.value_or(96);
+    std::optional<TWallPageRequest> wallPage;
     if (wall) {
-        ApplyWallDefaults(settings, dpi, r);
+        wallPage = TWallPageRequest{r, {}};
+        ApplyWallDefaults(settings, dpi, *wallPage, wallPage->Wall);
         if (photos) {
-            r.Wall.Photos = TPhotoSettings{};
-            r.Wall.Photos->HeightPercent = settings.PhotoHeightPercent.value_or(50);
-            r.Wall.Photos->Fit = settings.PhotoFit.value_or(TPhotoFit::Cover);
-            r.Wall.Photos->Focus = settings.PhotoFocus.value_or(TPhotoFocus::Middle);
+            TPhotoSettings& p = wallPage->Wall.Photos.emplace();
+            p.HeightPercent = settings.PhotoHeightPercent.value_or(50);
+            p.Fit = settings.PhotoFit.value_or(TPhotoFit::Cover);
+            p.Focus = settings.PhotoFocus.value_or(TPhotoFocus::Middle);
         }
     } else {
         if (settings.MarginMm && !settings.YearPage)
@@ -153,30 +162,42 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
     }
     if (settings.CoverTitle && !settings.CoverFile)
         throw Error::Setting({TSetting::CoverTitle, TSettingReason::NeedsCover, {}});
-    if (settings.CoverFile)
-        out.Cover = TCoverRequest{r.Hoehe,
-                                  r.Breite,
-                                  r.Jahr,
-                                  r.HintergrundFarbe,
-                                  r.Wall.MarginMm,
-                                  r.Wall.TitleFont,
-                                  {*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover),
-                                   settings.PhotoFocus.value_or(TPhotoFocus::Middle)},
-                                  settings.CoverTitle.value_or(std::string())};
-    if (settings.YearPage) {
-        TPageRequest sheet = r;
-        if (!wall) ApplyWallDefaults(settings, dpi, sheet);
-        out.YearPage = TYearPageRequest{sheet.Hoehe,
-                                        sheet.Breite,
-                                        sheet.Jahr,
-                                        sheet.HintergrundFarbe,
-                                        sheet.Marking,
-                                        sheet.Wall,
-                                        {settings.StartMonth.value_or(1)}};
+    std::optional<TCoverRequest> cover;
+    if (settings.CoverFile) {
+        // A cover takes the wall's margins and title face, the seed's where the months are no wall.
+        const TWallStyle style = wallPage ? TWallStyle(wallPage->Wall) : TWallStyle{};
+        cover = TCoverRequest{r.Hoehe,
+                              r.Breite,
+                              r.Jahr,
+                              r.HintergrundFarbe,
+                              style.MarginMm,
+                              style.TitleFont,
+                              {*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover),
+                               settings.PhotoFocus.value_or(TPhotoFocus::Middle)},
+                              settings.CoverTitle.value_or(std::string())};
     }
-    if (printDpi) SetPrintResolution(out.Context, *printDpi);
-    out.Context.Formats = settings.Formats;
-    return out;
+    std::optional<TYearPageRequest> yearPage;
+    if (settings.YearPage) {
+        TMonthSheet sheet = wallPage ? TMonthSheet(*wallPage) : r;
+        TWallStyle style = wallPage ? TWallStyle(wallPage->Wall) : TWallStyle{};
+        if (!wall) ApplyWallDefaults(settings, dpi, sheet, style);
+        yearPage = TYearPageRequest{sheet.Hoehe,
+                                    sheet.Breite,
+                                    sheet.Jahr,
+                                    sheet.HintergrundFarbe,
+                                    sheet.Marking,
+                                    style,
+                                    {settings.StartMonth.value_or(1)}};
+    }
+    if (printDpi) SetPrintResolution(context, *printDpi);
+    context.Formats = settings.Formats;
+    TPageRequest page = std::move(grid);
+    if (wallPage) page = std::move(*wallPage);
+    else if (panel) {
+        const TGridPageRequest& g = std::get<TGridPageRequest>(page);
+        page = TPanelPageRequest{g, settings.Panel, g.ZahlenFont.Name};
+    }
+    return TJobPlan{std::move(page), std::move(yearPage), std::move(cover), std::move(context), {}};
 }
 
 bool NaturalLess(std::string_view a, std::string_view b) {
@@ -331,7 +352,8 @@ std::vector<TMarkedDay> ReadShadedDays(const TRequestSettings& settings, std::in
     return days;
 }
 
-std::vector<TFontSpec> RequestFonts(const TPageRequest& page) {
+std::vector<TFontSpec> RequestFonts(const TRequestSettings& settings) {
+    const TGridPageRequest page = GivenGrid(settings);
     std::vector<TFontSpec> fonts = {page.ZahlenFont, page.WochentageFont, page.MonatFont, page.KWFont};
     if (page.Marking.ShowNames) fonts.push_back(page.Marking.NameFont);
     return fonts;

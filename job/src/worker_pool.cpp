@@ -75,9 +75,9 @@ private:
                 if (stopping_ || next_ > 12) return;
                 month = next_++;
             }
-            TPageRequest request = request_;
-            request.Monat = month;
-            TMadePage made = MakePage(&request, files_.Plan(), measurer, canvas, dir_, files_.PageOf(month, scratch));
+            const TPageRequest request = ForMonth(request_, month);
+            TMadePage made =
+                MakePage(&request, files_.PageEncoders(), measurer, canvas, dir_, files_.PageOf(month, scratch));
             {
                 const std::lock_guard lock(mutex_);
                 made_[Index(month)] = std::move(made);
@@ -103,7 +103,8 @@ private:
 // How many workers' surfaces of the page fit beside what the process holds now. Each
 // worker past the first also takes a thread's stack and its own malloc arena, which an
 // address-space limit counts in full.
-int WorkersThatFit(const TPageRequest& request, const TJobContext& context, int wanted) {
+int WorkersThatFit(const TPageRequest& monthPage, const TJobContext& context, int wanted) {
+    const TMonthSheet& request = SheetOf(monthPage);
     if (!Has(context, TOutputFormat::Bmp) && !Has(context, TOutputFormat::Png)) return wanted;
     if (request.Breite <= 0 || request.Hoehe <= 0) return wanted; // refused by the geometry
     constexpr std::uint64_t kThreadCost = (8u + 64u) << 20;
@@ -118,8 +119,8 @@ int WorkersThatFit(const TPageRequest& request, const TJobContext& context, int 
 
 } // namespace
 
-void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
-                        const TOutputDirectory& dir, const TYearObserver& observer,
+void RunParallelYearJob(const TPageRequest& request, const TJobContext& context, const TFontEngineSession& fonts,
+                        int jobs, const TOutputDirectory& dir, const TYearObserver& observer,
                         const std::optional<TYearPageRequest>& yearPage, const std::optional<TCoverRequest>& cover) {
     CheckSavedNames(request, context, 1, 12, true, yearPage, cover, dir);
     jobs = std::clamp(jobs, 1, 12);
@@ -137,7 +138,7 @@ void RunParallelYearJob(TPageRequest request, const TJobContext& context, const 
         return;
     }
     const TFlushAtEnd flush{dir};
-    TYearFiles files(context, request.Jahr, dir, yearPage.has_value(), cover.has_value());
+    TYearFiles files(context, SheetOf(request).Jahr, dir, yearPage.has_value(), cover.has_value());
     if (yearPage || cover) {
         // Before the workers start, so that their surface is gone before the workers' are taken.
         TFontEngineMeasurer measurer(fonts);

@@ -38,7 +38,7 @@ bool SaveLeadPage(TPageOfJob request, TYearFiles& files, TTextMeasurer& measurer
     const std::int32_t slot = cover ? TYearFiles::kCover : 0;
     TResolvedPage scratch;
     // The cover is made as a month is: a file where the months have theirs, a page of the documents.
-    const TPageEncoders& encoders = cover ? files.Plan() : files.YearPagePlan();
+    const TPageEncoders& encoders = cover ? files.PageEncoders() : files.YearPageEncoders();
     TMadePage made = MakePage(request, encoders, measurer, canvas, dir, files.PageOf(slot, scratch));
     if (observer.Cancelled && observer.Cancelled()) return false;
     SaveMade(
@@ -64,24 +64,25 @@ bool SaveLeadPages(const std::optional<TCoverRequest>& cover, const std::optiona
 
 using namespace jobs;
 
-void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
+void RunYearJob(const TPageRequest& request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
                 const TOutputDirectory& dir, const TYearObserver& observer,
                 const std::optional<TYearPageRequest>& yearPage, const std::optional<TCoverRequest>& cover) {
     CheckSavedNames(request, context, 1, 12, true, yearPage, cover, dir);
     const TFlushAtEnd flush{dir};
-    TYearFiles files(context, request.Jahr, dir, yearPage.has_value(), cover.has_value());
+    TYearFiles files(context, SheetOf(request).Jahr, dir, yearPage.has_value(), cover.has_value());
     if (!SaveLeadPages(cover, yearPage, files, measurer, canvas, dir, observer)) return;
     TResolvedPage scratch;
     SaveYear(observer, files, [&](std::int32_t month) {
-        request.Monat = month;
-        return MakePage(&request, files.Plan(), measurer, canvas, dir, files.PageOf(month, scratch));
+        const TPageRequest page = ForMonth(request, month);
+        return MakePage(&page, files.PageEncoders(), measurer, canvas, dir, files.PageOf(month, scratch));
     });
 }
 
-void CheckSavedNames(const TPageRequest& request, const TJobContext& context, std::int32_t firstMonth,
+void CheckSavedNames(const TPageRequest& page, const TJobContext& context, std::int32_t firstMonth,
                      std::int32_t lastMonth, bool year, const std::optional<TYearPageRequest>& yearPage,
                      const std::optional<TCoverRequest>& cover, const TOutputDirectory& dir) {
     const TEncoders encoders = Encoders(context);
+    const TMonthSheet& request = SheetOf(page);
     std::vector<std::string> names;
     for (const auto& e : encoders) {
         if (yearPage) names.push_back(YearPageFileName(yearPage->Jahr, yearPage->YearPage.StartMonth, e->Extension()));

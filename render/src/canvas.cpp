@@ -105,6 +105,4 @@ void TCanvas::TextOut(std::int32_t X, std::int32_t Y, std::string_view utf8) {
 
 void TCanvas::TextRun(const TResolvedText& run, int pixelsPerInch) { text_->Paint(*surface_, run, pixelsPerInch); }
 
-TSize TCanvas::TextExtent(std::string_view utf8) { return text_->Extent(utf8, font_, Context.PixelsPerInch); }
-
 } // namespace orvanta

@@ -263,12 +263,6 @@ const std::array<TNamedColor, 148> WebColors = {{
     {"yellowgreen", 0x32CD9A},
 }};
 
-std::optional<TColor> ColorByName(std::string_view name) {
-    for (const TNamedColor& c : NamedColors)
-        if (c.Name == name) return c.Value;
-    return std::nullopt;
-}
-
 } // namespace orvanta
 
 namespace orvanta {

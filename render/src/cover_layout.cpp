@@ -28,7 +28,7 @@ TResolvedPage LayOutCoverPage(const TCoverRequest& request, const TRenderContext
                               const TResolvedPicture* photo) {
     TSheet sheet(request, context, measurer, 0);
     TResolvedPage& page = sheet.Page();
-    page.MonthName = "Titelblatt";
+    page.Name = "Titelblatt";
     const TPixelRect& c = sheet.Content();
     const TRgb background = sheet.Rgb(request.HintergrundFarbe);
     // Nothing lies under the picture: the paper goes around the margins, the background

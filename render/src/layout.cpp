@@ -23,10 +23,17 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
     return LayOutPage(request, context, monthNames, GermanPageLanguage(), measurer);
 }
 
-TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
+TResolvedPage LayOutPage(const TPageRequest& page, const TRenderContext& context, const TMonthNames& monthNames,
                          const TPageLanguage& language, TTextMeasurer& measurer, const TResolvedPicture* photo) {
-    if (request.Kind == TLayoutKind::Wall) return LayOutWallPage(request, context, language, measurer, photo);
-    if (request.Kind == TLayoutKind::Panel) return LayOutPanelPage(PanelPageOf(request), context, language, measurer);
+    if (const auto* wall = std::get_if<TWallPageRequest>(&page))
+        return LayOutWallPage(*wall, context, language, measurer, photo);
+    if (const auto* panel = std::get_if<TPanelPageRequest>(&page))
+        return LayOutPanelPage(PanelPageOf(*panel), context, language, measurer);
+    return LayOutGridPage(std::get<TGridPageRequest>(page), context, monthNames, measurer);
+}
+
+TResolvedPage LayOutGridPage(const TGridPageRequest& request, const TRenderContext& context,
+                             const TMonthNames& monthNames, TTextMeasurer& measurer) {
     const TPageDescription description = DescribeMonthPage(request, monthNames);
     TResolvedPage page;
     page.Breite = description.Breite;
@@ -34,7 +41,7 @@ TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& cont
     page.PixelsPerInch = context.PixelsPerInch;
     page.Jahr = description.Jahr;
     page.Monat = description.Monat;
-    page.MonthName = description.MonthName;
+    page.Name = description.MonthName;
     page.Failure = description.Failure;
     const TPixelRect sheet{0, 0, page.Breite, page.Hoehe};
     const TResolvedText* previous = nullptr;

@@ -42,7 +42,7 @@ TTextOp Text(TTextRole role, TPoint at, const TFontSpec& font, TColor brush, std
     return t;
 }
 
-void ApplyLayout(TTextOp& text, const TPageRequest& r, const TPageGrid& g) {
+void ApplyLayout(TTextOp& text, const TGridPageRequest& r, const TPageGrid& g) {
     if (!r.CellStyle.CenterTexts) return;
     text.Centered = true;
     if (text.Role == TTextRole::MonthName) // the band, inside its own black ring
@@ -50,7 +50,7 @@ void ApplyLayout(TTextOp& text, const TPageRequest& r, const TPageGrid& g) {
     else text.Cell = CellInterior(g, text.Row, text.Column, r.CellStyle.LineWidth, r.Breite, r.Hoehe);
 }
 
-void AddWeekRows(TPageDescription& page, const TPageRequest& r) {
+void AddWeekRows(TPageDescription& page, const TGridPageRequest& r) {
     // The page's first calendar call: a date the calendar refuses ends the page here.
     const std::int32_t Go = FirstWeekdayColumn(r.Jahr, r.Monat);
     const std::int32_t length = MonthLength(r.Jahr, r.Monat);
@@ -115,7 +115,7 @@ std::vector<TDayEntry> EntriesOf(const TDayMarking& marking, const TDate& date) 
     return entries;
 }
 
-TPageDescription DescribeMonthPage(const TPageRequest& r, const TMonthNames& monthNames) {
+TPageDescription DescribeMonthPage(const TGridPageRequest& r, const TMonthNames& monthNames) {
     TPageDescription page;
     page.Breite = r.Breite;
     page.Hoehe = r.Hoehe;
@@ -213,6 +213,28 @@ TColor DayNumberColor(const TDayMarking& marking, TColoredDays which, const std:
     if (column == 7 && marking.SundayColor) return *marking.SundayColor;
     if (column == 6 && marking.SaturdayColor) return *marking.SaturdayColor;
     return plain;
+}
+
+TLayoutKind KindOf(const TPageRequest& page) noexcept {
+    static_assert(std::variant_size_v<TPageRequest> == 3);
+    switch (page.index()) {
+    case 1:
+        return TLayoutKind::Wall;
+    case 2:
+        return TLayoutKind::Panel;
+    default:
+        return TLayoutKind::Grid;
+    }
+}
+
+const TMonthSheet& SheetOf(const TPageRequest& page) noexcept {
+    return std::visit([](const TMonthSheet& sheet) -> const TMonthSheet& { return sheet; }, page);
+}
+
+TPageRequest ForMonth(const TPageRequest& page, std::int32_t month) {
+    TPageRequest other = page;
+    std::visit([month](TMonthSheet& sheet) { sheet.Monat = month; }, other);
+    return other;
 }
 
 } // namespace orvanta

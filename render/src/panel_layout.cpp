@@ -116,7 +116,7 @@ private:
 void TPanel::Grid(const TPixelRect& room) {
     const std::int32_t first = FirstWeekdayColumn(p_.Jahr, p_.Monat), length = MonthLength(p_.Jahr, p_.Monat);
     const std::int32_t rows = (first - 1 + length + 6) / 7;
-    const std::string title = page_.MonthName + " " + std::to_string(p_.Jahr);
+    const std::string title = page_.Name + " " + std::to_string(p_.Jahr);
     const std::int32_t titleHeight = Round(48 * scale_);
     const TFontSpec titleFont = Shrunk(Font(36 * scale_, fsBold), title, room.W, titleHeight);
     TResolvedText& heading =
@@ -261,7 +261,7 @@ void TPanel::Agenda(const TPixelRect& room) {
 TResolvedPage TPanel::Make() {
     Fill({0, 0, p_.Width, p_.Height}, kWhite);
     try {
-        page_.MonthName = LongMonthName(language_.Months, p_.Monat);
+        page_.Name = LongMonthName(language_.Months, p_.Monat);
         FirstWeekdayColumn(p_.Jahr, p_.Monat);
     } catch (const Error& e) {
         page_.Failure = e;
@@ -315,7 +315,7 @@ std::string FullDate(const TDate& day, const TPageLanguage& language) {
            LongMonthName(language.Months, day.Monat) + " " + std::to_string(day.Jahr);
 }
 
-TPanelPage PanelPageOf(const TPageRequest& request) {
+TPanelPage PanelPageOf(const TPanelPageRequest& request) {
     TPanelPage p;
     p.Width = request.Breite;
     p.Height = request.Hoehe;
@@ -326,7 +326,7 @@ TPanelPage PanelPageOf(const TPageRequest& request) {
     p.Today = request.Panel.Today;
     p.Marked = request.Marking.Days;
     p.Shaded = request.Marking.Shaded;
-    p.Face = request.ZahlenFont.Name;
+    p.Face = request.Face;
     p.Agenda = AgendaOf(p.Marked, p.Today, request.Panel.AgendaDays);
     return p;
 }

@@ -37,7 +37,7 @@ inline TRgb Ink(TRgb c) {
 
 // The room inside a sheet's print margins.
 TPixelRect InsideMargins(std::int32_t breite, std::int32_t hoehe, double marginMm, int pixelsPerInch);
-inline TPixelRect InsideMargins(const TPageRequest& r, int ppi) {
+inline TPixelRect InsideMargins(const TWallPageRequest& r, int ppi) {
     return InsideMargins(r.Breite, r.Hoehe, r.Wall.MarginMm, ppi);
 }
 inline TPixelRect InsideMargins(const TYearPageRequest& r, int ppi) {

@@ -58,10 +58,6 @@ TSize BoxOf(const QFontMetrics& m, const QString& text) {
 }
 } // namespace
 
-TSize TTextEngine::Extent(std::string_view utf8, const TFontSpec& spec, int ppi) {
-    return BoxOf(Lookup(spec, ppi).metrics, FromUtf8(utf8));
-}
-
 TTextMetrics TTextEngine::Measure(std::string_view utf8, const TFontSpec& spec, int ppi) {
     Entry& e = Lookup(spec, ppi);
     if (e.family.empty()) e.family = QFontInfo(e.font).family().toStdString();
@@ -124,10 +120,6 @@ void TTextEngine::Render(TSurface& surface, const TPixelRect& area, std::int32_t
             dst[2] = static_cast<std::uint8_t>(qRed(src[col]));
         }
     }
-}
-
-std::string ResolvedFontFamily(const TFontSpec& spec) {
-    return QFontInfo(TTextEngine::MakeFont(spec, 96)).family().toStdString();
 }
 
 namespace {

@@ -23,7 +23,6 @@ public:
                TRgb bg, int ppi, const std::optional<TPixelRect>& clip = std::nullopt);
     // A laid-out run: its box filled with its brush, its glyphs at its baseline, inside Visible.
     void Paint(TSurface& surface, const TResolvedText& run, int ppi);
-    TSize Extent(std::string_view utf8, const TFontSpec& spec, int ppi);
     // The box, the baseline in it, the pixel size and the face really used.
     TTextMetrics Measure(std::string_view utf8, const TFontSpec& spec, int ppi);
 

@@ -31,7 +31,7 @@ std::string ClockTime(std::int32_t minute) {
 }
 
 // The photo's room and, below a gap, the calendar's.
-std::pair<TPixelRect, TPixelRect> PhotoAndCalendar(const TPageRequest& r, int ppi) {
+std::pair<TPixelRect, TPixelRect> PhotoAndCalendar(const TWallPageRequest& r, int ppi) {
     const TPixelRect c = InsideMargins(r, ppi);
     const std::int32_t percent = r.Wall.Photos ? std::clamp(r.Wall.Photos->HeightPercent, 1, 99) : 0;
     const std::int32_t height = Round(c.H * percent / 100.0), gap = Round(c.H * 0.02);
@@ -62,7 +62,7 @@ constexpr std::int32_t kLabelLines = 3;
 
 class TWallPage {
 public:
-    TWallPage(const TPageRequest& r, const TRenderContext& context, const TPageLanguage& language,
+    TWallPage(const TWallPageRequest& r, const TRenderContext& context, const TPageLanguage& language,
               TTextMeasurer& measurer, const TResolvedPicture* photo)
         : r_(r), language_(language), photo_(photo), sheet_(r, context, measurer, r.Monat),
           background_(sheet_.Rgb(r.HintergrundFarbe)) {}
@@ -108,7 +108,7 @@ private:
     // a photo, other papers in proportion to their shorter side.
     std::int32_t LegibleFloor() const;
 
-    const TPageRequest& r_;
+    const TWallPageRequest& r_;
     const TPageLanguage& language_;
     const TResolvedPicture* photo_;
     TSheet sheet_;
@@ -184,7 +184,7 @@ TResolvedPage TWallPage::Make() {
     try {
         first_ = FirstWeekdayColumn(r_.Jahr, r_.Monat);
         length_ = MonthLength(r_.Jahr, r_.Monat);
-        sheet_.Page().MonthName = LongMonthName(language_.Months, r_.Monat);
+        sheet_.Page().Name = LongMonthName(language_.Months, r_.Monat);
     } catch (const Error& e) {
         sheet_.Page().Failure = e;
         return sheet_.Finish();
@@ -268,7 +268,7 @@ std::int32_t TWallPage::LegibleFloor() const {
 void TWallPage::Title() {
     const TPixelRect& c = calendar_;
     const TPixelRect titleRoom{c.X, c.Y, c.W, titleHeight_};
-    const std::string title = sheet_.Page().MonthName + " " + std::to_string(r_.Jahr);
+    const std::string title = sheet_.Page().Name + " " + std::to_string(r_.Jahr);
     const TFontSpec titleFont =
         sheet_.Shrunk(Font(r_.Wall.TitleFont, titleHeight_ * 0.62, fsBold, clBlack), title, c.W);
     TResolvedText& heading = sheet_.Text(TTextRole::MonthName, title, titleFont, background_, titleRoom, c.X, 0);
@@ -713,12 +713,12 @@ void TWallPage::SmallMonths() {
 
 } // namespace
 
-TResolvedPage LayOutWallPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
-                             TTextMeasurer& measurer, const TResolvedPicture* photo) {
+TResolvedPage LayOutWallPage(const TWallPageRequest& request, const TRenderContext& context,
+                             const TPageLanguage& language, TTextMeasurer& measurer, const TResolvedPicture* photo) {
     return TWallPage(request, context, language, measurer, photo).Make();
 }
 
-TPixelRect PhotoRoom(const TPageRequest& request, int pixelsPerInch) {
+TPixelRect PhotoRoom(const TWallPageRequest& request, int pixelsPerInch) {
     return PhotoAndCalendar(request, pixelsPerInch).first;
 }
 

@@ -224,7 +224,7 @@ void TYearPage::Foot(const TPixelRect& room) {
 
 TResolvedPage TYearPage::Make() {
     TResolvedPage& page = sheet_.Page();
-    page.MonthName = "Übersicht";
+    page.Name = "Übersicht";
     sheet_.Paper();
     const TPixelRect& c = sheet_.Content();
     sheet_.Fill(c, sheet_.Rgb(r_.HintergrundFarbe));

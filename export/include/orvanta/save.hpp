@@ -49,8 +49,4 @@ std::unique_ptr<TAtomicFile> WriteFile(const TPageEncoder& encoder, std::span<co
                                        const std::string& name, const TOutputDirectory& dir,
                                        TFileSystem& fs = TFileSystem::Posix());
 
-// The surface as monat_<monthName>.bmp with the default resolution fields; the file name.
-std::string SaveMonthImage(const TSurface& surface, std::string_view monthName, const TOutputDirectory& dir,
-                           TFileSystem& fs = TFileSystem::Posix());
-
 } // namespace orvanta

@@ -19,7 +19,8 @@
 
 namespace orvanta::feeds {
 
-// How to reach the servers; every field is the user's choice, nothing derived.
+// How to reach the servers, as the user chose, nothing derived; and Cancel, the front end's
+// switch to stop a transfer under way, which is no setting and is never stored.
 struct TFeedSettings {
     std::optional<std::string> User;
     std::optional<std::string> PasswordFile; // its first line is the password

@@ -68,7 +68,7 @@ struct TYearObserver {
     TLeftOutObserver LeftOut; // a month's entries not shown in full, before its files are saved
 };
 
-// January to December of request.Jahr, drawn on the caller's canvas one after another, in
+// January to December of the request's year, drawn on the caller's canvas one after another, in
 // order. The first error ends the year; the months saved before it stay. A format that
 // makes documents (PDF) gets the twelve pages as one file, jahr_<year><extension>, saved
 // after December, instead of a file a month; its target is checked before the first month,
@@ -77,7 +77,7 @@ struct TYearObserver {
 // and leads the documents' pages; its failure ends the year before January. A `cover`
 // comes before it: a file in each format that is no document (named by CoverFileName) and
 // the documents' first page.
-void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
+void RunYearJob(const TPageRequest& request, const TJobContext& context, TTextMeasurer& measurer, TCanvas& canvas,
                 const TOutputDirectory& dir, const TYearObserver& observer = {},
                 const std::optional<TYearPageRequest>& yearPage = std::nullopt,
                 const std::optional<TCoverRequest>& cover = std::nullopt);
@@ -88,8 +88,8 @@ void RunYearJob(TPageRequest request, const TJobContext& context, TTextMeasurer&
 // reported in month order, nothing saved after the first failing month (a later month
 // finished early is discarded), observer called on the calling thread only.
 // Each worker measures with its own TFontEngineMeasurer made from `fonts`.
-void RunParallelYearJob(TPageRequest request, const TJobContext& context, const TFontEngineSession& fonts, int jobs,
-                        const TOutputDirectory& dir, const TYearObserver& observer = {},
+void RunParallelYearJob(const TPageRequest& request, const TJobContext& context, const TFontEngineSession& fonts,
+                        int jobs, const TOutputDirectory& dir, const TYearObserver& observer = {},
                         const std::optional<TYearPageRequest>& yearPage = std::nullopt,
                         const std::optional<TCoverRequest>& cover = std::nullopt);
 
@@ -104,6 +104,7 @@ void CheckSavedNames(const TPageRequest& request, const TJobContext& context, st
                      const std::optional<TCoverRequest>& cover, const TOutputDirectory& dir);
 
 // The photo file of request's month on a wall page; none without one.
+const std::string* MonthPhotoFile(const TWallPageRequest& request);
 const std::string* MonthPhotoFile(const TPageRequest& request);
 
 // The month's photo read for its place on the page, as the jobs lay it out (a printout

@@ -82,6 +82,15 @@ struct TRequestSettings {
     std::optional<std::int32_t> StartMonth;
 };
 
+// The seed's page as it is before the user chooses anything: what a front end shows as its
+// controls' first values, and what it gives no setting for.
+struct TSeedDefaults {
+    std::int32_t Height, Width, Year, Month;
+    TFontSpec DayFont, WeekdayFont, MonthFont, WeekFont;
+    TColor BandColor, BackgroundColor;
+};
+const TSeedDefaults& SeedDefaults();
+
 // What a job needs besides its request: how points become pixels (also every file's
 // resolution), which colours the system colours stand for, the month names, and the
 // files' formats and names.
@@ -162,7 +171,7 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // to `month`), or cannot be read. Without photos: no file.
 std::array<std::string, 12> AssignPhotos(const TRequestSettings& settings, std::int32_t month, bool wholeYear);
 
-// Every font the request draws with: the four roles, and the name font when names are shown.
-std::vector<TFontSpec> RequestFonts(const TPageRequest& page);
+// Every font the settings draw with: the four roles, and the name font when names are shown.
+std::vector<TFontSpec> RequestFonts(const TRequestSettings& settings);
 
 } // namespace orvanta

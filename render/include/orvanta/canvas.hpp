@@ -61,8 +61,6 @@ public:
     }
     void LineTo(std::int32_t X, std::int32_t Y);
     void TextOut(std::int32_t X, std::int32_t Y, std::string_view utf8);
-    // The box TextOut fills: advance width x (ascent + descent) in the current font.
-    TSize TextExtent(std::string_view utf8);
     // A laid-out text run, as it was placed and coloured; fonts sized at pixelsPerInch.
     void TextRun(const TResolvedText& run, int pixelsPerInch);
 
@@ -85,9 +83,6 @@ public:
 private:
     std::unique_ptr<TTextEngine> engine_;
 };
-
-// The family the font engine really uses for a face name (for checks and diagnostics).
-std::string ResolvedFontFamily(const TFontSpec& spec);
 
 // Before a job: raises a German error when no font at all is usable (every text would
 // be missing-glyph boxes), and returns a German note for each face that is not

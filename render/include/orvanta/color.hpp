@@ -46,7 +46,6 @@ struct TNamedColor {
 };
 // The 51 colours the colour boxes offer, in their order.
 extern const std::array<TNamedColor, 51> NamedColors;
-std::optional<TColor> ColorByName(std::string_view name);
 // The 148 colour names of CSS, lower case.
 extern const std::array<TNamedColor, 148> WebColors;
 // A colour as a user writes it: a name of either table in any letter case, #RGB or #RRGGBB.

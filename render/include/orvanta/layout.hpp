@@ -65,7 +65,9 @@ struct TResolvedPage {
     std::int32_t Breite = 0, Hoehe = 0;
     int PixelsPerInch = 96; // fonts were sized at this; the physical page is pixels / this inches
     std::int32_t Jahr = 0, Monat = 0;
-    std::string MonthName;
+    // What the page is called, with its year in the documents' titles: a month's name, or the
+    // year page's and the cover's own word.
+    std::string Name;
     std::vector<TResolvedItem> Items;   // in drawing order
     std::vector<TLeftOutEntry> LeftOut; // in date order
     // A date the calendar refused: the page is drawn as far as Items go, then this is raised.
@@ -74,7 +76,7 @@ struct TResolvedPage {
 
 // Where a month's photo goes on a wall page: the upper HeightPercent of the room inside
 // the margins.
-TPixelRect PhotoRoom(const TPageRequest& request, int pixelsPerInch);
+TPixelRect PhotoRoom(const TWallPageRequest& request, int pixelsPerInch);
 
 // How a picture of sourceWidth x sourceHeight (upright) fills `room`: the part of it used,
 // the size it is scaled to (the room's pixels, never more than that part's own) and where
@@ -91,21 +93,26 @@ TPhotoPlan PlanPhoto(std::int32_t sourceWidth, std::int32_t sourceHeight, const 
 
 // Describes the page, measures each text once with `measurer`, places the centred texts
 // and the day names, and resolves every colour in the context's palette. A wall page
-// (request.Kind) takes its words from `language`, the grid its month names from monthNames.
+// takes its words from `language`, the grid its month names from monthNames.
 // A wall page with a photo (PhotoRoom's place, planned by PlanPhoto) lays the calendar out below it.
-TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
+TResolvedPage LayOutPage(const TPageRequest& page, const TRenderContext& context, const TMonthNames& monthNames,
                          const TPageLanguage& language, TTextMeasurer& measurer,
                          const TResolvedPicture* photo = nullptr);
 // The same with the German words for a wall page.
-TResolvedPage LayOutPage(const TPageRequest& request, const TRenderContext& context, const TMonthNames& monthNames,
+TResolvedPage LayOutPage(const TPageRequest& page, const TRenderContext& context, const TMonthNames& monthNames,
                          TTextMeasurer& measurer);
 
+// The seed's grid (DescribeMonthPage) laid out.
+TResolvedPage LayOutGridPage(const TGridPageRequest& request, const TRenderContext& context,
+                             const TMonthNames& monthNames, TTextMeasurer& measurer);
+
 // The wall calendar: title with the year, print margins, cells for writing.
-TResolvedPage LayOutWallPage(const TPageRequest& request, const TRenderContext& context, const TPageLanguage& language,
-                             TTextMeasurer& measurer, const TResolvedPicture* photo = nullptr);
+TResolvedPage LayOutWallPage(const TWallPageRequest& request, const TRenderContext& context,
+                             const TPageLanguage& language, TTextMeasurer& measurer,
+                             const TResolvedPicture* photo = nullptr);
 
 // The cover of a whole year: the picture in CoverPhotoRoom (planned by PlanPhoto), the year
-// as a MonthName run below it, centred; the page's Monat is 0.
+// as a MonthName run below it, centred; the page's Monat is 0, its Name "Titelblatt".
 TPixelRect CoverPhotoRoom(const TCoverRequest& request, int pixelsPerInch);
 TResolvedPage LayOutCoverPage(const TCoverRequest& request, const TRenderContext& context, TTextMeasurer& measurer,
                               const TResolvedPicture* photo);

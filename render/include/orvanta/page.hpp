@@ -108,24 +108,48 @@ struct TYearPageSettings {
     friend bool operator==(const TYearPageSettings&, const TYearPageSettings&) = default;
 };
 
-// A month's page, the grid's or the wall's (Kind).
-struct TPageRequest {
+// What every month page has, whatever its layout: the sheet, its month, its background and
+// the marks read from the calendars' files, as one value.
+struct TMonthSheet {
     std::int32_t Hoehe = 500;
     std::int32_t Breite = 500;
     std::int32_t Jahr = 2017;
     std::int32_t Monat = 1;
+    TColor HintergrundFarbe = clWhite; // background
+    TDayMarking Marking;
+};
+
+// The seed's month grid: its four faces, its band and its cells.
+struct TGridPageRequest : TMonthSheet {
     TFontSpec ZahlenFont{kDefaultFace, 10, 0, clBlack};          // day numbers
     TFontSpec WochentageFont{kDefaultFace, 14, fsBold, clBlack}; // weekday names
     TFontSpec MonatFont{kDefaultFace, 16, fsBold, clBlack};      // month name in the band
     TFontSpec KWFont{kDefaultFace, 10, 0, clBlack};              // calendar-week numbers
     TColor MonatFarbe = clGray;                                  // band
-    TColor HintergrundFarbe = clWhite;                           // background
     TCellStyle CellStyle;
-    TDayMarking Marking;
-    TLayoutKind Kind = TLayoutKind::Grid;
-    TWallSettings Wall;   // read only under TLayoutKind::Wall
-    TPanelSettings Panel; // read only under TLayoutKind::Panel
 };
+
+// The wall calendar's month: its look and its photos.
+struct TWallPageRequest : TMonthSheet {
+    TWallSettings Wall;
+};
+
+// The month on a screen on the wall, drawn in one face.
+struct TPanelPageRequest : TMonthSheet {
+    TPanelSettings Panel;
+    std::string Face = kDefaultFace;
+};
+
+// A month's page as the plan made it: one of the layouts' own records, nothing another
+// layout reads.
+using TPageRequest = std::variant<TGridPageRequest, TWallPageRequest, TPanelPageRequest>;
+
+// The layout a month page is drawn in.
+TLayoutKind KindOf(const TPageRequest& page) noexcept;
+// The part every month page has.
+const TMonthSheet& SheetOf(const TPageRequest& page) noexcept;
+// The same page for another month of its year.
+TPageRequest ForMonth(const TPageRequest& page, std::int32_t month);
 
 // The year on one page: the sheet, the marks of the months it shows, the wall's look and
 // its first month.
@@ -244,6 +268,6 @@ struct TPageDescription {
 // The whole page: background, grid, day and week numbers row by row, the band with the
 // month's name, the weekday names. Raises what the geometry raises; a date the calendar
 // refuses ends the list after the grid and is kept as the page's Failure.
-TPageDescription DescribeMonthPage(const TPageRequest& request, const TMonthNames& monthNames);
+TPageDescription DescribeMonthPage(const TGridPageRequest& request, const TMonthNames& monthNames);
 
 } // namespace orvanta

@@ -49,8 +49,8 @@ std::string AgendaDayHeading(const TDate& day, const TDate& today, const TPageLa
 // "Dienstag, 18. Mai 2027".
 std::string FullDate(const TDate& day, const TPageLanguage& language);
 
-// The panel page of a request of TLayoutKind::Panel: its size, month, marking and Panel.
-TPanelPage PanelPageOf(const TPageRequest& request);
+// The panel page of the plan's screen month: its size, month, marks, face and Panel.
+TPanelPage PanelPageOf(const TPanelPageRequest& request);
 
 // The page: DayNumber runs carry Day and, as Clip, their cell; WeekNumber runs the week;
 // the title is a MonthName run; the list's lines are DayName runs (headings bold).
