@@ -113,15 +113,58 @@ void Warn(const TJobPlan& plan) {
                   << cli::EscapeForTerminal(w.Text) << '\n';
 }
 
-// The marked days of the page's month (of its year with --whole-year), one a line.
+// The marked days of the page's month (of its year with --whole-year), one a line, each
+// entry as the page writes it (a name once a day, its age, on a page with times its
+// start) and in the page's order: on the wall page the bars of several days first, then
+// the day's all-day entries, then the timed ones by their start.
 int ListMarkedDays(const cli::TOptions& options, const TJobPlan& plan) {
     TListing list("die Liste der markierten Tage", true, true);
-    const TMonthSheet& sheet = SheetOf(plan.Page);
-    for (const TMarkedDay& d : sheet.Marking.Days) {
-        if (!options.wholeYear && d.Date.Monat != sheet.Monat) continue;
-        char date[16];
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.Date.Jahr, d.Date.Monat, d.Date.Tag);
-        list.Line(std::string(date) + "  " + d.Name + "  [" + d.Source + "]");
+    const TMonthSheet& r = SheetOf(plan.Page);
+    const std::vector<TMarkedDay>& days = r.Marking.Days;
+    const bool wall = KindOf(plan.Page) != TLayoutKind::Grid;
+    const bool times = wall && r.Marking.StartTimes;
+    for (std::size_t first = 0; first < days.size();) {
+        const TDate date = days[first].Date;
+        std::size_t end = first;
+        while (end < days.size() && days[end].Date == date) ++end;
+        if (!options.wholeYear && date.Monat != r.Monat) {
+            first = end;
+            continue;
+        }
+        std::vector<TDayEntry> entries = EntriesOf(r.Marking, date);
+        // Entries are made from the day's marks in their order, a name once: its first mark
+        // names the source.
+        std::vector<std::string_view> names, sources;
+        for (std::size_t k = first; k < end; ++k)
+            if (std::find(names.begin(), names.end(), days[k].Name) == names.end()) {
+                names.push_back(days[k].Name);
+                sources.push_back(days[k].Source);
+            }
+        std::vector<std::size_t> order(entries.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        if (wall) {
+            const auto rank = [&](std::size_t k) {
+                const TDayEntry& e = entries[k];
+                if (e.Kind == TMarkKind::Event && e.Span > 1) return -2;
+                return times && e.StartMinute >= 0 ? e.StartMinute : -1;
+            };
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+        }
+        char shownDate[16];
+        std::snprintf(shownDate, sizeof shownDate, "%04d-%02d-%02d", date.Jahr, date.Monat, date.Tag);
+        for (const std::size_t k : order) {
+            const TDayEntry& e = entries[k];
+            std::string text = e.Text;
+            if (times && e.StartMinute >= 0) {
+                char clock[8];
+                std::snprintf(clock, sizeof clock, "%02d:%02d", e.StartMinute / 60 % 24, e.StartMinute % 60);
+                text = std::string(clock) + " " + text;
+            }
+            const std::string_view source = k < sources.size() ? sources[k] : std::string_view();
+            list.Line(std::string(shownDate) + "  " + text + "  [" + std::string(source) + "]");
+        }
+        first = end;
     }
     return list.Failed() ? 1 : 0;
 }

@@ -20,9 +20,12 @@ namespace orvanta::cli {
 
 const char* const kHelpIntro =
     "Aufruf: orvanta-cli [OPTIONEN]\n"
-    "Zeichnet ein Monatsblatt (8 × 8 Felder: Monatsname, Wochentage, sechs Wochenzeilen,\n"
-    "Kalenderwochen nach ISO 8601) und speichert es als 24-Bit-BMP \"monat_<Monatsname>.bmp\",\n"
-    "mit --format auch oder nur als PNG, PDF oder SVG.\n";
+    "Zeichnet Kalender: Monatsblätter und Wandkalender mit Feiertagen, Terminen aus\n"
+    "iCalendar-Dateien und von CalDAV-Servern und Fotos, Jahresübersichten und das Bild für\n"
+    "ein E-Paper-Gerät, und speichert sie als BMP, PNG, PDF oder SVG (ein Jahr auch als ein\n"
+    "PDF). Ohne Optionen entsteht das Blatt von Anfang an: ein Monat in 8 × 8 Feldern\n"
+    "(Monatsname, Wochentage, sechs Wochenzeilen, Kalenderwochen nach ISO 8601) als\n"
+    "24-Bit-BMP \"monat_<Monatsname>.bmp\".\n";
 const char* const kHelpEnd =
     "\n"
     "Umgebung: LC_ALL, LC_TIME, LANG bestimmen die Monatsnamen; SOURCE_DATE_EPOCH das\n"
@@ -308,9 +311,14 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--year",
      "-y",
      true,
-     {"=N", "Jahr, 1 bis 9999 (Vorgabe 2017)", {}, 2},
+     {"=N",
+      "Jahr, 1 bis 9999 (Vorgabe 2017; mit --layout=wall oder --year-page\n"
+      "das laufende, ab Oktober das kommende)",
+      {},
+      2},
      [](TParsing& p, auto& n, auto& v) {
          p.settings.Year = ParseInteger(n, v, limits::kYearMin, limits::kCalendarYearMax);
+         p.o.yearGiven = true;
      }},
     {"--month",
      "-m",
@@ -433,8 +441,9 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--today",
      "",
      true,
-     {"=JJJJ-MM-TT", "mit --device oder --layout=panel: der heutige Tag und sein Monat\n"
-                     "(Vorgabe: das Datum dieses Rechners)"},
+     {"=JJJJ-MM-TT", "mit --device oder --layout=panel: der heutige Tag und sein Monat;\n"
+                     "mit --layout=wall oder --year-page ohne --year: der Tag, dessen\n"
+                     "Jahr gilt (Vorgabe: das Datum dieses Rechners)"},
      [](TParsing& p, auto& n, auto& v) { p.o.panel.today = ParseDate(n, v); }},
     {"--agenda-days",
      "",
@@ -660,7 +669,8 @@ const std::vector<TOptionRow> kOptionRows = {
      "",
      false,
      {"", "die markierten Tage des Monats (mit --whole-year des Jahres)\n"
-          "ausgeben: Datum, Name, Quelle; nichts zeichnen"},
+          "ausgeben: Datum, Name, Quelle; jeder Eintrag wie auf dem Blatt (Alter,\n"
+          "auf der Wandseite die Uhrzeit) und in seiner Reihenfolge; nichts zeichnen"},
      [](TParsing& p, auto&, auto&) { p.o.listHolidays = true; }},
     {"--holiday-color",
      "",
@@ -691,8 +701,11 @@ const std::vector<TOptionRow> kOptionRows = {
           "--name-min-size, dann endet die letzte Zeile mit \"…\" und das\n"
           "Feld sagt \"+N weitere\"; jeder nicht ganz gezeigte Eintrag wird\n"
           "als Warnung genannt (mit --layout=wall immer, dort in einer\n"
-          "Größe je Blatt und auch nach Bindestrichen und an Silben\n"
-          "umbrochen; höchstens eine kleinere, wo ein Tag dann ganz passt)"},
+          "Größe je Blatt: der größten bis 9 pt auf A4 (andere Papiere im\n"
+          "Verhältnis), in der es so viele Einträge ganz zeigt wie in der\n"
+          "kleinsten, ein voller Tag mit \"+N weitere\"; auch nach Bindestrichen\n"
+          "und an Silben umbrochen; höchstens eine kleinere, wo ein Tag\n"
+          "dann ganz passt)"},
      [](TParsing& p, auto&, auto&) { p.settings.ShowNames = true; }},
     {"--name-font",
      "",
@@ -713,8 +726,11 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--event-color",
      "",
      true,
-     {"=FARBE", "Namen der Termine ohne eigene Farbe (COLOR) in ihrer Datei\n"
-                "(Vorgabe #1F4E79, ein ruhiges Blau); Feiertage in --holiday-color"},
+     {"=FARBE", "Namen der Termine ohne eigene Farbe (COLOR am Termin), auch vor der\n"
+                "Farbe ihres Kalenders (Vorgabe: die des Kalenders, sonst #1F4E79, ein\n"
+                "ruhiges Blau); Feiertage in --holiday-color; auf einem Farb-Display\n"
+                "die nächste Tinte, die auf Weiß lesbar bleibt (Kontrast ab 2:1),\n"
+                "sonst Schwarz, auf Graustufen Schwarz"},
      [](TParsing& p, auto& n, auto& v) { p.settings.EventColor = ParseColor(n, v); }},
     {"--ages",
      "",
@@ -760,8 +776,9 @@ const std::vector<TOptionRow> kOptionRows = {
       "                          webcal://… und webcals://… (beide über https); ein\n"
       "                          CalDAV-Kalender wird nur nach den Terminen der Jahre des\n"
       "                          Blattes gefragt, alles andere ganz geladen; seine Farbe gilt für\n"
-      "                          Termine ohne eigene; gespeichert unter $XDG_CACHE_HOME/orvanta,\n"
-      "                          bei unerreichbarem Server gilt der gespeicherte Stand (Warnung)\n"},
+      "                          Termine ohne eigene, wenn --event-color fehlt; gespeichert unter\n"
+      "                          $XDG_CACHE_HOME/orvanta, bei unerreichbarem Server gilt der\n"
+      "                          gespeicherte Stand (Warnung)\n"},
      [](TParsing& p, auto& n, auto& v) {
          // Not repeated: what is no URL may still be a login with its password ("bob:pw@host").
          if (!feeds::IsUrl(v))
@@ -958,6 +975,9 @@ std::vector<std::string> UsageNotes(const TOptions& o) {
         notes.push_back("Hinweis: --cover ohne --whole-year: ein Titelblatt steht nur vor einem ganzen Jahr");
     if (o.settings.PhotoFile && o.settings.PhotoFolder)
         notes.push_back("Hinweis: --photo ersetzt für den Monat von --month das Bild aus --photos");
+    if (o.currentYear)
+        notes.push_back("Hinweis: ohne --year gilt das Jahr " + std::to_string(*o.currentYear) +
+                        " (bis September das laufende, ab Oktober das kommende); ein anderes mit --year=JAHR");
     return notes;
 }
 

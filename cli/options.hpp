@@ -44,12 +44,16 @@ struct TOptions {
         bool gridGiven = false;
     } panel;
     std::optional<TDeviceOutput> device; // the panel's file instead of the page's formats
+    bool yearGiven = false;
+    // A wall calendar or year page without --year: the year taken from today, for the note.
+    std::optional<std::int32_t> currentYear;
 };
 
 // Raises a BadInput error with a German message naming the option and its value.
 TOptions ParseCommandLine(const std::vector<std::string>& args);
-// After the last option: the device's size, format and page, today's month on a panel page;
-// refuses what does not go with them.
+// After the last option: the device's size, format and page, today's month on a panel page,
+// the year from today for a wall calendar or year page without --year; refuses what does
+// not go with them.
 void FinishPanelOptions(TOptions& options);
 // "2027-05-18" as a date, or a German BadInput naming the option.
 TDate ParseDate(const std::string& option, const std::string& text);

@@ -5,7 +5,9 @@
 
 #include "orvanta/calendar.hpp"
 #include "orvanta/holidays.hpp"
+#include "orvanta/limits.hpp"
 
+#include <algorithm>
 #include <ctime>
 
 namespace orvanta::cli {
@@ -87,6 +89,8 @@ void FinishPanelOptions(TOptions& o) {
         s.Width = across ? profile->Height : profile->Width;
         s.Height = across ? profile->Width : profile->Height;
         s.Panel.GreyLevels = profile->GreyLevels;
+        s.Panel.Device = std::string(profile->Name);
+        s.Panel.EventColor = s.EventColor;
         s.Panel.HasRed = false;
         for (const TInk& ink : profile->Inks)
             s.Panel.HasRed = s.Panel.HasRed || (ink.Nominal.R == 255 && ink.Nominal.G == 0 && ink.Nominal.B == 0);
@@ -98,8 +102,17 @@ void FinishPanelOptions(TOptions& o) {
         if (p.preview) Refuse("--preview gilt nur zusammen mit --device");
     }
     if (s.Layout != TLayoutKind::Panel) {
-        if (p.today) Refuse("--today gilt nur zusammen mit --device oder --layout=panel");
+        const bool calendar = s.Layout == TLayoutKind::Wall || s.YearPage;
+        if (p.today && !calendar)
+            Refuse("--today gilt nur zusammen mit --device, --layout=panel, --layout=wall oder --year-page");
         if (p.agendaDays) Refuse("--agenda-days gilt nur zusammen mit --device oder --layout=panel");
+        // A calendar for the wall is for the year on the wall now, or the one about to begin:
+        // the seed's 2017 stays the grid page's.
+        if (calendar && !o.yearGiven) {
+            const TDate today = p.today ? *p.today : LocalToday();
+            s.Year = std::min(today.Jahr + (today.Monat >= 10 ? 1 : 0), limits::kCalendarYearMax);
+            o.currentYear = s.Year;
+        }
         return;
     }
     s.Panel.Today = p.today ? *p.today : LocalToday();

@@ -8,7 +8,8 @@ series with a moved and a cancelled instance.
 The pages drawn from the server's calendar equal, byte for byte, those drawn from the same
 events as a file (the collection's calendar-color given to the file as its COLOR); so does
 --list-holidays but for the source column, which names the calendar by its host and
-last path part; the server's log shows the calendar-query
+last path part; --event-color=black outranks the calendar's colour; on a Spectra panel the
+calendar's blue is the blue ink, on a grey panel black; the server's log shows the calendar-query
 REPORT with the years' time range; --list-calendars from the server's root finds the
 calendar; a wrong password ends with status 1, a German message, nothing written and the
 password nowhere in the output.
@@ -144,6 +145,36 @@ def main():
                     pages[source] = {f: open(os.path.join(out, f), "rb").read() for f in sorted(os.listdir(out))}
                 check(f"{case}: the server's calendar draws the file's page", pages["file"] == pages["server"] and
                       len(pages["file"]) == 1, str({k: list(v) for k, v in pages.items()}))
+            # --event-color outranks the calendar's colour: the server's page then equals the
+            # page of the file without its COLOR; without it, the calendar's colour shows.
+            with open(os.path.join(tmp, "farblos.ics"), "w", newline="") as f:
+                f.write(HEAD + "".join(EVENTS[k] for k in sorted(EVENTS)) + "END:VCALENDAR\r\n")
+            for case, extra in (("grid page", ["--names"]), ("wall page", ["--layout=wall"])):
+                pages = {}
+                for source, args in (("plain file", ["--events=farblos.ics", "--event-color=black"]),
+                                     ("server, black", [f"--events={url}", *login, "--event-color=black"]),
+                                     ("server", [f"--events={url}", *login])):
+                    out = os.path.join(tmp, f"farbe-{source}-{case[0]}")
+                    r = run("--month=3", "--format=png", *extra, *args, "-o", out)
+                    check(f"{case} with --event-color from the {source}", r.returncode == 0, r.stderr)
+                    pages[source] = b"".join(open(os.path.join(out, f), "rb").read() for f in sorted(os.listdir(out)))
+                check(f"{case}: --event-color=black outranks the calendar's colour",
+                      pages["server, black"] == pages["plain file"] and pages["server"] != pages["plain file"])
+            # A panel of inks shows the calendar's blue as its blue ink (code 5), a grey panel black.
+            for device, blue in (("inky-impression-7.3", True), ("trmnl", False)):
+                frames = {}
+                for source, args in (("server", [f"--events={url}", *login]), ("plain file", ["--events=farblos.ics"])):
+                    out = os.path.join(tmp, f"tafel-{device}-{source[0]}")
+                    r = run(f"--device={device}", "--today=2027-03-10", *args, "-o", out)
+                    check(f"{device} from the {source}", r.returncode == 0, r.stderr)
+                    frames[source] = b"".join(open(os.path.join(out, f), "rb").read() for f in sorted(os.listdir(out)))
+                if blue:
+                    codes = {n for b in frames["server"] for n in (b >> 4, b & 15)}
+                    plain = {n for b in frames["plain file"] for n in (b >> 4, b & 15)}
+                    check("the calendar's colour as the Spectra panel's blue ink", 5 in codes and 5 not in plain,
+                          f"{sorted(codes)} / {sorted(plain)}")
+                else:
+                    check("the calendar's colour as black on a grey panel", frames["server"] == frames["plain file"])
             listed = {}
             sources = {}
             for source, args in (("file", ["--events=familie.ics"]), ("server", [f"--events={url}", *login])):

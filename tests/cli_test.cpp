@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -320,14 +321,50 @@ TEST(Options, NotesForOptionsWithNothingToActOn) {
                                          {{"--ages", "--holidays=DE"}, {ages}},
                                          {{"--ages", "--events=a.ics"}, {}},
                                          {{"--no-times", "--events=a.ics"}, {times}},
-                                         {{"--no-times", "--layout=wall", "--events=a.ics"}, {}},
-                                         {{"--layout=grid", "--no-times", "--year-page"}, {times}},
+                                         {{"--no-times", "--layout=wall", "--events=a.ics", "-y", "2027"}, {}},
+                                         {{"--layout=grid", "--no-times", "--year-page", "-y", "2027"}, {times}},
                                          {{"--jobs=2"}, {jobs}},
                                          {{"--jobs=2", "--whole-year"}, {}},
-                                         {{"--layout=wall", "--photos=b", "--photo=a.jpg"}, {photo}},
-                                         {{"--layout=wall", "--photo=a.jpg"}, {}},
+                                         {{"--layout=wall", "--photos=b", "--photo=a.jpg", "-y2027"}, {photo}},
+                                         {{"--layout=wall", "--photo=a.jpg", "--year=2027"}, {}},
                                          {{"--names", "--jobs=3"}, {names, jobs}}})
         EXPECT_EQ(cli::UsageNotes(Parse(r.args)), r.notes) << ::testing::PrintToString(r.args);
+}
+
+// A wall calendar or year page without --year is for the year on the wall now, from October
+// on the one to come, and says so; the grid page keeps the seed's 2017.
+TEST(Options, WallAndYearPagesTakeTheCurrentYear) {
+    struct Row {
+        std::vector<std::string> args;
+        std::int32_t year;
+        bool noted;
+    };
+    for (const Row& r : std::vector<Row>{
+             {{}, 2017, false},
+             {{"--today=2026-10-01", "--device=trmnl"}, 2026, false}, // a panel shows today's month
+             {{"--layout=wall", "--today=2026-09-30"}, 2026, true},
+             {{"--layout=wall", "--today=2026-10-01"}, 2027, true},
+             {{"--layout=wall", "--whole-year", "--today=2027-01-05"}, 2027, true},
+             {{"--year-page", "--today=2026-12-31"}, 2027, true},
+             {{"--year-page", "--layout=wall", "--today=2030-03-01"}, 2030, true},
+             {{"--layout=wall", "--today=2026-10-01", "--year=2020"}, 2020, false},
+             {{"-y", "2019", "--year-page", "--today=2026-11-11"}, 2019, false},
+             {{"--layout=wall", "--today=9999-11-01"}, 9999, true},
+         }) {
+        const cli::TOptions o = Parse(r.args);
+        EXPECT_EQ(o.settings.Year, r.year) << ::testing::PrintToString(r.args);
+        const std::vector<std::string> notes = cli::UsageNotes(o);
+        const std::string note = "Hinweis: ohne --year gilt das Jahr " + std::to_string(r.year) +
+                                 " (bis September das laufende, ab Oktober das kommende); ein anderes mit --year=JAHR";
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), note), r.noted ? 1 : 0) << ::testing::PrintToString(r.args);
+    }
+    // Without --today: this computer's date.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&now, &local), nullptr);
+    const std::int32_t year = local.tm_year + 1900 + (local.tm_mon + 1 >= 10 ? 1 : 0);
+    EXPECT_EQ(Parse({"--layout=wall"}).settings.Year, year);
+    EXPECT_NE(ParseError({"--today=2026-10-01"}).find("--today gilt nur zusammen mit"), std::string::npos);
 }
 
 // ---- the program itself ----
@@ -357,6 +394,65 @@ TEST_F(Cli, DefaultPage) {
     EXPECT_EQ(run.err, ""); // no toolkit chatter
     EXPECT_EQ(Names(), std::vector<std::string>{"monat_January.bmp"});
     EXPECT_EQ(fs::file_size(dir_ / "monat_January.bmp"), 750054u);
+}
+
+TEST_F(Cli, AWallPageWithoutAYearIsForTheComingOneFromOctober) {
+    const auto run = Run({"--layout=wall", "--today=2026-10-01", "--width=300", "--height=200", "--format=png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "kalender_2027-01.png\n");
+    EXPECT_NE(run.err.find("Hinweis: ohne --year gilt das Jahr 2027"), std::string::npos) << run.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{"kalender_2027-01.png"});
+    // A reproducible build's fixed time dates the files, not the calendar.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&now, &local), nullptr);
+    const std::int32_t year = local.tm_year + 1900 + (local.tm_mon + 1 >= 10 ? 1 : 0);
+    const auto fixed = RunProcess(ORVANTA_CLI, {"--layout=wall", "--width=300", "--height=200", "--format=svg"},
+                                  dir_.string(), {"LANG=C.UTF-8", "SOURCE_DATE_EPOCH=0"});
+    EXPECT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_EQ(fixed.out, "kalender_" + std::to_string(year) + "-01.svg\n");
+}
+
+// --list-holidays says each entry as the page writes it and in the page's order: on the wall
+// page a trip's bar first, then the all-day entries, then the timed ones by their start
+// (a name twice a day once, at its earliest); with --ages the years; the grid page, whose
+// names carry no time, in the file's order.
+TEST_F(Cli, ListedAsThePageShowsThem) {
+    const auto event = [](const std::string& uid, const std::string& start, const std::string& name,
+                          const std::string& more = "") {
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20270101T000000Z\r\nDTSTART" + start + "\r\n" + more +
+               "SUMMARY:" + name + "\r\nEND:VEVENT\r\n";
+    };
+    folder_->Write("t.ics",
+                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//DE\r\n" +
+                       event("z", ":20270510T143000Z", "Zahnarzt") + event("t1", ":20270510T100000Z", "Turnen") +
+                       event("g", ";VALUE=DATE:19500510", "Geburtstag Oma", "RRULE:FREQ=YEARLY\r\n") +
+                       event("f", ":20270510T080000Z", "Frühstück") + event("t2", ":20270510T090000Z", "Turnen") +
+                       event("r", ";VALUE=DATE:20270510", "Reise", "DTEND;VALUE=DATE:20270512\r\n") +
+                       "END:VCALENDAR\r\n");
+    const std::vector<std::string> common = {"--list-holidays", "--events=t.ics", "--year=2027", "--month=5"};
+    struct Row {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    for (const Row& r : std::vector<Row>{
+             {{"--layout=wall", "--ages"},
+              "2027-05-10  Reise  [t.ics]\n2027-05-10  Geburtstag Oma (77)  [t.ics]\n"
+              "2027-05-10  08:00 Frühstück  [t.ics]\n2027-05-10  09:00 Turnen  [t.ics]\n"
+              "2027-05-10  14:30 Zahnarzt  [t.ics]\n2027-05-11  Reise  [t.ics]\n"},
+             {{"--layout=wall", "--no-times"},
+              "2027-05-10  Reise  [t.ics]\n2027-05-10  Zahnarzt  [t.ics]\n2027-05-10  Turnen  [t.ics]\n"
+              "2027-05-10  Geburtstag Oma  [t.ics]\n2027-05-10  Frühstück  [t.ics]\n2027-05-11  Reise  [t.ics]\n"},
+             {{"--ages"},
+              "2027-05-10  Zahnarzt  [t.ics]\n2027-05-10  Turnen  [t.ics]\n2027-05-10  Geburtstag Oma (77)  [t.ics]\n"
+              "2027-05-10  Frühstück  [t.ics]\n2027-05-10  Reise  [t.ics]\n2027-05-11  Reise  [t.ics]\n"},
+         }) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const auto run = RunProcess(ORVANTA_CLI, args, dir_.string(), {"LANG=C.UTF-8", "TZ=UTC"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, r.out) << ::testing::PrintToString(r.args);
+    }
 }
 
 TEST_F(Cli, WholeYearUnderAGermanLocale) {
@@ -411,9 +507,9 @@ TEST_F(Cli, NamesThatCannotAllBeSavedAreRefused) {
                  "das Namensmuster \"kalender\" braucht %m oder %B"},
              Row{{"--whole-year", "--file-name=%Y", "--format=png,svg"},
                  "zwei Seiten bekämen denselben Dateinamen \"2017.png\""},
-             Row{{"--whole-year", "--year-page", "--file-name=jahr_%Y_uebersicht"},
+             Row{{"--whole-year", "--year-page", "--year=2017", "--file-name=jahr_%Y_uebersicht"},
                  "zwei Seiten bekämen denselben Dateinamen \"jahr_2017_uebersicht.bmp\""},
-             Row{{"--whole-year", "--format=pdf", "--file-name=jahr_%Y", "--year-page"}, nullptr},
+             Row{{"--whole-year", "--format=pdf", "--file-name=jahr_%Y", "--year=2017", "--year-page"}, nullptr},
              Row{{"--whole-year", "--file-name=" + longName + "%m"},
                  "ist 257 Bytes lang, das Dateisystem erlaubt höchstens 255"},
              Row{{"--file-name=" + longName + "xx"}, "ist 257 Bytes lang"},

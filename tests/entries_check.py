@@ -10,8 +10,9 @@ warned about, the long hyphenated names shown whole where there is room, an appo
 start before its name (as python3-recurring-ical-events reads it; none with --no-times,
 none on an all-day event or a bar), no period's label outside its period's days, a period
 warned about once at most, a name too long for its period's one day of a row left out
-there and said once; and the year page with --shade: the periods' days tinted and named
-beside their file's swatch, the page otherwise as without it.
+there and said once; the family's January under a photo at 9 pt, all of it shown; and the
+year page with --shade: the periods' days tinted and named beside their file's swatch, the
+page otherwise as without it.
 
     entries_check.py ORVANTA_CLI
 Exit 77 where a reader is missing.
@@ -169,6 +170,38 @@ def wall_cases(tmp):
                 check(f"{name}: {label} ({p['text']}) inside its days", ok, f"{p} row {sorted(row)}")
 
 
+# The entries of January 2027 in family2027.ics with Bavaria's holidays (with --ages).
+JANUARY = ["Neujahr", "Heilige Drei Könige", "15:30 Klavier Lena", "11:00 Neujahrsempfang der Gemeinde",
+           "19:30 Elternabend Kindergarten", "Geburtstag Mama (43)", "Skiwochenende Garmisch", "Restmüll",
+           "09:00 Steuerberater"]
+
+
+def january_case(tmp):
+    """The family's January under a photo has room for its entries at 9 pt: the page is not
+    drawn at the floor of 6 pt because a photo is above it."""
+    photo = os.path.join(tmp, "quer.png")
+    Image.new("RGB", (1500, 1000), (90, 140, 200)).save(photo)
+    out = os.path.join(tmp, "januar")
+    done = write(out, "--layout=wall", "--paper=A4", "--dpi=150", "--month=1", "--year=2027", "--format=pdf",
+                 "--holidays=DE-BY", f"--events={EVENTS}/family2027.ics", "--ages", f"--photo={photo}")
+    check("January: written", done.returncode == 0, done.stderr)
+    if done.returncode != 0:
+        return
+    check("January: nothing left out", "passt nicht" not in done.stderr and "steht nur" not in done.stderr,
+          done.stderr)
+    runs, _ = runs_of(os.path.join(out, "kalender_2027-01.pdf"))
+    day_size = max(r["size"] for r in runs if r["text"].isdigit())
+    entries = [r for r in runs if not r["text"].strip().isdigit() and r["text"] not in WEEKDAYS
+               and not re.fullmatch(r"\S+ 20\d\d", r["text"]) and r["size"] < day_size]
+    sizes = sorted({round(r["size"], 1) for r in entries})
+    # 9 pt are 18.75 pixels at 150 dpi: whole pixels make it 9.12 pt.
+    check("January: every entry at 9 pt or more, in one size", len(sizes) == 1 and sizes[0] >= 9 - 0.25,
+          f"sizes {sizes}")
+    shown = bare("".join(r["text"] for r in entries))
+    for entry in JANUARY:
+        check(f"January: {entry} shown", bare(entry) in shown, shown[:300])
+
+
 def period_case(tmp):
     """A period whose name is too long for its one day in a row: left out there, said once,
     and shown whole within its days of the next row."""
@@ -255,6 +288,7 @@ def year_case(tmp):
 with tempfile.TemporaryDirectory() as work:
     reference_times()
     wall_cases(work)
+    january_case(work)
     period_case(work)
     year_case(work)
 print(f"{failures} failed" if failures else "all passed")

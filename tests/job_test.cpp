@@ -388,3 +388,48 @@ TEST(YearJob, TwoPagesUnderOneNameAreRefusedBeforeTheFirst) {
     context.FileName = "jahr_%Y_uebersicht";
     EXPECT_THROW(CheckSavedNames(r, context, 1, 1, false, yearPage, std::nullopt, dir), Error);
 }
+
+namespace {
+
+// A calendar's colour gives way to the user's --event-color; an event's own colour to none.
+TEST(MarkedDays, TheUsersEventColourBeforeACalendarsNotBeforeAnEventsOwn) {
+    const TTestFolder folder("orvanta-job", TestName());
+    struct TCase {
+        const char* CalendarColor; // the file's own COLOR; "" none
+        const char* EventColor;    // the event's
+        std::optional<TColor> User;
+        TColor Want; // the entry's colour on the page
+    };
+    const TColor fallback = TDayMarking{}.EventColor;
+    const TCase cases[] = {
+        {"#3A7BD5", "", std::nullopt, RgbToColor(0x3A, 0x7B, 0xD5)},
+        {"#3A7BD5", "", clBlack, clBlack},
+        {"#3A7BD5", "red", clBlack, RgbToColor(0xFF, 0, 0)},
+        {"", "red", clBlack, RgbToColor(0xFF, 0, 0)},
+        {"", "", clBlack, clBlack},
+        {"", "", std::nullopt, fallback},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        const std::string name = "k" + std::to_string(++n) + ".ics";
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//DE\r\n";
+        if (*c.CalendarColor != '\0') text += std::string("COLOR:") + c.CalendarColor + "\r\n";
+        text += "BEGIN:VEVENT\r\nUID:a@t\r\nDTSTAMP:20270101T000000Z\r\nDTSTART;VALUE=DATE:20270519\r\n";
+        if (*c.EventColor != '\0') text += std::string("COLOR:") + c.EventColor + "\r\n";
+        text += "SUMMARY:Ausflug\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        folder.Write(name, text);
+        TRequestSettings settings;
+        settings.Year = 2027;
+        settings.Month = 5;
+        settings.EventFiles = {(folder / name).string()};
+        settings.EventColor = c.User;
+        TDayMarking marking = SheetOf(PrepareRequest(settings).Page).Marking;
+        marking.Days = ReadMarkedDays(settings, 2027, 2027, "UTC");
+        const std::vector<TDayEntry> entries = EntriesOf(marking, {2027, 5, 19});
+        ASSERT_EQ(entries.size(), 1u) << n;
+        EXPECT_EQ(entries[0].Color, c.Want) << "case " << n << ": calendar " << c.CalendarColor << ", event "
+                                            << c.EventColor << ", user " << (c.User ? "black" : "none");
+    }
+}
+
+} // namespace

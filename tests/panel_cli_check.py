@@ -245,7 +245,7 @@ REFUSED = [
     (["--device=kindle", "--rotate=45"], "erlaubt: 0, 90, 180 oder 270"),
     (["--rotate=180"], "--rotate gilt nur zusammen mit --device"),
     (["--preview"], "--preview gilt nur zusammen mit --device"),
-    (["--today=2027-05-18"], "--today gilt nur zusammen mit --device oder --layout=panel"),
+    (["--today=2027-05-18"], "--today gilt nur zusammen mit --device, --layout=panel, --layout=wall oder --year-page"),
     (["--layout=panel", "--today=2027-02-29"], "erwartet: ein Datum JJJJ-MM-TT"),
     (["--layout=panel", "--agenda-days=400"], "--agenda-days"),
 ]

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace orvanta;
 
@@ -225,6 +226,118 @@ TEST(PanelAgenda, DaysListedFromToday) {
     EXPECT_EQ(AgendaDayHeading({2027, 5, 20}, today, de), "Donnerstag, 20. Mai");
     EXPECT_EQ(FullDate(today, de), "Dienstag, 18. Mai 2027");
     EXPECT_EQ(FullDate({2027, 6, 6}, de), "Sonntag, 6. Juni 2027");
+}
+
+// A colour stands as the nearest ink that still reads on the panel's white; else black.
+TEST(TextInk, NearestReadableInkOrBlack) {
+    struct TCase {
+        std::string_view Device;
+        TInkRgb Colour;
+        std::string_view Ink; // the ink's name in the profile
+    };
+    const TCase cases[] = {
+        {"inky-impression-7.3", {0x3A, 0x7B, 0xD5}, "blau"},
+        {"inky-impression-7.3", {0xC0, 0x10, 0x10}, "rot"},
+        {"inky-impression-7.3", {0x2E, 0x8B, 0x57}, "grün"},
+        {"inky-impression-7.3", {0xFF, 0xFF, 0x00}, "schwarz"}, // yellow shows lighter than the panel's white
+        {"inky-impression-7.3", {0xFF, 0xD7, 0x00}, "schwarz"},
+        {"inky-impression-7.3", {0xFF, 0xFF, 0xFF}, "schwarz"}, // never the paper itself
+        {"inky-impression-13.3", {0x00, 0x00, 0xAA}, "blau"},
+        {"reterminal-e1002", {0x3A, 0x7B, 0xD5}, "blau"},
+        {"reterminal-e1002", {0xF0, 0xE0, 0x40}, "schwarz"},
+        {"inky-impression-5.7", {0xFF, 0x8C, 0x00}, "orange"},
+        {"inky-impression-5.7", {0xFF, 0xFF, 0x00}, "schwarz"},
+        {"inky-impression-5.7", {0x10, 0xC0, 0x10}, "grün"},
+        {"waveshare-7in5-bwr", {0xE0, 0x00, 0x00}, "rot"},
+        {"waveshare-7in5-bwr", {0x3A, 0x7B, 0xD5}, "schwarz"},
+    };
+    for (const TCase& c : cases) {
+        const TDeviceProfile* profile = FindDevice(c.Device);
+        ASSERT_NE(profile, nullptr) << c.Device;
+        const auto want =
+            std::find_if(profile->Inks.begin(), profile->Inks.end(), [&](const TInk& i) { return i.Name == c.Ink; });
+        ASSERT_NE(want, profile->Inks.end()) << c.Device << " " << c.Ink;
+        const TInkRgb got = TextInk(c.Colour, profile->Inks);
+        EXPECT_EQ(got, want->Nominal) << c.Device << " #" << int(c.Colour.R) << "," << int(c.Colour.G) << ","
+                                      << int(c.Colour.B) << " should be " << c.Ink;
+    }
+    for (const std::string_view grey : {"trmnl", "trmnl-4grey", "kindle", "m5paper"}) {
+        const TDeviceProfile* profile = FindDevice(grey);
+        ASSERT_NE(profile, nullptr) << grey;
+        EXPECT_EQ(TextInk({0x3A, 0x7B, 0xD5}, profile->Inks), (TInkRgb{0, 0, 0})) << grey;
+    }
+    EXPECT_DOUBLE_EQ(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio({255, 255, 255}, {0, 0, 0}), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio({161, 164, 165}, {161, 164, 165}), 1.0);
+}
+
+// Whatever a calendar's colour, on every panel of inks the text it gives reads on white.
+TEST(TextInk, NoColourMakesTextUnreadable) {
+    for (const TDeviceProfile& profile : DeviceProfiles()) {
+        if (profile.Inks.empty()) continue;
+        const auto paper = std::find_if(profile.Inks.begin(), profile.Inks.end(), [](const TInk& i) {
+            return i.Nominal == TInkRgb{255, 255, 255};
+        });
+        ASSERT_NE(paper, profile.Inks.end()) << profile.Name;
+        for (int r = 0; r <= 255; r += 51)
+            for (int g = 0; g <= 255; g += 51)
+                for (int b = 0; b <= 255; b += 51) {
+                    const TInkRgb c{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                    static_cast<std::uint8_t>(b)};
+                    const TInkRgb got = TextInk(c, profile.Inks);
+                    const auto ink = std::find_if(profile.Inks.begin(), profile.Inks.end(),
+                                                  [&](const TInk& i) { return i.Nominal == got; });
+                    ASSERT_NE(ink, profile.Inks.end()) << profile.Name << ": not one of its inks";
+                    EXPECT_NE(ink, paper) << profile.Name;
+                    EXPECT_GE(ContrastRatio(ink->Measured, paper->Measured), 2.0)
+                        << profile.Name << ": " << ink->Name << " for " << r << "," << g << "," << b;
+                }
+    }
+}
+
+// On a colour panel an appointment's line and its day's dot take its calendar's ink, and
+// the file holds that ink's code; on a grey panel and without a device they stay black.
+TEST(PanelAgenda, CalendarColourAsTheNearestInk) {
+    const TDeviceProfile* inky = FindDevice("inky-impression-7.3");
+    const TDeviceProfile* trmnl = FindDevice("trmnl");
+    ASSERT_NE(inky, nullptr);
+    ASSERT_NE(trmnl, nullptr);
+    struct TCase {
+        std::string Device, Color;
+        std::optional<TColor> UserColor;
+        TRgb Want;
+        TRgb Plain = {0, 0, 0}; // an appointment without a colour of its own
+    };
+    const TCase cases[] = {
+        {"inky-impression-7.3", "#3A7BD5", std::nullopt, {0, 0, 255}},
+        {"inky-impression-7.3", "yellow", std::nullopt, {0, 0, 0}},
+        {"inky-impression-7.3", "", RgbToColor(0x2E, 0x8B, 0x57), {0, 255, 0}, {0, 255, 0}},
+        {"inky-impression-7.3", "", std::nullopt, {0, 0, 0}},
+        {"inky-impression-7.3", "#3A7BD5", clBlack, {0, 0, 255}}, // its own colour before the user's
+        {"trmnl", "#3A7BD5", std::nullopt, {0, 0, 0}},
+        {"", "#3A7BD5", std::nullopt, {0, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        TPanelPage p = Fixture(800, 480, c.Device == "trmnl" ? 2 : 0, c.Device != "trmnl");
+        for (TMarkedDay& m : p.Marked)
+            if (m.Name == "Elternabend") m.Color = c.Color;
+        p.Device = c.Device;
+        p.EventColor = c.UserColor;
+        p.Agenda = AgendaOf(p.Marked, p.Today, 14);
+        const TPainted painted = Paint(p, c.Device == "trmnl" ? *trmnl : *inky);
+        const auto lines = Runs(painted.Page, TTextRole::DayName);
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [](const TResolvedText* t) { return t->Text == "19:30 Elternabend"; });
+        ASSERT_NE(line, lines.end()) << c.Device << " " << c.Color;
+        EXPECT_EQ((*line)->Color, c.Want) << c.Device << " " << c.Color;
+        for (const TResolvedText* other : lines) {
+            if (other->Text == "08:30 Zahnarzt") { EXPECT_EQ(other->Color, c.Plain) << c.Device << " " << c.Color; }
+        }
+        if (c.Device == "inky-impression-7.3" && c.Want == TRgb{0, 0, 255}) {
+            const auto blue = std::count(painted.Image.Pixels.begin(), painted.Image.Pixels.end(), 5);
+            EXPECT_GT(blue, 0) << "no pixel in the blue ink's code";
+        }
+    }
 }
 
 } // namespace

@@ -278,7 +278,8 @@ with tempfile.TemporaryDirectory() as tmp:
     # Too little resolution for print: said, and the page is still made.
     small = os.path.join(tmp, "klein.jpg")
     picture(hue(7), 300, 225).save(small, quality=90)
-    result = run(["--layout=wall", "--paper=A4", "--month=7", "--photo=klein.jpg", "--format=pdf", "-o", "w"], tmp)
+    result = run(["--layout=wall", "--paper=A4", "--year=2017", "--month=7", "--photo=klein.jpg", "--format=pdf", "-o",
+                  "w"], tmp)
     check("a soft picture is warned about, with its dpi",
           result.returncode == 0 and re.search(r'Warnung: Bild "klein\.jpg" hat auf dem Papier nur \d+ dpi '
                                                 r'\(weniger als 150\)', result.stderr) is not None

@@ -4,7 +4,8 @@
 # A change to how requests are prepared must not change a byte: runs a matrix of requests
 # (every format, both layouts, photos, the year page, holidays, events, names, dpi, paper,
 # refused combinations) with a reference orvanta-cli and with the one under test, and
-# compares every file with cmp, the file lists, the messages and the exit status.
+# compares every file with cmp, the file lists, the messages and the exit status. Wall and
+# year pages name their year: without one they take today's.
 #   request_matrix.sh REFERENCE_CLI ORVANTA_CLI
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,9 +36,9 @@ cases=(
   "grid-name|--format=svg,bmp --file-name=m_%Y_%m_%B_%% --month=7"
   "wall|$all --layout=wall --month=10 --year=2027 --width=900 --height=1200"
   "wall-marks|$all --layout=wall --month=8 --year=2026 --paper=A6 --dpi=120 --holidays=DE-BW --events=$events/family.ics --events=$events/trip.ics --shade=$events/ferien.ics --shade-color=#DDEEFF --names --name-font=Liberation Serif:7:italic"
-  "wall-fonts|--format=png,svg --layout=wall --month=4 --width=800 --height=600 --margin=5 --day-font=Liberation Serif:14 --band-color=clNavy --line-width=2"
+  "wall-fonts|--format=png,svg --layout=wall --month=4 --year=2017 --width=800 --height=600 --margin=5 --day-font=Liberation Serif:14 --band-color=clNavy --line-width=2"
   "wall-photos|$all --layout=wall --month=6 --year=2026 --width=700 --height=1000 --photos=$photos --photo-height=40"
-  "wall-photo|--format=png,pdf --layout=wall --month=2 --paper=A6 --dpi=90 --photo=$photos/07.png --photo-fit=contain"
+  "wall-photo|--format=png,pdf --layout=wall --month=2 --year=2017 --paper=A6 --dpi=90 --photo=$photos/07.png --photo-fit=contain"
   "wall-photo-year|--format=png,pdf --layout=wall --whole-year --year=2026 --width=400 --height=560 --photos=$photos --jobs=2"
   "cover-wall|--format=png,pdf --layout=wall --whole-year --year=2027 --width=400 --height=560 --photos=$photos --cover=$photos/03.png --year-page --jobs=2"
   "cover-grid|--format=bmp,pdf --whole-year --year=2026 --width=300 --height=300 --cover=$photos/05.png --photo-fit=contain --year-page --margin=12 --day-font=:14"
@@ -50,7 +51,7 @@ cases=(
   "bad-paper-size|--paper=A4 --width=300"
   "bad-landscape|--landscape"
   "bad-margin|--margin=5"
-  "bad-margin-room|--layout=wall --margin=100 --width=200 --height=200"
+  "bad-margin-room|--layout=wall --year=2017 --margin=100 --width=200 --height=200"
   "bad-photo-grid|--photos=$photos"
   "bad-photo-fit|--photo-fit=cover"
   "bad-shade|--shade=$events/ferien.ics"
@@ -59,7 +60,7 @@ cases=(
   "bad-name-pattern|--file-name=%Q"
   "bad-paper-dpi|--paper=A3 --dpi=9600"
   "bad-events|--events=$events/broken.ics"
-  "bad-photos-few|--layout=wall --whole-year --photos=$events"
+  "bad-photos-few|--layout=wall --whole-year --year=2017 --photos=$events"
   "bad-option|--frobnicate"
 )
 failed=0

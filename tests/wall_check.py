@@ -138,7 +138,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # A margin given with the page in pixels: converted at the page's dpi.
     folder = os.path.join(tmp, "pixels")
     os.makedirs(folder)
-    p = run(["--layout=wall", "--width=1000", "--height=800", "--dpi=254", "--margin=5", "--format=png",
+    p = run(["--layout=wall", "--year=2017", "--width=1000", "--height=800", "--dpi=254", "--margin=5", "--format=png",
              "--background-color=#FFFFE0"], folder)
     png = os.path.join(folder, "kalender_2017-01.png")
     check("--margin with --width/--height", p.returncode == 0 and margin_ink(png, 50) == 0 and
@@ -205,7 +205,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # File names: patterns, the layouts' defaults, refusals.
     for args, expected in ((["--format=png"], "monat_January.png"),
                            (["--layout=grid", "--format=png"], "monat_January.png"),
-                           (["--layout=wall", "--format=png"], "kalender_2017-01.png"),
+                           (["--layout=wall", "--year=2017", "--format=png"], "kalender_2017-01.png"),
                            (["--file-name=%Y_%m_%B_100%%", "--format=svg"], "2017_01_January_100%.svg"),
                            (["--layout=wall", "--file-name=wand-%B", "--format=svg"], "wand-Januar.svg")):
         folder = tempfile.mkdtemp(dir=tmp)

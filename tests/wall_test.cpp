@@ -8,13 +8,17 @@
 #include "orvanta/layout.hpp"
 #include "orvanta/request.hpp"
 #include "orvanta/save.hpp"
+#include "orvanta/utf8.hpp"
 #include "policy_text.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -431,9 +435,9 @@ TEST(PageRecords, EachLayoutGetsItsOwnKind) {
         EXPECT_EQ(SheetOf(august).Monat, 8);
         EXPECT_EQ(SheetOf(august).Jahr, 2030);
         EXPECT_EQ(SheetOf(plan.Page).Monat, 7);
-        if (const auto* grid = std::get_if<TGridPageRequest>(&plan.Page)) EXPECT_EQ(grid->ZahlenFont, face);
-        if (const auto* wall = std::get_if<TWallPageRequest>(&plan.Page)) EXPECT_EQ(wall->Wall.DayFont, face);
-        if (const auto* panel = std::get_if<TPanelPageRequest>(&plan.Page)) EXPECT_EQ(panel->Face, face.Name);
+        if (const auto* grid = std::get_if<TGridPageRequest>(&plan.Page)) { EXPECT_EQ(grid->ZahlenFont, face); }
+        if (const auto* wall = std::get_if<TWallPageRequest>(&plan.Page)) { EXPECT_EQ(wall->Wall.DayFont, face); }
+        if (const auto* panel = std::get_if<TPanelPageRequest>(&plan.Page)) { EXPECT_EQ(panel->Face, face.Name); }
     }
 }
 
@@ -1154,5 +1158,175 @@ TEST(WallEntries, ADayThatFitsOnlyAtTheFloorIsShownWhole) {
                     if (t->Day == 10) { EXPECT_EQ(t->Font.Size, floor) << what << ": " << t->Text; }
             }
         EXPECT_TRUE(found) << what << ": no count of entries fits only at the floor";
+    }
+}
+
+namespace {
+
+// The family's year, as the tests' calendar file has it, beside Bavaria's holidays.
+std::vector<TMarkedDay> FamilyYear() {
+    std::ifstream in(std::string(ORVANTA_TEST_DATA) + "/events/family2027.ics", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<TMarkedDay> days = ParseEventDays(text, "family2027.ics", 2027, 2027, "Europe/Berlin");
+    if (days.empty()) throw std::runtime_error("the family's calendar file is missing or empty");
+    for (TMarkedDay& d : PublicHolidays("DE-BY", 2027)) days.push_back(std::move(d));
+    SortMarkedDays(days);
+    return days;
+}
+
+// The page with a grey photo above it where `photo` is asked, at half the height.
+TResolvedPage LayWithPhoto(TWallPageRequest r, int dpi, bool photo) {
+    if (!photo) return Lay(r, dpi);
+    r.Wall.Photos = TPhotoSettings{};
+    const TPhotoPlan plan = PlanPhoto(3000, 2000, PhotoRoom(r, dpi), TPhotoFit::Cover, dpi);
+    auto picture = std::make_shared<TPicture>();
+    picture->Width = plan.Width;
+    picture->Height = plan.Height;
+    picture->Rgb.assign(3 * static_cast<std::size_t>(plan.Width) * static_cast<std::size_t>(plan.Height), 0x80);
+    const TResolvedPicture placed{plan.Rect, picture};
+    TRenderContext context;
+    context.PixelsPerInch = dpi;
+    return LayOutPage(r, context, EnglishMonthNames(), GermanPageLanguage(), orvanta::testing::Measurer(), &placed);
+}
+
+// The sizes of the days' entries on a page, and of the periods' names.
+std::set<std::int32_t> EntrySizes(const TResolvedPage& page) {
+    std::set<std::int32_t> sizes;
+    for (const TResolvedText* t : Runs(page, TTextRole::DayName)) sizes.insert(t->Font.Size);
+    return sizes;
+}
+
+} // namespace
+
+// The family's January fits its cells at the sheet's natural size, with a photo too: the
+// page is not drawn at the floor because it could be.
+TEST(WallEntries, AsLargeAsThePageAllows) {
+    const struct {
+        TSheet Sheet;
+        bool Photo;
+        std::int32_t AtLeast;
+    } cases[] = {{kSheets[0], true, 9}, {kSheets[0], false, 9}, {kSheets[1], false, 9}, {{1240, 1754, 150}, true, 9}};
+    const std::vector<TMarkedDay> family = FamilyYear();
+    for (const auto& c : cases) {
+        const std::string what =
+            std::to_string(c.Sheet.Breite) + "x" + std::to_string(c.Sheet.Hoehe) + (c.Photo ? " with a photo" : "");
+        TWallPageRequest r = WallRequest(c.Sheet, 2027, 1);
+        r.Marking.Days = family;
+        const TResolvedPage page = LayWithPhoto(r, c.Sheet.Dpi, c.Photo);
+        const std::set<std::int32_t> sizes = EntrySizes(page);
+        ASSERT_FALSE(sizes.empty()) << what << ": the family's January has entries";
+        EXPECT_EQ(sizes.size(), 1u) << what << ": one size";
+        EXPECT_GE(*sizes.begin(), c.AtLeast) << what;
+        EXPECT_LE(*sizes.rbegin(), 9) << what << ": no larger than the sheet's natural size";
+        for (const TLeftOutEntry& e : page.LeftOut) ADD_FAILURE() << what << ": " << e.Name << " left out";
+    }
+}
+
+// A crowded month: the page shows as many entries in full as at the floor, at the largest
+// size that does (one point more shows fewer), and the crowded day keeps its "+N weitere".
+TEST(WallEntries, ACrowdedMonthShowsAsMuchAsAtTheFloor) {
+    const std::vector<TMarkedDay> family = FamilyYear();
+    constexpr std::int32_t kFloor = 6;
+    for (const TSheet& sheet : {kSheets[0], kSheets[1]})
+        for (const bool photo : {false, true}) {
+            const std::string what =
+                std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + (photo ? " with a photo" : "");
+            TWallPageRequest r = WallRequest(sheet, 2027, 1);
+            r.Marking.Days = family;
+            r.Marking.NameMinSize = kFloor;
+            for (std::int32_t hour = 7; hour < 21; ++hour)
+                r.Marking.Days.push_back(
+                    {{2027, 1, 20}, "Termin " + std::to_string(hour), "t", TMarkKind::Event, "", 1, 0, hour * 60});
+            SortMarkedDays(r.Marking.Days);
+            const TResolvedPage page = LayWithPhoto(r, sheet.Dpi, photo);
+            const std::set<std::int32_t> sizes = EntrySizes(page);
+            ASSERT_EQ(sizes.size(), 1u) << what;
+            const std::int32_t size = *sizes.begin();
+            EXPECT_GE(size, kFloor) << what;
+            bool more = false;
+            for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+                if (t->Day == 20 && t->Text.ends_with(" weitere")) more = t->Visible.has_value();
+            EXPECT_TRUE(more) << what << ": the crowded day says how many more";
+            for (const TLeftOutEntry& e : page.LeftOut)
+                EXPECT_EQ(e.Date, (TDate{2027, 1, 20})) << what << ": " << e.Name;
+            // Below a photo the weekday band follows the floor: the sizes compare only without one.
+            if (photo) continue;
+            TWallPageRequest atFloor = r;
+            atFloor.Wall.NameFont = TFontSpec{kDefaultFace, kFloor, 0, clBlack};
+            EXPECT_EQ(page.LeftOut.size(), Lay(atFloor, sheet.Dpi).LeftOut.size())
+                << what << ": as many as at the floor";
+            TWallPageRequest larger = r;
+            larger.Marking.NameMinSize = size + 1;
+            const TResolvedPage up = Lay(larger, sheet.Dpi);
+            if (EntrySizes(up).count(size + 1) != 0) {
+                EXPECT_GT(up.LeftOut.size(), page.LeftOut.size()) << what << ": " << size + 1 << " pt shows fewer";
+            }
+        }
+}
+
+// Two runs of one shaded period in a week row, equally long: the first carries the name, the
+// second is tinted and nameless, and nothing is told.
+TEST(WallShade, OfTwoEquallyLongRunsInARowTheFirstIsNamed) {
+    // March 2027 begins on a Monday: Tuesday and Wednesday, then Friday and Saturday.
+    const std::string week = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//DE\r\n"
+                             "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Projekt\r\nDTSTART;VALUE=DATE:20270302\r\n"
+                             "DTEND;VALUE=DATE:20270304\r\nEND:VEVENT\r\n"
+                             "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Projekt\r\nDTSTART;VALUE=DATE:20270305\r\n"
+                             "DTEND;VALUE=DATE:20270307\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (const TSheet& sheet : kSheets)
+        for (const bool bars : {false, true}) {
+            const std::string what =
+                std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe) + (bars ? ", bars" : ", shaded");
+            TWallPageRequest r = WallRequest(sheet, 2027, 3);
+            // As bars, the two events are two: each carries its name.
+            (bars ? r.Marking.Days : r.Marking.Shaded) = ParseEventDays(week, "projekt.ics", 2027, 2027, "UTC");
+            const TResolvedPage page = Lay(r, sheet.Dpi);
+            std::vector<std::int32_t> named;
+            for (const TResolvedText* t : Runs(page, TTextRole::DayName))
+                if (t->Text == "Projekt" && t->Visible) named.push_back(t->Day);
+            EXPECT_EQ(named, bars ? (std::vector<std::int32_t>{2, 5}) : (std::vector<std::int32_t>{2})) << what;
+            EXPECT_TRUE(page.LeftOut.empty()) << what;
+        }
+}
+
+// A day that fits whole only at exactly the floor brings the whole page down to it, one size
+// for every day, where the sheet's own size is larger.
+TEST(WallEntries, ADayThatFitsOnlyAtTheFloorSetsThePagesSize) {
+    for (const TSheet& sheet : kSheets) {
+        const std::string what = std::to_string(sheet.Breite) + "x" + std::to_string(sheet.Hoehe);
+        bool found = false;
+        for (std::int32_t floor = 4; floor <= 6 && !found; ++floor)
+            for (std::int32_t count = 1; count <= 24 && !found; ++count) {
+                TWallPageRequest r = WallRequest(sheet, 2027, 3);
+                r.Marking.Days = {{{2027, 3, 3}, "Zahnarzt", "f.ics", TMarkKind::Event}};
+                for (std::int32_t k = 0; k < count; ++k)
+                    r.Marking.Days.push_back({{2027, 3, 10}, "Termin " + std::to_string(k), "f.ics", TMarkKind::Event});
+                r.Marking.NameMinSize = floor + 1;
+                if (Lay(r, sheet.Dpi).LeftOut.empty()) continue;
+                r.Marking.NameMinSize = floor;
+                const TResolvedPage page = Lay(r, sheet.Dpi);
+                if (!page.LeftOut.empty()) continue;
+                found = true;
+                EXPECT_EQ(EntrySizes(page), std::set<std::int32_t>{floor}) << what << ", " << count << " entries";
+            }
+        EXPECT_TRUE(found) << what << ": no count of entries fits only at the floor";
+    }
+}
+
+// A name too long for any line is cut between two characters, however many bytes each
+// takes, and ends in "…".
+TEST(WallEntries, ANameCutBetweenCharacters) {
+    std::string word;
+    for (int k = 0; k < 60; ++k) word += k % 3 == 0 ? "Ä" : k % 3 == 1 ? "€" : "𝄞";
+    for (const TSheet& sheet : kSheets) {
+        TWallPageRequest r = WallRequest(sheet, 2027, 3);
+        r.Marking.Days = {{{2027, 3, 10}, word, "f.ics", TMarkKind::Event}};
+        const TResolvedPage page = Lay(r, sheet.Dpi);
+        int cut = 0;
+        for (const TResolvedText* t : Runs(page, TTextRole::DayName)) {
+            EXPECT_TRUE(utf8::IsValid(t->Text)) << sheet.Breite << ": " << t->Text;
+            cut += t->Text.ends_with("\xE2\x80\xA6");
+        }
+        EXPECT_EQ(cut, 1) << sheet.Breite;
     }
 }

@@ -54,7 +54,7 @@ cmp "$work/blatt.png" "$work/cli/monat_January.png" || { echo "FAIL: blatt.png d
 echo "menu ok: Ctrl+S wrote blatt.png, the same bytes as orvanta-cli --format=png"
 
 # Datei > Jahresübersicht speichern… through its mnemonic: a folder typed in, the formats'
-# dialog taken as it comes (BMP); the overview must be orvanta-cli --year-page's.
+# dialog taken as it comes (BMP); the overview must be orvanta-cli --year-page --year=2017's.
 mkdir "$work/uebersicht"
 xdotool windowfocus --sync "$top" key alt+d
 sleep 0.3
@@ -81,9 +81,9 @@ xdotool windowfocus --sync "$dialog" key Return
 overview=$work/uebersicht/jahr_2017_uebersicht.bmp
 for _ in $(seq 100); do [ -f "$overview" ] && break; sleep 0.1; done
 [ -f "$overview" ] || { echo "FAIL: jahr_2017_uebersicht.bmp was not written"; exit 1; }
-(cd "$work/cli" && LANG=C.UTF-8 "$cli" --year-page >/dev/null)
+(cd "$work/cli" && LANG=C.UTF-8 "$cli" --year-page --year=2017 >/dev/null)
 cmp "$overview" "$work/cli/jahr_2017_uebersicht.bmp" || { echo "FAIL: the overview differs from orvanta-cli's"; exit 1; }
-echo "menu ok: Datei > Jahresübersicht speichern… wrote the same bytes as orvanta-cli --year-page"
+echo "menu ok: Datei > Jahresübersicht speichern… wrote the same bytes as orvanta-cli --year-page --year=2017"
 
 if [ "$cups" -ne 0 ]; then
   echo "print part skipped: no CUPS here"

@@ -33,12 +33,12 @@ sleep 0.5
 # "Anzeigen und Speichern" spans (24, 136) to (256, 179).
 xdotool mousemove --window "$win" 140 157 click 1
 page=$work/kalender_2017-01.bmp
-(cd "$work/cli" && LANG=de_DE.UTF-8 "$cli" --layout=wall --paper=A4 --holidays=DE-BY >/dev/null)
+(cd "$work/cli" && LANG=de_DE.UTF-8 "$cli" --layout=wall --paper=A4 --holidays=DE-BY --year=2017 >/dev/null)
 expected=$(stat -c %s "$work/cli/kalender_2017-01.bmp")
 # Written under a temporary name and renamed: once it is there, it is whole.
 for _ in $(seq 300); do [ -f "$page" ] && break; sleep 0.1; done
 [ -f "$page" ] || { echo "FAIL: kalender_2017-01.bmp was not written: $(ls "$work")"; exit 1; }
 cmp "$page" "$work/cli/kalender_2017-01.bmp" ||
-  { echo "FAIL: the window's page differs from orvanta-cli --layout=wall --paper=A4 --holidays=DE-BY"; exit 1; }
+  { echo "FAIL: the window's page differs from orvanta-cli --layout=wall --paper=A4 --holidays=DE-BY --year=2017"; exit 1; }
 ! grep -q 'qt6-translations-l10n' "$work/app.err" || { echo "FAIL: $(cat "$work/app.err")"; exit 1; }
 echo "seed ok: the remembered wall calendar on A4 with Bayern's holidays, $expected bytes as orvanta-cli writes them"

@@ -293,7 +293,8 @@ struct TTimes {
 // The asked days an event marks, as a bitmap; names are made once per marked day at the end.
 struct TMarks {
     std::string Name, Color;
-    bool Shortened = false; // Name is not the whole SUMMARY
+    bool Shortened = false;     // Name is not the whole SUMMARY
+    bool CalendarColor = false; // Color is the calendar's
     std::int32_t Span = 1, FirstYear = 0;
     std::vector<bool> Days;
     std::size_t FirstSet = SIZE_MAX, LastSet = 0; // of Days: an event marks few of the asked days
@@ -370,11 +371,13 @@ private:
     void MarkTime(TMarks& marks, const icaltimetype& t, icaltimezone* zone) const;
     icaltimetype ViewerTime(const icaltimetype& t, icaltimezone* zone) const;
     std::int32_t ViewerDay(const icaltimetype& t, icaltimezone* zone) const { return DayOf(ViewerTime(t, zone)); }
-    TMarks NewMarks(const std::string& name, bool shortened, const std::string& color, std::int32_t span) const {
+    // The event's own colour, else its calendar's.
+    TMarks NewMarks(const std::string& name, bool shortened, const std::string& ownColor, std::int32_t span) const {
         TMarks m;
         m.Name = name;
         m.Shortened = shortened;
-        m.Color = color;
+        m.CalendarColor = ownColor.empty() && !calendarColor_.empty();
+        m.Color = ownColor.empty() ? calendarColor_ : ownColor;
         m.Span = span;
         m.Days.assign(static_cast<std::size_t>(hi_ - lo_ + 1), false);
         return m;
@@ -842,8 +845,7 @@ TExclusions TReader::Exclusions(icalcomponent* event, const TPart& part, const s
         f.From = WallSeconds(id);
         f.Shift = o.Cancelled ? 0 : WallSeconds(InEventZone(nullptr, t.Start, times, changedName)) - WallSeconds(id);
         if (t.Start.is_date != times.Start.is_date) f.Shift = (DayOf(t.Start) - DayOf(id)) * std::int64_t{86400};
-        std::string color = ColorOf(changed.get());
-        futureMarks.push_back(NewMarks(changedName, shortened, color.empty() ? calendarColor_ : color, t.Span));
+        futureMarks.push_back(NewMarks(changedName, shortened, ColorOf(changed.get()), t.Span));
         f.Marks = o.Cancelled ? nullptr : &futureMarks.back();
         ex.Futures.push_back(f);
     }
@@ -1049,7 +1051,7 @@ void TReader::Output(const TMarks& marks, std::vector<TMarkedDay>& out) const {
             Refuse(0, "mehr als " + std::to_string(kMaxMarkedDays) + " Termintage; so viele zeigt kein Kalenderblatt");
         out.push_back({DateOfDayNumber(lo_ + static_cast<std::int32_t>(i)), marks.Name, source_, TMarkKind::Event,
                        marks.Color, marks.Span, marks.FirstYear, marks.Minutes.empty() ? -1 : marks.Minutes[i],
-                       marks.Shortened});
+                       marks.Shortened, marks.CalendarColor});
     }
 }
 
@@ -1069,9 +1071,7 @@ void TReader::ReadEvent(const TPart& part, icalcomponent* event, const TEmpty& e
             Warn(line, property + " ohne Wert im Termin \"" + Shown(name) + "\", ausgelassen");
     if (!started) return;
     Span(event, name, times);
-    std::string color = ColorOf(event); // RFC 7986: the event's own colour, else the calendar's
-    if (color.empty()) color = calendarColor_;
-    TMarks marks = NewMarks(name, shortened, color, times.Span);
+    TMarks marks = NewMarks(name, shortened, ColorOf(event), times.Span); // RFC 7986's two COLORs
     if (part.Override) {
         Occur(times.Start, times, {}, marks);
         return Output(marks, out);

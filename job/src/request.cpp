@@ -323,7 +323,10 @@ std::vector<TMarkedDay> CalendarDays(const std::string& source, const TRequestSe
     for (TMarkedDay& d : days) d.Source = UrlSourceName(name);
     if (!calendar.Color.empty())
         for (TMarkedDay& d : days)
-            if (d.Color.empty()) d.Color = calendar.Color;
+            if (d.Color.empty()) {
+                d.Color = calendar.Color;
+                d.CalendarColor = true;
+            }
     return days;
 }
 
@@ -336,8 +339,14 @@ std::vector<TMarkedDay> ReadMarkedDays(const TRequestSettings& settings, std::in
         for (std::int32_t year = firstYear; year <= lastYear; ++year)
             for (TMarkedDay& d : PublicHolidays(*settings.HolidayRegion, year)) days.push_back(std::move(d));
     for (const std::string& file : settings.EventFiles)
-        for (TMarkedDay& d : CalendarDays(file, settings, firstYear, lastYear, zone, warnings))
+        for (TMarkedDay& d : CalendarDays(file, settings, firstYear, lastYear, zone, warnings)) {
+            // The user's --event-color outranks a calendar's colour; an event's own still outranks both.
+            if (settings.EventColor && d.CalendarColor) {
+                d.Color.clear();
+                d.CalendarColor = false;
+            }
             days.push_back(std::move(d));
+        }
     SortMarkedDays(days);
     return days;
 }

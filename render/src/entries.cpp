@@ -3,6 +3,7 @@
 #include "entries.hpp"
 
 #include "orvanta/hyphenation.hpp"
+#include "orvanta/utf8.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -30,11 +31,15 @@ public:
 
     // The text cut at a character boundary so that it and "…" fit; "…" alone at worst.
     std::string Elided(std::string text, bool first = true) {
+        std::vector<std::size_t> starts; // of its characters
+        for (std::size_t i = 0; i < text.size(); i += utf8::Decode(text, i).Length) starts.push_back(i);
         while (!text.empty() && !Fits(text + std::string(kEllipsis), first)) {
-            std::size_t end = text.size() - 1;
-            while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-            text.erase(end);
-            while (!text.empty() && text.back() == ' ') text.pop_back();
+            text.erase(starts.back());
+            starts.pop_back();
+            while (!text.empty() && text.back() == ' ') {
+                text.pop_back();
+                starts.pop_back();
+            }
         }
         return text + std::string(kEllipsis);
     }

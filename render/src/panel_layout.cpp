@@ -4,6 +4,8 @@
 // panel's threshold keeps each text and line as it was meant; greys would break into noise.
 #include "orvanta/panel_layout.hpp"
 
+#include "orvanta/color.hpp"
+#include "orvanta/quantise.hpp"
 #include "text_run.hpp"
 
 #include <algorithm>
@@ -93,12 +95,29 @@ private:
             return m.Kind == kind && m.Date == TDate{p_.Jahr, p_.Monat, day};
         });
     }
+    std::string FirstEventColor(std::int32_t day) const {
+        for (const TMarkedDay& m : p_.Marked)
+            if (m.Kind == TMarkKind::Event && m.Date == TDate{p_.Jahr, p_.Monat, day}) return m.Color;
+        return {};
+    }
     bool Shaded(std::int32_t day) const {
         const std::int32_t n = DayNumber(p_.Jahr, p_.Monat, day);
         return std::any_of(p_.Shaded.begin(), p_.Shaded.end(), [&](const TMarkedDay& m) {
             const std::int32_t first = DayNumber(m.Date.Jahr, m.Date.Monat, m.Date.Tag);
             return n >= first && n < first + std::max(1, m.Span);
         });
+    }
+    // An event's text: its colour (a calendar's gives way to the user's before it comes
+    // here), else the user's, as the panel's nearest ink that reads on white; black without
+    // inks or colour.
+    TRgb EntryInk(const std::string& color) const {
+        const TDeviceProfile* device = p_.Device.empty() ? nullptr : FindDevice(p_.Device);
+        std::optional<TColor> wanted = color.empty() ? std::nullopt : ParseColorText(color);
+        if (!wanted) wanted = p_.EventColor;
+        if (device == nullptr || device->Inks.empty() || !wanted) return kBlack;
+        const TRgb rgb = ResolveColor(*wanted, DefaultSystemPalette());
+        const TInkRgb ink = TextInk({rgb.R, rgb.G, rgb.B}, device->Inks);
+        return {ink.R, ink.G, ink.B};
     }
     void Grid(const TPixelRect& room);
     void Agenda(const TPixelRect& room);
@@ -177,7 +196,7 @@ void TPanel::Grid(const TPixelRect& room) {
         if (event) {
             const std::int32_t dot = std::max(2 * line_, Round(6 * scale_));
             Fill({cell.X + (cell.W - dot) / 2, std::min(under + 2 * line_, cell.Y + cell.H - dot - line_), dot, dot},
-                 isToday ? kWhite : kBlack);
+                 isToday ? kWhite : EntryInk(FirstEventColor(day)));
         }
     }
     for (std::int32_t slot = 0; slot < rows * 7; ++slot)
@@ -253,7 +272,7 @@ void TPanel::Agenda(const TPixelRect& room) {
             if (!put(AgendaDayHeading(e.Date, p_.Today, language_), headingFont, kBlack, 0)) return;
         }
         const std::string text = e.StartMinute >= 0 ? ClockTime(e.StartMinute) + " " + e.Text : e.Text;
-        const TRgb ink = (p_.HasRed && e.Kind == TMarkKind::Holiday) ? kRed : kBlack;
+        const TRgb ink = e.Kind == TMarkKind::Holiday ? (p_.HasRed ? kRed : kBlack) : EntryInk(e.Color);
         if (!put(text, entryFont, ink, indent)) return;
     }
 }
@@ -290,7 +309,7 @@ std::vector<TAgendaEntry> AgendaOf(const std::vector<TMarkedDay>& marked, const 
         const std::int32_t end = start + std::max(1, m.Span);
         if (end <= from || start >= to) continue;
         const bool running = start < from; // begun earlier: listed today, without its old start
-        out.push_back({running ? today : m.Date, running ? -1 : m.StartMinute, m.Name, m.Kind});
+        out.push_back({running ? today : m.Date, running ? -1 : m.StartMinute, m.Name, m.Kind, m.Color});
     }
     std::stable_sort(out.begin(), out.end(), [](const TAgendaEntry& a, const TAgendaEntry& b) {
         if (!(a.Date == b.Date)) return a.Date < b.Date;
@@ -321,6 +340,8 @@ TPanelPage PanelPageOf(const TPanelPageRequest& request) {
     p.Height = request.Hoehe;
     p.GreyLevels = request.Panel.GreyLevels;
     p.HasRed = request.Panel.HasRed;
+    p.Device = request.Panel.Device;
+    p.EventColor = request.Panel.EventColor;
     p.Jahr = request.Jahr;
     p.Monat = request.Monat;
     p.Today = request.Panel.Today;

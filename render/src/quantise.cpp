@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -94,6 +95,39 @@ std::uint8_t NearestInk(int r, int g, int b, std::span<const TInk> inks, bool me
         }
     }
     return best;
+}
+
+double ContrastRatio(TInkRgb a, TInkRgb b) noexcept {
+    const auto linear = [](std::uint8_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](TInkRgb c) {
+        return 0.2126 * linear(c.R) + 0.7152 * linear(c.G) + 0.0722 * linear(c.B);
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TInkRgb TextInk(TInkRgb colour, std::span<const TInk> inks) noexcept {
+    constexpr TInkRgb black{0, 0, 0}, white{255, 255, 255};
+    const TInk* paper = nullptr;
+    for (const TInk& ink : inks)
+        if (ink.Nominal == white) paper = &ink;
+    const TInk* best = nullptr;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (const TInk& ink : inks) { // the first of equals wins, as in NearestInk
+        if (&ink == paper) continue;
+        const int dr = colour.R - ink.Nominal.R, dg = colour.G - ink.Nominal.G, db = colour.B - ink.Nominal.B;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = &ink;
+        }
+    }
+    if (best == nullptr) return black;
+    const TInkRgb shownPaper = paper != nullptr ? paper->Measured : white;
+    return ContrastRatio(best->Measured, shownPaper) >= 2.0 ? best->Nominal : black;
 }
 
 TPanelImage Quantise(const TPixelView& page, const TDeviceProfile& profile, std::span<const TPixelBounds> photos) {

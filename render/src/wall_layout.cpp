@@ -5,9 +5,14 @@
 // everything inside the print margins, sized in proportion to the sheet. Below a photo
 // the room is smaller: only the week rows the month needs, so that each keeps more height.
 #include "orvanta/layout.hpp"
+#include "orvanta/utf8.hpp"
 
 #include "entries.hpp"
+<<<<<<< HEAD
 #include "orvanta/utf8.hpp"
+=======
+#include "lanes.hpp"
+>>>>>>> main
 #include "sheet.hpp"
 
 #include <algorithm>
@@ -40,19 +45,16 @@ std::pair<TPixelRect, TPixelRect> PhotoAndCalendar(const TWallPageRequest& r, in
 }
 
 // A period over days of one week row: a multi-day event's bar or a shaded period's name,
-// in the lane it takes in that row.
+// in the lanes it takes in that row.
 struct TPeriodRun {
     std::string Name;
     bool Bar = false;
-    std::int32_t Row = 0, FirstColumn = 0, LastColumn = 0, FirstDay = 0;
+    TLaneRun Span; // its row, its columns, its period among the page's runs, its name's lines
+    std::int32_t FirstDay = 0;
     TRgb Fill{}, Ink{};
-    // Its period among the page's runs: a shaded period's runs are all those of its name, a
-    // bar's those of its days in a row, so two events that share a name stay two.
-    std::size_t Period = 0;
     std::int32_t Lane = 0;
-    std::int32_t Lanes = 1;  // its label's lines
     bool Label = true;       // the period's longest run in the row carries its name
-    bool Wrapped = false;    // the name broken over Lanes lines
+    bool Wrapped = false;    // the name broken over Span.Lanes lines
     bool TooFewDays = false; // the name fits its days neither on one line nor over kLabelLines
     bool Shortened = false;  // the name cut before it came to the page
 };
@@ -85,6 +87,9 @@ private:
     void Title();
     void WeekdayBand();
     void Weeks();
+    void PeriodRuns();
+    void DayTexts();
+    void ChooseEntrySize();
     void PeriodLanes();
     void DayCells();
     void SmallMonths();
@@ -107,6 +112,39 @@ private:
     // The least legible entry size of this sheet: 7 pt on A4 upright, 6 pt across or below
     // a photo, other papers in proportion to their shorter side.
     std::int32_t LegibleFloor() const;
+    // The size entries take on this sheet where they have room: 9 pt on A4, upright, across
+    // or below a photo, other papers in proportion to their shorter side.
+    std::int32_t NaturalEntrySize() const;
+    // Whether the month has anything to write in its cells: entries, bars or periods.
+    bool AnyEntry() const;
+
+    // A day's cell and what it holds, whatever the entry size.
+    struct TDay {
+        TPixelRect Cell;
+        TRgb Ground;
+        std::int32_t NumberBottom = 0;
+        std::vector<TEntryText> Texts;
+        std::vector<std::string> Names; // as the warnings call them: without the time
+    };
+    // Where a run goes: its strip (a bar's fill) and the room its name is written in.
+    struct TRunPlace {
+        TPixelRect Strip, Room;
+    };
+    // What the page shows at the entry size set: the entries shown in full, the periods
+    // named, and whether that is all of them.
+    struct TEntryOutcome {
+        std::size_t Entries = 0, Periods = 0;
+        bool Whole = true;
+    };
+    void SetEntrySize(std::int32_t size);
+    void LabelLines(TPeriodRun& run) const;
+    // None where its row has no room for it.
+    std::optional<TRunPlace> PlaceOf(const TPeriodRun& run) const;
+    TFittedEntries FitLabel(const TPeriodRun& run, const TRunPlace& place) const;
+    TPixelRect DayRoom(std::int32_t day) const;
+    TFittedEntries FitDay(std::int32_t day, std::int32_t size) const;
+    TEntryOutcome Outcome() const;
+    void Tints();
 
     const TWallPageRequest& r_;
     const TPageLanguage& language_;
@@ -127,8 +165,12 @@ private:
     std::int32_t nameFloor_ = 1;              // the least size an entry may take (points)
     TEntryStyle entryStyle_;
     std::int32_t numberHeight_ = 0, laneHeight_ = 1; // of a day number, of a period's lane
+    std::int32_t spacing_ = 1, lanesShown_ = 1;      // between lanes; lanes a row has room for
     std::vector<TRgb> shade_;                        // by day: its period's tint
     std::vector<bool> shaded_;
+    std::vector<TPeriodRun> runs_; // row by row, each row's in the order they begin
+    std::size_t periods_ = 0;
+    std::vector<TDay> days_;                     // by day of the month, from 1
     std::array<std::int32_t, 42> lanesOfSlot_{}; // lanes the periods take in each cell
 };
 
@@ -193,6 +235,9 @@ TResolvedPage TWallPage::Make() {
     Title();
     WeekdayBand();
     Weeks();
+    PeriodRuns();
+    DayTexts();
+    ChooseEntrySize();
     PeriodLanes();
     DayCells();
     SmallMonths();
@@ -230,12 +275,15 @@ void TWallPage::Grid() {
     if (photo_ != nullptr) {
         rows_ = (first_ - 1 + length_ + 6) / 7;
         // The weekday names keep the proportion to the day numbers they have on a page without
-        // a photo (0.6 of their size), and stay two points above the entries' floor (a pixel
-        // more, as sizes are whole points of whole pixels).
+        // a photo (0.6 of their size), and stay two points above the entries' floor and one
+        // above the largest size the page's entries may take (a pixel more, as sizes are
+        // whole points of whole pixels).
         const double rowsRoom = c.Y + c.H - gridTop_;
-        const double floorPixels =
-            ((r_.Marking.NameMinSize.value_or(LegibleFloor()) + 2) * sheet_.Ppi() / 72.0 + 1) / 0.55;
-        bandHeight_ = Round(std::max(0.24 * rowsRoom / (rows_ + 0.24), floorPixels));
+        const std::int32_t floor = r_.Marking.NameMinSize.value_or(LegibleFloor());
+        const std::int32_t above =
+            std::max(floor + 2, !r_.Wall.NameFont && AnyEntry() ? std::max(floor, NaturalEntrySize()) + 1 : 0);
+        const double abovePixels = (above * sheet_.Ppi() / 72.0 + 1) / 0.55;
+        bandHeight_ = Round(std::max(0.24 * rowsRoom / (rows_ + 0.24), abovePixels));
     }
     rowsTop_ = gridTop_ + bandHeight_;
     weekWidth_ = Round(c.W * 0.05);
@@ -254,14 +302,26 @@ void TWallPage::Grid() {
     nameFont_ = Font(r_.Wall.NameFont, rowHeight_ * 0.085, 0, clBlack);
     nameFloor_ = std::max(1, r_.Marking.NameMinSize.value_or(LegibleFloor()));
     if (!r_.Wall.NameFont) nameFont_.Size = std::max(nameFont_.Size, nameFloor_);
-    const double namePixels = nameFont_.Size * sheet_.Ppi() / 72.0;
-    entryStyle_ = {true, std::max(1, Round(namePixels * 0.3)), Round(namePixels * 0.6)};
+    numberHeight_ = sheet_.Measure("28", dayFont_).Height;
 }
 
 std::int32_t TWallPage::LegibleFloor() const {
     const bool across = r_.Breite > r_.Hoehe || photo_ != nullptr;
     const double shorterMm = std::min(r_.Breite, r_.Hoehe) * 25.4 / sheet_.Ppi();
     return std::max(1, Round((across ? 6.0 : 7.0) * shorterMm / 210.0));
+}
+
+bool TWallPage::AnyEntry() const {
+    for (std::int32_t day = 1; day <= length_; ++day)
+        if (!EntriesOf(r_.Marking, {r_.Jahr, r_.Monat, day}).empty()) return true;
+    return std::any_of(r_.Marking.Shaded.begin(), r_.Marking.Shaded.end(), [&](const TMarkedDay& d) {
+        return d.Date.Jahr == r_.Jahr && d.Date.Monat == r_.Monat && d.Date.Tag >= 1 && d.Date.Tag <= length_;
+    });
+}
+
+std::int32_t TWallPage::NaturalEntrySize() const {
+    const double shorterMm = std::min(r_.Breite, r_.Hoehe) * 25.4 / sheet_.Ppi();
+    return std::max(1, Round(9.0 * shorterMm / 210.0));
 }
 
 // The month and the year, large.
@@ -328,44 +388,47 @@ void TWallPage::Weeks() {
     }
 }
 
-// Multi-day events and shaded periods: one run a week row over their consecutive days,
-// each in a lane of its own under the day numbers; the entries of the days start below.
-void TWallPage::PeriodLanes() {
+// Multi-day events and shaded periods: one run a week row over their consecutive days; the
+// shaded days' tints. A period's runs are all those of its name, a bar's those of its days
+// in a row, so two events that share a name stay two.
+void TWallPage::PeriodRuns() {
     const TDayMarking& marking = r_.Marking;
-    numberHeight_ = sheet_.Measure("28", dayFont_).Height;
-    laneHeight_ = std::max(1, sheet_.Measure("Ag", nameFont_).Height * 5 / 4);
-    std::vector<TPeriodRun> runs;
     std::map<std::pair<bool, std::string>, std::size_t> lastRun; // of each bar's or period's name
-    std::size_t periods = 0;
     shade_.assign(static_cast<std::size_t>(length_) + 1, TRgb{});
     shaded_.assign(static_cast<std::size_t>(length_) + 1, false);
     for (std::int32_t day = 1; day <= length_; ++day) {
         const std::int32_t slot = first_ - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
         const TDate date{r_.Jahr, r_.Monat, day};
         const auto extend = [&](const std::string& name, bool bar, TRgb fill, TRgb ink, bool shortened) {
-            const auto [last, fresh] = lastRun.try_emplace({bar, name}, runs.size());
-            std::size_t period = periods;
+            const auto [last, fresh] = lastRun.try_emplace({bar, name}, runs_.size());
+            std::size_t period = periods_;
             if (!fresh) {
-                TPeriodRun& run = runs[last->second];
-                if (run.Row == row && run.LastColumn == column - 1) {
-                    run.LastColumn = column;
+                TPeriodRun& run = runs_[last->second];
+                if (run.Span.Row == row && run.Span.LastColumn == column - 1) {
+                    run.Span.LastColumn = column;
                     return;
                 }
-                const bool onTheDayBefore = run.FirstDay + run.LastColumn - run.FirstColumn == day - 1;
-                if (!bar || onTheDayBefore) period = run.Period;
-                last->second = runs.size();
+                const bool onTheDayBefore = run.FirstDay + run.Span.LastColumn - run.Span.FirstColumn == day - 1;
+                if (!bar || onTheDayBefore) period = run.Span.Period;
+                last->second = runs_.size();
             }
-            if (period == periods) ++periods;
-            runs.push_back({name, bar, row, column, column, day, fill, ink, period});
-            runs.back().Shortened = shortened;
+            if (period == periods_) ++periods_;
+            TPeriodRun& run = runs_.emplace_back();
+            run.Name = name;
+            run.Bar = bar;
+            run.Span = {row, column, column, period};
+            run.FirstDay = day;
+            run.Fill = fill;
+            run.Ink = ink;
+            run.Shortened = shortened;
         };
         for (const TDayEntry& e : EntriesOf(marking, date))
             if (e.Kind == TMarkKind::Event && e.Span > 1) {
-                const std::size_t before = runs.size();
+                const std::size_t before = runs_.size();
                 extend(e.Text, true, Light(sheet_.Rgb(e.Color)), Ink(sheet_.Rgb(e.Color)), e.Shortened);
                 // A timed trip's bar says its start where it begins.
-                if (runs.size() > before && marking.StartTimes && e.StartMinute >= 0)
-                    runs.back().Name = ClockTime(e.StartMinute) + " " + e.Text;
+                if (runs_.size() > before && marking.StartTimes && e.StartMinute >= 0)
+                    runs_.back().Name = ClockTime(e.StartMinute) + " " + e.Text;
             }
         std::vector<std::string_view> seen;
         for (const TMarkedDay& d : marking.Shaded) {
@@ -378,63 +441,171 @@ void TWallPage::PeriodLanes() {
             extend(d.Name, false, fill, own ? Ink(sheet_.Rgb(*own)) : kWallWeekText, d.Shortened);
         }
     }
-    // Where a period has several runs in a row, its name goes to the longest (the first of equals).
-    for (TPeriodRun& run : runs)
-        for (const TPeriodRun& other : runs)
-            if (&other != &run && other.Row == run.Row && other.Period == run.Period) {
-                const std::int32_t mine = run.LastColumn - run.FirstColumn,
-                                   theirs = other.LastColumn - other.FirstColumn;
-                if (theirs > mine || (theirs == mine && other.FirstColumn < run.FirstColumn)) run.Label = false;
-            }
-    // A name too long for its days on one line wraps within them, over as few lanes as it needs.
-    const std::int32_t spacing = std::max(1, laneHeight_ / 10);
-    const auto labelRoom = [&](const TPeriodRun& run, std::int32_t lanes) {
-        const TPixelRect a = Interior(Cell(run.Row, run.FirstColumn)), b = Interior(Cell(run.Row, run.LastColumn));
-        return TPixelRect{a.X + pad_, 0, b.X + b.W - a.X - 2 * pad_, lanes * laneHeight_ - spacing};
+    std::vector<TLaneRun> spans;
+    for (const TPeriodRun& run : runs_) spans.push_back(run.Span);
+    const std::vector<bool> named = NamedRuns(spans);
+    for (std::size_t i = 0; i < runs_.size(); ++i) runs_[i].Label = named[i];
+}
+
+// Each day's cell, ground and entries, as every entry size shows them.
+void TWallPage::DayTexts() {
+    const TDayMarking& marking = r_.Marking;
+    days_.assign(static_cast<std::size_t>(length_) + 1, {});
+    for (std::int32_t day = 1; day <= length_; ++day) {
+        TDay& d = days_[static_cast<std::size_t>(day)];
+        const std::int32_t slot = first_ - 1 + day - 1;
+        d.Cell = Interior(Cell(slot / 7, slot % 7 + 1));
+        d.Ground = shaded_[static_cast<std::size_t>(day)] ? shade_[static_cast<std::size_t>(day)] : background_;
+        d.NumberBottom = d.Cell.Y + pad_ / 2 + sheet_.Measure(std::to_string(day), dayFont_).Height;
+        // A multi-day event is its bar.
+        std::vector<TDayEntry> shown;
+        for (const TDayEntry& e : EntriesOf(marking, {r_.Jahr, r_.Monat, day}))
+            if (e.Kind != TMarkKind::Event || e.Span <= 1) shown.push_back(e);
+        const auto timed = [&](const TDayEntry& e) { return marking.StartTimes && e.StartMinute >= 0; };
+        if (marking.StartTimes)
+            std::stable_sort(shown.begin(), shown.end(), [&](const TDayEntry& a, const TDayEntry& b) {
+                return (timed(a) ? a.StartMinute : -1) < (timed(b) ? b.StartMinute : -1);
+            });
+        for (const TDayEntry& e : shown) {
+            d.Texts.push_back(
+                {timed(e) ? ClockTime(e.StartMinute) + " " + e.Text : e.Text, sheet_.Rgb(e.Color), e.Shortened});
+            d.Names.push_back(e.Text);
+        }
+    }
+}
+
+// The lanes a labelled run's name needs at the entry size: one where it fits its days on a
+// line, else as few as it wraps into within them, at most kLabelLines.
+void TWallPage::LabelLines(TPeriodRun& run) const {
+    run.Span.Lanes = 1;
+    run.Wrapped = false;
+    run.TooFewDays = false;
+    if (!run.Label) return;
+    const auto room = [&](std::int32_t lanes) {
+        const TPixelRect a = Interior(Cell(run.Span.Row, run.Span.FirstColumn)),
+                         b = Interior(Cell(run.Span.Row, run.Span.LastColumn));
+        return TPixelRect{a.X + pad_, 0, b.X + b.W - a.X - 2 * pad_, lanes * laneHeight_ - spacing_};
     };
+    const TPixelRect line = room(1);
+    if (line.W <= 0 || FitEntries({{run.Name, run.Ink}}, line, line, line, nameFont_, nameFont_.Size, run.Fill,
+                                  sheet_.Ppi(), sheet_.Measurer())
+                           .NotShown.empty())
+        return;
     const TEntryStyle wrapping{true, 0, 0};
-    for (TPeriodRun& run : runs) {
-        if (!run.Label) continue;
-        const TPixelRect line = labelRoom(run, 1);
-        if (line.W <= 0 || FitEntries({{run.Name, run.Ink}}, line, line, line, nameFont_, nameFont_.Size, run.Fill,
-                                      sheet_.Ppi(), sheet_.Measurer())
-                               .NotShown.empty())
-            continue;
-        for (std::int32_t lanes = 2; lanes <= kLabelLines; ++lanes) {
-            const TPixelRect room = labelRoom(run, lanes);
-            if (FitEntries({{run.Name, run.Ink}}, room, room, room, nameFont_, nameFont_.Size, run.Fill, sheet_.Ppi(),
-                           sheet_.Measurer(), wrapping)
-                    .NotShown.empty()) {
-                run.Lanes = lanes;
-                run.Wrapped = true;
-                break;
-            }
-        }
-        run.TooFewDays = !run.Wrapped;
-    }
-    // The lowest lanes free over a run's days, bars and periods alike; the runs come row by
-    // row, each row's in the order they begin. Lanes below the cell are all one: not shown.
-    const std::int32_t lanesShown = rowHeight_ / laneHeight_ + 1;
-    std::vector<std::int32_t> laneEnd; // the last column taken in each lane of the row
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        TPeriodRun& run = runs[i];
-        if (i == 0 || runs[i - 1].Row != run.Row) laneEnd.assign(static_cast<std::size_t>(lanesShown), 0);
-        const auto free = [&](std::int32_t lane) {
-            for (std::int32_t k = lane; k < std::min(lane + run.Lanes, lanesShown); ++k)
-                if (laneEnd[static_cast<std::size_t>(k)] >= run.FirstColumn) return false;
-            return true;
-        };
-        std::int32_t lane = 0;
-        while (lane < lanesShown && !free(lane)) ++lane;
-        for (std::int32_t k = lane; k < std::min(lane + run.Lanes, lanesShown); ++k)
-            laneEnd[static_cast<std::size_t>(k)] = run.LastColumn;
-        run.Lane = lane;
-        for (std::int32_t k = run.FirstColumn; k <= run.LastColumn; ++k) {
-            std::int32_t& lanes = lanesOfSlot_[static_cast<std::size_t>(run.Row * 7 + k - 1)];
-            lanes = std::max(lanes, lane + run.Lanes);
+    for (std::int32_t lanes = 2; lanes <= kLabelLines; ++lanes) {
+        const TPixelRect within = room(lanes);
+        if (FitEntries({{run.Name, run.Ink}}, within, within, within, nameFont_, nameFont_.Size, run.Fill, sheet_.Ppi(),
+                       sheet_.Measurer(), wrapping)
+                .NotShown.empty()) {
+            run.Span.Lanes = lanes;
+            run.Wrapped = true;
+            return;
         }
     }
-    // The tint under the lines, as the days outside the month are.
+    run.TooFewDays = true;
+}
+
+// The entry size and all that follows from it: the lanes' height, the entries' gap and
+// indent, each name's lines and each run's lanes.
+void TWallPage::SetEntrySize(std::int32_t size) {
+    nameFont_.Size = size;
+    laneHeight_ = std::max(1, sheet_.Measure("Ag", nameFont_).Height * 5 / 4);
+    spacing_ = std::max(1, laneHeight_ / 10);
+    const double namePixels = size * sheet_.Ppi() / 72.0;
+    entryStyle_ = {true, std::max(1, Round(namePixels * 0.3)), Round(namePixels * 0.6)};
+    for (TPeriodRun& run : runs_) LabelLines(run);
+    lanesShown_ = rowHeight_ / laneHeight_ + 1;
+    std::vector<TLaneRun> spans;
+    for (const TPeriodRun& run : runs_) spans.push_back(run.Span);
+    const TLanes lanes = AllocateLanes(spans, lanesShown_);
+    for (std::size_t i = 0; i < runs_.size(); ++i) runs_[i].Lane = lanes.Lane[i];
+    lanesOfSlot_ = lanes.OfSlot;
+}
+
+std::optional<TWallPage::TRunPlace> TWallPage::PlaceOf(const TPeriodRun& run) const {
+    const TPixelRect a = Interior(Cell(run.Span.Row, run.Span.FirstColumn)),
+                     b = Interior(Cell(run.Span.Row, run.Span.LastColumn));
+    const std::int32_t top = a.Y + pad_ / 2 + numberHeight_ + run.Lane * laneHeight_;
+    const TPixelRect rowRoom{a.X, a.Y, b.X + b.W - a.X, a.H};
+    const TPixelRect strip =
+        Intersect({a.X, top + spacing_ / 2, b.X + b.W - a.X, run.Span.Lanes * laneHeight_ - spacing_}, rowRoom);
+    const TPixelRect room{strip.X + pad_, strip.Y, strip.W - 2 * pad_, strip.H};
+    if (run.Lane >= lanesShown_ || room.W <= 0 || room.H <= 0) return std::nullopt;
+    return TRunPlace{strip, room};
+}
+
+TFittedEntries TWallPage::FitLabel(const TPeriodRun& run, const TRunPlace& place) const {
+    const TEntryStyle wrapping{true, 0, 0};
+    return FitEntries({{run.Name, run.Ink}}, place.Room, place.Strip, calendar_, nameFont_, nameFont_.Size, run.Fill,
+                      sheet_.Ppi(), sheet_.Measurer(), run.Wrapped ? wrapping : TEntryStyle{});
+}
+
+TPixelRect TWallPage::DayRoom(std::int32_t day) const {
+    const TDay& d = days_[static_cast<std::size_t>(day)];
+    const std::int32_t lanes = lanesOfSlot_[static_cast<std::size_t>(first_ - 1 + day - 1)];
+    const std::int32_t top = lanes > 0 ? d.Cell.Y + pad_ / 2 + numberHeight_ + lanes * laneHeight_ : d.NumberBottom;
+    return {d.Cell.X + pad_, top, d.Cell.W - 2 * pad_, d.Cell.Y + d.Cell.H - pad_ / 2 - top};
+}
+
+TFittedEntries TWallPage::FitDay(std::int32_t day, std::int32_t size) const {
+    const TDay& d = days_[static_cast<std::size_t>(day)];
+    TFontSpec font = nameFont_;
+    font.Size = size;
+    return FitEntries(d.Texts, DayRoom(day), d.Cell, calendar_, font, size, d.Ground, sheet_.Ppi(), sheet_.Measurer(),
+                      entryStyle_);
+}
+
+TWallPage::TEntryOutcome TWallPage::Outcome() const {
+    TEntryOutcome outcome;
+    for (std::int32_t day = 1; day <= length_; ++day) {
+        const TDay& d = days_[static_cast<std::size_t>(day)];
+        if (d.Texts.empty()) continue;
+        const std::size_t notShown = FitDay(day, nameFont_.Size).NotShown.size();
+        outcome.Entries += d.Texts.size() - notShown;
+        outcome.Whole = outcome.Whole && notShown == 0;
+    }
+    std::vector<bool> named(periods_, true);
+    for (const TPeriodRun& run : runs_) {
+        const std::optional<TRunPlace> place = PlaceOf(run);
+        if (!place || (run.Label && !FitLabel(run, *place).NotShown.empty())) named[run.Span.Period] = false;
+    }
+    outcome.Periods = static_cast<std::size_t>(std::count(named.begin(), named.end(), true));
+    outcome.Whole = outcome.Whole && outcome.Periods == periods_;
+    return outcome;
+}
+
+// One entry size for the page: the user's, or the largest from the sheet's natural size
+// down to the floor at which the page shows as many entries in full, and names as many
+// periods, as at the floor. A day too crowded for the floor keeps its "+N weitere".
+void TWallPage::ChooseEntrySize() {
+    // Below a photo the weekday names are sized to stay above the natural size: no more.
+    std::int32_t most = nameFont_.Size;
+    if (!r_.Wall.NameFont)
+        most = photo_ != nullptr ? std::max(NaturalEntrySize(), nameFloor_)
+                                 : std::max({most, NaturalEntrySize(), nameFloor_});
+    SetEntrySize(most);
+    const bool anyEntry = std::any_of(days_.begin(), days_.end(), [](const TDay& d) { return !d.Texts.empty(); });
+    if (r_.Wall.NameFont || most <= nameFloor_ || (!anyEntry && runs_.empty())) return;
+    const TEntryOutcome atMost = Outcome();
+    if (atMost.Whole) return;
+    SetEntrySize(nameFloor_);
+    const TEntryOutcome atFloor = Outcome();
+    const auto keeps = [&](const TEntryOutcome& o) {
+        return o.Entries >= atFloor.Entries && o.Periods >= atFloor.Periods;
+    };
+    if (keeps(atMost)) {
+        SetEntrySize(most);
+        return;
+    }
+    for (std::int32_t size = most - 1; size > nameFloor_; --size) {
+        SetEntrySize(size);
+        if (keeps(Outcome())) return;
+    }
+    SetEntrySize(nameFloor_);
+}
+
+// The shaded days' tints under the lines, as the days outside the month are.
+void TWallPage::Tints() {
     TResolvedPage& page = sheet_.Page();
     std::vector<TResolvedItem> tints;
     for (std::int32_t day = 1; day <= length_; ++day)
@@ -445,49 +616,48 @@ void TWallPage::PeriodLanes() {
                 tints.emplace_back(TResolvedFill{cell, shade_[static_cast<std::size_t>(day)]});
         }
     page.Items.insert(page.Items.begin() + static_cast<std::ptrdiff_t>(underTheLines_), tints.begin(), tints.end());
-    // A name left out is told once a period, however many rows leave it out; that only these
-    // rows' days are too few is said only where another row of the period shows it.
+}
+
+// Each run in its lanes under the day numbers: a bar filled, a name where its run carries
+// it. A name left out is told once a period, however many rows leave it out; that only
+// these rows' days are too few is said only where another row of the period shows it.
+void TWallPage::PeriodLanes() {
+    Tints();
+    TResolvedPage& page = sheet_.Page();
     std::vector<const TPeriodRun*> leftOut;
-    std::vector<bool> named(periods, false);
-    for (const TPeriodRun& run : runs) {
-        const TPixelRect a = Interior(Cell(run.Row, run.FirstColumn)), b = Interior(Cell(run.Row, run.LastColumn));
-        const std::int32_t top = a.Y + pad_ / 2 + numberHeight_ + run.Lane * laneHeight_;
-        const TPixelRect rowRoom{a.X, a.Y, b.X + b.W - a.X, a.H};
-        const TPixelRect strip =
-            Intersect({a.X, top + spacing / 2, b.X + b.W - a.X, run.Lanes * laneHeight_ - spacing}, rowRoom);
-        const TPixelRect room{strip.X + pad_, strip.Y, strip.W - 2 * pad_, strip.H};
-        if (run.Lane >= lanesShown || room.W <= 0 || room.H <= 0) {
+    std::vector<bool> named(periods_, false);
+    for (const TPeriodRun& run : runs_) {
+        const std::optional<TRunPlace> place = PlaceOf(run);
+        if (!place) {
             leftOut.push_back(&run);
             continue;
         }
-        if (run.Bar) sheet_.Fill(strip, run.Fill);
+        if (run.Bar) sheet_.Fill(place->Strip, run.Fill);
         if (!run.Label) continue;
-        TFittedEntries fitted =
-            FitEntries({{run.Name, run.Ink}}, room, strip, calendar_, nameFont_, nameFont_.Size, run.Fill, sheet_.Ppi(),
-                       sheet_.Measurer(), run.Wrapped ? wrapping : TEntryStyle{});
+        TFittedEntries fitted = FitLabel(run, *place);
         if (!fitted.NotShown.empty()) { // too few days in this row, or the cell full below
             leftOut.push_back(&run);
             continue;
         }
-        named[run.Period] = true;
+        named[run.Span.Period] = true;
         for (TResolvedText& text : fitted.Runs) {
-            text.Row = run.Row + 2;
-            text.Column = run.FirstColumn;
+            text.Row = run.Span.Row + 2;
+            text.Column = run.Span.FirstColumn;
             text.Day = run.FirstDay;
             page.Items.emplace_back(std::move(text));
         }
     }
-    std::vector<bool> told(periods, false);
+    std::vector<bool> told(periods_, false);
     for (const TPeriodRun* run : leftOut) {
-        if (told[run->Period]) continue;
-        told[run->Period] = true;
-        const bool tooFewDays = run->TooFewDays && named[run->Period];
+        if (told[run->Span.Period]) continue;
+        told[run->Span.Period] = true;
+        const bool tooFewDays = run->TooFewDays && named[run->Span.Period];
         page.LeftOut.push_back({{r_.Jahr, r_.Monat, run->FirstDay}, run->Name, tooFewDays});
     }
     // A name cut before it came here is not shown in full where it stands either.
-    for (const TPeriodRun& run : runs)
-        if (run.Shortened && named[run.Period] && !told[run.Period]) {
-            told[run.Period] = true;
+    for (const TPeriodRun& run : runs_)
+        if (run.Shortened && named[run.Span.Period] && !told[run.Span.Period]) {
+            told[run.Span.Period] = true;
             page.LeftOut.push_back({{r_.Jahr, r_.Monat, run.FirstDay}, run.Name});
         }
 }
@@ -498,66 +668,33 @@ void TWallPage::PeriodLanes() {
 void TWallPage::DayCells() {
     const TDayMarking& marking = r_.Marking;
     TResolvedPage& page = sheet_.Page();
-    struct TDay {
-        TPixelRect Cell, Room;
-        TRgb Ground;
-        std::vector<TEntryText> Texts;
-        std::vector<std::string> Names; // as the warnings call them: without the time
-    };
-    std::vector<TDay> days(static_cast<std::size_t>(length_) + 1);
-    const auto fit = [&](const TDay& d, std::int32_t size) {
-        TFontSpec font = nameFont_;
-        font.Size = size;
-        return FitEntries(d.Texts, d.Room, d.Cell, calendar_, font, size, d.Ground, sheet_.Ppi(), sheet_.Measurer(),
-                          entryStyle_);
-    };
     std::int32_t smaller = 0; // the page's second size, 0: none
     for (std::int32_t day = 1; day <= length_; ++day) {
-        TDay& d = days[static_cast<std::size_t>(day)];
+        const TDay& d = days_[static_cast<std::size_t>(day)];
         const std::int32_t slot = first_ - 1 + day - 1, row = slot / 7, column = slot % 7 + 1;
-        d.Cell = Interior(Cell(row, column));
-        const std::vector<TDayEntry> entries = EntriesOf(marking, {r_.Jahr, r_.Monat, day});
-        d.Ground = shaded_[static_cast<std::size_t>(day)] ? shade_[static_cast<std::size_t>(day)] : background_;
         TFontSpec numberFont = dayFont_;
-        numberFont.Color = DayNumberColor(marking, TColoredDays::Holidays, entries, column, dayFont_.Color);
+        numberFont.Color = DayNumberColor(marking, TColoredDays::Holidays, EntriesOf(marking, {r_.Jahr, r_.Monat, day}),
+                                          column, dayFont_.Color);
         TResolvedText& number = sheet_.Text(TTextRole::DayNumber, std::to_string(day), numberFont, d.Ground, d.Cell,
                                             d.Cell.X + pad_, d.Cell.Y + pad_ / 2);
         number.Row = row + 2;
         number.Column = column;
         number.Day = day;
-        const std::int32_t lanes = lanesOfSlot_[static_cast<std::size_t>(slot)];
-        const std::int32_t top =
-            lanes > 0 ? d.Cell.Y + pad_ / 2 + numberHeight_ + lanes * laneHeight_ : number.Box.Y + number.Box.H;
-        // A multi-day event is its bar.
-        std::vector<const TDayEntry*> shown;
-        for (const TDayEntry& e : entries)
-            if (e.Kind != TMarkKind::Event || e.Span <= 1) shown.push_back(&e);
-        const auto timed = [&](const TDayEntry* e) { return marking.StartTimes && e->StartMinute >= 0; };
-        if (marking.StartTimes)
-            std::stable_sort(shown.begin(), shown.end(), [&](const TDayEntry* a, const TDayEntry* b) {
-                return (timed(a) ? a->StartMinute : -1) < (timed(b) ? b->StartMinute : -1);
-            });
-        for (const TDayEntry* e : shown) {
-            d.Texts.push_back(
-                {timed(e) ? ClockTime(e->StartMinute) + " " + e->Text : e->Text, sheet_.Rgb(e->Color), e->Shortened});
-            d.Names.push_back(e->Text);
-        }
-        d.Room = {d.Cell.X + pad_, top, d.Cell.W - 2 * pad_, d.Cell.Y + d.Cell.H - pad_ / 2 - top};
-        if (d.Texts.empty() || fit(d, nameFont_.Size).NotShown.empty()) continue;
-        if (smaller > 0 && fit(d, smaller).NotShown.empty()) continue;
+        if (d.Texts.empty() || FitDay(day, nameFont_.Size).NotShown.empty()) continue;
+        if (smaller > 0 && FitDay(day, smaller).NotShown.empty()) continue;
         for (std::int32_t size = (smaller > 0 ? smaller : nameFont_.Size) - 1; size >= nameFloor_; --size)
-            if (fit(d, size).NotShown.empty()) {
+            if (FitDay(day, size).NotShown.empty()) {
                 smaller = size;
                 break;
             }
     }
     for (std::int32_t day = 1; day <= length_; ++day) {
-        const TDay& d = days[static_cast<std::size_t>(day)];
+        const TDay& d = days_[static_cast<std::size_t>(day)];
         if (d.Texts.empty()) continue;
         const std::int32_t slot = first_ - 1 + day - 1;
-        TFittedEntries fitted = fit(d, nameFont_.Size);
+        TFittedEntries fitted = FitDay(day, nameFont_.Size);
         if (!fitted.NotShown.empty() && smaller > 0)
-            if (TFittedEntries less = fit(d, smaller); less.NotShown.empty()) fitted = std::move(less);
+            if (TFittedEntries less = FitDay(day, smaller); less.NotShown.empty()) fitted = std::move(less);
         for (TResolvedText& run : fitted.Runs) {
             run.Row = slot / 7 + 2;
             run.Column = slot % 7 + 1;
@@ -596,8 +733,7 @@ void TWallPage::MarkedMiniMonth(std::int32_t year, std::int32_t month, const TPi
     title.Day = 0;
     for (std::int32_t k = 0; k < 7; ++k) {
         const std::string& day = language_.ShortWeekdays[static_cast<std::size_t>(k)];
-        std::size_t initial = day.empty() ? 0 : 1; // one character, however many bytes
-        while (initial < day.size() && (static_cast<unsigned char>(day[initial]) & 0xC0) == 0x80) ++initial;
+        const std::size_t initial = day.empty() ? 0 : utf8::Decode(day, 0).Length; // one character
         TFontSpec f = bold;
         f.Color = DayNumberColor(r_.Marking, TColoredDays::Holidays, {}, k + 1, font.Color);
         TResolvedText& run =

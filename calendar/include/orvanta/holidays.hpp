@@ -33,6 +33,8 @@ struct TMarkedDay {
     // (the earliest where it begins several times); -1: all day, or no time of its own.
     std::int32_t StartMinute = -1;
     bool Shortened = false; // Name is cut from a longer one: a page that shows it says so
+    // Color is the calendar's, not the event's own: a colour the user asks for comes first.
+    bool CalendarColor = false;
     friend bool operator==(const TMarkedDay&, const TMarkedDay&) = default;
 };
 

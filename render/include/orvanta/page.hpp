@@ -64,6 +64,9 @@ struct TPanelSettings {
     std::int32_t AgendaDays = 14; // how far ahead the list of appointments reaches
     int GreyLevels = 256;         // the screen's levels; 0: a panel of inks
     bool HasRed = true;
+    // The device's profile, whose inks calendars' colours are drawn in; empty: black.
+    std::string Device;
+    std::optional<TColor> EventColor; // the user's, in place of calendars' colours
     friend bool operator==(const TPanelSettings&, const TPanelSettings&) = default;
 };
 

@@ -12,6 +12,7 @@
 #include "orvanta/layout.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct TAgendaEntry {
     std::int32_t StartMinute = -1; // -1: all day
     std::string Text;
     TMarkKind Kind = TMarkKind::Event;
+    std::string Color; // the event's or its calendar's, as TMarkedDay has it
     friend bool operator==(const TAgendaEntry&, const TAgendaEntry&) = default;
 };
 
@@ -31,6 +33,10 @@ struct TPanelPage {
     // The panel's grey levels (2 to 256), or 0 for a panel of inks.
     int GreyLevels = 256;
     bool HasRed = false; // holidays and Sundays in red
+    // A colour panel's profile: entries in their calendar's colour, as its nearest ink
+    // readable on white (TextInk); empty: all black.
+    std::string Device;
+    std::optional<TColor> EventColor; // in place of the calendars' colours
     std::int32_t Jahr = 2027, Monat = 5;
     TDate Today{2027, 5, 18};
     std::vector<TMarkedDay> Marked; // holidays and events, of any months

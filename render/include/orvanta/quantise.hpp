@@ -33,4 +33,13 @@ std::uint8_t NearestLevel(int grey, int levels) noexcept;
 // The code of the nearest ink by the colours it is measured (`measured`) or meant as.
 std::uint8_t NearestInk(int r, int g, int b, std::span<const TInk> inks, bool measured) noexcept;
 
+// The ink text in `colour` (a calendar's, say) is drawn in on a panel, as its pure colour:
+// the nearest ink by the colours meant, the paper's white left out; black where that ink
+// shows too faint on the panel's white to be read (a contrast under 2:1 by WCAG's formula,
+// between the two as the panel shows them: Spectra's yellow has 1.3:1, its red 2.4:1), and
+// black on a panel of greys (no inks).
+TInkRgb TextInk(TInkRgb colour, std::span<const TInk> inks) noexcept;
+// WCAG 2's contrast ratio of two colours, 1 to 21.
+double ContrastRatio(TInkRgb a, TInkRgb b) noexcept;
+
 } // namespace orvanta
