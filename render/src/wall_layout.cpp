@@ -8,11 +8,7 @@
 #include "orvanta/utf8.hpp"
 
 #include "entries.hpp"
-<<<<<<< HEAD
-#include "orvanta/utf8.hpp"
-=======
 #include "lanes.hpp"
->>>>>>> main
 #include "sheet.hpp"
 
 #include <algorithm>
