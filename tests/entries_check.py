@@ -191,8 +191,10 @@ def january_case(tmp):
           done.stderr)
     runs, _ = runs_of(os.path.join(out, "kalender_2027-01.pdf"))
     day_size = max(r["size"] for r in runs if r["text"].isdigit())
+    # Not entries: the numbers, the weekdays, the small months' names and weekday initials.
     entries = [r for r in runs if not r["text"].strip().isdigit() and r["text"] not in WEEKDAYS
-               and not re.fullmatch(r"\S+ 20\d\d", r["text"]) and r["size"] < day_size]
+               and not re.fullmatch(r"\S+ 20\d\d", r["text"]) and r["size"] < day_size
+               and not re.fullmatch(r"[MDFS ]+", r["text"])]
     sizes = sorted({round(r["size"], 1) for r in entries})
     # 9 pt are 18.75 pixels at 150 dpi: whole pixels make it 9.12 pt.
     check("January: every entry at 9 pt or more, in one size", len(sizes) == 1 and sizes[0] >= 9 - 0.25,
