@@ -353,7 +353,11 @@ const std::vector<TOptionRow> kOptionRows = {
       "das Jahr auf einer Seite: zwölf kleine Monate (hochkant 3 × 4,\n"
       "quer 4 × 3) mit Kalenderwochen und Feiertagen, das Jahr als\n"
       "Titel, als \"jahr_<Jahr>_uebersicht\" in jedem Format; zusammen\n"
-      "mit --whole-year und pdf auch die erste Seite von jahr_<Jahr>.pdf",
+      "mit --whole-year und pdf auch die erste Seite von jahr_<Jahr>.pdf;\n"
+      "darunter je Datei und Farbe von --shade ein Farbfeld mit ihren\n"
+      "Zeiträumen und die Feiertage mit Datum, nur der gezeigten Monate;\n"
+      "unterstrichen sind Tage mit ganztägigen oder einmaligen Terminen\n"
+      "(ein wiederkehrender Termin unterstriche fast jede Woche)",
       {},
       2},
      [](TParsing& p, auto&, auto&) { p.settings.YearPage = true; }},
@@ -568,7 +572,11 @@ const std::vector<TOptionRow> kOptionRows = {
     {"--photo-height",
      "",
      true,
-     {"=PROZENT", "Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50)"},
+     {"=PROZENT", "Anteil der Höhe innerhalb der Ränder, 10 bis 80 (Vorgabe 50);\n"
+                  "unter dem Foto sind die Wochenzeilen niedrig: die Nachbarmonate\n"
+                  "in leeren Feldern zeigen dort ihre Wochen, wo nötig, in zwei\n"
+                  "Hälften nebeneinander (die ersten drei links), und fehlen nur, wo\n"
+                  "auch das nicht die kleinste lesbare Eintragsgröße erreicht"},
      [](TParsing& p, auto& n, auto& v) { p.settings.PhotoHeightPercent = ParseInteger(n, v, 10, 80); }},
     {"--photo-fit",
      "",
@@ -582,6 +590,18 @@ const std::vector<TOptionRow> kOptionRows = {
          else if (Keyword(v) == "contain") p.settings.PhotoFit = TPhotoFit::Contain;
          else Bad(n, v, "erlaubt: cover oder contain");
      }},
+    {"--photo-focus",
+     "",
+     true,
+     {"=TEIL", "was ein füllendes Bild behält, wo es oben und unten beschnitten\n"
+               "wird: oben, mitte (Vorgabe) oder unten; gilt auch für --cover"},
+     [](TParsing& p, auto& n, auto& v) {
+         const std::string focus = Keyword(v);
+         if (focus == "oben") p.settings.PhotoFocus = TPhotoFocus::Top;
+         else if (focus == "mitte") p.settings.PhotoFocus = TPhotoFocus::Middle;
+         else if (focus == "unten") p.settings.PhotoFocus = TPhotoFocus::Bottom;
+         else Bad(n, v, "erlaubt: oben, mitte oder unten");
+     }},
     {"--cover",
      "",
      true,
@@ -593,6 +613,15 @@ const std::vector<TOptionRow> kOptionRows = {
      [](TParsing& p, auto& n, auto& v) {
          if (v.empty()) Bad(n, v, "erlaubt: der Name einer Bilddatei");
          p.settings.CoverFile = v;
+     }},
+    {"--cover-title",
+     "",
+     true,
+     {"=TEXT", "mit --cover: eine Zeile unter dem Jahr, in dessen Schrift\n"
+               "(Vorgabe: keine), etwa \"Familie Huber\""},
+     [](TParsing& p, auto& n, auto& v) {
+         if (v.empty()) Bad(n, v, "erlaubt: ein Text");
+         p.settings.CoverTitle = v;
      }},
     {"--holidays",
      "",

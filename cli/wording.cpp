@@ -36,6 +36,8 @@ std::string SettingText(const TSettingFault& fault) {
         return "--photos und --photo gelten nur zusammen mit --layout=wall";
     case TSetting::PhotoPlacement:
         return "--photo-height und --photo-fit gelten nur zusammen mit --photos oder --photo";
+    case TSetting::PhotoFocus:
+        return "--photo-focus gilt nur zusammen mit --photos, --photo oder --cover";
     case TSetting::Shade:
         return "--shade und --shade-color gelten nur zusammen mit --layout=wall oder --year-page";
     case TSetting::StartMonth:
@@ -49,6 +51,8 @@ std::string SettingText(const TSettingFault& fault) {
         return Value(fault, 0) + ": " + Value(fault, 1) + " (mit --offline wird nichts abgerufen)";
     case TSetting::CalendarSearch:
         return "--list-calendars fragt den Server und geht darum nicht mit --offline";
+    case TSetting::CoverTitle:
+        return "--cover-title gilt nur zusammen mit --cover";
     }
     return "ungültige Optionen";
 }

@@ -11,8 +11,8 @@ start before its name (as python3-recurring-ical-events reads it; none with --no
 none on an all-day event or a bar), no period's label outside its period's days, a period
 warned about once at most, a name too long for its period's one day of a row left out
 there and said once; the family's January under a photo at 9 pt, all of it shown; and the
-year page with --shade: the periods' days tinted and named in
-a legend, the page otherwise as without it.
+year page with --shade: the periods' days tinted and named beside their file's swatch, the
+page otherwise as without it.
 
     entries_check.py ORVANTA_CLI
 Exit 77 where a reader is missing.
@@ -191,8 +191,10 @@ def january_case(tmp):
           done.stderr)
     runs, _ = runs_of(os.path.join(out, "kalender_2027-01.pdf"))
     day_size = max(r["size"] for r in runs if r["text"].isdigit())
+    # Not entries: the numbers, the weekdays, the small months' names and weekday initials.
     entries = [r for r in runs if not r["text"].strip().isdigit() and r["text"] not in WEEKDAYS
-               and not re.fullmatch(r"\S+ 20\d\d", r["text"]) and r["size"] < day_size]
+               and not re.fullmatch(r"\S+ 20\d\d", r["text"]) and r["size"] < day_size
+               and not re.fullmatch(r"[MDFS ]+", r["text"])]
     sizes = sorted({round(r["size"], 1) for r in entries})
     # 9 pt are 18.75 pixels at 150 dpi: whole pixels make it 9.12 pt.
     check("January: every entry at 9 pt or more, in one size", len(sizes) == 1 and sizes[0] >= 9 - 0.25,
@@ -271,8 +273,11 @@ def year_case(tmp):
         return
     runs, _ = runs_of(os.path.join(shaded, "jahr_2027_uebersicht.pdf"))
     texts = {r["text"] for r in runs}
-    for name in ("Osterferien", "Weihnachtsferien", "Herbstferientag"):
-        check(f"year page: {name} in the legend", name in texts or f'"{name}"' in b.stderr, str(sorted(texts))[:200])
+    # A swatch for each file and colour, its periods' names beside it: the two of the file's
+    # own colour together, the one with a COLOR of its own apart.
+    for names in (["Osterferien", "Weihnachtsferien"], ["Herbstferientag"]):
+        check(f"year page: {', '.join(names)} beside one swatch", ", ".join(names) in texts,
+              str(sorted(texts))[-300:])
     with Image.open(os.path.join(plain, "jahr_2027_uebersicht.png")) as p, \
             Image.open(os.path.join(shaded, "jahr_2027_uebersicht.png")) as s:
         p, s = p.convert("RGB"), s.convert("RGB")

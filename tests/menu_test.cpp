@@ -853,6 +853,51 @@ private slots:
         QVERIFY(!p.YearPage); // the overview only where an action asks for it
     }
 
+    // What a cut picture keeps and the cover's line reach the request; the middle, the old
+    // crop, is the command line's default and asks for nothing.
+    void photoFocusAndCoverTitleReachTheRequest_data() {
+        QTest::addColumn<bool>("wall");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("wall, top, a title") << true << int(TPhotoFocus::Top) << "Familie Huber";
+        QTest::addRow("wall, foot") << true << int(TPhotoFocus::Bottom) << "";
+        QTest::addRow("wall, middle") << true << int(TPhotoFocus::Middle) << "  ";
+        QTest::addRow("grid, cover only") << false << int(TPhotoFocus::Bottom) << " Huber ";
+    }
+    void photoFocusAndCoverTitleReachTheRequest() {
+        QFETCH(bool, wall);
+        QFETCH(int, focus);
+        QFETCH(QString, title);
+        TMenuOptions o;
+        TPageDialog dialog(o);
+        auto* layout = dialog.findChild<QComboBox*>("Layout");
+        auto* folder = dialog.findChild<QLineEdit*>("PhotoFolder");
+        auto* focusBox = dialog.findChild<QComboBox*>("PhotoFocus");
+        auto* cover = dialog.findChild<QLineEdit*>("CoverFile");
+        auto* titleEdit = dialog.findChild<QLineEdit*>("CoverTitle");
+        QVERIFY(layout && folder && focusBox && cover && titleEdit);
+        QCOMPARE(focusBox->currentText(), QStringLiteral("Mitte"));
+        QVERIFY(titleEdit->text().isEmpty());
+        layout->setCurrentIndex(wall ? 1 : 0);
+        QCOMPARE(focusBox->isEnabled(), wall);
+        if (wall) folder->setText(QStringLiteral("bilder"));
+        cover->setText(QStringLiteral("titel.jpg"));
+        focusBox->setCurrentIndex(focusBox->findData(focus));
+        titleEdit->setText(title);
+        dialog.Store(o);
+        QCOMPARE(int(o.PhotoFocus), focus);
+        QCOMPARE(o.CoverTitle, title.trimmed());
+
+        const TRequestSettings settings = ApplyMenuOptions(window->Form1->ReadSettings(), o);
+        QCOMPARE(settings.PhotoFocus.has_value(), focus != int(TPhotoFocus::Middle));
+        QCOMPARE(settings.CoverTitle.value_or(std::string()), title.trimmed().toStdString());
+        const TJobPlan p = PrepareRequest(settings);
+        QVERIFY(p.Cover);
+        QCOMPARE(int(p.Cover->Picture.Focus), focus);
+        QCOMPARE(QString::fromStdString(p.Cover->Title), title.trimmed());
+        if (wall) QCOMPARE(int(std::get<TWallPageRequest>(p.Page).Wall.Photos->Focus), focus);
+    }
+
     void yearPageOptions() {
         TMenuOptions o;
         TPageDialog dialog(o);
@@ -1487,6 +1532,9 @@ private slots:
         o.PhotoFolder = File("bilder");
         o.PhotoHeightPercent = 40;
         o.PhotoFit = TPhotoFit::Contain;
+        o.PhotoFocus = TPhotoFocus::Bottom;
+        o.CoverFile = File("titel.jpg");
+        o.CoverTitle = QStringLiteral("Familie Huber");
         o.StartMonth = 9;
         o.YearPageFirst = true;
         o.Region = "DE-SN";
@@ -1517,6 +1565,7 @@ private slots:
         QCOMPARE(again.value(QStringLiteral("Feiertage/Terminfarbe")).toString(), QStringLiteral("#123456"));
         QCOMPARE(again.value(QStringLiteral("Feiertage/Sonntagsfarbe")).toString(), QStringLiteral("clRed"));
         QCOMPARE(again.value(QStringLiteral("Feiertage/Schalttag")).toString(), QStringLiteral("28.2."));
+        QCOMPARE(again.value(QStringLiteral("Seite/Bildausschnitt")).toString(), QStringLiteral("unten"));
 
         const QStringList keys = MenuSettingsKeys();
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());

@@ -74,7 +74,8 @@ def runs_of(page):
             last["text"] += c.get_text().replace("\t", " ")
             last["x1"] = c.x1
         else:
-            runs.append({"text": c.get_text().replace("\t", " "), "size": c.size, "x0": c.x0, "x1": c.x1, "y0": c.y0, "y1": c.y1})
+            runs.append({"text": c.get_text().replace("\t", " "), "size": c.size, "x0": c.x0, "x1": c.x1, "y0": c.y0, "y1": c.y1,
+                         "font": c.fontname})
     return runs
 
 
@@ -241,9 +242,80 @@ def cover(tmp):
           and not (os.path.exists(out) and os.listdir(out)), f"{done.returncode} {done.stderr!r}")
 
 
+def focus(tmp):
+    # An upright picture in three bands cut to the wide room: the part kept is the top, the
+    # middle or the foot, and the note names the side that is cut.
+    path = os.path.join(tmp, "baender.png")
+    bands = ((200, 30, 30), (30, 160, 60), (40, 60, 200))
+    im = Image.new("RGB", (900, 1401), bands[0])
+    im.paste(bands[1], (0, 467, 900, 934))
+    im.paste(bands[2], (0, 934, 900, 1401))
+    im.save(path)
+    # The photo room of A4 at 100 dpi: 39 pixels of margin, half of the 1091 inside them.
+    centre = (827 // 2, 39 + round(1091 * 0.5) // 2)
+    for given, band, side in (([], 1, "oben und unten"), (["--photo-focus=mitte"], 1, "oben und unten"),
+                              (["--photo-focus=oben"], 0, "unten"), (["--photo-focus=Unten"], 2, "oben")):
+        out = os.path.join(tmp, "focus-" + (given[0].split("=")[1] if given else "none"))
+        done = write(out, "--layout=wall", "--paper=A4", "--dpi=100", "--month=5", "--year=2027", "--format=png",
+                     f"--photo={path}", *given)
+        png = os.path.join(out, "kalender_2027-05.png")
+        if not os.path.exists(png):
+            check(f"focus {given}: written", False, done.stderr)
+            continue
+        with Image.open(png) as page:
+            shown = page.convert("RGB").getpixel(centre)
+        check(f"focus {given}: the photo's middle shows band {band}", shown == bands[band], str(shown))
+        check(f"focus {given}: the note says the {side} is cut", f"% seiner Höhe ({side}) fallen weg" in done.stderr,
+              done.stderr)
+    plain = os.path.join(tmp, "focus-plain")
+    done = write(plain, "--photo-focus=oben")
+    check("--photo-focus without a photo: refused, nothing written",
+          done.returncode == 2 and "--photo-focus gilt nur zusammen mit" in done.stderr and not os.path.exists(plain),
+          done.stderr)
+
+
+def cover_title(tmp):
+    title = os.path.join(tmp, "titel2.png")
+    picture(title, (1400, 1800), (90, 90, 160))
+    out = os.path.join(tmp, "titel")
+    done = write(out, "--layout=wall", "--paper=A4", "--dpi=100", "--year=2027", "--whole-year", "--format=pdf",
+                 f"--cover={title}", "--cover-title=Familie Huber")
+    pdf = os.path.join(out, "jahr_2027.pdf")
+    check("a cover with a title: written", done.returncode == 0 and os.path.exists(pdf), done.stderr)
+    if not os.path.exists(pdf):
+        return
+    runs = runs_of(next(iter(extract_pages(pdf, page_numbers=[0]))))
+    texts = [r["text"] for r in runs]
+    check("the cover: the year, then the title", texts == ["2027", "Familie Huber"], str(texts))
+    if len(runs) != 2:
+        return
+    year, line = runs
+    check("the title under the year, in its face, no larger",
+          line["y1"] <= year["y0"] and line["font"] == year["font"] and 0 < line["size"] <= year["size"],
+          str(runs))
+    # The room below the picture: its lowest 15 % of the 842 points less two 10 mm margins.
+    inside = 842 - 2 * 28.35
+    check("both centred, inside the room below the picture",
+          all(abs((r["x0"] + r["x1"]) / 2 - 595 / 2) < 3 and r["y0"] >= 28.3 and r["y1"] <= 28.35 + inside * 0.16
+              for r in runs), str(runs))
+    missing = os.path.join(tmp, "einmonat")
+    done = write(missing, "--layout=wall", "--year=2027", "--month=3", f"--cover={os.path.join(tmp, 'fehlt.jpg')}",
+                 "--cover-title=Familie Huber", "--photo-focus=oben")
+    check("a single month ignores the cover entirely, even a picture that is not there",
+          done.returncode == 0 and "Hinweis: --cover ohne --whole-year" in done.stderr
+          and sorted(os.listdir(missing)) == ["kalender_2027-03.bmp"], f"{done.stderr!r}")
+    alone = os.path.join(tmp, "ohnebild")
+    done = write(alone, "--layout=wall", "--year=2027", "--whole-year", "--cover-title=Familie Huber")
+    check("--cover-title without --cover: refused, nothing written",
+          done.returncode == 2 and "--cover-title gilt nur zusammen mit --cover" in done.stderr
+          and not os.path.exists(alone), done.stderr)
+
+
 with tempfile.TemporaryDirectory() as work:
     photo_pages(work)
     crop_notes(work)
     cover(work)
+    focus(work)
+    cover_title(work)
 print(f"{failures} failed" if failures else "all passed")
 sys.exit(1 if failures else 0)

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -139,6 +140,33 @@ std::string Write(const QTemporaryDir& dir, const std::string& name, const QByte
 bool Near(const TPicture& p, std::int32_t x, std::int32_t y, QRgb c) {
     const std::uint8_t* px = p.Rgb.data() + 3 * (static_cast<std::size_t>(y) * p.Width + x);
     return std::abs(px[0] - qRed(c)) < 40 && std::abs(px[1] - qGreen(c)) < 40 && std::abs(px[2] - qBlue(c)) < 40;
+}
+
+// A filling picture keeps its top, middle or foot as asked, always its middle across; a
+// picture shown whole is not cut whatever the focus.
+TEST(PlanPhoto, TheFocusChoosesWhichPartOfTheHeightIsKept) {
+    struct TCase {
+        std::int32_t W, H;
+        TPixelRect Room;
+        TPhotoFit Fit;
+        TPhotoFocus Focus;
+        TPictureCut Cut;
+    };
+    const TPixelRect wide{0, 0, 600, 300}, tall{0, 0, 300, 600};
+    for (const TCase& c :
+         std::vector<TCase>{{1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Top, {0, 0, 1000, 500}},
+                            {1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Middle, {0, 250, 1000, 500}},
+                            {1000, 1000, wide, TPhotoFit::Cover, TPhotoFocus::Bottom, {0, 500, 1000, 500}},
+                            {1000, 1001, wide, TPhotoFit::Cover, TPhotoFocus::Bottom, {0, 501, 1000, 500}},
+                            {1000, 1000, tall, TPhotoFit::Cover, TPhotoFocus::Top, {250, 0, 500, 1000}},
+                            {1000, 1000, tall, TPhotoFit::Cover, TPhotoFocus::Bottom, {250, 0, 500, 1000}},
+                            {1000, 1000, wide, TPhotoFit::Contain, TPhotoFocus::Top, {0, 0, 1000, 1000}},
+                            {1000, 1000, wide, TPhotoFit::Contain, TPhotoFocus::Bottom, {0, 0, 1000, 1000}}}) {
+        const TPhotoPlan plan = PlanPhoto(c.W, c.H, c.Room, c.Fit, 96, c.Focus);
+        EXPECT_EQ(plan.Cut, c.Cut) << c.W << "x" << c.H << " in " << c.Room.W << "x" << c.Room.H << ", focus "
+                                   << static_cast<int>(c.Focus);
+        EXPECT_EQ(plan.Rect, PlanPhoto(c.W, c.H, c.Room, c.Fit, 96).Rect) << "the same place on the page";
+    }
 }
 
 TEST(ReadPicture, EveryExifOrientationComesOutUprightAndCutWhereAsked) {
@@ -318,6 +346,11 @@ TPixelRect Intersect(const TPixelRect& a, const TPixelRect& b) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// Monday 1 ... Sunday 7.
+std::int32_t IsoWeekday(std::int32_t y, std::int32_t m, std::int32_t d) {
+    return (WeekdayOf(DayNumber(y, m, d)) + 5) % 7 + 1;
+}
+
 bool Overlap(const TPixelRect& a, const TPixelRect& b) {
     return a.X < b.X + b.W && b.X < a.X + a.W && a.Y < b.Y + b.H && b.Y < a.Y + a.H;
 }
@@ -425,6 +458,83 @@ TEST(PhotoPage, AMonthTakesTheWeekRowsItNeeds) {
     }
 }
 
+// Below a photo the week rows are low: the neighbouring months stand in the empty cells all
+// the same, at no less than the entries' floor, each day under its weekday's initial, inside
+// the cells it takes and apart from the page's own days.
+TEST(PhotoPage, TheNeighbouringMonthsInTheEmptyCellsAtTheFloorSizeOrMore) {
+    struct TCase {
+        std::int32_t Month;
+        std::vector<std::int32_t> Shown; // the small months
+    };
+    // 2027: May begins on a Saturday and ends on a Monday, August on a Sunday and ends on a
+    // Tuesday; November begins on a Monday (no cell before it) and ends on a Tuesday.
+    for (const TCase& c : {TCase{5, {4, 6}}, TCase{8, {7, 9}}, TCase{11, {12}}}) {
+        SCOPED_TRACE(c.Month);
+        TWallPageRequest r;
+        r.Breite = 1240;
+        r.Hoehe = 1754;
+        r.Jahr = 2027;
+        r.Monat = c.Month;
+        r.Wall.Photos = TPhotoSettings{};
+        TRenderContext context;
+        context.PixelsPerInch = 150;
+        const TPixelRect room = PhotoRoom(r, 150);
+        const TResolvedPicture photo = GreyPicture(room, room.W, room.H);
+        const TResolvedPage page =
+            LayOutPage(r, context, EnglishMonthNames(), GermanPageLanguage(), orvanta::testing::Measurer(), &photo);
+        // The floor on A4 below a photo: 6 pt.
+        std::vector<std::int32_t> shown;
+        std::map<std::int32_t, std::map<std::int32_t, const TResolvedText*>> days; // by small month, by day
+        std::map<std::int32_t, std::vector<const TResolvedText*>> initials;
+        std::vector<TPixelRect> pageDays;
+        std::int32_t current = 0;
+        for (const TResolvedItem& item : page.Items) {
+            const auto* t = std::get_if<TResolvedText>(&item);
+            if (t == nullptr) continue;
+            if (t->Role == TTextRole::DayNumber) pageDays.push_back(t->Box);
+            if (t->Role != TTextRole::MiniMonth) continue;
+            EXPECT_GE(t->Font.Size, 6) << t->Text;
+            ASSERT_TRUE(t->Visible) << t->Text;
+            EXPECT_EQ(*t->Visible, t->Box) << t->Text << ": shown whole";
+            if (t->Day == 0 && t->Column == 0) { // a small month's name
+                const auto& names = GermanPageLanguage().Months;
+                const auto name = std::find_if(names.begin(), names.end(),
+                                               [&](const std::string& n) { return t->Text == n + " 2027"; });
+                ASSERT_NE(name, names.end()) << t->Text;
+                current = static_cast<std::int32_t>(name - names.begin()) + 1;
+                shown.push_back(current);
+            } else if (t->Day == 0) {
+                initials[current].push_back(t);
+            } else {
+                days[current][t->Day] = t;
+            }
+        }
+        ASSERT_EQ(shown, c.Shown);
+        for (const std::int32_t month : c.Shown) {
+            ASSERT_EQ(days[month].size(), static_cast<std::size_t>(MonthLength(2027, month))) << month;
+            ASSERT_FALSE(initials[month].empty());
+            for (const auto& [day, run] : days[month]) {
+                const std::int32_t weekday = IsoWeekday(2027, month, day);
+                EXPECT_EQ(run->Column, weekday) << month << "-" << day;
+                // Under an initial of its weekday, on a line of its own.
+                const bool under = std::any_of(initials[month].begin(), initials[month].end(), [&](auto* i) {
+                    return i->Column == weekday &&
+                           std::abs(2 * i->Box.X + i->Box.W - 2 * run->Box.X - run->Box.W) <= 2 &&
+                           i->Box.Y < run->Box.Y;
+                });
+                EXPECT_TRUE(under) << month << "-" << day;
+                for (const TPixelRect& own : pageDays) EXPECT_FALSE(Overlap(own, run->Box)) << month << "-" << day;
+                EXPECT_GE(run->Box.Y, room.Y + room.H) << "below the photo";
+            }
+            // A day's neighbours in its week stand to its right.
+            for (std::int32_t day = 1; day < MonthLength(2027, month); ++day) {
+                if (IsoWeekday(2027, month, day) == 7) continue;
+                EXPECT_GT(days[month][day + 1]->Box.X, days[month][day]->Box.X) << month << "-" << day;
+            }
+        }
+    }
+}
+
 TEST(CoverPage, ThePictureAboveTheYearWithNothingUnderOrOverIt) {
     for (const TPhotoFit fit : {TPhotoFit::Cover, TPhotoFit::Contain}) {
         SCOPED_TRACE(fit == TPhotoFit::Cover ? "cover" : "contain");
@@ -463,6 +573,53 @@ TEST(CoverPage, ThePictureAboveTheYearWithNothingUnderOrOverIt) {
         EXPECT_EQ(texts, std::vector<std::string>{"2027"});
         // White paper and background (white here) everywhere but under the picture, once.
         EXPECT_EQ(paperCovered + std::int64_t{plan.Rect.W} * plan.Rect.H, std::int64_t{1240} * 1754);
+    }
+}
+
+// The room below the picture (after a gap of 3 % of the height inside the margins) holds the
+// year, large and centred in it; a title of the user's takes the lower 40 % of it, under the
+// year, in the year's face.
+TEST(CoverPage, TheYearLargeAndCentredInItsRoomATitleUnderIt) {
+    struct TCase {
+        std::string Title;
+        double YearTop, YearBottom; // the year's share of the room
+    };
+    for (const TCase& c : std::vector<TCase>{{"", 0.0, 1.0}, {"Familie Huber", 0.0, 0.6}}) {
+        SCOPED_TRACE(c.Title);
+        TCoverRequest r;
+        r.Breite = 1240;
+        r.Hoehe = 1754;
+        r.Jahr = 2027;
+        r.Title = c.Title;
+        const TPixelRect picture = CoverPhotoRoom(r, 150);
+        const std::int32_t insideHeight = 1754 - 2 * 59;
+        const double top = picture.Y + picture.H + std::round(insideHeight * 0.03), bottom = 1754 - 59;
+        TRenderContext context;
+        context.PixelsPerInch = 150;
+        const TResolvedPage page = LayOutCoverPage(r, context, orvanta::testing::Measurer(), nullptr);
+        std::vector<const TResolvedText*> texts;
+        for (const TResolvedItem& item : page.Items)
+            if (const auto* t = std::get_if<TResolvedText>(&item); t != nullptr && t->Visible) texts.push_back(t);
+        ASSERT_EQ(texts.size(), c.Title.empty() ? 1u : 2u);
+        const TResolvedText& year = *texts[0];
+        EXPECT_EQ(year.Text, "2027");
+        const double yearTop = top + (bottom - top) * c.YearTop, yearBottom = top + (bottom - top) * c.YearBottom;
+        EXPECT_NEAR(year.Box.Y + year.Box.H / 2.0, (yearTop + yearBottom) / 2, 1.0) << "centred in its part";
+        EXPECT_GE(year.Box.H, (yearBottom - yearTop) * 0.6) << "large";
+        EXPECT_LE(year.Box.H, yearBottom - yearTop);
+        EXPECT_EQ(*year.Visible, year.Box) << "whole";
+        if (c.Title.empty()) continue;
+        const TResolvedText& title = *texts[1];
+        EXPECT_EQ(title.Text, c.Title);
+        EXPECT_EQ(*title.Visible, title.Box) << "whole";
+        EXPECT_GE(title.Box.Y, year.Box.Y + year.Box.H) << "under the year";
+        EXPECT_NEAR(title.Box.Y + title.Box.H / 2.0, (yearBottom + bottom) / 2, 1.0) << "centred in its part";
+        EXPECT_LE(title.Box.Y + title.Box.H, bottom);
+        EXPECT_NEAR(title.Box.X + title.Box.W / 2.0, 1240 / 2.0, 1.0);
+        EXPECT_EQ(title.Font.Name, year.Font.Name);
+        EXPECT_EQ(title.Font.Style, year.Font.Style);
+        EXPECT_LE(title.Font.Size, year.Font.Size);
+        EXPECT_GE(title.Box.H, (bottom - yearBottom) * 0.6) << "as large as its part allows";
     }
 }
 

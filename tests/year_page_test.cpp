@@ -6,6 +6,7 @@
 // the request policy and file name around it.
 #include "orvanta/holidays.hpp"
 #include "orvanta/layout.hpp"
+#include "orvanta/plan.hpp"
 #include "orvanta/request.hpp"
 #include "orvanta/save.hpp"
 #include "policy_text.hpp"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -272,6 +274,157 @@ TEST(YearPage, NothingInkedOutsideTheMargins) {
             }
             EXPECT_GT(texts, 12 * (7 + 28)) << margin << " mm";
         }
+}
+
+// A school year with holidays, shaded periods of two files (one with a colour of its own)
+// and appointments, some before and after the twelve months shown, planned as a job plans it.
+class SchoolYearPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string ferien =
+            Write("ferien.ics",
+                  {Period("Osterferien", "20270322", "20270403"), Period("Pfingstferien", "20270518", "20270529"),
+                   Period("Herbstferien", "20271102", "20271106"), Period("Weihnachtsferien", "20271223", "20280108"),
+                   Period("Pfingstferien", "20280606", "20280617"), Period("Sommerferien", "20280731", "20280912")});
+        const std::string fest = Write("fest.ics", {Period("Schulfest", "20280310", "20280311", "orange")});
+        const std::string termine =
+            Write("termine.ics", {Period("Einschulung", "20270907", "20270908"),
+                                  "BEGIN:VEVENT\r\nUID:zahnarzt\r\nSUMMARY:Zahnarzt\r\n"
+                                  "DTSTART:20280209T100000Z\r\nDTEND:20280209T110000Z\r\nEND:VEVENT\r\n",
+                                  "BEGIN:VEVENT\r\nUID:chor\r\nSUMMARY:Chor\r\nDTSTART:20270914T170000Z\r\n"
+                                  "DTEND:20270914T183000Z\r\nRRULE:FREQ=WEEKLY;COUNT=10\r\nEND:VEVENT\r\n"});
+        settings_.Year = 2027;
+        settings_.Paper = PaperByName("A4");
+        settings_.Dpi = 150;
+        settings_.YearPage = true;
+        settings_.StartMonth = 8;
+        settings_.HolidayRegion = "DE-BY";
+        settings_.ShadeFiles = {ferien, fest};
+        settings_.EventFiles = {termine};
+        const TJobPlan plan = PlanJob(settings_, TJobScope::NoMonth(), TJobEnvironment{});
+        ASSERT_TRUE(plan.YearPage);
+        request_ = *plan.YearPage;
+        page_ = Lay(request_, 150);
+        // The foot follows the last month's days.
+        const TResolvedText* last = Months(page_).back().Days.back();
+        for (const TResolvedItem& item : page_.Items) {
+            const auto* t = std::get_if<TResolvedText>(&item);
+            if (t != nullptr && t->Role == TTextRole::DayName && t->Box.Y > last->Box.Y) foot_.push_back(t);
+        }
+    }
+
+    static std::string Period(const std::string& name, const std::string& first, const std::string& end,
+                              const std::string& color = {}) {
+        return "BEGIN:VEVENT\r\nUID:" + name + first + "\r\nSUMMARY:" + name + "\r\nDTSTART;VALUE=DATE:" + first +
+               "\r\nDTEND;VALUE=DATE:" + end + "\r\n" + (color.empty() ? "" : "COLOR:" + color + "\r\n") +
+               "END:VEVENT\r\n";
+    }
+    std::string Write(const std::string& name, const std::vector<std::string>& events) const {
+        const std::string path = (folder_.Path() / name).string();
+        std::ofstream out(path, std::ios::binary);
+        out << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//orvanta//tests//DE\r\n";
+        for (const std::string& e : events) out << e;
+        out << "END:VCALENDAR\r\n";
+        return path;
+    }
+    // A day's number on the page and the item after it.
+    std::pair<const TResolvedText*, const TResolvedItem*> Day(const TDate& date) const {
+        const std::int32_t place = (date.Jahr - 2027) * 12 + date.Monat - 8 + 1;
+        std::int32_t seen = 0;
+        for (std::size_t i = 0; i < page_.Items.size(); ++i) {
+            const auto* t = std::get_if<TResolvedText>(&page_.Items[i]);
+            if (t == nullptr) continue;
+            if (t->Role == TTextRole::MiniMonth) ++seen;
+            if (seen == place && t->Role == TTextRole::DayNumber && t->Day == date.Tag)
+                return {t, i + 1 < page_.Items.size() ? &page_.Items[i + 1] : nullptr};
+        }
+        return {nullptr, nullptr};
+    }
+
+    orvanta::testing::TTestFolder folder_{"orvanta-year",
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    TRequestSettings settings_;
+    TYearPageRequest request_;
+    TResolvedPage page_;
+    std::vector<const TResolvedText*> foot_;
+};
+
+TEST_F(SchoolYearPage, TheLegendASwatchForEachFileAndColourWithThePeriodsOfTheMonthsShown) {
+    ASSERT_GE(foot_.size(), 2u);
+    EXPECT_EQ(foot_[0]->Text, "Herbstferien, Weihnachtsferien, Pfingstferien, Sommerferien");
+    EXPECT_EQ(foot_[1]->Text, "Schulfest");
+    // Each swatch just before its names, in the tint its days have.
+    std::vector<TRgb> swatches;
+    for (std::size_t i = 1; i < page_.Items.size(); ++i)
+        if (const auto* t = std::get_if<TResolvedText>(&page_.Items[i]); t == foot_[0] || t == foot_[1]) {
+            const auto* swatch = std::get_if<TResolvedFill>(&page_.Items[i - 1]);
+            ASSERT_NE(swatch, nullptr) << t->Text;
+            EXPECT_LT(swatch->Rect.X + swatch->Rect.W, t->Box.X);
+            EXPECT_LE(swatch->Rect.H, t->Box.H);
+            swatches.push_back(swatch->Color);
+        }
+    ASSERT_EQ(swatches.size(), 2u);
+    EXPECT_NE(swatches[0], swatches[1]);
+    ASSERT_TRUE(Day({2027, 11, 3}).first && Day({2028, 3, 10}).first);
+    EXPECT_EQ(Day({2027, 11, 3}).first->Brush, swatches[0]);
+    EXPECT_EQ(Day({2028, 3, 10}).first->Brush, swatches[1]);
+    EXPECT_TRUE(page_.LeftOut.empty());
+}
+
+TEST_F(SchoolYearPage, TheHolidaysOfTheMonthsShownListedUnderTheLegend) {
+    std::vector<std::string> listed;
+    for (const TResolvedText* t : foot_)
+        if (t != foot_[0] && t != foot_[1]) {
+            listed.push_back(t->Text);
+            EXPECT_GT(t->Box.Y, foot_[1]->Box.Y) << t->Text << ": below the legend";
+            ASSERT_TRUE(t->Visible);
+            EXPECT_EQ(*t->Visible, t->Box) << t->Text << ": shown whole";
+        }
+    // August 2027 to July 2028 in Bavaria; 6 January 2027 and 3 October 2028 lie outside.
+    const std::vector<std::string> want = {"15.8. Mariä Himmelfahrt",   "3.10. Tag der Deutschen Einheit",
+                                           "1.11. Allerheiligen",       "25.12. 1. Weihnachtstag",
+                                           "26.12. 2. Weihnachtstag",   "1.1. Neujahr",
+                                           "6.1. Heilige Drei Könige",  "14.4. Karfreitag",
+                                           "17.4. Ostermontag",         "1.5. Tag der Arbeit",
+                                           "25.5. Christi Himmelfahrt", "5.6. Pfingstmontag",
+                                           "15.6. Fronleichnam"};
+    EXPECT_EQ(listed, want);
+}
+
+TEST_F(SchoolYearPage, ShadedDaysTintedInBothYearsAndNoOthers) {
+    for (const auto& [date, shaded] : std::vector<std::pair<TDate, bool>>{{{2027, 11, 2}, true},
+                                                                          {{2027, 12, 31}, true},
+                                                                          {{2028, 1, 7}, true},
+                                                                          {{2028, 7, 31}, true},
+                                                                          {{2027, 11, 6}, false},
+                                                                          {{2028, 1, 8}, false},
+                                                                          {{2027, 8, 2}, false}}) {
+        const auto [number, next] = Day(date);
+        ASSERT_NE(number, nullptr) << date.Jahr << "-" << date.Monat << "-" << date.Tag;
+        const bool tinted = number->Brush != TRgb{0xFF, 0xFF, 0xFF};
+        EXPECT_EQ(tinted, shaded) << date.Jahr << "-" << date.Monat << "-" << date.Tag;
+        if (!shaded) continue;
+        // The tint fills the day's cell before its number is drawn on it.
+        bool filled = false;
+        for (const TResolvedItem& item : page_.Items) {
+            if (const auto* t = std::get_if<TResolvedText>(&item); t == number) break;
+            if (const auto* f = std::get_if<TResolvedFill>(&item))
+                filled = filled || (f->Color == number->Brush && Within(number->Box, f->Rect));
+        }
+        EXPECT_TRUE(filled) << date.Jahr << "-" << date.Monat << "-" << date.Tag;
+    }
+}
+
+TEST_F(SchoolYearPage, AllDayEventsAndOneOffsMarkedInTheNextYearTooAWeeklyOneNot) {
+    const TRgb eventColor = ResolveColor(TDayMarking{}.EventColor, TRenderContext{}.Palette);
+    for (const auto& [date, marked] : std::vector<std::pair<TDate, bool>>{
+             {{2027, 9, 7}, true}, {{2028, 2, 9}, true}, {{2027, 9, 14}, false}, {{2027, 10, 12}, false}}) {
+        const auto [number, next] = Day(date);
+        ASSERT_NE(number, nullptr);
+        const auto* mark = next != nullptr ? std::get_if<TResolvedFill>(next) : nullptr;
+        const bool underlined = mark != nullptr && mark->Color == eventColor && mark->Rect.Y >= number->Box.Y;
+        EXPECT_EQ(underlined, marked) << date.Jahr << "-" << date.Monat << "-" << date.Tag;
+    }
 }
 
 TEST(YearPageRequest, TheWallsDefaultsOnlyForTheYearPage) {

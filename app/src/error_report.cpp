@@ -61,6 +61,8 @@ std::string SettingText(const TSettingFault& fault) {
         return "Bilderordner gilt nur für das Layout Wandkalender";
     case TSetting::PhotoPlacement:
         return "Bildhöhe und Bild einpassen gelten nur zusammen mit einem Bilderordner";
+    case TSetting::PhotoFocus:
+        return "Bildausschnitt gilt nur zusammen mit einem Bilderordner oder einem Titelbild";
     case TSetting::Shade:
         return "Getönte Zeiträume gelten nur für den Wandkalender oder die Jahresübersicht";
     case TSetting::StartMonth:
@@ -76,6 +78,8 @@ std::string SettingText(const TSettingFault& fault) {
                " (es gilt nur der gespeicherte Stand, nichts wird abgerufen)";
     case TSetting::CalendarSearch:
         return "„Kalender suchen“ fragt den Server und geht darum nicht, solange nur der gespeicherte Stand gilt";
+    case TSetting::CoverTitle:
+        return "Der Titel des Titelblatts gilt nur zusammen mit einem Titelbild";
     }
     return "Die Einstellungen passen nicht zusammen";
 }

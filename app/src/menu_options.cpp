@@ -72,12 +72,16 @@ TRequestSettings ApplyMenuOptions(TRequestSettings settings, const TMenuOptions&
             settings.PhotoFolder = options.PhotoFolder.toStdString();
             settings.PhotoHeightPercent = options.PhotoHeightPercent;
             settings.PhotoFit = options.PhotoFit;
+            if (options.PhotoFocus != TPhotoFocus::Middle) settings.PhotoFocus = options.PhotoFocus;
         }
     }
     if (!options.CoverFile.isEmpty()) {
         // The cover is fitted as the photos are; the plan keeps it for a whole year only.
         settings.CoverFile = options.CoverFile.toStdString();
         settings.PhotoFit = options.PhotoFit;
+        if (options.PhotoFocus != TPhotoFocus::Middle) settings.PhotoFocus = options.PhotoFocus;
+        if (const QString title = options.CoverTitle.trimmed(); !title.isEmpty())
+            settings.CoverTitle = title.toStdString();
     }
     if (const std::optional<TDeviceOutput> device = MenuDevice(options)) {
         // The device sets the size: a paper's or the window's does not count.

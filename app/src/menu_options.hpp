@@ -35,6 +35,7 @@ struct TMenuOptions {
     QString PhotoFolder;
     int PhotoHeightPercent = 50;
     TPhotoFit PhotoFit = TPhotoFit::Cover;
+    TPhotoFocus PhotoFocus = TPhotoFocus::Middle; // what a cut picture keeps of its height
     // The year on one page: its first month, and whether the year's export leads with it.
     int StartMonth = 1;
     bool YearPageFirst = false;
@@ -47,6 +48,7 @@ struct TMenuOptions {
     std::optional<std::string> DeviceFormat;
     int DeviceRotation = 0;
     bool DevicePreviewFile = false;
+    QString CoverTitle; // a line under the cover's year (empty: none)
     // The menu "Feiertage": the marks of days, holidays and beyond (calendar files and
     // subscriptions with their logins, shaded periods); stored under "Feiertage/".
     std::optional<std::string> Region; // a name of kHolidayRegions

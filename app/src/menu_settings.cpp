@@ -163,6 +163,18 @@ const std::vector<TSetting>& Settings() {
          [](const TMenuOptions& o) {
              return QVariant(o.PhotoFit == TPhotoFit::Contain ? QStringLiteral("contain") : QStringLiteral("cover"));
          }},
+        {"Seite/Bildausschnitt",
+         [](const QVariant& v, TMenuOptions& o) {
+             const QString focus = v.toString();
+             o.PhotoFocus = focus == QStringLiteral("oben")    ? TPhotoFocus::Top
+                            : focus == QStringLiteral("unten") ? TPhotoFocus::Bottom
+                                                               : TPhotoFocus::Middle;
+         },
+         [](const TMenuOptions& o) {
+             return QVariant(o.PhotoFocus == TPhotoFocus::Top      ? QStringLiteral("oben")
+                             : o.PhotoFocus == TPhotoFocus::Bottom ? QStringLiteral("unten")
+                                                                   : QStringLiteral("mitte"));
+         }},
         Int("Jahresuebersicht/Startmonat", &TMenuOptions::StartMonth, 1, 12),
         Bool("Jahresuebersicht/VorDemJahr", &TMenuOptions::YearPageFirst),
         Text("Seite/Titelbild", &TMenuOptions::CoverFile),
@@ -170,6 +182,7 @@ const std::vector<TSetting>& Settings() {
         Name("Seite/Geraeteformat", &TMenuOptions::DeviceFormat, Nonempty),
         Int("Seite/Drehung", &TMenuOptions::DeviceRotation, 0, 270),
         Bool("Seite/Geraetevorschau", &TMenuOptions::DevicePreviewFile),
+        Text("Seite/Titelzeile", &TMenuOptions::CoverTitle),
         // The group is named for the menu, whose marks reach beyond holidays; the keys stay.
         Name("Feiertage/Region", &TMenuOptions::Region, [](const std::string& r) { return HolidayRegion(r); }),
         Files("Feiertage/Kalenderdateien", &TMenuOptions::EventFiles),

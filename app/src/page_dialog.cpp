@@ -40,8 +40,8 @@ TPageDialog::TPageDialog(const TMenuOptions& options, QWidget* parent) : QDialog
     // Margins and photos belong to the wall calendar only.
     const auto wallOnly = [this] {
         const bool wall = layout_->currentIndex() == 1;
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{margin_, photoFolder_, browsePhotos_, photoHeight_, photoFit_})
+        for (QWidget* w : std::initializer_list<QWidget*>{margin_, photoFolder_, browsePhotos_, photoHeight_, photoFit_,
+                                                          photoFocus_})
             w->setEnabled(wall);
     };
     connect(layout_, &QComboBox::currentIndexChanged, this, wallOnly);
@@ -198,6 +198,15 @@ void TPageDialog::PhotoRows(const TMenuOptions& options) {
     photoFit_->addItem(QStringLiteral("Ganz zeigen"), int(TPhotoFit::Contain));
     photoFit_->setCurrentIndex(options.PhotoFit == TPhotoFit::Contain ? 1 : 0);
     form_->addRow(QStringLiteral("Bild &einpassen:"), photoFit_);
+
+    photoFocus_ = new QComboBox(this);
+    photoFocus_->setObjectName(QStringLiteral("PhotoFocus"));
+    photoFocus_->addItem(QStringLiteral("Mitte"), int(TPhotoFocus::Middle));
+    photoFocus_->addItem(QStringLiteral("Oben"), int(TPhotoFocus::Top));
+    photoFocus_->addItem(QStringLiteral("Unten"), int(TPhotoFocus::Bottom));
+    photoFocus_->setCurrentIndex(photoFocus_->findData(int(options.PhotoFocus)));
+    photoFocus_->setToolTip(QStringLiteral("Was ein füllendes Bild behält, wenn es oben und unten beschnitten wird"));
+    form_->addRow(QStringLiteral("Bildaussch&nitt:"), photoFocus_);
 }
 
 void TPageDialog::YearPageRows(const TMenuOptions& options) {
@@ -225,6 +234,11 @@ void TPageDialog::YearPageRows(const TMenuOptions& options) {
     coverFile_->setToolTip(QStringLiteral("Ein Titelblatt mit Jahr und Bild vor dem Januar, beim Export eines Jahres"));
     ChooserRow(QStringLiteral("&Titelbild:"), coverFile_, QStringLiteral("Bild &wählen…"), "ChooseCoverFile",
                ChooseCoverFile);
+    coverTitle_ = new QLineEdit(options.CoverTitle, this);
+    coverTitle_->setObjectName(QStringLiteral("CoverTitle"));
+    coverTitle_->setPlaceholderText(QStringLiteral("keine Zeile unter dem Jahr"));
+    coverTitle_->setToolTip(QStringLiteral("Eine Zeile unter dem Jahr des Titelblatts, etwa „Familie Huber“"));
+    form_->addRow(QStringLiteral("T&itelzeile:"), coverTitle_);
 }
 
 QPushButton* TPageDialog::ChooserRow(const QString& label, QLineEdit* field, const QString& caption,
@@ -268,6 +282,8 @@ void TPageDialog::Store(TMenuOptions& options) const {
                                : std::nullopt;
     options.DeviceRotation = options.Device ? rotation_->currentData().toInt() : 0;
     options.DevicePreviewFile = options.Device && devicePreview_->isChecked();
+    options.CoverTitle = coverTitle_->text().trimmed();
+    options.PhotoFocus = static_cast<TPhotoFocus>(photoFocus_->currentData().toInt());
 }
 
 } // namespace orvanta::app

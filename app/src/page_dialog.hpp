@@ -56,6 +56,7 @@ private:
     QPushButton* browsePhotos_;
     QSpinBox* photoHeight_;
     QComboBox* photoFit_;
+    QComboBox* photoFocus_;
     QSpinBox* startMonth_;
     QCheckBox* yearPageFirst_;
     QLineEdit* coverFile_;
@@ -63,6 +64,7 @@ private:
     QComboBox* deviceFormat_;
     QComboBox* rotation_;
     QCheckBox* devicePreview_;
+    QLineEdit* coverTitle_;
 };
 
 } // namespace orvanta::app

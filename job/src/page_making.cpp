@@ -116,7 +116,9 @@ TMadePage MakePage(TPageOfJob request, const TPageEncoders& encoders, TTextMeasu
                                   return LayOutYearPage(*year, context.Render, context.Language, measurer);
                               },
                               [&](const TCoverRequest* cover) {
-                                  const std::optional<TResolvedPicture> photo = CoverPhoto(*cover, ppi);
+                                  const std::optional<TResolvedPicture> photo =
+                                      ReadPhoto(cover->Picture.File, CoverPhotoRoom(*cover, ppi), cover->Picture.Fit,
+                                                cover->Picture.Focus, ppi);
                                   return LayOutCoverPage(*cover, context.Render, measurer, photo ? &*photo : nullptr);
                               },
                           },

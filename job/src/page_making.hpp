@@ -135,7 +135,9 @@ bool SaveLeadPages(const std::optional<TCoverRequest>& cover, const std::optiona
                    TYearFiles& files, TTextMeasurer& measurer, TCanvas& canvas, const TOutputDirectory& dir,
                    const TYearObserver& observer);
 
-// The cover's picture, read at the size it is printed.
-std::optional<TResolvedPicture> CoverPhoto(const TCoverRequest& cover, int pixelsPerInch);
+// The one way a page's picture is read, a month's or the cover's: planned for its room as
+// fit and focus say and read at the size it is printed; none where nothing of it shows.
+std::optional<TResolvedPicture> ReadPhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit,
+                                          TPhotoFocus focus, int pixelsPerInch);
 
 } // namespace orvanta::jobs

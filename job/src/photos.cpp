@@ -9,29 +9,26 @@
 
 namespace orvanta {
 
-std::optional<TResolvedPicture> ReadMonthPhoto(const TPageRequest& request, int ppi) {
-    const std::string* file = MonthPhotoFile(request);
-    if (file == nullptr) return std::nullopt;
-    const TWallPageRequest& wall = std::get<TWallPageRequest>(request);
-    const TPictureInfo info = PictureHeader(*file);
-    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, PhotoRoom(wall, ppi), wall.Wall.Photos->Fit, ppi);
-    if (plan.Width <= 0 || plan.Height <= 0) return std::nullopt;
-    return TResolvedPicture{plan.Rect,
-                            std::make_shared<const TPicture>(ReadPicture(*file, plan.Cut, plan.Width, plan.Height))};
-}
-
 namespace jobs {
 
-std::optional<TResolvedPicture> CoverPhoto(const TCoverRequest& cover, int ppi) {
-    const std::string& file = cover.Picture.File;
+std::optional<TResolvedPicture> ReadPhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit,
+                                          TPhotoFocus focus, int ppi) {
     const TPictureInfo info = PictureHeader(file);
-    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, CoverPhotoRoom(cover, ppi), cover.Picture.Fit, ppi);
+    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, room, fit, ppi, focus);
     if (plan.Width <= 0 || plan.Height <= 0) return std::nullopt;
     return TResolvedPicture{plan.Rect,
                             std::make_shared<const TPicture>(ReadPicture(file, plan.Cut, plan.Width, plan.Height))};
 }
 
 } // namespace jobs
+
+std::optional<TResolvedPicture> ReadMonthPhoto(const TPageRequest& request, int ppi) {
+    const std::string* file = MonthPhotoFile(request);
+    if (file == nullptr) return std::nullopt;
+    const TWallPageRequest& wall = std::get<TWallPageRequest>(request);
+    const TPhotoSettings& photos = *wall.Wall.Photos;
+    return jobs::ReadPhoto(*file, PhotoRoom(wall, ppi), photos.Fit, photos.Focus, ppi);
+}
 
 const std::string* MonthPhotoFile(const TWallPageRequest& wall) {
     if (!wall.Wall.Photos || wall.Monat < 1 || wall.Monat > 12) return nullptr;
@@ -47,11 +44,11 @@ const std::string* MonthPhotoFile(const TPageRequest& request) {
 namespace {
 
 // What is said of a picture in its room: too soft a print, and (filling the room) too much cut away.
-void NotePhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit, const TJobContext& context,
-               std::vector<TPlanWarning>& notes) {
+void NotePhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit, TPhotoFocus focus,
+               const TJobContext& context, std::vector<TPlanWarning>& notes) {
     const int pixelsPerInch = context.Render.PixelsPerInch;
     const TPictureInfo info = InspectPicture(file);
-    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, room, fit, pixelsPerInch);
+    const TPhotoPlan plan = PlanPhoto(info.Width, info.Height, room, fit, pixelsPerInch, focus);
     if (context.PrintResolution && plan.Dpi < kLeastPhotoDpi)
         notes.push_back({TPlanWarning::TKind::SoftPhoto,
                          "Bild \"" + file + "\" hat auf dem Papier nur " + std::to_string(static_cast<int>(plan.Dpi)) +
@@ -64,10 +61,13 @@ void NotePhoto(const std::string& file, const TPixelRect& room, TPhotoFit fit, c
     const double lost = height ? lostHeight : lostWidth;
     if (lost <= 1.0 / 3.0) return;
     const int percent = static_cast<int>(std::lround(lost * 100));
+    const char* where = !height                        ? "Breite (links und rechts)"
+                        : focus == TPhotoFocus::Top    ? "Höhe (unten)"
+                        : focus == TPhotoFocus::Bottom ? "Höhe (oben)"
+                                                       : "Höhe (oben und unten)";
     notes.push_back({TPlanWarning::TKind::CroppedPhoto,
                      "Bild \"" + file + "\" wird beschnitten, damit es seinen Platz füllt: " + std::to_string(percent) +
-                         " % seiner " + (height ? "Höhe (oben und unten)" : "Breite (links und rechts)") +
-                         " fallen weg; eingepasst statt füllend bliebe es ganz"});
+                         " % seiner " + where + " fallen weg; eingepasst statt füllend bliebe es ganz"});
 }
 
 } // namespace
@@ -81,7 +81,8 @@ std::vector<TPlanWarning> CheckPhotos(const TPageRequest& request, std::int32_t 
     for (month.Monat = firstMonth; month.Monat <= lastMonth; ++month.Monat) {
         const std::string* file = MonthPhotoFile(month);
         if (file == nullptr) continue;
-        NotePhoto(*file, PhotoRoom(month, context.Render.PixelsPerInch), month.Wall.Photos->Fit, context, notes);
+        NotePhoto(*file, PhotoRoom(month, context.Render.PixelsPerInch), month.Wall.Photos->Fit,
+                  month.Wall.Photos->Focus, context, notes);
     }
     return notes;
 }
@@ -90,7 +91,7 @@ std::vector<TPlanWarning> CheckCover(const std::optional<TCoverRequest>& cover, 
     std::vector<TPlanWarning> notes;
     if (cover)
         NotePhoto(cover->Picture.File, CoverPhotoRoom(*cover, context.Render.PixelsPerInch), cover->Picture.Fit,
-                  context, notes);
+                  cover->Picture.Focus, context, notes);
     return notes;
 }
 

@@ -132,6 +132,8 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
     }
     const bool wall = settings.Layout == TLayoutKind::Wall, panel = settings.Layout == TLayoutKind::Panel;
     const bool photos = settings.PhotoFolder || settings.PhotoFile;
+    if (settings.PhotoFocus && !settings.CoverFile && !photos)
+        throw Error::Setting({TSetting::PhotoFocus, TSettingReason::NeedsPhotos, {}});
     if ((settings.PhotoHeightPercent || (settings.PhotoFit && !settings.CoverFile)) && !photos)
         throw Error::Setting({TSetting::PhotoPlacement, TSettingReason::NeedsPhotos, {}});
     if (photos && !wall) throw Error::Setting({TSetting::Photos, TSettingReason::NeedsWall, {}});
@@ -150,6 +152,7 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
             TPhotoSettings& p = wallPage->Wall.Photos.emplace();
             p.HeightPercent = settings.PhotoHeightPercent.value_or(50);
             p.Fit = settings.PhotoFit.value_or(TPhotoFit::Cover);
+            p.Focus = settings.PhotoFocus.value_or(TPhotoFocus::Middle);
         }
     } else {
         if (settings.MarginMm && !settings.YearPage)
@@ -157,6 +160,8 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
         if ((!settings.ShadeFiles.empty() || settings.ShadeColor) && !settings.YearPage && !panel)
             throw Error::Setting({TSetting::Shade, TSettingReason::NeedsWallOrYearPage, {}});
     }
+    if (settings.CoverTitle && !settings.CoverFile)
+        throw Error::Setting({TSetting::CoverTitle, TSettingReason::NeedsCover, {}});
     std::optional<TCoverRequest> cover;
     if (settings.CoverFile) {
         // A cover takes the wall's margins and title face, the seed's where the months are no wall.
@@ -167,7 +172,9 @@ TJobPlan PrepareRequest(const TRequestSettings& settings, TJobContext context) {
                               r.HintergrundFarbe,
                               style.MarginMm,
                               style.TitleFont,
-                              {*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover)}};
+                              {*settings.CoverFile, settings.PhotoFit.value_or(TPhotoFit::Cover),
+                               settings.PhotoFocus.value_or(TPhotoFocus::Middle)},
+                              settings.CoverTitle.value_or(std::string())};
     }
     std::optional<TYearPageRequest> yearPage;
     if (settings.YearPage) {

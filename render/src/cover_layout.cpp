@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cover of a year: its picture over most of the room inside the margins, the year
-// large below it, in the wall page's margins and title face.
+// large below it and the user's title under the year, in the wall page's margins and title face.
 #include "orvanta/layout.hpp"
 
 #include "sheet.hpp"
@@ -31,27 +31,31 @@ TResolvedPage LayOutCoverPage(const TCoverRequest& request, const TRenderContext
     page.Name = "Titelblatt";
     const TPixelRect& c = sheet.Content();
     const TRgb background = sheet.Rgb(request.HintergrundFarbe);
-    constexpr TRgb kPaper{0xFF, 0xFF, 0xFF};
     // Nothing lies under the picture: the paper goes around the margins, the background
     // around the picture.
-    const TPixelRect paper{0, 0, request.Breite, request.Hoehe};
-    const TPixelRect p = photo != nullptr ? photo->Rect : TPixelRect{c.X, c.Y, 0, 0};
-    for (const TPixelRect& strip :
-         {TPixelRect{0, 0, paper.W, c.Y}, TPixelRect{0, c.Y + c.H, paper.W, paper.H - c.Y - c.H},
-          TPixelRect{0, c.Y, c.X, c.H}, TPixelRect{c.X + c.W, c.Y, paper.W - c.X - c.W, c.H}})
-        if (strip.W > 0 && strip.H > 0) page.Items.emplace_back(TResolvedFill{strip, kPaper});
-    for (const TPixelRect& strip : {TPixelRect{c.X, c.Y, c.W, p.Y - c.Y}, TPixelRect{c.X, p.Y, p.X - c.X, p.H},
-                                    TPixelRect{p.X + p.W, p.Y, c.X + c.W - p.X - p.W, p.H},
-                                    TPixelRect{c.X, p.Y + p.H, c.W, c.Y + c.H - p.Y - p.H}})
-        sheet.Fill(strip, background);
+    sheet.PaperAround();
+    sheet.FillAround(c, photo != nullptr ? photo->Rect : TPixelRect{c.X, c.Y, 0, 0}, background);
     if (photo != nullptr) page.Items.emplace_back(*photo);
 
     const TPixelRect room = PictureAndTitle(request, sheet.Ppi()).second;
     if (room.W <= 0 || room.H <= 0) return sheet.Finish();
-    const std::string title = std::to_string(request.Jahr);
+    const std::string year = std::to_string(request.Jahr);
+    // The user's line shares the room below the year's, in the year's face and style, no
+    // larger than the year.
+    const std::int32_t yearHeight = request.Title.empty() ? room.H : Round(room.H * 0.6);
+    const TPixelRect yearRoom{room.X, room.Y, room.W, yearHeight};
     const TFontSpec font =
-        request.TitleFont.value_or(TFontSpec{kDefaultFace, sheet.Points(room.H * 0.7), fsBold, clBlack});
-    sheet.Text(TTextRole::MonthName, title, sheet.Shrunk(font, title, room.W, room.H), background, room, 0, 0, true);
+        request.TitleFont.value_or(TFontSpec{kDefaultFace, sheet.Points(yearRoom.H * 0.7), fsBold, clBlack});
+    const TFontSpec yearFont = sheet.Shrunk(font, year, yearRoom.W, yearRoom.H);
+    sheet.Text(TTextRole::MonthName, year, yearFont, background, yearRoom, 0, 0, true);
+    if (request.Title.empty()) return sheet.Finish();
+    const TPixelRect titleRoom{room.X, room.Y + yearHeight, room.W, room.H - yearHeight};
+    TFontSpec titleFont = yearFont;
+    titleFont.Size = std::min(yearFont.Size, sheet.Points(titleRoom.H * 0.7));
+    TResolvedText& title =
+        sheet.Text(TTextRole::MonthName, request.Title,
+                   sheet.Shrunk(titleFont, request.Title, titleRoom.W, titleRoom.H), background, titleRoom, 0, 0, true);
+    title.Row = 1;
     return sheet.Finish();
 }
 

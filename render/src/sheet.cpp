@@ -34,6 +34,27 @@ void TSheet::Fill(const TPixelRect& rect, TRgb color) {
     if (clipped.W > 0 && clipped.H > 0) page_.Items.emplace_back(TResolvedFill{clipped, color});
 }
 
+void TSheet::FillAround(const TPixelRect& room, const TPixelRect& hole, TRgb color) {
+    Fill({room.X, room.Y, room.W, hole.Y - room.Y}, color);
+    Fill({room.X, hole.Y, hole.X - room.X, hole.H}, color);
+    Fill({hole.X + hole.W, hole.Y, room.X + room.W - hole.X - hole.W, hole.H}, color);
+    Fill({room.X, hole.Y + hole.H, room.W, room.Y + room.H - hole.Y - hole.H}, color);
+}
+
+namespace {
+constexpr TRgb kPaper{0xFF, 0xFF, 0xFF};
+} // namespace
+
+void TSheet::Paper() { page_.Items.emplace_back(TResolvedFill{{0, 0, page_.Breite, page_.Hoehe}, kPaper}); }
+
+void TSheet::PaperAround() {
+    const TPixelRect& c = content_;
+    const std::int32_t w = page_.Breite, h = page_.Hoehe;
+    for (const TPixelRect& strip : {TPixelRect{0, 0, w, c.Y}, TPixelRect{0, c.Y + c.H, w, h - c.Y - c.H},
+                                    TPixelRect{0, c.Y, c.X, c.H}, TPixelRect{c.X + c.W, c.Y, w - c.X - c.W, c.H}})
+        if (strip.W > 0 && strip.H > 0) page_.Items.emplace_back(TResolvedFill{strip, kPaper});
+}
+
 TResolvedText& TSheet::Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush, const TPixelRect& clip,
                             std::int32_t x, std::int32_t y, bool centred) {
     page_.Items.emplace_back(PlacedText(role, std::move(text), font, Rgb(font.Color), brush, clip, content_, x, y,

@@ -65,6 +65,12 @@ public:
                      std::int32_t height = std::numeric_limits<std::int32_t>::max()) const;
     // Inside the margins only.
     void Fill(const TPixelRect& rect, TRgb color);
+    // `room` filled but for `hole` (a picture, which nothing lies under), in four strips.
+    void FillAround(const TPixelRect& room, const TPixelRect& hole, TRgb color);
+    // The paper, white, for all that lies on it; around the margins only, where a picture
+    // must have nothing under it. Outside the margins nothing else is inked.
+    void Paper();
+    void PaperAround();
     // A text at (x, y), or centred in `clip` where asked; drawn only inside clip and the margins.
     TResolvedText& Text(TTextRole role, std::string text, const TFontSpec& font, TRgb brush, const TPixelRect& clip,
                         std::int32_t x, std::int32_t y, bool centred = false);

@@ -94,8 +94,17 @@ private:
     // no box behind the numbers, in the page's one size `font`; left out where that size does
     // not fit the room.
     void MarkedMiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room, const TFontSpec& font);
-    // The largest size at which a small month's eight lines fit the room; 0 where unreadable.
-    std::int32_t MiniMonthSize(const TPixelRect& room) const;
+    // A small month's room less its padding, its day columns, and the largest size at which
+    // `lines` lines of it fit (the name, a weekday row where it has one, six weeks); Size 0
+    // where that is unreadable.
+    struct TMiniFit {
+        TPixelRect Inner;
+        std::int32_t ColumnWidth = 0, Size = 0;
+    };
+    TMiniFit MiniMonthFit(const TPixelRect& room, std::int32_t lines, std::int32_t columns = 7) const;
+    // Below a photo, where the rows are too low for a month of eight lines: the weeks in two
+    // halves side by side, the first three on the left, under one name and weekday row.
+    void HalvedMiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room, const TFontSpec& font);
     // The least legible entry size of this sheet: 7 pt on A4 upright, 6 pt across or below
     // a photo, other papers in proportion to their shorter side.
     std::int32_t LegibleFloor() const;
@@ -182,17 +191,10 @@ void TWallPage::MoveDown(TResolvedText& text, std::int32_t y, const TPixelRect& 
 // columns; left out when it cannot be read at that size.
 void TWallPage::MiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room) {
     if (year < 1 || year > 9999) return;
-    const std::int32_t pad = std::max(1, room.H / 16);
-    const TPixelRect inner{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad};
-    // Seven lines: the name and at most six weeks.
-    const double linePixels = inner.H / 7.0;
-    TFontSpec font{kDefaultFace, sheet_.Points(linePixels * 0.8), 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
-    const std::int32_t columnWidth = inner.W / 7;
-    while (font.Size > 1 &&
-           (sheet_.Measure("30", font).Width > columnWidth * 9 / 10 || sheet_.Measure("30", font).Height * 7 > inner.H))
-        --font.Size;
-    if (font.Size < 4 || columnWidth <= 0) return; // not readable: left out
-    sheet_.Fill(room, kOutside);                   // over the line between the cells it spans
+    const auto [inner, columnWidth, size] = MiniMonthFit(room, 7);
+    if (size == 0) return; // not readable: left out
+    const TFontSpec font{kDefaultFace, size, 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
+    sheet_.Fill(room, kOutside); // over the line between the cells it spans
     const std::int32_t lineHeight = sheet_.Measure("30", font).Height;
     const TPixelRect header{inner.X, inner.Y, inner.W, lineHeight};
     TFontSpec bold = font;
@@ -243,35 +245,19 @@ TResolvedPage TWallPage::Make() {
 
 // The paper, the background and the photo.
 void TWallPage::Frame() {
-    TResolvedPage& page = sheet_.Page();
-    const TPixelRect& content = sheet_.Content();
-    const TPixelRect paper{0, 0, r_.Breite, r_.Hoehe};
-    // The sheet is left white outside the margins: nothing is inked there.
-    constexpr TRgb kPaper{0xFF, 0xFF, 0xFF};
+    calendar_ = sheet_.Content();
     if (photo_ == nullptr) {
-        page.Items.emplace_back(TResolvedFill{paper, kPaper});
-    } else {
-        const TPixelRect& c = content;
-        for (const TPixelRect& strip :
-             {TPixelRect{0, 0, paper.W, c.Y}, TPixelRect{0, c.Y + c.H, paper.W, paper.H - c.Y - c.H},
-              TPixelRect{0, c.Y, c.X, c.H}, TPixelRect{c.X + c.W, c.Y, paper.W - c.X - c.W, c.H}})
-            if (strip.W > 0 && strip.H > 0) page.Items.emplace_back(TResolvedFill{strip, kPaper});
-    }
-    calendar_ = content;
-    if (photo_ == nullptr) {
-        sheet_.Fill(content, background_);
+        sheet_.Paper();
+        sheet_.Fill(calendar_, background_);
         return;
     }
+    sheet_.PaperAround();
     // Nothing lies under the photo: the background goes around it.
     const auto [room, below] = PhotoAndCalendar(r_, sheet_.Ppi());
     calendar_ = below;
-    const TPixelRect& p = photo_->Rect;
-    sheet_.Fill({room.X, room.Y, room.W, p.Y - room.Y}, background_);
-    sheet_.Fill({room.X, p.Y, p.X - room.X, p.H}, background_);
-    sheet_.Fill({p.X + p.W, p.Y, room.X + room.W - p.X - p.W, p.H}, background_);
-    sheet_.Fill({room.X, p.Y + p.H, room.W, below.Y - p.Y - p.H}, background_);
+    sheet_.FillAround({room.X, room.Y, room.W, below.Y - room.Y}, photo_->Rect, background_);
     sheet_.Fill(below, background_);
-    page.Items.emplace_back(*photo_);
+    sheet_.Page().Items.emplace_back(*photo_);
 }
 
 // The bounds of the title, the band, the week column and the six week rows.
@@ -715,23 +701,24 @@ void TWallPage::DayCells() {
     }
 }
 
-std::int32_t TWallPage::MiniMonthSize(const TPixelRect& room) const {
+TWallPage::TMiniFit TWallPage::MiniMonthFit(const TPixelRect& room, std::int32_t lines, std::int32_t columns) const {
     const std::int32_t pad = std::max(1, room.H / 16);
-    const TPixelRect inner{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad};
-    const std::int32_t columnWidth = inner.W / 7;
-    if (columnWidth <= 0 || inner.H <= 0) return 0;
-    TFontSpec font{kDefaultFace, sheet_.Points(inner.H / 8.0 * 0.8), 0, 0};
-    while (font.Size > 1 &&
-           (sheet_.Measure("30", font).Width > columnWidth * 9 / 10 || sheet_.Measure("30", font).Height * 8 > inner.H))
+    TMiniFit fit{{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad}, 0, 0};
+    const TPixelRect& inner = fit.Inner;
+    fit.ColumnWidth = inner.W / columns;
+    if (fit.ColumnWidth <= 0 || inner.H <= 0) return fit;
+    TFontSpec font{kDefaultFace, sheet_.Points(inner.H / static_cast<double>(lines) * 0.8), 0, 0};
+    while (font.Size > 1 && (sheet_.Measure("30", font).Width > fit.ColumnWidth * 9 / 10 ||
+                             sheet_.Measure("30", font).Height * lines > inner.H))
         --font.Size;
-    return font.Size < 4 ? 0 : font.Size;
+    fit.Size = font.Size < 4 ? 0 : font.Size;
+    return fit;
 }
 
 void TWallPage::MarkedMiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room, const TFontSpec& font) {
-    if (year < 1 || year > 9999 || font.Size <= 0 || MiniMonthSize(room) < font.Size) return;
-    const std::int32_t pad = std::max(1, room.H / 16);
-    const TPixelRect inner{room.X + pad, room.Y + pad, room.W - 2 * pad, room.H - 2 * pad};
-    const std::int32_t columnWidth = inner.W / 7;
+    if (year < 1 || year > 9999 || font.Size <= 0) return;
+    const auto [inner, columnWidth, size] = MiniMonthFit(room, 8);
+    if (size < font.Size) return;
     sheet_.Fill(room, kOutside); // over the line between the cells it spans
     const std::int32_t lineHeight = sheet_.Measure("30", font).Height;
     TFontSpec bold = font;
@@ -762,6 +749,51 @@ void TWallPage::MarkedMiniMonth(std::int32_t year, std::int32_t month, const TPi
         TResolvedText& run = sheet_.Text(TTextRole::MiniMonth, std::to_string(day), f, kOutside, at, 0, 0, true);
         run.Day = day;
         run.Row = slot / 7;
+        run.Column = slot % 7 + 1;
+    }
+}
+
+// Two halves of seven columns with one column between them; five lines: the name, the
+// weekdays, three weeks.
+constexpr std::int32_t kHalvedColumns = 15, kHalvedLines = 5;
+
+void TWallPage::HalvedMiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room, const TFontSpec& font) {
+    if (year < 1 || year > 9999 || font.Size <= 0) return;
+    const auto [inner, columnWidth, size] = MiniMonthFit(room, kHalvedLines, kHalvedColumns);
+    if (size < font.Size) return;
+    sheet_.Fill(room, kOutside); // over the line between the cells it spans
+    const std::int32_t lineHeight = sheet_.Measure("30", font).Height;
+    TFontSpec bold = font;
+    bold.Style = fsBold;
+    const std::string name = language_.Months[static_cast<std::size_t>(month - 1)] + " " + std::to_string(year);
+    TResolvedText& title = sheet_.Text(TTextRole::MiniMonth, name, sheet_.Shrunk(bold, name, inner.W), kOutside,
+                                       {inner.X, inner.Y, inner.W, lineHeight}, 0, 0, true);
+    title.Day = 0;
+    const auto at = [&](std::int32_t half, std::int32_t column, std::int32_t line) {
+        return TPixelRect{inner.X + (half * 8 + column) * columnWidth, inner.Y + line * lineHeight, columnWidth,
+                          lineHeight};
+    };
+    for (std::int32_t half = 0; half < 2; ++half)
+        for (std::int32_t k = 0; k < 7; ++k) {
+            const std::string& day = language_.ShortWeekdays[static_cast<std::size_t>(k)];
+            TFontSpec f = bold;
+            f.Color = DayNumberColor(r_.Marking, TColoredDays::Holidays, {}, k + 1, font.Color);
+            TResolvedText& run =
+                sheet_.Text(TTextRole::MiniMonth, day.substr(0, day.empty() ? 0 : utf8::Decode(day, 0).Length), f,
+                            kOutside, at(half, k, 1), 0, 0, true);
+            run.Column = k + 1;
+        }
+    const std::int32_t first = FirstWeekdayColumn(year, month);
+    const std::int32_t length = MonthLength(year, month);
+    for (std::int32_t day = 1; day <= length; ++day) {
+        const std::int32_t slot = first - 1 + day - 1, week = slot / 7;
+        TFontSpec f = font;
+        f.Color = DayNumberColor(r_.Marking, TColoredDays::Holidays, EntriesOf(r_.Marking, {year, month, day}),
+                                 slot % 7 + 1, font.Color);
+        TResolvedText& run = sheet_.Text(TTextRole::MiniMonth, std::to_string(day), f, kOutside,
+                                         at(week / 3, slot % 7, 2 + week % 3), 0, 0, true);
+        run.Day = day;
+        run.Row = week;
         run.Column = slot % 7 + 1;
     }
 }
@@ -797,8 +829,16 @@ void TWallPage::SmallMonths() {
     }
     // One size for the page: the largest room's; a smaller room keeps it or has none.
     std::int32_t size = 0;
-    for (const TPlace& p : places) size = std::max(size, MiniMonthSize(p.Room));
-    if (photo_ != nullptr && size < nameFloor_) return;
+    for (const TPlace& p : places) size = std::max(size, MiniMonthFit(p.Room, 8).Size);
+    if (photo_ != nullptr && size < nameFloor_) {
+        // Too low for eight lines at the entries' floor: halved, where that reaches it.
+        size = 0;
+        for (const TPlace& p : places) size = std::max(size, MiniMonthFit(p.Room, kHalvedLines, kHalvedColumns).Size);
+        if (size < nameFloor_) return;
+        const TFontSpec font{kDefaultFace, size, 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
+        for (const TPlace& p : places) HalvedMiniMonth(p.Year, p.Month, p.Room, font);
+        return;
+    }
     const TFontSpec font{kDefaultFace, size, 0, RgbToColor(kMiniText.R, kMiniText.G, kMiniText.B)};
     for (const TPlace& p : places) MarkedMiniMonth(p.Year, p.Month, p.Room, font);
 }
@@ -815,7 +855,7 @@ TPixelRect PhotoRoom(const TWallPageRequest& request, int pixelsPerInch) {
 }
 
 TPhotoPlan PlanPhoto(std::int32_t sourceWidth, std::int32_t sourceHeight, const TPixelRect& room, TPhotoFit fit,
-                     int pixelsPerInch) {
+                     int pixelsPerInch, TPhotoFocus focus) {
     TPhotoPlan plan;
     if (sourceWidth <= 0 || sourceHeight <= 0 || room.W <= 0 || room.H <= 0) return plan;
     const double sx = static_cast<double>(room.W) / sourceWidth, sy = static_cast<double>(room.H) / sourceHeight;
@@ -823,7 +863,10 @@ TPhotoPlan PlanPhoto(std::int32_t sourceWidth, std::int32_t sourceHeight, const 
     const auto within = [](double v, std::int32_t most) { return std::clamp(Round(v), 1, most); };
     if (fit == TPhotoFit::Cover) {
         const std::int32_t w = within(room.W / scale, sourceWidth), h = within(room.H / scale, sourceHeight);
-        plan.Cut = {(sourceWidth - w) / 2, (sourceHeight - h) / 2, w, h};
+        const std::int32_t y = focus == TPhotoFocus::Top      ? 0
+                               : focus == TPhotoFocus::Bottom ? sourceHeight - h
+                                                              : (sourceHeight - h) / 2;
+        plan.Cut = {(sourceWidth - w) / 2, y, w, h};
         plan.Rect = room;
     } else {
         const std::int32_t w = within(sourceWidth * scale, room.W), h = within(sourceHeight * scale, room.H);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace orvanta {
 
@@ -28,12 +30,36 @@ private:
         return sheet_.Text(role, std::move(text), font, brush, cell, 0, 0, true);
     }
     void Month(std::int32_t place, std::int32_t year, std::int32_t month, const TPixelRect& box);
-    void Legend(const TPixelRect& room);
+    // Whether a date lies in the twelve months shown.
+    bool Shown(const TDate& date) const {
+        const std::int32_t k = date.Jahr * 12 + date.Monat - 1, first = r_.Jahr * 12 + r_.YearPage.StartMonth - 1;
+        return k >= first && k < first + 12;
+    }
+    // The foot: a swatch for each source and colour of the shaded periods with their names,
+    // then the holidays with their dates, in lines as the width allows; its height on the
+    // page (0: nothing to show), which the months leave it.
+    struct TFootPiece {
+        std::optional<TRgb> Swatch;
+        std::string Text;
+        TDate Date;
+        bool Shortened = false;
+        bool NewLine = false; // the holidays begin a line of their own
+        std::int32_t Width = 0, Line = 0, X = 0;
+    };
+    std::int32_t PlanFoot(std::int32_t width, std::int32_t most);
+    void Foot(const TPixelRect& room);
+    // Which days carry an event's mark: those with an all-day event or a one-off; an
+    // appointment that comes back on other days would mark every week and tell nothing.
+    void MarkableEvents();
 
     const TYearPageRequest& r_;
     const TPageLanguage& language_;
     TSheet sheet_;
     TFontSpec nameFont_, weekdayFont_, weekFont_, dayFont_;
+    TFontSpec footFont_;
+    std::int32_t footLine_ = 0, footText_ = 0, swatch_ = 0, space_ = 0;
+    std::vector<TFootPiece> foot_;
+    std::set<std::pair<std::string, std::string>> repeated_; // timed events by name and source, on several days
 };
 
 // Eight lines: the name, the weekdays, six weeks; the week column a little narrower than a day's.
@@ -92,52 +118,114 @@ void TYearPage::Month(std::int32_t place, std::int32_t year, std::int32_t month,
         run.Row = row;
         run.Column = column;
         run.Day = day;
-        // A day with events underlined in the first event's colour, below its number.
-        const auto event =
-            std::find_if(entries.begin(), entries.end(), [](const TDayEntry& e) { return e.Kind == TMarkKind::Event; });
-        if (event != entries.end()) {
+        // A day with an all-day event or a one-off underlined in the first such event's colour,
+        // below its number.
+        const auto event = std::find_if(marking.Days.begin(), marking.Days.end(), [&](const TMarkedDay& d) {
+            return d.Date == date && d.Kind == TMarkKind::Event &&
+                   (d.StartMinute < 0 || d.Span > 1 || repeated_.count({d.Name, d.Source}) == 0);
+        });
+        if (event != marking.Days.end()) {
+            const std::optional<TColor> own = event->Color.empty() ? std::nullopt : ParseColorText(event->Color);
             const std::int32_t thick = std::max(1, Round(at.H * 0.08));
             const std::int32_t y = std::min(run.Box.Y + run.Box.H, at.Y + at.H - thick);
-            sheet_.Fill(Intersect({run.Box.X, y, run.Box.W, thick}, at), sheet_.Rgb(event->Color));
+            sheet_.Fill(Intersect({run.Box.X, y, run.Box.W, thick}, at), sheet_.Rgb(own.value_or(marking.EventColor)));
         }
     }
 }
 
-// The shaded periods' names, each after a swatch of its tint, in one line below the
-// months; a name without room is told, not dropped.
-void TYearPage::Legend(const TPixelRect& room) {
+void TYearPage::MarkableEvents() {
+    std::map<std::pair<std::string, std::string>, TDate> firstDay;
+    for (const TMarkedDay& d : r_.Marking.Days) {
+        if (d.Kind != TMarkKind::Event || d.StartMinute < 0 || d.Span > 1) continue;
+        const auto [at, added] = firstDay.try_emplace({d.Name, d.Source}, d.Date);
+        if (!added && at->second != d.Date) repeated_.insert(at->first);
+    }
+}
+
+std::int32_t TYearPage::PlanFoot(std::int32_t width, std::int32_t most) {
     const TDayMarking& marking = r_.Marking;
-    std::vector<const TMarkedDay*> periods; // the first day of each name, in date order
-    for (const TMarkedDay& d : marking.Shaded)
-        if (std::none_of(periods.begin(), periods.end(), [&](const TMarkedDay* p) { return p->Name == d.Name; }))
-            periods.push_back(&d);
-    TFontSpec font = weekFont_;
-    font.Size = std::max(weekFont_.Size, dayFont_.Size * 4 / 5);
-    font.Color = clBlack;
-    const std::int32_t lineHeight = sheet_.Measure("Ag", font).Height;
-    const std::int32_t swatch = std::max(1, lineHeight * 3 / 4), space = std::max(1, lineHeight / 2);
-    std::int32_t x = room.X;
-    const std::int32_t y = room.Y + (room.H - lineHeight) / 2;
-    const TRgb background = sheet_.Rgb(r_.HintergrundFarbe);
-    for (const TMarkedDay* p : periods) {
-        const std::int32_t width = sheet_.Measure(p->Name, font).Width;
-        if (lineHeight > room.H || x + swatch + space / 2 + width > room.X + room.W) {
-            sheet_.Page().LeftOut.push_back({p->Date, p->Name});
+    // A swatch for each source and colour, its periods' names beside it in date order.
+    struct TGroup {
+        std::string Source;
+        TRgb Color;
+        std::vector<const TMarkedDay*> Periods;
+    };
+    std::vector<TGroup> groups;
+    for (const TMarkedDay& d : marking.Shaded) {
+        if (!Shown(d.Date)) continue;
+        const TRgb color = sheet_.ShadeOf(d, marking);
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const TGroup& g) { return g.Source == d.Source && g.Color == color; });
+        if (group == groups.end()) group = groups.insert(groups.end(), TGroup{d.Source, color, {}});
+        if (std::none_of(group->Periods.begin(), group->Periods.end(),
+                         [&](const TMarkedDay* p) { return p->Name == d.Name; }))
+            group->Periods.push_back(&d);
+    }
+    for (const TGroup& g : groups) {
+        TFootPiece piece{g.Color, {}, g.Periods.front()->Date};
+        for (const TMarkedDay* p : g.Periods) {
+            const std::string more = piece.Text.empty() ? p->Name : piece.Text + ", " + p->Name;
+            // Names past the line's end are told, not dropped.
+            if (swatch_ + space_ / 2 + sheet_.Measure(more, footFont_).Width > width) {
+                sheet_.Page().LeftOut.push_back({p->Date, p->Name});
+                continue;
+            }
+            piece.Text = more;
+            if (p->Shortened) sheet_.Page().LeftOut.push_back({p->Date, p->Name});
+        }
+        if (!piece.Text.empty()) foot_.push_back(std::move(piece));
+    }
+    // The holidays, each once with its date.
+    bool first = true;
+    for (const TMarkedDay& d : marking.Days) {
+        if (d.Kind != TMarkKind::Holiday || !Shown(d.Date)) continue;
+        TFootPiece piece{std::nullopt, std::to_string(d.Date.Tag) + "." + std::to_string(d.Date.Monat) + ". " + d.Name,
+                         d.Date, d.Shortened, first && !foot_.empty()};
+        first = false;
+        foot_.push_back(std::move(piece));
+    }
+    // Into lines, as many as `most`.
+    std::int32_t line = 0, x = 0;
+    std::vector<TFootPiece> placed;
+    for (TFootPiece& piece : foot_) {
+        piece.Width = (piece.Swatch ? swatch_ + space_ / 2 : 0) + sheet_.Measure(piece.Text, footFont_).Width;
+        if (x > 0 && (piece.NewLine || x + piece.Width > width)) {
+            ++line;
+            x = 0;
+        }
+        if (line >= most || piece.Width > width) {
+            sheet_.Page().LeftOut.push_back({piece.Date, piece.Text});
             continue;
         }
-        if (p->Shortened) sheet_.Page().LeftOut.push_back({p->Date, p->Name});
-        sheet_.Fill({x, y + (lineHeight - swatch) / 2, swatch, swatch}, sheet_.ShadeOf(*p, marking));
-        x += swatch + space / 2;
-        TResolvedText& name = sheet_.Text(TTextRole::DayName, p->Name, font, background, room, x, y);
-        name.Day = p->Date.Tag;
-        x += width + space * 2;
+        if (piece.Shortened) sheet_.Page().LeftOut.push_back({piece.Date, piece.Text});
+        piece.Line = line;
+        piece.X = x;
+        x += piece.Width + space_ * 2;
+        placed.push_back(std::move(piece));
+    }
+    foot_ = std::move(placed);
+    return foot_.empty() ? 0 : (foot_.back().Line + 1) * footLine_;
+}
+
+void TYearPage::Foot(const TPixelRect& room) {
+    const TRgb background = sheet_.Rgb(r_.HintergrundFarbe);
+    for (const TFootPiece& piece : foot_) {
+        std::int32_t x = room.X + piece.X;
+        const std::int32_t y = room.Y + piece.Line * footLine_ + (footLine_ - footText_) / 2;
+        if (piece.Swatch) {
+            sheet_.Fill({x, y + (footText_ - swatch_) / 2, swatch_, swatch_}, *piece.Swatch);
+            x += swatch_ + space_ / 2;
+        }
+        TResolvedText& text = sheet_.Text(TTextRole::DayName, piece.Text, footFont_, background, room, x, y);
+        text.Day = piece.Date.Tag;
+        text.Column = piece.Date.Monat;
     }
 }
 
 TResolvedPage TYearPage::Make() {
     TResolvedPage& page = sheet_.Page();
     page.Name = "Übersicht";
-    page.Items.emplace_back(TResolvedFill{{0, 0, r_.Breite, r_.Hoehe}, TRgb{0xFF, 0xFF, 0xFF}});
+    sheet_.Paper();
     const TPixelRect& c = sheet_.Content();
     sheet_.Fill(c, sheet_.Rgb(r_.HintergrundFarbe));
     const std::int32_t start = r_.YearPage.StartMonth;
@@ -159,9 +247,18 @@ TResolvedPage TYearPage::Make() {
     const bool portrait = r_.Hoehe >= r_.Breite;
     const std::int32_t columns = portrait ? 3 : 4, rows = portrait ? 4 : 3;
     const std::int32_t top = c.Y + titleHeight + gap;
-    // The shaded periods' legend takes a line at the foot.
-    const std::int32_t legendHeight = r_.Marking.Shaded.empty() ? 0 : Round(c.H * 0.035);
-    const std::int32_t bottom = c.Y + c.H - legendHeight;
+    // The foot: the shaded periods' legend and the holidays, in lines of a size for the sheet,
+    // at most a sixth of the room.
+    footLine_ = std::max(1, Round(c.H * 0.022));
+    footFont_ = sheet_.Shrunk({kDefaultFace, sheet_.Points(footLine_ * 0.62), 0, clBlack}, "Ag", c.W, footLine_);
+    footText_ = sheet_.Measure("Ag", footFont_).Height;
+    footLine_ = std::max(footLine_, footText_);
+    swatch_ = std::max(1, footText_ * 3 / 4);
+    space_ = std::max(1, footText_ / 2);
+    MarkableEvents();
+    const std::int32_t footHeight = PlanFoot(c.W, std::max(1, (c.H - titleHeight) / 6 / footLine_));
+    const std::int32_t footGap = footHeight > 0 ? Round(c.H * 0.01) : 0;
+    const std::int32_t bottom = c.Y + c.H - footHeight - footGap;
     const std::int32_t gapX = Round(c.W * 0.04), gapY = Round((bottom - top) * 0.03);
     const std::int32_t boxW = (c.W - (columns - 1) * gapX) / columns;
     const std::int32_t boxH = (bottom - top - (rows - 1) * gapY) / rows;
@@ -184,7 +281,7 @@ TResolvedPage TYearPage::Make() {
             const std::int32_t col = place % columns, row = place / columns;
             Month(place + 1, year, month, {c.X + col * (boxW + gapX), top + row * (boxH + gapY), boxW, boxH});
         }
-        if (legendHeight > 0) Legend({c.X, bottom, c.W, legendHeight});
+        if (footHeight > 0) Foot({c.X, bottom + footGap, c.W, footHeight});
     } catch (const Error& e) { page.Failure = e; } // a year the calendar refuses
     return sheet_.Finish();
 }

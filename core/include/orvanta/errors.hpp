@@ -38,17 +38,20 @@ enum class TSetting {
     FileName,
     Photos,
     PhotoPlacement,
+    PhotoFocus,
     Shade,
     StartMonth,
     CalendarAddress, // a calendar's URL
     Offline,         // the cached copies only
     CalendarSearch,  // asking a server for its calendars
+    CoverTitle
 };
 enum class TSettingReason {
     ExcludesSize,        // a paper with a width or height given
     NeedsPaper,          // landscape without a paper
     NoPageAtDpi,         // Values: the paper's name, the dpi
-    NeedsPhotos,         // the photos' height or fit without photos
+    NeedsPhotos,         // the photos' height, fit or focus without photos (or a cover)
+    NeedsCover,          // a cover's title without a cover
     NeedsWall,           // photos without the wall layout
     NeedsWallOrYearPage, // margins or shaded periods
     NeedsYearPage,       // a first month without the year page

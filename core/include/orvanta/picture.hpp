@@ -53,6 +53,9 @@ enum class TPhotoFit : std::uint8_t {
     Contain, // shown whole, the background around it
 };
 
+// Where a filling photo keeps its height when it is cut: the top (heads), the middle, the foot.
+enum class TPhotoFocus : std::uint8_t { Middle, Top, Bottom };
+
 // Pixels of 8-bit RGB, rows top-down without padding.
 struct TPicture {
     std::int32_t Width = 0, Height = 0;

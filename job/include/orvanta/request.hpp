@@ -72,8 +72,11 @@ struct TRequestSettings {
     std::optional<std::string> PhotoFolder, PhotoFile;
     std::optional<std::int32_t> PhotoHeightPercent;
     std::optional<TPhotoFit> PhotoFit;
-    // A whole year's cover: its picture (fitted as PhotoFit says).
+    std::optional<TPhotoFocus> PhotoFocus;
+    // A whole year's cover: its picture (fitted as PhotoFit and PhotoFocus say), a line of
+    // text under the year.
     std::optional<std::string> CoverFile;
+    std::optional<std::string> CoverTitle;
     // The year on one page as well, and its first month.
     bool YearPage = false;
     std::optional<std::int32_t> StartMonth;

@@ -80,7 +80,8 @@ TPixelRect PhotoRoom(const TWallPageRequest& request, int pixelsPerInch);
 
 // How a picture of sourceWidth x sourceHeight (upright) fills `room`: the part of it used,
 // the size it is scaled to (the room's pixels, never more than that part's own) and where
-// it lands; Dpi is its resolution on paper.
+// it lands; Dpi is its resolution on paper. A filling picture is cut around its middle
+// across, and where `focus` says up and down.
 struct TPhotoPlan {
     TPictureCut Cut;
     std::int32_t Width = 0, Height = 0;
@@ -88,7 +89,7 @@ struct TPhotoPlan {
     double Dpi = 0;
 };
 TPhotoPlan PlanPhoto(std::int32_t sourceWidth, std::int32_t sourceHeight, const TPixelRect& room, TPhotoFit fit,
-                     int pixelsPerInch);
+                     int pixelsPerInch, TPhotoFocus focus = TPhotoFocus::Middle);
 
 // Describes the page, measures each text once with `measurer`, places the centred texts
 // and the day names, and resolves every colour in the context's palette. A wall page

@@ -76,6 +76,7 @@ struct TPhotoSettings {
     std::array<std::string, 12> Files;
     std::int32_t HeightPercent = 50;
     TPhotoFit Fit = TPhotoFit::Cover;
+    TPhotoFocus Focus = TPhotoFocus::Middle;
     friend bool operator==(const TPhotoSettings&, const TPhotoSettings&) = default;
 };
 
@@ -99,6 +100,7 @@ struct TWallSettings : TWallStyle {
 struct TCoverSettings {
     std::string File;
     TPhotoFit Fit = TPhotoFit::Cover;
+    TPhotoFocus Focus = TPhotoFocus::Middle;
     friend bool operator==(const TCoverSettings&, const TCoverSettings&) = default;
 };
 
@@ -164,7 +166,8 @@ struct TYearPageRequest {
     TYearPageSettings YearPage;
 };
 
-// A whole year's cover: the sheet, its margins and title face, its picture.
+// A whole year's cover: the sheet, its margins and title face, its picture, and a line of
+// the user's own under the year (empty: none).
 struct TCoverRequest {
     std::int32_t Hoehe = 500;
     std::int32_t Breite = 500;
@@ -173,6 +176,7 @@ struct TCoverRequest {
     double MarginMm = 10;
     std::optional<TFontSpec> TitleFont;
     TCoverSettings Picture;
+    std::string Title;
 };
 
 // "Mo" ... "So": the weekday names of the second row, Monday first.
