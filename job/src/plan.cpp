@@ -81,8 +81,11 @@ TResolvedPage LayOutPlannedYearPage(const TJobPlan& plan, TTextMeasurer& measure
 }
 
 TResolvedPage LayOutPlannedCover(const TJobPlan& plan, TTextMeasurer& measurer) {
-    const std::optional<TResolvedPicture> photo = jobs::CoverPhoto(*plan.Cover, plan.Context.Render.PixelsPerInch);
-    return LayOutCoverPage(*plan.Cover, plan.Context.Render, measurer, photo ? &*photo : nullptr);
+    const TCoverRequest& cover = *plan.Cover;
+    const int ppi = plan.Context.Render.PixelsPerInch;
+    const std::optional<TResolvedPicture> photo =
+        jobs::ReadPhoto(cover.Picture.File, CoverPhotoRoom(cover, ppi), cover.Picture.Fit, cover.Picture.Focus, ppi);
+    return LayOutCoverPage(cover, plan.Context.Render, measurer, photo ? &*photo : nullptr);
 }
 
 } // namespace orvanta
