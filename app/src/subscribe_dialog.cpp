@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "subscribe_dialog.hpp"
 
+#include "background.hpp"
+
 #include "dialog_parts.hpp"
 #include "error_report.hpp"
 
@@ -9,7 +11,6 @@
 
 #include <QColor>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,6 @@
 
 #include <atomic>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace orvanta::app {
@@ -112,29 +112,20 @@ void TSubscribeDialog::Search() {
     }
     std::vector<feeds::TFoundCalendar> found;
     std::optional<std::string> failure;
-    QEventLoop loop;
     QProgressDialog progress(QStringLiteral("Kalender werden gesucht…"), QStringLiteral("Abbrechen"), 0, 0, this);
     progress.setObjectName(QStringLiteral("SearchProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
-    connect(&progress, &QProgressDialog::canceled, &loop, [&cancel] { cancel = true; });
-    // The transfer runs beside the event loop, so that the window stays drawn and the
-    // cancel button answers; the loop ends when the transfer has.
-    std::thread worker([&] {
-        try {
-            found = feeds::FindCalendars(address, settings);
-        } catch (const Error& e) { failure = ErrorText(e); } catch (const std::bad_alloc&) {
-            failure = "Die Suche ist gescheitert: nicht genug Arbeitsspeicher";
-        } catch (const std::exception& e) {
-            // A library's own words: rarely German, but the reason the user can pass on.
-            failure = std::string("Die Suche ist gescheitert: ") + e.what();
-        }
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    progress.show();
-    loop.exec();
-    worker.join();
+    connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    try {
+        found = RunInBackground<std::vector<feeds::TFoundCalendar>>(
+            [&] { return feeds::FindCalendars(address, settings); }, [&progress] { progress.show(); });
+    } catch (const Error& e) { failure = ErrorText(e); } catch (const std::bad_alloc&) {
+        failure = "Die Suche ist gescheitert: nicht genug Arbeitsspeicher";
+    } catch (const std::exception& e) {
+        // A library's own words: rarely German, but the reason the user can pass on.
+        failure = std::string("Die Suche ist gescheitert: ") + e.what();
+    }
     progress.reset();
     if (failure) {
         message_->setText(QString::fromStdString(*failure));
