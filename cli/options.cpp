@@ -326,6 +326,7 @@ const std::vector<TOptionRow> kOptionRows = {
      {"=N", "Monat, 1 bis 12 (Vorgabe 1)", {}, 2},
      [](TParsing& p, auto& n, auto& v) {
          p.settings.Month = ParseInteger(n, v, limits::kMonthMin, limits::kMonthMax);
+         p.o.monthGiven = true;
      }},
     {"--whole-year",
      "",

@@ -44,7 +44,7 @@ struct TOptions {
         bool gridGiven = false;
     } panel;
     std::optional<TDeviceOutput> device; // the panel's file instead of the page's formats
-    bool yearGiven = false;
+    bool yearGiven = false, monthGiven = false;
     // A wall calendar or year page without --year: the year taken from today, for the note.
     std::optional<std::int32_t> currentYear;
 };

@@ -92,6 +92,14 @@ void FinishPanelOptions(TOptions& o) {
         if (p.preview) Refuse("--preview gilt nur zusammen mit --device");
     }
     if (s.Layout != TLayoutKind::Panel) {
+        if (o.device) {
+            // A screen on the wall shows the month it hangs in, as the panel does.
+            const TDate today = p.today ? *p.today : LocalToday();
+            if (!o.yearGiven) s.Year = today.Jahr;
+            if (!o.monthGiven) s.Month = today.Monat;
+            if (p.agendaDays) Refuse("--agenda-days gilt nur zusammen mit --layout=panel");
+            return;
+        }
         const bool calendar = s.Layout == TLayoutKind::Wall || s.YearPage;
         if (p.today && !calendar)
             Refuse("--today gilt nur zusammen mit --device, --layout=panel, --layout=wall oder --year-page");

@@ -350,6 +350,7 @@ TEST(Options, WallAndYearPagesTakeTheCurrentYear) {
              {{"--layout=wall", "--today=2026-10-01", "--year=2020"}, 2020, false},
              {{"-y", "2019", "--year-page", "--today=2026-11-11"}, 2019, false},
              {{"--layout=wall", "--today=9999-11-01"}, 9999, true},
+             {{"--layout=wall", "--device=kindle", "--today=2026-12-17"}, 2026, false}, // the screen's month
          }) {
         const cli::TOptions o = Parse(r.args);
         EXPECT_EQ(o.settings.Year, r.year) << ::testing::PrintToString(r.args);
@@ -365,6 +366,24 @@ TEST(Options, WallAndYearPagesTakeTheCurrentYear) {
     const std::int32_t year = local.tm_year + 1900 + (local.tm_mon + 1 >= 10 ? 1 : 0);
     EXPECT_EQ(Parse({"--layout=wall"}).settings.Year, year);
     EXPECT_NE(ParseError({"--today=2026-10-01"}).find("--today gilt nur zusammen mit"), std::string::npos);
+}
+
+// A device shows the month it hangs in, on the wall layout too, unless told otherwise.
+TEST(Options, ADeviceOnTheWallLayoutShowsTodaysMonth) {
+    struct Row {
+        std::vector<std::string> args;
+        std::int32_t year, month;
+    };
+    for (const Row& r : std::vector<Row>{
+             {{"--layout=wall", "--device=kindle", "--today=2027-05-18"}, 2027, 5},
+             {{"--layout=wall", "--device=trmnl", "--today=2027-05-18", "--month=3"}, 2027, 3},
+             {{"--layout=wall", "--device=trmnl", "--today=2027-05-18", "-y", "2030"}, 2030, 5},
+             {{"--device=trmnl", "--today=2027-05-18", "--month=3"}, 2027, 5}, // the panel: always today's
+         }) {
+        const cli::TOptions o = Parse(r.args);
+        EXPECT_EQ(o.settings.Year, r.year) << ::testing::PrintToString(r.args);
+        EXPECT_EQ(o.settings.Month, r.month) << ::testing::PrintToString(r.args);
+    }
 }
 
 // ---- the program itself ----
