@@ -67,10 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const std::string* href : {&r.Href, &r.HomeHref, &r.PrincipalHref}) CheckHop(*href);
             objects.push_back(r.CalendarData);
         }
-        const std::string merged = MergedCalendar(objects);
-        const std::string_view head = "BEGIN:VCALENDAR\r\n", tail = "END:VCALENDAR\r\n";
-        if (merged.size() < head.size() + tail.size() || merged.compare(0, head.size(), head) != 0 ||
-            merged.compare(merged.size() - tail.size(), tail.size(), tail) != 0)
+        // One stream: an empty calendar first, then each object as the server wrote it, whole.
+        const std::string stream = CalendarStream(objects);
+        const std::string_view head = "BEGIN:VCALENDAR\r\n", end = "END:VCALENDAR\r\n";
+        if (stream.compare(0, head.size(), head) != 0 || stream.find(end) == std::string::npos ||
+            stream.compare(stream.size() - 2, 2, "\r\n") != 0)
             std::abort();
     } catch (const Error& e) {
         if (e.kind() != ErrorKind::FetchFailed || std::string_view(e.what()).rfind(shown + ": ", 0) != 0) std::abort();

@@ -759,8 +759,11 @@ constexpr std::int32_t kHalvedColumns = 15, kHalvedLines = 5;
 
 void TWallPage::HalvedMiniMonth(std::int32_t year, std::int32_t month, const TPixelRect& room, const TFontSpec& font) {
     if (year < 1 || year > 9999 || font.Size <= 0) return;
-    const auto [inner, columnWidth, size] = MiniMonthFit(room, kHalvedLines, kHalvedColumns);
-    if (size < font.Size) return;
+    // Named, not bound: lambdas below may not capture structured bindings before clang 16.
+    const TMiniFit fit = MiniMonthFit(room, kHalvedLines, kHalvedColumns);
+    const TPixelRect inner = fit.Inner;
+    const std::int32_t columnWidth = fit.ColumnWidth;
+    if (fit.Size < font.Size) return;
     sheet_.Fill(room, kOutside); // over the line between the cells it spans
     const std::int32_t lineHeight = sheet_.Measure("30", font).Height;
     TFontSpec bold = font;
