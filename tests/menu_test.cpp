@@ -1838,7 +1838,9 @@ private slots:
         o.Device = "waveshare-7in5-bwr";
         o.Wall = true;
         QTest::addRow("waveshare bwr, wall")
-            << o << QStringList{"--device=waveshare-7in5-bwr", "--layout=wall"} << "kalender_2017-01.bin";
+            // The window's month fields say which month: on the command line a device shows today's unless told.
+            << o << QStringList{"--device=waveshare-7in5-bwr", "--layout=wall", "--year=2017", "--month=1"}
+            << "kalender_2017-01.bin";
     }
     void seedButtonWritesTheDevicesFile() {
         QFETCH(TMenuOptions, options);
