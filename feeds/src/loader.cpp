@@ -5,24 +5,12 @@
 #include "module.hpp"
 
 #include "orvanta/errors.hpp"
+#include "orvanta/private_module.hpp"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace orvanta::feeds {
 namespace {
-
-// Where the package keeps its private files, relative to the program: bin/../lib/orvanta
-// when installed; the build tree's output folders are arranged the same way.
-std::filesystem::path ModulePath() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return (exe.parent_path() / ".." / "lib" / "orvanta" / "modules" / kModuleFile).lexically_normal();
-}
 
 struct TLoaded {
     const TFeedsModule* Module = nullptr;
@@ -31,26 +19,15 @@ struct TLoaded {
 
 TLoaded Load() {
     const std::string prefix = "Kalender von Servern lassen sich nicht abrufen: ";
-    const std::filesystem::path path = ModulePath();
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec))
-        return {nullptr, prefix + "das Modul \"" + (path.empty() ? std::string(kModuleFile) : path.string()) +
-                             "\" fehlt (Orvanta ist unvollständig installiert)"};
-    // Never closed: what it allocated (libcurl's global state, strings handed out) lives
-    // until the process ends.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        return {nullptr, prefix + "das Modul \"" + path.string() + "\" lässt sich nicht laden (" +
-                             (why != nullptr ? why : "ohne Angabe") + ")"};
-    }
-    const auto entry = reinterpret_cast<decltype(&orvanta_feeds_module)>(dlsym(handle, kModuleEntry));
+    const TPrivateModule opened = OpenPrivateModule(kModuleFile, kModuleEntry, prefix);
+    if (!opened.Why.empty()) return {nullptr, opened.Why};
+    const auto entry = reinterpret_cast<decltype(&orvanta_feeds_module)>(opened.Entry);
     const TFeedsModule* module = entry != nullptr ? entry() : nullptr;
     if (module == nullptr || std::string(module->Version) != ORVANTA_VERSION ||
         module->SettingsSize != sizeof(TFeedSettings) || module->CalendarTextSize != sizeof(TCalendarText) ||
         module->FoundCalendarSize != sizeof(TFoundCalendar))
-        return {nullptr, prefix + "das Modul \"" + path.string() + "\" gehört zu einer anderen Fassung von Orvanta (" +
-                             (module != nullptr ? module->Version : "ohne Kennung") + " statt " ORVANTA_VERSION ")"};
+        return {nullptr,
+                OtherBuildReason(opened, module != nullptr ? module->Version : nullptr, ORVANTA_VERSION, prefix)};
     module->JoinTemporaries(ProcessTemporaries());
     return {module, {}};
 }
