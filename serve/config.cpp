@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Orvanta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config.hpp"
+#include "http.hpp"
 
 #include "orvanta/errors.hpp"
 #include "orvanta/input_file.hpp"
@@ -54,22 +55,6 @@ std::optional<int> ParseClock(std::string_view v) {
     const int h = (v[0] - '0') * 10 + (v[1] - '0'), m = (v[3] - '0') * 10 + (v[4] - '0');
     if (h > 23 || m > 59) return std::nullopt;
     return h * 60 + m;
-}
-
-std::optional<std::string> ParseMac(std::string_view v) {
-    if (v.size() != 17) return std::nullopt;
-    std::string mac;
-    for (std::size_t k = 0; k < v.size(); ++k) {
-        const char c = v[k];
-        if (k % 3 == 2) {
-            if (c != ':' && c != '-') return std::nullopt;
-            mac += ':';
-        } else {
-            if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-            mac += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-    }
-    return mac;
 }
 
 bool ValidSectionName(std::string_view name) {
@@ -218,7 +203,7 @@ TServeConfig ParseConfig(std::string_view text, const std::string& fileName) {
             }
             TDisplayConfig& d = config.Displays.back();
             if (key == "mac") {
-                const std::optional<std::string> mac = ParseMac(value);
+                const std::optional<std::string> mac = NormalMac(value);
                 if (!mac)
                     throw Error::BadInput("ungültiger Wert für mac: \"" + value +
                                           "\" (erwartet: sechs Hexadezimalpaare, etwa AA:BB:CC:DD:EE:FF)");
