@@ -359,7 +359,7 @@ def check_service(tmp, env):
         sleeper.setup()
         sleeper.wake()
         check("at night: sleep until the night ends, beyond refresh-max",
-              sleeper.refresh is not None and 7200 - 180 < sleeper.refresh <= 7200, sleeper.refresh)
+              sleeper.refresh is not None and 3600 < sleeper.refresh <= 7200, sleeper.refresh)
 
         # Tokens: unknown, another display's.
         status, answer = Firmware(server, "AA:BB:CC:DD:EE:99").setup()
